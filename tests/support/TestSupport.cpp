@@ -1,0 +1,64 @@
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace orvo::test
+{
+juce::File sourceFolder()
+{
+    return juce::File (ORVO_SOURCE_DIR);
+}
+
+juce::File testdataFolder()
+{
+    return juce::File (ORVO_TESTDATA_DIR);
+}
+
+juce::File temporaryHome()
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {}));
+}
+
+TemporaryFolder::TemporaryFolder()
+{
+    folder = temporaryHome().getChildFile ("tmp").getNonexistentChildFile ("folder", {}, false);
+    folder.createDirectory();
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    folder.deleteRecursively();
+}
+
+void runMessageLoopFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return condition();
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
+void writeBytes (const juce::File& file, const void* data, size_t size)
+{
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithData (data, size)) << file.getFullPathName();
+}
+
+void writeText (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText (text, false, false, "\n")) << file.getFullPathName();
+}
+} // namespace orvo::test

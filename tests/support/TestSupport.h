@@ -1,0 +1,45 @@
+// Helpers shared by every ORVO test: fresh folders, the outside test data and a message loop.
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+namespace orvo::test
+{
+/** The repository's root folder. */
+juce::File sourceFolder();
+
+/** The folder of real-world files from outside the project (SFZ corpus, MIDI corpus). */
+juce::File testdataFolder();
+
+/** The temporary HOME the test run uses; XDG_CONFIG_HOME and XDG_STATE_HOME lie inside it. */
+juce::File temporaryHome();
+
+/** A new empty folder below the temporary HOME, removed when the object goes. */
+class TemporaryFolder
+{
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+
+    const juce::File& getFolder() const noexcept { return folder; }
+    juce::File getChildFile (const juce::String& relativePath) const { return folder.getChildFile (relativePath); }
+
+private:
+    juce::File folder;
+
+    JUCE_DECLARE_NON_COPYABLE (TemporaryFolder)
+};
+
+/** Runs the message loop of the test process for the given time. */
+void runMessageLoopFor (int milliseconds);
+
+/** Runs the message loop until the condition holds or the time is up; returns the condition's last value. */
+bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMilliseconds);
+
+/** Writes bytes to a file, creating its folder; fails the calling test when it cannot. */
+void writeBytes (const juce::File& file, const void* data, size_t size);
+void writeText (const juce::File& file, const juce::String& text);
+} // namespace orvo::test
