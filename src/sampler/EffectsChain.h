@@ -1,12 +1,30 @@
 #pragma once
 
+#include "sampler/ModulationEffect.h"
+#include "sampler/ReverbEngine.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
 
 /**
-    One channel's modulation, delay and reverb.
+    One channel's modulation, delay and reverb, processed in place on a block of audio.
 
-    For now this holds the delay kinds and the tempo-sync divisions the template stores by name;
-    the chain itself grows here.
+    The sampler engine runs every instrument channel's block through its own chain, and the processor
+    runs the summed output through one more, the master chain. The owner pushes the part's or the
+    template's settings through the three setters once per block, before process, and flips
+    reverbBeforeDelay beside them; the chain converts nothing itself (tempo-synced times arrive as
+    milliseconds and hertz).
+
+    The delay is a 6-second line per channel whose time glides to a new setting over a length that
+    depends on its kind (Digital quick, Analog slower, Tape slowest, with wow and flutter); Analog and
+    Tape darken and saturate their feedback. The chain also remembers the first place where a
+    non-finite sample appeared, for the processor's diagnostic.
+
+    A chain is used with one or two channels: channel 0 uses the first of every per-side state, every
+    further channel the second.
 */
 class EffectsChain
 {
@@ -33,4 +51,85 @@ public:
     static constexpr float syncDivisionBeats[numSyncDivisions] {
         0.125f, 1.0f / 6.0f, 0.25f, 1.0f / 3.0f, 0.375f, 0.5f, 2.0f / 3.0f, 0.75f, 1.0f, 4.0f / 3.0f, 1.5f, 2.0f, 4.0f
     };
+
+    /** Stages of the non-finite record, as getFirstNonFiniteStage returns them. */
+    enum NonFiniteStage
+    {
+        afterModulation = 0,
+        afterDelay,
+        afterReverb
+    };
+
+    /** The editor's names of the stages, indexed by NonFiniteStage. */
+    static constexpr const char* nonFiniteStageNames[3] { "After Modulation", "After Delay", "After Reverb" };
+
+    /** The longest delay the line plays; longer times are halved until they fit, so a tempo-synced
+        time stays on the beat grid. */
+    static constexpr float longestDelayMs = 5960.0f;
+
+    EffectsChain() = default;
+
+    /** Sizes and clears every effect for the spec's sample rate and channel count, dropping every
+        tail. Allocates: call it outside the audio callback or while processing is suspended. */
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    /** Sets the modulation effect; see ModulationEffect::setParameters. */
+    void setChorusParameters (bool enabled, ModulationEffect::Type type, float rateHz, float depth, float mix) noexcept;
+
+    /** Sets the delay. Switching it on or off clears the echoes; a new kind takes its glide length
+        from the next change of time on. Values are stored as given. */
+    void setDelayParameters (bool enabled, DelayType type, float timeMs, float feedback, float mix) noexcept;
+
+    /** Sets the reverb; see ReverbEngine::setParameters. */
+    void setReverbParameters (bool enabled, ReverbEngine::Type type, float roomSize, float damping, float mix,
+                              bool diffuseSharp, bool freeze) noexcept;
+
+    /** Runs modulation, delay and reverb (or reverb before delay) over the block in place, and
+        records the first stage after which a non-finite sample showed. */
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** The delay stage alone; leaves the block untouched while the delay is off or unprepared. */
+    void processDelay (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** The delay time actually played for a setting: halved while above longestDelayMs. */
+    static float effectiveDelayTime (float timeMs) noexcept;
+
+    /** The first stage after which a non-finite sample was seen, or -1; never cleared. */
+    int getFirstNonFiniteStage() const noexcept { return firstNonFiniteStage.load(); }
+
+    /** The lowest channel that held it, or -1 until a stage is recorded. */
+    int getFirstNonFiniteChannel() const noexcept { return firstNonFiniteChannel.load(); }
+
+    /** The reverb, for the editor's diagnostic line of its published values. */
+    const ReverbEngine& getReverb() const noexcept { return reverb; }
+
+    /** When set, the reverb runs before the delay; written by the owner beside the setters. */
+    std::atomic<bool> reverbBeforeDelay { false };
+
+private:
+    void checkForNonFinite (const juce::AudioBuffer<float>& buffer, NonFiniteStage stage) noexcept;
+    void resetDelayState() noexcept;
+    static double glideSecondsFor (int delayType) noexcept;
+
+    std::atomic<int> firstNonFiniteStage { -1 };
+    std::atomic<int> firstNonFiniteChannel { -1 };
+
+    ModulationEffect modulation;
+    ReverbEngine reverb;
+
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine;
+    int delayChannels = 0;
+    double delaySampleRate = 44100.0;
+    bool delayPrepared = false;
+    std::atomic<bool> delayEnabled { false };
+    std::atomic<int> delayType { Digital };
+    std::atomic<float> delayTimeMs { 300.0f };
+    std::atomic<float> delayFeedback { 0.35f };
+    std::atomic<float> delayMix { 0.3f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> timeSmoothers[2];
+    float feedbackLowPass[2] { 0.0f, 0.0f };
+    float wowPhase[2] { 0.0f, 0.0f };
+    float flutterPhase[2] { 0.0f, 0.25f };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectsChain)
 };

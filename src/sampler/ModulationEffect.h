@@ -1,12 +1,17 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
+#include <juce_dsp/juce_dsp.h>
 
 /**
-    The modulation effect of an effects chain (chorus, flanger, vibrato, tremolo).
+    The modulation effect of an effects chain: chorus, flanger, vibrato or the bowing tremolo.
 
-    For now this holds the modulation kinds the template stores by name, with the older names that
-    files may still carry; the effect itself grows here.
+    The first three sweep a short delay line with a sine LFO (the flanger feeds its line back through a
+    soft limiter); the tremolo only shapes the level with an asymmetric raised cosine, rising slowly and
+    falling fast like a bow stroke. EffectsChain owns one and runs it first; the type names here are also
+    how templates, parameters and OSC values spell the kinds. Channel 0 uses the first state, every
+    further channel the second, whose LFO starts a quarter cycle ahead to widen the stereo image.
 */
 class ModulationEffect
 {
@@ -41,4 +46,40 @@ public:
     /** The modulation kind a text names, ignoring case but not surrounding spaces; the current
         names are tried before the legacy ones. Returns -1 when nothing matches. */
     static int indexForName (const juce::String& name);
+
+    /** One side's delay line (only its channel 0 is used) and LFO phase, 0..1. */
+    struct ChannelState
+    {
+        juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> line;
+        float phase = 0.0f;
+    };
+
+    ModulationEffect() = default;
+
+    /** Sizes both delay lines to 50 ms at the sample rate and clears them. Allocates: call it
+        outside the audio callback. */
+    void prepare (double sampleRate);
+
+    /** Takes one block's settings. Switching on or off, or changing the kind, clears the lines once
+        prepared; the rate is held within 0.01..20 Hz, depth and mix within 0..1. */
+    void setParameters (bool shouldBeEnabled, Type newType, float rateHz, float newDepth, float newMix) noexcept;
+
+    /** Processes a block in place; does nothing while switched off or unprepared. */
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+private:
+    void resetLines() noexcept;
+    void processDelayed (float* samples, int numSamples, ChannelState& state, float baseMs, float sweepMs, float feedback) noexcept;
+    void processTremolo (float* samples, int numSamples, ChannelState& state) noexcept;
+
+    Type type = Chorus;
+    bool enabled = false;
+    bool prepared = false;
+    double sampleRate = 44100.0;
+    float rate = 1.0f;
+    float depth = 0.25f;
+    float mix = 0.5f;
+    ChannelState states[2];
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationEffect)
 };

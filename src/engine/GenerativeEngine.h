@@ -1,0 +1,279 @@
+#pragma once
+
+#include "engine/ChordBuilder.h"
+#include "engine/MidiImportParser.h"
+#include "model/GenerativePart.h"
+#include "model/GenerativeTemplate.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+/**
+    The real-time composer: it owns a copy of the template that plays and, once per audio block,
+    advances every part along a 64-bit sample clock and writes that block's note-on and note-off
+    events on each part's MIDI channel.
+
+    The processor owns one engine and drives it: it loads or edits the template (with audio
+    processing suspended), sets the sample rate, seeks, writes the mute and solo switches and reads
+    the plan's end flag and the automation outputs after each block. The engine never calls back.
+
+    Decisions of the parts are delegated to small helpers that work on the engine's state:
+    GenerativeNoteDecider for composed notes and chords, DrumStepPlayer for drum patterns and
+    MidiImportReplayer for imported MIDI files. Arrangement windows and the key/scale plan in time
+    are pure calculations kept in ArrangementWindow and KeyScalePlanClock.
+
+    Every random decision comes from the one `random` generator, in a fixed order, so that one seed
+    reproduces a performance exactly.
+*/
+class GenerativeEngine
+{
+public:
+    static constexpr int maxParts = 15;
+    static constexpr int numFlags = 16;
+
+    /** One evaluated automation lane, read by the processor after each block. */
+    struct AutomationOutput
+    {
+        float value = 0.0f;
+        bool active = false;
+        int64_t cycle = -1;
+        bool cycleOn = true;
+        std::atomic<bool> held { false };
+
+        AutomationOutput() = default;
+        AutomationOutput (const AutomationOutput& other) noexcept { *this = other; }
+
+        AutomationOutput& operator= (const AutomationOutput& other) noexcept
+        {
+            value = other.value;
+            active = other.active;
+            cycle = other.cycle;
+            cycleOn = other.cycleOn;
+            held.store (other.held.load (std::memory_order_relaxed), std::memory_order_relaxed);
+            return *this;
+        }
+
+        /** Back to the state of a freshly stored lane. */
+        void resetOutput() noexcept { *this = AutomationOutput(); }
+    };
+
+    /** The per-part runtime state of the performance. */
+    struct PartState
+    {
+        std::vector<std::pair<int64_t, int64_t>> noteSpans;
+        int64_t nextDecisionSample = 0;
+        bool hasPreviousNote = false;
+        int previousNote = 0;
+        int sameNoteCount = 0;
+        int runNotesLeft = 0;
+        int runDirection = 0;
+        bool runStarting = false;
+        // The minimum size keeps removals from shrinking (reallocating) the storage while rendering.
+        juce::Array<int, juce::DummyCriticalSection, 64> runUsedNotes;
+        int64_t lookAheadWindowEnd = 0;
+        bool lookAheadActive = false;
+        AutomationOutput automation[4];
+        int64_t midiNoteIndex = 0;
+        int64_t midiPassStart = 0;
+        int64_t midiWindowAnchor = 0;
+        bool midiPassPlays = true;
+        int64_t drumStep = 0;
+        double drumStepFraction = 0.0;
+    };
+
+    struct PendingNoteOff
+    {
+        int64_t offSample = 0;
+        int note = 0;
+        int channel = 1;
+        int part = 0;
+        bool silent = false;
+        int64_t onSample = 0;
+    };
+
+    struct PendingNoteOn
+    {
+        int64_t onSample = 0;
+        int note = 0;
+        int channel = 1;
+        int part = 0;
+        int64_t offSample = 0;
+        bool silent = false;
+        bool checkMute = true;
+        int velocity = -1;
+    };
+
+    GenerativeEngine();
+
+    //==============================================================================
+    /** Reads a template file and installs it; on failure returns false with the reader's message
+        and leaves the engine as it was. */
+    bool loadTemplate (const juce::File& file, juce::String& error);
+
+    /** Installs an already read template exactly as loadTemplate does after a successful read. */
+    void installTemplate (GenerativeTemplate newTemplate);
+
+    /** Replaces the live template by a blank one without parts and rewinds. */
+    void newBlankTemplate();
+
+    /** Rewinds the performance to sample 0: empties both queues without sending note-offs, forgets
+        the plan's progress and gives every part a fresh state. Does not reseed the generator. */
+    void reset();
+
+    /** Appends a part with the engine's defaults; false when the template is full. A part added
+        while the engine plays starts at the current render position. */
+    bool addPart();
+
+    /** Renames a part, cleaning the text; an empty result falls back to "Part <channel>". */
+    void setPartName (int partIndex, const juce::String& name);
+
+    /** True for names the engine generates itself ("Part 3") and for an empty name. */
+    static bool isDefaultPartName (const juce::String& name);
+
+    /** Installs a key/scale plan; the changes are sorted by position and the next block applies
+        the change in force afresh. */
+    void setKeyScaleChanges (std::vector<GenerativeTemplate::KeyScaleChange> changes,
+                             GenerativeTemplate::KeyScaleScheduleEnd scheduleEnd,
+                             bool scheduleEnabled,
+                             bool innerLoopEnabled,
+                             int loopBackToMeasure,
+                             double loopBackToBeat,
+                             int loopRepeatCount,
+                             int loopBodyEndMeasure,
+                             double loopBodyEndBeat,
+                             int loopFirstPassEndMeasure,
+                             double loopFirstPassEndBeat,
+                             double outerDurationMeasures);
+
+    //==============================================================================
+    /** Composes one block: appends the block's note events to the buffer, evaluates automation and
+        follows the key/scale plan, then advances the clock by numSamples. Allocates nothing once
+        the queues have been reserved. */
+    void renderNextBlock (juce::MidiBuffer& midi, int numSamples) noexcept;
+
+    //==============================================================================
+    /** Start sample of the first window opening of a part after the measure holding `after`; -1
+        for parts that always play, unknown parts, or no opening within 4096 measures. */
+    int64_t nextWindowOpenSample (int partIndex, int64_t after, int unused = 0) const noexcept;
+
+    /** The key/scale plan position in measures at a sample, loops applied; the plan's cycle length
+        is stored in cycleLength. The plan must hold at least one change. */
+    double effectiveKeyScaleMeasuresSinceStart (int64_t sample, double& cycleLength) const noexcept;
+
+    /** Applies the plan's change in force at the sample and notes the plan's end. */
+    void updateKeyScaleSchedule (int64_t sample) noexcept;
+
+    /** Index of the change in force at the start of a 1-based measure, or -1. */
+    int keyScaleChangeIndexAtMeasure (int measure) const noexcept;
+
+    //==============================================================================
+    /** Draws a pitch for a part from its weighted rules and what the other parts sound, or -1
+        when no pitch is allowed (then the generator is not advanced). */
+    int chooseNote (int partIndex, int64_t sample, int harmonyReference, int excludedNote) noexcept;
+
+    /** Changes key root and mode, moving queued notes with the key and re-snapping them to a new
+        scale; also counts down or uses the cut that follows a named state. */
+    void setKey (int keyRoot, GenerativeTemplate::Mode mode) noexcept;
+
+    //==============================================================================
+    /** The notes of a chord on a root, built from the part's scale, voiced and fitted. */
+    ChordBuilder::Notes buildChordNotes (const GenerativePart& part, int root) const noexcept;
+
+    /** Queues a chord as a block, strum or spread; returns true when notes were queued. */
+    bool pushChordNoteOns (int partIndex, const GenerativePart& part, int root, int64_t onSample, int64_t length) noexcept;
+
+    //==============================================================================
+    /** Lets every synced follower of a leader answer the leader's decision, depth first. */
+    void cascadeLookAheadSync (int leader, int64_t sample, int64_t length, int leaderNote) noexcept;
+
+    /** Remembers the decision span in progress (slotStart..slotEnd) for the part's pause links. */
+    void recordPauseSlot (int partIndex) noexcept;
+
+    /** The next queued note of a silent pause controller of the part, or -1. */
+    int findPauseControllerUpcomingNote (int partIndex, int64_t sample) const noexcept;
+
+    /** The note a part sounds at a sample (earliest start, then lowest note), or -1. */
+    int watchedNoteSoundingAt (int partIndex, int64_t sample) const noexcept;
+
+    /** How far ahead of the audio a linked part decides: four measures, or 0 without links. */
+    int64_t lookaheadHorizonSamples (int partIndex) const noexcept;
+
+    //==============================================================================
+    /** On a sample-rate change while playing: rescales every stored sample time to the new rate
+        (grid-aligned times stay on the grid) and stores the rate. */
+    void rescaleSampleRate (double newSampleRate) noexcept;
+
+    /** Rewinds and places the performance at the start of a 1-based measure, every part ready to
+        come in on its own grid there. */
+    void seekToMeasure (int measure);
+
+    //==============================================================================
+    // Lengths and tests shared by the engine's helpers.
+    double beatsPerMeasure() const noexcept;
+    double samplesPerMeasure() const noexcept;
+    double samplesPerBeat() const noexcept;
+    int64_t integerMeasureLength() const noexcept;
+    int64_t integerBeatLength() const noexcept;
+    int64_t windowMeasureLength() const noexcept;
+    double partBeatsToSamples (const GenerativePart& part, double beats) const noexcept;
+    bool isValidPart (int partIndex) const noexcept;
+    bool isHarmonicPart (int partIndex) const noexcept;
+    bool hasValidWatch (int partIndex) const noexcept;
+    bool isLeader (int partIndex) const noexcept;
+    bool holdsPauseTarget (int partIndex) const noexcept;
+    bool isSyncedFollower (int partIndex) const noexcept;
+    bool partAlwaysPlays (int partIndex) const noexcept;
+    bool partWindowHolds (int partIndex, int64_t sample) const noexcept;
+    int rankOf (int partIndex) const noexcept;
+    int64_t decisionLimit (int partIndex, int64_t blockEnd) const noexcept;
+    bool anySoloed() const noexcept;
+    bool chordSilentFor (int partIndex) const noexcept;
+    int drawVelocity (int low, int high) noexcept;
+    float articulationFactor (const GenerativePart& part) const noexcept;
+    void queueNoteOn (const PendingNoteOn& noteOn) noexcept;
+
+    /** x moved up to the next multiple of length (x itself when it is one). */
+    static int64_t roundUpToMultiple (int64_t x, int64_t length) noexcept;
+
+    double drawUnit() noexcept { return random.nextDouble(); }
+    float drawUnitFloat() noexcept { return random.nextFloat(); }
+    int drawBelow (int k) noexcept { return random.nextInt (juce::jmax (k, 1)); }
+    bool drawCoin() noexcept { return random.nextBool(); }
+
+    //==============================================================================
+    int64_t slotStart = -1;
+    int64_t slotEnd = -1;
+    GenerativeTemplate liveTemplate;
+    bool templateLoaded = false;
+    double sampleRate = 44100.0;
+    int64_t renderPosition = 0;
+    int64_t lastBlockStart = 0;
+    int currentKeyScaleIndex = -1;
+    bool keyScalePlanEnded = false;
+    std::vector<PartState> partStates;
+    std::vector<PendingNoteOff> pendingNoteOffs;
+    std::vector<PendingNoteOn> pendingNoteOns;
+    std::vector<ParsedMidiImport> midiImports;
+    std::atomic<bool> partMuted[numFlags] {};
+    std::atomic<bool> partSoloed[numFlags] {};
+    int stateKeyCutCountdown = 0;
+    std::atomic<bool> partReverbFreeze[numFlags] {};
+    juce::Random random;
+
+private:
+    void clearFlags() noexcept;
+    void reserveRenderStorage();
+    void prepareStateStorage (PartState& state);
+    void processNoteOff (size_t index, juce::MidiBuffer& midi, int64_t blockStart, int numSamples) noexcept;
+    void processNoteOn (size_t index, juce::MidiBuffer& midi, int64_t blockStart, int numSamples) noexcept;
+    void decide (int partIndex, int64_t blockStart, int64_t blockEnd) noexcept;
+    void evaluateAutomation (int64_t blockStart) noexcept;
+    int chooseDecidingPart (int64_t blockEnd) const noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GenerativeEngine)
+};

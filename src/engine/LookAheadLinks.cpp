@@ -1,0 +1,181 @@
+#include "engine/LookAheadLinks.h"
+
+#include "engine/GenerativeEngine.h"
+#include "engine/PitchFit.h"
+#include "model/ModelNames.h"
+
+#include <algorithm>
+#include <cmath>
+
+void LookAheadLinks::cascade (GenerativeEngine& engine, int leader, int64_t t, int64_t length, int leaderNote) noexcept
+{
+    const auto count = (int) std::min (engine.liveTemplate.parts.size(), engine.partStates.size());
+
+    for (int f = 0; f < count; ++f)
+    {
+        const auto& part = engine.liveTemplate.parts[(size_t) f];
+
+        if (f == leader || ! engine.hasValidWatch (f) || ! part.lookAheadSyncEnabled || part.lookAheadWatchPart != leader)
+            continue;
+
+        auto& state = engine.partStates[(size_t) f];
+
+        if (t >= state.lookAheadWindowEnd)
+        {
+            state.lookAheadActive = part.lookAheadProbability > engine.drawUnit();
+            const auto stretch = std::max ((int64_t) std::llround ((double) part.lookAheadMeasures * engine.samplesPerMeasure()), (int64_t) 1);
+            state.lookAheadWindowEnd = (t / stretch + 1) * stretch;
+        }
+
+        if (! state.lookAheadActive)
+            continue;
+
+        state.nextDecisionSample = t + length;
+
+        int note = -1;
+
+        if (leaderNote >= 0 && ! (part.restProbability > engine.drawUnit()))
+        {
+            switch (part.lookAheadMode)
+            {
+                case GenerativePart::Unison:
+                    note = PitchFit::fitIntoRange (leaderNote, part.pitchRangeLow, part.pitchRangeHigh);
+
+                    if (note < 0 || note < part.pitchRangeLow)
+                        note = leaderNote < part.pitchRangeLow ? part.pitchRangeLow : std::min (leaderNote, part.pitchRangeHigh);
+
+                    if (note < 0)
+                        note = engine.chooseNote (f, t, -1, -1);
+                    break;
+
+                case GenerativePart::Harmonize:
+                    note = engine.chooseNote (f, t, leaderNote, -1);
+                    break;
+
+                default:
+                    note = engine.chooseNote (f, t, -1, -1);
+                    break;
+            }
+
+            note = std::max (note, -1);
+        }
+
+        if (note >= 0)
+        {
+            state.hasPreviousNote = true;
+            state.previousNote = note;
+
+            int64_t delay = 0;
+
+            if (part.microDelayMs > 0.0f)
+                delay = (int64_t) ((double) part.microDelayMs * engine.drawUnit() / 1000.0 * engine.sampleRate);
+
+            const auto on = t + delay;
+
+            if (part.chordMode)
+            {
+                engine.pushChordNoteOns (f, part, note, on, length);
+            }
+            else
+            {
+                GenerativeEngine::PendingNoteOn noteOn;
+                noteOn.onSample = on;
+                noteOn.note = note;
+                noteOn.channel = part.midiChannel;
+                noteOn.part = f;
+                noteOn.offSample = on + std::max ((int64_t) (engine.articulationFactor (part) * (double) length), (int64_t) 1);
+                noteOn.silent = false;
+                noteOn.checkMute = true;
+                noteOn.velocity = engine.drawVelocity (part.velocityMin, part.velocityMax);
+                engine.queueNoteOn (noteOn);
+            }
+        }
+
+        cascade (engine, f, t, length, note);
+    }
+}
+
+void LookAheadLinks::recordPauseSlot (GenerativeEngine& engine, int p) noexcept
+{
+    if (engine.slotStart < 0 || engine.slotStart >= engine.slotEnd || p < 0 || (size_t) p >= engine.partStates.size())
+        return;
+
+    auto& spans = engine.partStates[(size_t) p].noteSpans;
+    const std::pair<int64_t, int64_t> span { engine.slotStart, engine.slotEnd };
+
+    if (! spans.empty() && spans.back() == span)
+        return;
+
+    const auto cutoff = engine.renderPosition - (int64_t) (8.0 * engine.sampleRate);
+    spans.erase (std::remove_if (spans.begin(), spans.end(), [cutoff] (const auto& s) { return s.second < cutoff; }), spans.end());
+    spans.push_back (span);
+}
+
+int LookAheadLinks::findPauseControllerUpcomingNote (const GenerativeEngine& engine, int p, int64_t t) noexcept
+{
+    const auto count = (int) engine.liveTemplate.parts.size();
+
+    for (int c = 0; c < count; ++c)
+    {
+        if (c == p || engine.liveTemplate.parts[(size_t) c].pauseTargetPart != p || ! engine.isHarmonicPart (c))
+            continue;
+
+        if (watchedNoteSoundingAt (engine, c, t) >= 0)
+            continue;
+
+        const GenerativeEngine::PendingNoteOn* next = nullptr;
+
+        for (const auto& on : engine.pendingNoteOns)
+            if (on.part == c && on.onSample > t && (next == nullptr || on.onSample < next->onSample)
+                && engine.partWindowHolds (c, on.onSample))
+                next = &on;
+
+        if (next != nullptr)
+            return next->note;
+    }
+
+    return -1;
+}
+
+int LookAheadLinks::watchedNoteSoundingAt (const GenerativeEngine& engine, int q, int64_t t) noexcept
+{
+    int64_t hitLength = -1;
+
+    if (engine.isValidPart (q))
+    {
+        const auto& part = engine.liveTemplate.parts[(size_t) q];
+
+        if (part.kind == GenerativePart::Drum)
+        {
+            const auto beats = drumResolutionBeats[juce::jlimit (0, numDrumResolutions - 1, part.drumResolution)];
+            hitLength = std::max ((int64_t) engine.partBeatsToSamples (part, beats), (int64_t) 1);
+        }
+    }
+
+    int bestNote = -1;
+    int64_t bestStart = 0;
+
+    const auto consider = [&] (int64_t onSample, int64_t offSample, int note)
+    {
+        const auto end = hitLength > 0 ? std::min (offSample, onSample + hitLength) : offSample;
+
+        if (onSample > t || t >= end)
+            return;
+
+        if (bestNote < 0 || onSample < bestStart || (onSample == bestStart && note < bestNote))
+        {
+            bestNote = note;
+            bestStart = onSample;
+        }
+    };
+
+    for (const auto& on : engine.pendingNoteOns)
+        if (on.part == q)
+            consider (on.onSample, on.offSample, on.note);
+
+    for (const auto& off : engine.pendingNoteOffs)
+        if (off.part == q)
+            consider (off.onSample, off.offSample, off.note);
+
+    return bestNote;
+}

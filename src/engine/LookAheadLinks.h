@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+class GenerativeEngine;
+
+/**
+    The links between parts: look-ahead followers that answer each decision of the part they
+    watch (recursively, depth first), the note a part sounds at a sample, and the pause links, for
+    which every controller remembers the spans of its recent decisions and offers its next queued
+    note as a harmony reference to the part it pauses.
+
+    Works on the engine's queues and part states; the engine's public operations of the same
+    names forward here.
+*/
+class LookAheadLinks
+{
+public:
+    /** Makes every synced follower of the leader answer its decision at sample t. */
+    static void cascade (GenerativeEngine& engine, int leader, int64_t sample, int64_t length, int leaderNote) noexcept;
+
+    /** Appends the engine's current decision span to the part's pause memory (eight seconds). */
+    static void recordPauseSlot (GenerativeEngine& engine, int partIndex) noexcept;
+
+    /** The next queued note of a controller of the part that is silent at the sample, or -1. */
+    static int findPauseControllerUpcomingNote (const GenerativeEngine& engine, int partIndex, int64_t sample) noexcept;
+
+    /** The note the part sounds at the sample (drum hits last one step), or -1. */
+    static int watchedNoteSoundingAt (const GenerativeEngine& engine, int partIndex, int64_t sample) noexcept;
+};

@@ -1,0 +1,66 @@
+#include "model/JsonText.h"
+
+#include <cstdio>
+
+bool jsonNestingWithin (const juce::String& text, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+
+            continue;
+        }
+
+        if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxDepth)
+                return false;
+        }
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+
+    return true;
+}
+
+bool replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes)
+{
+    if (target.getFullPathName().isEmpty() || target.isDirectory())
+        return false;
+
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    const auto temporaryFile = temporary.getFile();
+
+    {
+        juce::FileOutputStream out (temporaryFile);
+
+        if (! out.openedOk() || ! out.write (data, numBytes))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    // rename() replaces the target in one step: readers see either the old file or the new one.
+    if (std::rename (temporaryFile.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return false;
+
+    return true;
+}

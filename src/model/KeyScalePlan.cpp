@@ -1,0 +1,171 @@
+#include "model/KeyScalePlan.h"
+
+#include "model/JsonFields.h"
+#include "model/ModelNames.h"
+
+#include <algorithm>
+
+using KeyScaleChange = GenerativeTemplate::KeyScaleChange;
+
+void GenerativeTemplate::sortKeyScaleChanges (std::vector<KeyScaleChange>& changes)
+{
+    std::stable_sort (changes.begin(), changes.end(), [] (const KeyScaleChange& a, const KeyScaleChange& b)
+    {
+        return a.measure < b.measure || (a.measure == b.measure && a.beat < b.beat);
+    });
+}
+
+std::optional<KeyScaleChange> readKeyScaleChange (const juce::var& element)
+{
+    auto* object = jsonfields::objectOf (element);
+
+    if (object == nullptr)
+        return std::nullopt;
+
+    const auto mode = parseModeName (jsonfields::get (*object, "mode").toString());
+    const auto root = parsePitchClassName (jsonfields::get (*object, "root").toString());
+
+    if (mode < 0 || root < 0)
+        return std::nullopt;
+
+    KeyScaleChange change;
+    change.mode = (GenerativeTemplate::Mode) mode;
+    change.root = root;
+
+    // An editor inserts a change at measure 1 beat 1 whenever the first change is not there, so
+    // nothing may lie before it.
+    change.measure = std::max (1, jsonfields::toInt (jsonfields::get (*object, "measure")));
+    change.beat = std::max (1.0, jsonfields::toDouble (jsonfields::get (*object, "beat")));
+    change.section = (GenerativeTemplate::SongSection) std::max (0, parseSongSectionName (jsonfields::get (*object, "section").toString()));
+
+    if (auto* number = jsonfields::find (*object, "sectionNumber"))
+        change.sectionNumber = std::max (0, jsonfields::toInt (*number));
+
+    return change;
+}
+
+std::vector<KeyScaleChange> readKeyScaleChanges (const juce::var& array)
+{
+    std::vector<KeyScaleChange> changes;
+
+    if (auto* elements = array.getArray())
+        for (const auto& element : *elements)
+            if (auto change = readKeyScaleChange (element))
+                changes.push_back (*change);
+
+    GenerativeTemplate::sortKeyScaleChanges (changes);
+    return changes;
+}
+
+juce::var keyScaleChangeToJson (const KeyScaleChange& change)
+{
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty ("measure", change.measure);
+    object->setProperty ("beat", change.beat);
+    object->setProperty ("root", clampedName (change.root, pitchClassNames, numPitchClasses));
+    object->setProperty ("mode", clampedName (change.mode, modeNames, numModes));
+
+    if (change.section != GenerativeTemplate::NoSection)
+    {
+        object->setProperty ("section", clampedName (change.section, songSectionNames, numSongSections));
+
+        if (change.sectionNumber > 0)
+            object->setProperty ("sectionNumber", change.sectionNumber);
+    }
+
+    return object.release();
+}
+
+juce::var keyScaleChangesToJson (const std::vector<KeyScaleChange>& changes)
+{
+    juce::Array<juce::var> array;
+
+    for (const auto& change : changes)
+        array.add (keyScaleChangeToJson (change));
+
+    return array;
+}
+
+void readKeyScalePlan (const juce::DynamicObject& root, GenerativeTemplate& templ)
+{
+    using namespace jsonfields;
+
+    templ.keyScaleChanges = readKeyScaleChanges (get (root, "keyScaleChanges"));
+
+    if (auto* end = find (root, "keyScaleScheduleEnd"))
+        templ.keyScaleScheduleEnd = (GenerativeTemplate::KeyScaleScheduleEnd) parseKeyScaleScheduleEndName (end->toString());
+
+    if (auto* value = find (root, "keyScaleOuterDurationMeasures"))
+        templ.keyScaleOuterDurationMeasures = std::max (0.0, toDouble (*value));
+
+    // Older files said "loop" where they meant the inner loop and had no switch for it.
+    if (auto* value = find (root, "keyScaleInnerLoopEnabled"))
+        templ.keyScaleInnerLoopEnabled = toBool (*value);
+    else if (templ.keyScaleScheduleEnd == GenerativeTemplate::ScheduleLoop)
+    {
+        templ.keyScaleInnerLoopEnabled = true;
+        templ.keyScaleScheduleEnd = GenerativeTemplate::ScheduleHold;
+    }
+
+    if (auto* value = find (root, "keyScaleScheduleEnabled"))
+        templ.keyScaleScheduleEnabled = toBool (*value);
+    else
+        templ.keyScaleScheduleEnabled = templ.keyScaleChanges.size() >= 2;
+
+    if (auto* value = find (root, "keyScaleLoopBackToMeasure"))
+        templ.keyScaleLoopBackToMeasure = std::max (1, toInt (*value));
+
+    if (auto* value = find (root, "keyScaleLoopBackToBeat"))
+        templ.keyScaleLoopBackToBeat = std::max (1.0, toDouble (*value));
+
+    if (auto* value = find (root, "keyScaleLoopRepeatCount"))
+        templ.keyScaleLoopRepeatCount = std::max (0, toInt (*value));
+
+    if (auto* value = find (root, "keyScaleLoopBodyEndMeasure"))
+        templ.keyScaleLoopBodyEndMeasure = std::max (0, toInt (*value));
+
+    if (auto* value = find (root, "keyScaleLoopFirstPassEndMeasure"))
+        templ.keyScaleLoopFirstPassEndMeasure = std::max (0, toInt (*value));
+
+    if (auto* value = find (root, "keyScaleLoopBodyEndBeat"))
+        templ.keyScaleLoopBodyEndBeat = std::max (0.0, toDouble (*value));
+
+    if (auto* value = find (root, "keyScaleLoopFirstPassEndBeat"))
+        templ.keyScaleLoopFirstPassEndBeat = std::max (0.0, toDouble (*value));
+}
+
+void writeKeyScalePlan (const GenerativeTemplate& templ, juce::DynamicObject& root)
+{
+    if (templ.keyScaleChanges.empty())
+        return;
+
+    root.setProperty ("keyScaleChanges", keyScaleChangesToJson (templ.keyScaleChanges));
+    root.setProperty ("keyScaleScheduleEnd", keyScaleScheduleEndName (templ.keyScaleScheduleEnd));
+
+    if (templ.keyScaleOuterDurationMeasures > 0.0)
+        root.setProperty ("keyScaleOuterDurationMeasures", templ.keyScaleOuterDurationMeasures);
+
+    root.setProperty ("keyScaleScheduleEnabled", templ.keyScaleScheduleEnabled);
+    root.setProperty ("keyScaleInnerLoopEnabled", templ.keyScaleInnerLoopEnabled);
+
+    if (! templ.keyScaleInnerLoopEnabled)
+        return;
+
+    root.setProperty ("keyScaleLoopBackToMeasure", templ.keyScaleLoopBackToMeasure);
+    root.setProperty ("keyScaleLoopBackToBeat", templ.keyScaleLoopBackToBeat);
+
+    if (templ.keyScaleLoopRepeatCount > 0)
+        root.setProperty ("keyScaleLoopRepeatCount", templ.keyScaleLoopRepeatCount);
+
+    if (templ.keyScaleLoopBodyEndMeasure > 0)
+    {
+        root.setProperty ("keyScaleLoopBodyEndMeasure", templ.keyScaleLoopBodyEndMeasure);
+        root.setProperty ("keyScaleLoopBodyEndBeat", templ.keyScaleLoopBodyEndBeat);
+    }
+
+    if (templ.keyScaleLoopFirstPassEndMeasure > 0)
+    {
+        root.setProperty ("keyScaleLoopFirstPassEndMeasure", templ.keyScaleLoopFirstPassEndMeasure);
+        root.setProperty ("keyScaleLoopFirstPassEndBeat", templ.keyScaleLoopFirstPassEndBeat);
+    }
+}

@@ -1,0 +1,106 @@
+#include "model/ModelNames.h"
+
+#include "sampler/EffectsChain.h"
+#include "sampler/ModulationEffect.h"
+#include "sampler/ReverbEngine.h"
+
+int matchName (const juce::String& text, const char* const* names, int numNames)
+{
+    for (int i = 0; i < numNames; ++i)
+        if (text.equalsIgnoreCase (names[i]))
+            return i;
+
+    return -1;
+}
+
+const char* clampedName (int value, const char* const* names, int numNames)
+{
+    return names[juce::jlimit (0, numNames - 1, value)];
+}
+
+int parsePitchClassName (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty())
+        return -1;
+
+    static constexpr int letterSemitones[] { 9, 11, 0, 2, 4, 5, 7 }; // A to G
+    const auto letter = juce::CharacterFunctions::toUpperCase (trimmed[0]);
+
+    if (letter < 'A' || letter > 'G')
+        return -1;
+
+    int value = letterSemitones[letter - 'A'];
+
+    // Only the second character counts, and only in these spellings: "CB" and "CS" are plain C.
+    if (trimmed.length() >= 2)
+    {
+        const auto accidental = trimmed[1];
+
+        if (accidental == '#' || accidental == 's')
+            ++value;
+        else if (accidental == 'b')
+            --value;
+    }
+
+    return (value + numPitchClasses) % numPitchClasses;
+}
+
+int parseModeName (const juce::String& text)        { return matchName (text, modeNames, numModes); }
+int parseSongSectionName (const juce::String& text) { return matchName (text, songSectionNames, numSongSections); }
+int parseReverbTypeName (const juce::String& text)  { return matchName (text, ReverbEngine::typeNames, ReverbEngine::numTypes); }
+int parseDelayTypeName (const juce::String& text)   { return matchName (text, EffectsChain::delayTypeNames, EffectsChain::numDelayTypes); }
+
+int parseSyncDivisionName (const juce::String& text)
+{
+    return matchName (text, EffectsChain::syncDivisionNames, EffectsChain::numSyncDivisions);
+}
+
+int parseKeyScaleScheduleEndName (const juce::String& text)
+{
+    if (text.equalsIgnoreCase ("loop"))
+        return 1;
+
+    if (text.equalsIgnoreCase ("end"))
+        return 2;
+
+    return 0;
+}
+
+const char* keyScaleScheduleEndName (int value)
+{
+    return value == 1 ? "loop" : value == 2 ? "end" : "hold";
+}
+
+int parseAutomationModeName (const juce::String& text)
+{
+    if (text == "loop")
+        return 1;
+
+    if (text == "timeline")
+        return 2;
+
+    return 0;
+}
+
+const char* automationModeName (int value)
+{
+    return value == 1 ? "loop" : value == 2 ? "timeline" : "off";
+}
+
+const char* automationTargetName (int target)
+{
+    switch (target)
+    {
+        case 1:  return "resonance";
+        case 2:  return "volume";
+        case 3:  return "pan";
+        default: return "cutoff";
+    }
+}
+
+const char* reverbTypeName (int value)     { return clampedName (value, ReverbEngine::typeNames, ReverbEngine::numTypes); }
+const char* delayTypeName (int value)      { return clampedName (value, EffectsChain::delayTypeNames, EffectsChain::numDelayTypes); }
+const char* modulationTypeName (int value) { return clampedName (value, ModulationEffect::typeNames, ModulationEffect::numTypes); }
+const char* syncDivisionName (int value)   { return clampedName (value, EffectsChain::syncDivisionNames, EffectsChain::numSyncDivisions); }

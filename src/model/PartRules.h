@@ -1,0 +1,23 @@
+#pragma once
+
+#include <array>
+
+/**
+    The four rule tables of a part as one value, as the rule editors and presets work on them.
+
+    Every weight is 0..100. The scale table is indexed by semitones above the key root, the
+    next-note table by the step from the previous note and the harmony table by the interval to
+    another part's note, each modulo 12; the rhythm table weighs the lengths 4, 3, 2, 1.5, 1,
+    0.75, 0.5, 1/3 and 0.25 beats. GenerativePart holds the same tables as separate members;
+    moving rules between the two copies each table and the flag.
+*/
+struct PartRules
+{
+    std::array<int, 12> scale {};
+    std::array<int, 12> nextNote {};
+    std::array<int, 12> harmony {};
+    std::array<int, 9> rhythm {};
+
+    /** The scale table is still the mode's built-in one and follows every change of mode. */
+    bool scaleIsDefault = true;
+};

@@ -1,0 +1,130 @@
+#include "model/GenerativeTemplate.h"
+
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+namespace
+{
+int truncatedToInt (double value) noexcept
+{
+    // Outside the int range (and for NaN) the stored value is the lowest int, never a cast that
+    // the language leaves undefined.
+    if (! (value > -2147483649.0 && value < 2147483648.0))
+        return std::numeric_limits<int>::min();
+
+    return (int) value;
+}
+
+template <typename Field>
+GenerativeTemplate::StateField row (const char* name, Field GenerativePart::* member)
+{
+    GenerativeTemplate::StateField field;
+    field.name = name;
+
+    if constexpr (std::is_same_v<Field, bool>)
+    {
+        field.get = [member] (const GenerativePart& part) { return part.*member ? 1.0 : 0.0; };
+        field.set = [member] (GenerativePart& part, double value) { part.*member = (value != 0.0); };
+    }
+    else if constexpr (std::is_same_v<Field, double>)
+    {
+        field.get = [member] (const GenerativePart& part) { return part.*member; };
+        field.set = [member] (GenerativePart& part, double value) { part.*member = value; };
+    }
+    else if constexpr (std::is_same_v<Field, float>)
+    {
+        field.get = [member] (const GenerativePart& part) { return (double) (part.*member); };
+        field.set = [member] (GenerativePart& part, double value) { part.*member = (float) value; };
+    }
+    else
+    {
+        // int, and the enumerations held as int: a state may store any number, unchecked.
+        static_assert (std::is_same_v<Field, int> || std::is_enum_v<Field>);
+        field.get = [member] (const GenerativePart& part) { return (double) (int) (part.*member); };
+        field.set = [member] (GenerativePart& part, double value) { part.*member = (Field) truncatedToInt (value); };
+    }
+
+    return field;
+}
+
+std::vector<GenerativeTemplate::StateField> buildStateFields()
+{
+    using P = GenerativePart;
+
+    return {
+        row ("restProbability", &P::restProbability),
+        row ("phraseLength", &P::phraseLength),
+        row ("phraseLengthRange", &P::phraseLengthRange),
+        row ("runProbability", &P::runProbability),
+        row ("runNoteLength", &P::runNoteLength),
+        row ("randomizeRunNoteLength", &P::randomizeRunNoteLength),
+        row ("runRoundRobinCount", &P::runRoundRobinCount),
+        row ("articulation", &P::articulation),
+        row ("microDelayMs", &P::microDelayMs),
+        row ("attack", &P::attack),
+        row ("decay", &P::decay),
+        row ("sustain", &P::sustain),
+        row ("release", &P::release),
+        row ("pan", &P::pan),
+        row ("velocityMin", &P::velocityMin),
+        row ("velocityMax", &P::velocityMax),
+        row ("filterCutoff", &P::filterCutoff),
+        row ("filterResonance", &P::filterResonance),
+        row ("glideAmount", &P::glideAmount),
+        row ("tempoMultiplier", &P::tempoMultiplier),
+        row ("pitchRangeLow", &P::pitchRangeLow),
+        row ("pitchRangeHigh", &P::pitchRangeHigh),
+        row ("chordArpeggiate", &P::chordArpeggiate),
+        row ("chordArpeggiateProbability", &P::chordArpeggiateProbability),
+        row ("chordType", &P::chordType),
+        row ("arpStyle", &P::arpStyle),
+        row ("voicing", &P::voicing),
+        row ("chordRate", &P::chordRate),
+        row ("lookAheadProbability", &P::lookAheadProbability),
+        row ("midiPlayPercent", &P::midiPlayPercent),
+        row ("midiArticulation", &P::midiArticulation),
+        row ("midiVelocityMin", &P::midiVelocityMin),
+        row ("midiVelocityMax", &P::midiVelocityMax),
+        row ("midiOctaveShift", &P::midiOctaveShift),
+        row ("midiSnapToScale", &P::midiSnapToScale),
+        row ("chordMode", &P::chordMode),
+        row ("arrangeEnterMeasure", &P::arrangeEnterMeasure),
+        row ("arrangeLengthMeasures", &P::arrangeLengthMeasures),
+        row ("arrangeRestMeasures", &P::arrangeRestMeasures),
+        row ("lookAheadEnabled", &P::lookAheadEnabled),
+        row ("lookAheadWatchPart", &P::lookAheadWatchPart),
+        row ("lookAheadSync", &P::lookAheadSyncEnabled),
+        row ("lookAheadMode", &P::lookAheadMode),
+        row ("lookAheadMeasures", &P::lookAheadMeasures),
+        row ("pauseTarget", &P::pauseTargetPart),
+        row ("reverbEnabled", &P::reverbEnabled),
+        row ("reverbType", &P::reverbType),
+        row ("reverbRoomSize", &P::reverbRoomSize),
+        row ("reverbDamping", &P::reverbDamping),
+        row ("reverbMix", &P::reverbMix),
+        row ("reverbDiffuseSharp", &P::reverbDiffuseSharp),
+        row ("reverbBeforeDelay", &P::reverbBeforeDelay),
+        row ("delayEnabled", &P::delayEnabled),
+        row ("delayType", &P::delayType),
+        row ("delayTimeMs", &P::delayTimeMs),
+        row ("delayFeedback", &P::delayFeedback),
+        row ("delayMix", &P::delayMix),
+        row ("delaySyncEnabled", &P::delaySyncEnabled),
+        row ("delaySyncDivision", &P::delaySyncDivision),
+        row ("chorusEnabled", &P::chorusEnabled),
+        row ("chorusType", &P::chorusType),
+        row ("chorusRate", &P::chorusRate),
+        row ("chorusDepth", &P::chorusDepth),
+        row ("chorusMix", &P::chorusMix),
+        row ("chorusSyncEnabled", &P::chorusSyncEnabled),
+        row ("chorusSyncDivision", &P::chorusSyncDivision),
+    };
+}
+} // namespace
+
+const std::vector<GenerativeTemplate::StateField>& GenerativeTemplate::stateFields()
+{
+    static const std::vector<StateField> fields = buildStateFields();
+    return fields;
+}

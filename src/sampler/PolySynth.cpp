@@ -1,0 +1,185 @@
+#include "sampler/PolySynth.h"
+
+#include <cmath>
+
+PolySynth::PolySynth()
+{
+    setNoteStealingEnabled (true);
+    setMinimumRenderingSubdivisionSize (32, false);
+
+    channelEnvelope.fill ({ 0.01f, 0.1f, 0.8f, 0.3f });
+    channelCutoff.fill (20000.0f);
+    channelResonance.fill (0.7071f);
+
+    candidateSounds.reserve (RoundRobinSelector::reservedCandidates);
+    candidateZones.reserve (RoundRobinSelector::reservedCandidates);
+    chosen.reserve (RoundRobinSelector::reservedCandidates);
+}
+
+PolySynth::~PolySynth() = default;
+
+void PolySynth::addSamplerVoices (int count)
+{
+    for (int i = 0; i < count; ++i)
+        addVoice (new SamplerVoice());
+}
+
+float PolySynth::gainForDb (float gainDb) noexcept
+{
+    return gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
+}
+
+std::pair<float, float> PolySynth::panGains (float pan) noexcept
+{
+    return { juce::jmin (1.0f, 1.0f - pan), juce::jmin (1.0f, 1.0f + pan) };
+}
+
+void PolySynth::noteOn (int midiChannel, int midiNote, float velocity)
+{
+    const juce::ScopedLock sl (lock);
+
+    const float scaled = std::isfinite (velocity) ? juce::jlimit (0.0f, 127.0f, 127.0f * velocity) : 0.0f;
+    const int v = (int) std::nearbyint (scaled);
+    const int k = juce::jlimit (0, 16, midiChannel);
+
+    // Every note-on becomes the glide origin of the channel's next note, also one no zone answers.
+    const bool armed = channelGlideEnabled[(size_t) k] && channelHasLastNote[(size_t) k];
+    const double from = channelLastNote[(size_t) k];
+    channelLastNote[(size_t) k] = midiNote;
+    channelHasLastNote[(size_t) k] = true;
+
+    if (! isRealChannel (midiChannel))
+        return;
+
+    candidateSounds.clear();
+    candidateZones.clear();
+
+    for (auto* s : sounds)
+    {
+        auto* sound = dynamic_cast<SamplerSound*> (s);
+
+        if (sound != nullptr && sound->appliesToNote (midiNote) && sound->appliesToChannel (midiChannel)
+            && sound->zone.loVelocity <= v && v <= sound->zone.hiVelocity)
+        {
+            candidateSounds.push_back (sound);
+            candidateZones.push_back (&sound->zone);
+        }
+    }
+
+    if (candidateSounds.empty())
+        return;
+
+    roundRobinSelector.chooseInto (midiChannel, candidateZones.data(), (int) candidateZones.size(), chosen);
+
+    const float gain = gainForDb (channelGainDb[(size_t) k]);
+    const auto [panLeft, panRight] = panGains (channelPan[(size_t) k]);
+    const float glideTime = channelGlideSeconds[(size_t) k] > 0.0f ? channelGlideSeconds[(size_t) k] : 0.001f;
+
+    for (const int index : chosen)
+    {
+        auto* sound = candidateSounds[(size_t) index];
+
+        // A repeated note releases the voice still sounding it, including one just started for
+        // an earlier zone of this same note-on.
+        for (auto* voice : voices)
+            if (voice->getCurrentlyPlayingNote() == midiNote && voice->isPlayingChannel (midiChannel))
+                voice->stopNote (1.0f, true);
+
+        auto* voice = dynamic_cast<SamplerVoice*> (findFreeVoice (sound, midiChannel, midiNote, isNoteStealingEnabled()));
+
+        if (voice == nullptr)
+            continue;
+
+        voice->setEnvelopeParameters (channelEnvelope[(size_t) k]);
+        voice->setLevelImmediately (gain, panLeft, panRight);
+        voice->setFilterParameters (channelCutoff[(size_t) k], channelResonance[(size_t) k]);
+        voice->glideEnabled = channelGlideEnabled[(size_t) k];
+        voice->glideSeconds = glideTime;
+
+        if (armed)
+        {
+            voice->glideArmed = true;
+            voice->glideFromNote = from;
+        }
+
+        startVoice (voice, sound, midiChannel, midiNote, velocity);
+    }
+}
+
+template <typename Function>
+void PolySynth::forEachVoiceOnChannel (int midiChannel, Function&& function)
+{
+    for (int i = 0; i < getNumVoices(); ++i)
+    {
+        // getVoice takes the lock for the fetch only; the caller is the audio thread, which also
+        // renders these voices, so the voice itself is written without it.
+        if (auto* voice = dynamic_cast<SamplerVoice*> (getVoice (i)))
+            if (voice->isVoiceActive() && voice->isPlayingChannel (midiChannel))
+                function (*voice);
+    }
+}
+
+void PolySynth::setChannelEnvelope (int midiChannel, const juce::ADSR::Parameters& parameters)
+{
+    if (! isRealChannel (midiChannel))
+        return;
+
+    channelEnvelope[(size_t) midiChannel] = parameters;
+    forEachVoiceOnChannel (midiChannel, [&] (SamplerVoice& voice) { voice.setEnvelopeParameters (parameters); });
+}
+
+void PolySynth::setChannelLevel (int midiChannel, float gainDb, float pan)
+{
+    if (! isRealChannel (midiChannel))
+        return;
+
+    channelGainDb[(size_t) midiChannel] = gainDb;
+    channelPan[(size_t) midiChannel] = pan;
+
+    const float gain = gainForDb (gainDb);
+    const auto [left, right] = panGains (pan);
+    forEachVoiceOnChannel (midiChannel, [&] (SamplerVoice& voice) { voice.setLevelTargets (gain, left, right); });
+}
+
+void PolySynth::setChannelFilter (int midiChannel, float cutoffHz, float resonance)
+{
+    if (! isRealChannel (midiChannel))
+        return;
+
+    channelCutoff[(size_t) midiChannel] = cutoffHz;
+    channelResonance[(size_t) midiChannel] = resonance;
+    forEachVoiceOnChannel (midiChannel, [&] (SamplerVoice& voice) { voice.setFilterParameters (cutoffHz, resonance); });
+}
+
+void PolySynth::setChannelGlide (int midiChannel, bool enabled, float seconds)
+{
+    if (! isRealChannel (midiChannel))
+        return;
+
+    channelGlideEnabled[(size_t) midiChannel] = enabled;
+    channelGlideSeconds[(size_t) midiChannel] = seconds;
+}
+
+void PolySynth::renderVoices (juce::AudioBuffer<float>&, int startSample, int numSamples)
+{
+    for (auto* voice : voices)
+    {
+        if (! voice->isVoiceActive())
+            continue;
+
+        for (int n = 1; n <= 16; ++n)
+        {
+            if (voice->isPlayingChannel (n))
+            {
+                auto& target = channelBuffers[(size_t) n];
+
+                // The engine sizes the buffers before it renders; one that is too short is skipped
+                // rather than written past its end.
+                if (target.getNumChannels() > 0 && target.getNumSamples() >= startSample + numSamples)
+                    voice->renderNextBlock (target, startSample, numSamples);
+
+                break;
+            }
+        }
+    }
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "sampler/RoundRobinSelector.h"
+#include "sampler/SamplerSound.h"
+#include "sampler/SamplerVoice.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <vector>
+
+/**
+    The sampler's polyphonic synthesiser: the SamplerVoices, the SamplerSounds of all sixteen MIDI
+    channels, one set of voice settings per channel and one render buffer per channel.
+
+    It keeps the framework's MIDI handling, block splitting and voice stealing and replaces two
+    steps. noteOn decides which zones sound for a note (velocity layers, round-robin groups) and
+    hands each voice its channel's envelope, filter, glide, gain and pan before starting it.
+    renderVoices renders each voice into the buffer of its own channel instead of one shared
+    output, so that the sampler engine can run every channel (one part of the template) through
+    its own effects chain before mixing.
+
+    Per-channel tables have 17 entries indexed directly by MIDI channel; entry 0 is never used for
+    a real channel. The engine sizes, clears and reads channelBuffers; the processor's parameter
+    update writes the channel settings through the setChannel... calls every block.
+*/
+class PolySynth : public juce::Synthesiser
+{
+public:
+    static constexpr int numChannelSlots = 17;
+    static constexpr int numVoices = 64;
+
+    PolySynth();
+    ~PolySynth() override;
+
+    /** Adds voices to the synthesiser (the engine adds numVoices when it is built). */
+    void addSamplerVoices (int count = numVoices);
+
+    /** Chooses the zones that sound for the note and starts one voice for each, with the
+        channel's settings. Velocity is 0..1. */
+    void noteOn (int midiChannel, int midiNote, float velocity) override;
+
+    /** Stores the channel's envelope and gives it at once to the voices sounding on the channel. */
+    void setChannelEnvelope (int midiChannel, const juce::ADSR::Parameters&);
+
+    /** Stores the channel's gain (dB) and pan (-1..1); sounding voices glide to them over 3 ms. */
+    void setChannelLevel (int midiChannel, float gainDb, float pan);
+
+    /** Stores the channel's filter cutoff and resonance; sounding voices take them at once. */
+    void setChannelFilter (int midiChannel, float cutoffHz, float resonance);
+
+    /** Stores the channel's glide switch and time; they apply from the next note. */
+    void setChannelGlide (int midiChannel, bool enabled, float seconds);
+
+    /** Linear gain of a level in dB: 0 at -100 dB or below. */
+    static float gainForDb (float gainDb) noexcept;
+
+    /** Left and right gains of a pan position: min(1, 1 - pan) and min(1, 1 + pan). */
+    static std::pair<float, float> panGains (float pan) noexcept;
+
+    RoundRobinSelector roundRobinSelector;
+    std::array<bool, numChannelSlots> channelGlideEnabled {};
+    std::array<float, numChannelSlots> channelGlideSeconds {};
+    std::array<juce::ADSR::Parameters, numChannelSlots> channelEnvelope;
+    std::array<float, numChannelSlots> channelGainDb {};
+    std::array<float, numChannelSlots> channelPan {};
+    std::array<float, numChannelSlots> channelCutoff;
+    std::array<float, numChannelSlots> channelResonance;
+    std::array<double, numChannelSlots> channelLastNote {};
+    std::array<bool, numChannelSlots> channelHasLastNote {};
+    std::array<juce::AudioBuffer<float>, numChannelSlots> channelBuffers;
+
+protected:
+    /** Renders each active voice into the buffer of its channel; the output is ignored. */
+    void renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
+    using juce::Synthesiser::renderVoices;
+
+private:
+    static bool isRealChannel (int midiChannel) noexcept   { return midiChannel >= 1 && midiChannel <= 16; }
+
+    template <typename Function>
+    void forEachVoiceOnChannel (int midiChannel, Function&& function);
+
+    // Scratch space of noteOn, reserved once so that a note-on on the audio thread allocates nothing.
+    std::vector<SamplerSound*> candidateSounds;
+    std::vector<const Zone*> candidateZones;
+    std::vector<int> chosen;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PolySynth)
+};

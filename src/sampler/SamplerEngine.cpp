@@ -1,0 +1,445 @@
+#include "sampler/SamplerEngine.h"
+
+#include "sampler/InstrumentContainer.h"
+#include "sampler/InstrumentLoader.h"
+#include "sampler/SamplerVoice.h"
+#include "sampler/SfzLoader.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double declickSeconds = 0.005;
+
+/** True when some sample of the region is infinite or not a number. */
+bool containsNonFinite (const float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (! std::isfinite (samples[i]))
+            return true;
+
+    return false;
+}
+
+/** The first buffer channel (0 or 1 and so on) holding a non-finite sample in the region, or -1. */
+int firstNonFiniteSide (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        if (containsNonFinite (buffer.getReadPointer (c, startSample), numSamples))
+            return c;
+
+    return -1;
+}
+
+/** Adds the region of a channel buffer into a target region: target channel m takes buffer
+    channel min(m, last), so a mono target gets the left side and a stereo target fed by a mono
+    buffer gets it on both sides. */
+void addChannelInto (juce::AudioBuffer<float>& target, int targetStart,
+                     const juce::AudioBuffer<float>& source, int sourceStart, int numSamples) noexcept
+{
+    const int lastSource = source.getNumChannels() - 1;
+
+    if (lastSource < 0)
+        return;
+
+    for (int m = 0; m < target.getNumChannels(); ++m)
+        target.addFrom (m, targetStart, source, juce::jmin (m, lastSource), sourceStart, numSamples);
+}
+
+bool meets (const Zone& zone, SamplerEngine::KeyRange range) noexcept
+{
+    return zone.hiNote >= range.low && zone.loNote <= range.high;
+}
+} // namespace
+
+//==============================================================================
+SamplerEngine::SamplerEngine()
+{
+    instrumentRangeLow.fill (-1);
+    instrumentRangeHigh.fill (-1);
+    instrumentLoaded.fill (false);
+
+    formatManager.registerBasicFormats();
+
+    synth.addSamplerVoices (PolySynth::numVoices);
+
+    for (int channel = 1; channel <= numChannels; ++channel)
+    {
+        synth.channelEnvelope[(size_t) channel] = { 0.01f, 0.1f, 0.8f, 0.3f };
+        synth.channelCutoff[(size_t) channel] = 20000.0f;
+        synth.channelResonance[(size_t) channel] = 0.7071f;
+    }
+}
+
+SamplerEngine::~SamplerEngine()
+{
+    // The pool is declared first and would otherwise be destroyed last, while a running job may
+    // still be decoding through formatManager or building sounds for a channel. Waiting here,
+    // before any member goes, lets every running job finish against a whole engine; jobs that
+    // never started are dropped.
+    pool.removeAllJobs (true, -1);
+}
+
+//==============================================================================
+void SamplerEngine::renderNextBlock (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi,
+                                     int startSample, int numSamples, juce::AudioBuffer<float>* dryOut) noexcept
+{
+    numSamples = juce::jmax (0, numSamples);
+    startSample = juce::jmax (0, startSample);
+    const int endSample = startSample + numSamples;
+
+    for (int channel = 1; channel <= numChannels; ++channel)
+    {
+        auto& buffer = synth.channelBuffers[(size_t) channel];
+
+        // A buffer the processor's preparation never sized would leave the voices nowhere to
+        // write; it takes the output's layout instead.
+        const int channelCount = buffer.getNumChannels() > 0 ? buffer.getNumChannels() : output.getNumChannels();
+
+        if (buffer.getNumSamples() < endSample || buffer.getNumChannels() != channelCount)
+            buffer.setSize (channelCount, juce::jmax (endSample, buffer.getNumSamples()), true, true, true);
+
+        if (! buffer.hasBeenCleared())
+            buffer.clear (startSample, numSamples);
+    }
+
+    synth.renderNextBlock (output, midi, startSample, numSamples);
+
+    // A voice fed a broken setting (a NaN pan, a runaway filter) fills its channel with values
+    // that would stick in that channel's delay and reverb and, once in the mix, in every later
+    // stage of the output. Such a channel is silenced for the block; the first one is reported.
+    for (int channel = 1; channel <= numChannels; ++channel)
+    {
+        auto& buffer = synth.channelBuffers[(size_t) channel];
+
+        if (buffer.hasBeenCleared())
+            continue;
+
+        const int side = firstNonFiniteSide (buffer, startSample, numSamples);
+
+        if (side < 0)
+            continue;
+
+        if (! nonFiniteSeen.load (std::memory_order_relaxed))
+        {
+            nonFiniteSide.store (side, std::memory_order_relaxed);
+            nonFiniteSeen.store (true, std::memory_order_release);
+        }
+
+        buffer.clear (startSample, numSamples);
+    }
+
+    if (dryOut != nullptr)
+    {
+        if (dryOut->getNumSamples() != numSamples)
+            dryOut->setSize (dryOut->getNumChannels(), numSamples, false, false, true);
+
+        dryOut->clear();
+
+        for (int channel = 1; channel <= numChannels; ++channel)
+        {
+            const auto& buffer = synth.channelBuffers[(size_t) channel];
+
+            if (! buffer.hasBeenCleared())
+                addChannelInto (*dryOut, 0, buffer, startSample, numSamples);
+        }
+    }
+
+    for (int channel = 1; channel <= numChannels; ++channel)
+        mixChannel (channel, output, startSample, numSamples);
+
+    const float gain = masterGainLinear.load (std::memory_order_relaxed) * trimGainLinear.load (std::memory_order_relaxed);
+
+    if (gain == 0.0f)
+        output.clear (startSample, numSamples);
+    else if (std::abs (gain - 1.0f) > std::numeric_limits<float>::epsilon())
+        output.applyGain (startSample, numSamples, gain);
+}
+
+bool SamplerEngine::mixChannel (int channel, juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept
+{
+    auto& buffer = synth.channelBuffers[(size_t) channel];
+
+    if (buffer.getNumChannels() == 0 || numSamples == 0)
+        return false;
+
+    // The effects may ring on after the voices stop, so every channel runs its chain each block
+    // and its buffer counts as holding sound from here on.
+    buffer.setNotClear();
+
+    // A view of the block's region; it refers to the buffer's memory and allocates nothing.
+    juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), startSample, numSamples);
+    effects[(size_t) channel].process (block);
+
+    // The chain records where a non-finite value first came from; keeping such a block out of the
+    // mix protects the other channels and the output stages after the engine.
+    if (firstNonFiniteSide (block, 0, numSamples) >= 0)
+    {
+        buffer.clear (startSample, numSamples);
+        return false;
+    }
+
+    addChannelInto (output, startSample, block, 0, numSamples);
+    return true;
+}
+
+void SamplerEngine::resetEffectsChainsState (const juce::dsp::ProcessSpec& spec)
+{
+    for (int channel = 1; channel <= numChannels; ++channel)
+        effects[(size_t) channel].prepare (spec);
+}
+
+//==============================================================================
+bool SamplerEngine::loadInstrumentForChannel (int channel, const juce::File& file, juce::String& errorText)
+{
+    if (! isValidChannel (channel))
+        return false;
+
+    const auto source = sourceRecordFor (file);
+    auto instrument = readInstrumentFile (file, errorText);
+
+    if (instrument == nullptr)
+        return false;
+
+    applyInstrumentForChannel (channel, std::move (instrument));
+    sources[(size_t) channel] = source;
+    return true;
+}
+
+void SamplerEngine::applyInstrumentForChannel (int channel, std::unique_ptr<Instrument> instrument)
+{
+    if (! isValidChannel (channel) || instrument == nullptr)
+        return;
+
+    const auto wanted = loadKeyRange[(size_t) channel];
+
+    auto buildSounds = [&] (KeyRange range)
+    {
+        std::vector<std::unique_ptr<SamplerSound>> sounds;
+
+        for (const auto& zone : instrument->zones)
+        {
+            if (! meets (zone, range))
+                continue;
+
+            auto sound = std::make_unique<SamplerSound> (zone, formatManager, channel);
+
+            if (sound->numFrames > 0)
+                sounds.push_back (std::move (sound));
+        }
+
+        return sounds;
+    };
+
+    const bool wholeKeyboard = wanted.low == 0 && wanted.high == 127;
+    auto sounds = buildSounds (wanted);
+    KeyRange applied = wanted;
+
+    if (wholeKeyboard)
+    {
+        applied = { 0, 127 };
+    }
+    else if (sounds.empty())
+    {
+        // A part whose range holds no zone still gets the instrument rather than silence.
+        sounds = buildSounds ({ 0, 127 });
+        applied = { 0, 127 };
+    }
+
+    applySoundsForChannel (channel, instrument->name, instrument->about,
+                           instrument->rangeLow, instrument->rangeHigh, std::move (sounds));
+    loadedKeyRange[(size_t) channel] = applied;
+}
+
+void SamplerEngine::applySoundsForChannel (int channel, const juce::String& name, const juce::String& about,
+                                           int rangeLow, int rangeHigh, std::vector<std::unique_ptr<SamplerSound>> sounds)
+{
+    std::vector<juce::SynthesiserSound::Ptr> shared;
+    shared.reserve (sounds.size());
+
+    for (auto& sound : sounds)
+        if (sound != nullptr)
+            shared.emplace_back (sound.release());
+
+    applySoundsForChannel (channel, name, about, rangeLow, rangeHigh, shared);
+}
+
+void SamplerEngine::applySoundsForChannel (int channel, const juce::String& name, const juce::String& about,
+                                           int rangeLow, int rangeHigh, const std::vector<juce::SynthesiserSound::Ptr>& sounds)
+{
+    if (! isValidChannel (channel))
+        return;
+
+    if (channel == lastAutoMappedChannel)
+        lastAutoMapResults.clear();
+
+    loadedKeyRange[(size_t) channel] = { 0, 127 };
+    removeSoundsOfChannel (channel);
+
+    for (const auto& sound : sounds)
+        if (sound != nullptr)
+            synth.addSound (sound);
+
+    instrumentNames[(size_t) channel] = name;
+    instrumentAbouts[(size_t) channel] = about;
+    instrumentRangeLow[(size_t) channel] = rangeLow;
+    instrumentRangeHigh[(size_t) channel] = rangeHigh;
+    instrumentLoaded[(size_t) channel] = true;
+    sources[(size_t) channel] = {};
+}
+
+void SamplerEngine::clearInstrumentForChannel (int channel)
+{
+    if (! isValidChannel (channel))
+        return;
+
+    removeSoundsOfChannel (channel);
+
+    instrumentNames[(size_t) channel] = {};
+    instrumentAbouts[(size_t) channel] = {};
+    instrumentRangeLow[(size_t) channel] = -1;
+    instrumentRangeHigh[(size_t) channel] = -1;
+    instrumentLoaded[(size_t) channel] = false;
+    sources[(size_t) channel] = {};
+
+    if (channel == lastAutoMappedChannel)
+        lastAutoMapResults.clear();
+}
+
+void SamplerEngine::removeSoundsOfChannel (int channel)
+{
+    releaseRetiredSounds();
+
+    // Only the message thread changes the sound list, so it can be read here without the lock;
+    // each removal takes the lock on its own so that the audio thread waits at most for one.
+    for (int i = synth.getNumSounds(); --i >= 0;)
+    {
+        auto sound = synth.getSound (i);
+        auto* samplerSound = dynamic_cast<SamplerSound*> (sound.get());
+
+        if (samplerSound == nullptr || samplerSound->midiChannel != channel)
+            continue;
+
+        synth.removeSound (i);
+        retiredSounds.push_back (std::move (sound));
+    }
+}
+
+void SamplerEngine::releaseRetiredSounds()
+{
+    // A reference count of 1 means no voice plays the sound any more and nothing else can pick it
+    // up again (it left the synthesiser's list), so it can be freed here.
+    retiredSounds.erase (std::remove_if (retiredSounds.begin(), retiredSounds.end(),
+                                         [] (const juce::SynthesiserSound::Ptr& sound) { return sound->getReferenceCount() <= 1; }),
+                         retiredSounds.end());
+}
+
+//==============================================================================
+SamplerEngine::InstrumentFacts SamplerEngine::getInstrumentFactsForChannel (int channel) const
+{
+    InstrumentFacts facts;
+
+    if (! isValidChannel (channel))
+        return facts;
+
+    std::vector<std::pair<int, int>> layers;
+
+    for (int i = 0; i < synth.getNumSounds(); ++i)
+    {
+        auto sound = synth.getSound (i);
+        auto* s = dynamic_cast<const SamplerSound*> (sound.get());
+
+        if (s == nullptr || s->midiChannel != channel)
+            continue;
+
+        const auto& zone = s->zone;
+
+        if (facts.zoneCount == 0)
+        {
+            facts.lowestRoot = zone.rootNote;
+            facts.highestRoot = zone.rootNote;
+        }
+
+        ++facts.zoneCount;
+        facts.lowestRoot = juce::jmin (facts.lowestRoot, zone.rootNote);
+        facts.highestRoot = juce::jmax (facts.highestRoot, zone.rootNote);
+
+        const std::pair<int, int> layer { zone.loVelocity, zone.hiVelocity };
+
+        if (std::find (layers.begin(), layers.end(), layer) == layers.end())
+            layers.push_back (layer);
+
+        facts.maxChannels = juce::jmax (facts.maxChannels, s->numChannels);
+        facts.maxSampleRate = juce::jmax (facts.maxSampleRate, s->sourceSampleRate);
+        facts.anyLoop = facts.anyLoop || zone.loopEnabled;
+        facts.anyRoundRobin = facts.anyRoundRobin || zone.roundRobin > 0;
+
+        if (s->sourceSampleRate > 0.0)
+            facts.longestSeconds = juce::jmax (facts.longestSeconds, s->numFrames / s->sourceSampleRate);
+    }
+
+    facts.velocityLayers = (int) layers.size();
+    return facts;
+}
+
+void SamplerEngine::declickStopVoicesForChannel (int channel)
+{
+    if (! isValidChannel (channel))
+        return;
+
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+    {
+        // getVoice holds the synthesiser's lock for the lookup only; the fade itself is two
+        // atomics that the voice re-reads per sample, so the audio thread never waits for this.
+        auto* voice = dynamic_cast<SamplerVoice*> (synth.getVoice (i));
+
+        if (voice == nullptr || ! voice->isPlayingChannel (channel)
+            || voice->sound == nullptr || ! voice->isEnvelopeActive())
+            continue;
+
+        int length = (int) (voice->getSampleRate() * declickSeconds);
+
+        if (length < 2)
+            length = 1;
+
+        voice->startForcedFadeOut (length);
+    }
+}
+
+SamplerEngine::InstrumentSource SamplerEngine::sourceRecordFor (const juce::File& file)
+{
+    InstrumentSource source;
+
+    if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
+    {
+        source.path = file.getFullPathName();
+        source.modificationTime = file.getLastModificationTime().toMilliseconds();
+        source.size = file.getSize();
+    }
+
+    return source;
+}
+
+std::unique_ptr<Instrument> SamplerEngine::readInstrumentFile (const juce::File& file, juce::String& errorText)
+{
+    if (file.hasFileExtension ("sfz"))
+        return SfzLoader::loadFromSfz (file, errorText);
+
+    if (file.hasFileExtension ("oin"))
+        return InstrumentContainer::loadInstrumentContainer (file, errorText);
+
+    return InstrumentLoader::loadFromJson (file, errorText);
+}
+
+juce::String SamplerEngine::getNonFiniteDiagnostic() const
+{
+    if (! nonFiniteSeen.load (std::memory_order_acquire))
+        return {};
+
+    return "NaN/Inf: Synthesis " + sideLetter (nonFiniteSide.load (std::memory_order_relaxed));
+}
+
+juce::String SamplerEngine::sideLetter (int side)
+{
+    return side == 0 ? "L" : side == 1 ? "R" : "?";
+}

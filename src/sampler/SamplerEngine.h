@@ -1,0 +1,181 @@
+#pragma once
+
+#include "sampler/AutoMapper.h"
+#include "sampler/EffectsChain.h"
+#include "sampler/Instrument.h"
+#include "sampler/PolySynth.h"
+#include "sampler/SamplerSound.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_core/juce_core.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/**
+    The sampler as the rest of the system sees it: sixteen instrument channels addressed by MIDI
+    channel 1..16, one per part of the template, all played by one PolySynth.
+
+    Each channel has its sounds (inside the synthesiser), the facts of its instrument, the record
+    of the file it came from, its own render buffer and its own EffectsChain. Once per audio block
+    renderNextBlock renders every channel, runs each through its chain and mixes them into the
+    processor's output; on the message thread the engine loads an instrument file into a channel,
+    installs sounds that were decoded elsewhere, clears a channel, fades out a channel's voices and
+    reports facts about a channel's instrument.
+
+    The processor owns exactly one engine for its whole life and reads and writes the per-channel
+    members directly (they move with their part when parts are reordered). The asynchronous loads
+    run their jobs on the engine's pool; the engine drains that pool before any other member goes.
+*/
+class SamplerEngine
+{
+public:
+    /** The synthesiser that holds the 64 voices, the sounds of all channels and their buffers. */
+    using PolySynth = ::PolySynth;
+
+    /** A range of MIDI notes, both ends included. */
+    struct KeyRange
+    {
+        int low = 0;
+        int high = 127;
+    };
+
+    /** The file a channel's instrument was loaded from; an empty path means it came from no file. */
+    struct InstrumentSource
+    {
+        juce::String path;
+        int64_t modificationTime = 0;
+        int64_t size = 0;
+    };
+
+    /** What the instrument's about window and the import review show of a channel's sounds. */
+    struct InstrumentFacts
+    {
+        int zoneCount = 0;
+        int lowestRoot = 0;
+        int highestRoot = 0;
+        int velocityLayers = 0;
+        int maxChannels = 0;
+        double maxSampleRate = 0.0;
+        bool anyLoop = false;
+        bool anyRoundRobin = false;
+        double longestSeconds = 0.0;
+    };
+
+    static constexpr int numChannels = 16;
+
+    /** Builds the pool, the synthesiser with its 64 voices and the channels' default settings. */
+    SamplerEngine();
+
+    /** Stops and drains the loading pool first, so that no job outlives the members it uses. */
+    ~SamplerEngine();
+
+    //==============================================================================
+    /** Audio thread. Renders numSamples samples of every channel from the MIDI events, runs each
+        channel through its effects chain and adds it into output from startSample on; dryOut, when
+        given, receives the sum of the sounding channels before their effects. A channel whose
+        audio turns non-finite is kept out of the mix for that block and the first occurrence is
+        recorded in nonFiniteSeen and nonFiniteSide. */
+    void renderNextBlock (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi,
+                          int startSample, int numSamples, juce::AudioBuffer<float>* dryOut) noexcept;
+
+    /** Prepares every channel's effects chain for the given rate and layout, which clears their delay and reverb
+        tails. Not safe against a concurrent render: call while processing is suspended. */
+    void resetEffectsChainsState (const juce::dsp::ProcessSpec& spec);
+
+    //==============================================================================
+    /** Message thread. Reads the instrument (SFZ, container or JSON by the file's extension) and
+        installs it in the channel, building sounds only for the channel's loadKeyRange where that
+        range has zones. On failure returns false with the reader's sentence in errorText and the
+        channel keeps what it had. */
+    bool loadInstrumentForChannel (int channel, const juce::File& file, juce::String& errorText);
+
+    /** Message thread. Builds the sounds of an instrument already read (for the channel's
+        loadKeyRange, falling back to every zone when that range has none) and installs them. */
+    void applyInstrumentForChannel (int channel, std::unique_ptr<Instrument> instrument);
+
+    /** Message thread. Replaces the channel's sounds by the given ready-made ones and records the instrument's texts and range; the source record is
+        emptied, which a file load fills in afterwards. Voices sounding a replaced sound play on. */
+    void applySoundsForChannel (int channel, const juce::String& name, const juce::String& about,
+                                int rangeLow, int rangeHigh, std::vector<std::unique_ptr<SamplerSound>> sounds);
+
+    /** Message thread. Same as above for sounds that may already be shared with a preload. */
+    void applySoundsForChannel (int channel, const juce::String& name, const juce::String& about,
+                                int rangeLow, int rangeHigh, const std::vector<juce::SynthesiserSound::Ptr>& sounds);
+
+    /** Message thread. Removes the channel's sounds, texts, range and source record; notes that
+        sound play to their end and the effects keep ringing. */
+    void clearInstrumentForChannel (int channel);
+
+    /** Counts and extremes of the channel's sounds; zeros for an empty channel. */
+    InstrumentFacts getInstrumentFactsForChannel (int channel) const;
+
+    /** Fades every sounding voice of the channel out over 5 ms and stops it, so that a channel can
+        be cleared, reloaded or renumbered without a click. */
+    void declickStopVoicesForChannel (int channel);
+
+    /** The synthesis part of the editor's non-finite warning: "NaN/Inf: Synthesis " and the side
+        letter once a channel buffer held a non-finite sample, empty before. */
+    juce::String getNonFiniteDiagnostic() const;
+
+    /** "L" for 0, "R" for 1, "?" for anything else. */
+    static juce::String sideLetter (int side);
+
+    /** The source record of a file: its full path, modification time (ms) and size when it exists
+        as a file, an empty record otherwise. */
+    static InstrumentSource sourceRecordFor (const juce::File& file);
+
+    /** Reads an instrument with the reader its extension names, ignoring case: "sfz" the SFZ
+        importer, "oin" the container reader, anything else the JSON loader. */
+    static std::unique_ptr<Instrument> readInstrumentFile (const juce::File& file, juce::String& errorText);
+
+    /** True for the MIDI channels the engine addresses, 1..16. */
+    static bool isValidChannel (int channel) noexcept     { return channel >= 1 && channel <= numChannels; }
+
+    //==============================================================================
+    juce::ThreadPool pool { 1 };
+    std::atomic<uint64_t> loadGeneration { 0 };
+    PolySynth synth;
+    juce::AudioFormatManager formatManager;
+    std::array<EffectsChain, 17> effects;
+    std::atomic<bool> nonFiniteSeen { false };
+    std::atomic<int> nonFiniteSide { -1 };
+    std::array<juce::String, 17> instrumentNames;
+    std::array<juce::String, 17> instrumentAbouts;
+    std::array<int, 17> instrumentRangeLow;
+    std::array<int, 17> instrumentRangeHigh;
+    std::array<bool, 17> instrumentLoaded;
+    std::array<KeyRange, 17> loadKeyRange;
+    std::array<KeyRange, 17> loadedKeyRange;
+    std::array<InstrumentSource, 17> sources;
+    std::atomic<float> masterGainLinear { 1.0f };
+    std::atomic<float> fadeTargetGain { 1.0f };
+    std::atomic<float> fadeSeconds { 1.0f };
+    std::atomic<float> publishedFadeGain { 1.0f };
+    float fadeGain = 1.0f;
+    double fadeSampleRate = 44100.0;
+    std::atomic<float> trimGainLinear { 1.0f };
+    std::unique_ptr<Instrument> lastAutoMappedInstrument;
+    int lastAutoMappedChannel = 0;
+    std::vector<AutoMapper::FileResult> lastAutoMapResults;
+    int lastAutoMapTranspose = 0;
+
+private:
+    void removeSoundsOfChannel (int channel);
+    void installSounds (int channel, const juce::String& name, const juce::String& about,
+                        int rangeLow, int rangeHigh, const std::vector<juce::SynthesiserSound::Ptr>& sounds);
+    void releaseRetiredSounds();
+    bool mixChannel (int channel, juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept;
+
+    // Sounds taken out of the synthesiser while a voice may still play them. Holding them here
+    // lets the last reference (and the decoded audio behind it) go on the message thread instead
+    // of inside the audio callback when that voice finishes.
+    std::vector<juce::SynthesiserSound::Ptr> retiredSounds;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplerEngine)
+};

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "sampler/SamplerSound.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+/**
+    One of the synthesiser's voices: plays one note of one SamplerSound.
+
+    It steps through the sound's packed samples at a pitch-dependent rate with linear
+    interpolation, loops when the zone asks for it, shapes the note with a linear ADSR, filters it
+    with its own state-variable low-pass, glides from the channel's previous note when glide is
+    on, and adds the result, scaled by velocity, zone gain and pan and by the smoothed channel gain
+    and pan, into the render buffer of its MIDI channel. Short fades at the note start, before the
+    end of a non-looping sample and on a forced stop keep every transition free of clicks.
+
+    PolySynth writes the per-channel settings into the public fields just before it starts the
+    voice and may retarget them while it plays; the sampler engine's declick writes the two
+    atomics from the message thread. Everything else runs on the audio thread.
+*/
+class SamplerVoice : public juce::SynthesiserVoice
+{
+public:
+    SamplerVoice();
+    ~SamplerVoice() override;
+
+    /** Any sampler sound can be played by any voice. */
+    bool canPlaySound (juce::SynthesiserSound*) override;
+
+    /** Starts the note from the first frame, gliding from glideFromNote when glide is armed;
+        a sound with no frames leaves the voice idle. */
+    void startNote (int midiNote, float velocity, juce::SynthesiserSound*, int pitchWheelValue) override;
+
+    /** Releases the envelope (tail-off) or silences the voice at once. */
+    void stopNote (float velocity, bool allowTailOff) override;
+
+    /** Bends the note at once; a running glide ends at the bent pitch of the note. */
+    void pitchWheelMoved (int newValue) override;
+
+    /** Controllers have no effect on a voice. */
+    void controllerMoved (int, int) override {}
+
+    /** Adds the voice into samples startSample .. startSample + numSamples - 1 of the buffer. */
+    void renderNextBlock (juce::AudioBuffer<float>&, int startSample, int numSamples) override;
+    using juce::SynthesiserVoice::renderNextBlock;
+
+    /** Takes new envelope times at once, also while the note sounds. */
+    void setEnvelopeParameters (const juce::ADSR::Parameters&) noexcept;
+
+    /** Takes a new cutoff and resonance, keeping the filter's state. The cutoff is held below
+        0.45 x the output rate, where the filter's coefficient would blow up. */
+    void setFilterParameters (float cutoffHz, float resonance) noexcept;
+
+    /** New channel gain (linear) and pan gains; the voice glides to them over about 3 ms. */
+    void setLevelTargets (float gain, float panLeft, float panRight) noexcept;
+
+    /** Sets the channel gain and pan gains at once, without smoothing (used at a note start). */
+    void setLevelImmediately (float gain, float panLeft, float panRight) noexcept;
+
+    /** Fades the sounding note out linearly over the given number of samples, then stops it. */
+    void startForcedFadeOut (int lengthInSamples) noexcept;
+
+    /** True while the envelope is in attack, decay, sustain or release. */
+    bool isEnvelopeActive() const noexcept        { return envelope.isActive(); }
+
+    /** Playback rate of a note: frames of the sound per output sample. */
+    static double pitchRatioFor (double note, double bend, int rootNote, double sourceRate, double outputRate) noexcept;
+
+    juce::ADSR envelope;
+    juce::ADSR::Parameters pendingEnvelope { 0.01f, 0.1f, 0.8f, 0.3f };
+    juce::dsp::StateVariableTPTFilter<float> filter;
+    float pendingCutoff = 20000.0f;
+    float pendingResonance = 0.7071f;
+    double position = 0.0;
+    double pitchRatio = 1.0;
+    int pitchWheel = 8192;
+    bool glideEnabled = false;
+    float glideSeconds = 0.001f;
+    double glideTargetRatio = 1.0;
+    bool glideArmed = false;
+    double glideFromNote = 0.0;
+    double glideStep = 1.0;
+    int glideSamplesLeft = 0;
+    float gainLeft = 1.0f, gainRight = 1.0f;
+    float smoothedGain = 1.0f, smoothedPanLeft = 1.0f, smoothedPanRight = 1.0f;
+    float targetGain = 1.0f, targetPanLeft = 1.0f, targetPanRight = 1.0f;
+    SamplerSound* sound = nullptr;
+    std::atomic<int> declickSamplesLeft { 0 };
+    std::atomic<int> declickLength { 1 };
+    int startRampCount = 0;
+
+private:
+    double outputRate() const noexcept;
+    void endNote() noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplerVoice)
+};

@@ -1,0 +1,270 @@
+#include "sampler/EffectsChain.h"
+
+#include "EffectsTestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace
+{
+// A low rate keeps the six-second delay line short to run through.
+constexpr double sampleRate = 8000.0;
+constexpr float samplesPerMs = 8.0f;
+
+EffectsChain::DelayType delayTypes[] { EffectsChain::Analog, EffectsChain::Digital, EffectsChain::Tape };
+
+void prepare (EffectsChain& chain, int numChannels = 2)
+{
+    chain.prepare ({ sampleRate, 512, (juce::uint32) numChannels });
+}
+
+std::vector<float> runThrough (EffectsChain& chain, std::vector<float> signal, int numChannels = 2)
+{
+    return orvo::test::runInBlocks (chain, std::move (signal), numChannels);
+}
+
+using orvo::test::impulse;
+
+size_t loudestAfter (const std::vector<float>& signal, size_t from)
+{
+    size_t best = from;
+
+    for (size_t i = from; i < signal.size(); ++i)
+        if (std::abs (signal[i]) > std::abs (signal[best]))
+            best = i;
+
+    return best;
+}
+} // namespace
+
+TEST (EffectsChain, DelayTimesAboveTheLineAreHalvedUntilTheyFit)
+{
+    const struct { float setMs; float playedMs; } cases[] {
+        { 300.0f, 300.0f },
+        { 5960.0f, 5960.0f },
+        { 8000.0f, 4000.0f },
+        { 12000.0f, 3000.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (EffectsChain::effectiveDelayTime (c.setMs), c.playedMs);
+
+        for (auto type : delayTypes)
+        {
+            EffectsChain chain;
+            prepare (chain);
+            chain.setDelayParameters (true, type, c.setMs, 0.0f, 1.0f);
+
+            const auto expected = (size_t) (c.playedMs * samplesPerMs);
+            const auto out = runThrough (chain, impulse (expected + 400));
+            const auto echo = loudestAfter (out, 1);
+
+            // Tape's wow and flutter move the echo by up to 0.47 ms.
+            const double tolerance = type == EffectsChain::Tape ? 4.0 : 0.0;
+            EXPECT_NEAR ((double) echo, (double) expected, tolerance) << c.setMs << " ms, type " << type;
+            EXPECT_GT (out[echo], 0.45f) << c.setMs << " ms, type " << type;
+            EXPECT_EQ (out[0], 0.0f);
+        }
+    }
+}
+
+TEST (EffectsChain, DigitalFeedbackRepeatsExactlyWhileAnalogAndTapeDarkenIt)
+{
+    for (auto type : delayTypes)
+    {
+        EffectsChain chain;
+        prepare (chain);
+        chain.setDelayParameters (true, type, 100.0f, 0.5f, 1.0f);
+        const auto out = runThrough (chain, impulse (2000));
+        const auto second = loudestAfter (out, 1000);
+
+        if (type == EffectsChain::Digital)
+        {
+            EXPECT_NEAR (out[800], 1.0f, 1.0e-6f);
+            EXPECT_NEAR (out[1600], 0.5f, 1.0e-6f);
+        }
+        else
+        {
+            // The low-pass spreads the repeat; the soft limiter keeps it below the digital one.
+            EXPECT_GT (out[second], 0.1f) << type;
+            EXPECT_LT (out[second], 0.5f) << type;
+        }
+    }
+}
+
+TEST (EffectsChain, SwitchingTheDelayOffAndOnClearsEchoesButAChangeOfTimeDoesNot)
+{
+    for (bool switchOffAndOn : { true, false })
+    {
+        EffectsChain chain;
+        prepare (chain);
+        chain.setDelayParameters (true, EffectsChain::Digital, 500.0f, 0.0f, 1.0f);
+        runThrough (chain, impulse (1000));   // the echo is due at 4000
+
+        if (switchOffAndOn)
+            chain.setDelayParameters (false, EffectsChain::Digital, 500.0f, 0.0f, 1.0f);
+
+        chain.setDelayParameters (true, EffectsChain::Digital, 501.0f, 0.0f, 1.0f);
+        const auto out = runThrough (chain, std::vector<float> (5000, 0.0f));
+        const float loudest = std::abs (out[loudestAfter (out, 0)]);
+
+        if (switchOffAndOn)
+            EXPECT_EQ (loudest, 0.0f);
+        else
+            EXPECT_GT (loudest, 0.9f);
+    }
+}
+
+TEST (EffectsChain, ANewDelayTypeGlidesOverItsOwnLengthFromTheNextChangeOn)
+{
+    // A ramp read back through the line shows the delay: out[n] = n - delay(n).
+    const struct { EffectsChain::DelayType from, to; int glideSamples; } cases[] {
+        { EffectsChain::Analog, EffectsChain::Digital, 120 },   // 15 ms
+        { EffectsChain::Digital, EffectsChain::Analog, 960 },   // 120 ms
+    };
+
+    for (const auto& c : cases)
+    {
+        EffectsChain chain;
+        prepare (chain, 1);
+        chain.setDelayParameters (true, c.from, 300.0f, 0.0f, 1.0f);
+
+        const auto rampIn = orvo::test::ramp (8192);
+        juce::AudioBuffer<float> block (1, 512);
+        std::vector<float> delays;
+
+        for (size_t start = 0; start < rampIn.size(); start += 512)
+        {
+            // The kind and the time change together at 4096.
+            if (start == 4096)
+                chain.setDelayParameters (true, c.to, 400.0f, 0.0f, 1.0f);
+
+            block.copyFrom (0, 0, rampIn.data() + start, 512);
+            chain.processDelay (block);
+
+            for (int i = 0; i < 512; ++i)
+                delays.push_back (((float) (start + (size_t) i) - block.getSample (0, i)) / samplesPerMs);
+        }
+
+        // The first sample after the change already takes one step.
+        const auto glideEnd = 4096 + (size_t) c.glideSamples - 1;
+        EXPECT_NEAR (delays[4095], 300.0f, 1.0e-3f);
+        EXPECT_NEAR (delays[4096 + (size_t) c.glideSamples / 2 - 1], 350.0f, 0.01f) << c.glideSamples;
+        EXPECT_LT (delays[glideEnd - 1], 399.95f) << c.glideSamples;
+        EXPECT_NEAR (delays[glideEnd], 400.0f, 1.0e-3f) << c.glideSamples;
+    }
+}
+
+TEST (EffectsChain, RecordsTheFirstStageThatTurnsNonFinite)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    // A runaway digital feedback overflows inside the delay; a huge input overflows the reverb's
+    // comb sum. Which stage is blamed depends only on which runs first.
+    const struct { const char* name; float input; bool runawayDelay; bool hugeReverb; bool reverbFirst; int stage; } cases[] {
+        { "non-finite input", nan, false, false, false, EffectsChain::afterModulation },
+        { "infinite input", inf, true, true, true, EffectsChain::afterModulation },
+        { "delay overflows", 1.0f, true, false, false, EffectsChain::afterDelay },
+        { "delay overflows after reverb", 1.0f, true, false, true, EffectsChain::afterDelay },
+        { "reverb overflows first", 3.0e38f, true, true, true, EffectsChain::afterReverb },
+        { "delay overflows first", 3.0e38f, true, true, false, EffectsChain::afterDelay },
+    };
+
+    for (const auto& c : cases)
+    {
+        EffectsChain chain;
+        prepare (chain);
+        EXPECT_EQ (chain.getFirstNonFiniteStage(), -1);
+        EXPECT_EQ (chain.getFirstNonFiniteChannel(), -1);
+
+        chain.reverbBeforeDelay = c.reverbFirst;
+        chain.setDelayParameters (c.runawayDelay, EffectsChain::Digital, 1.0f, 1.0e20f, 0.5f);
+        chain.setReverbParameters (c.hugeReverb, ReverbEngine::Room, 0.5f, 0.5f, 1.0f, false, false);
+
+        // Only channel 1 carries the input, so the channel record is told apart from the default.
+        juce::AudioBuffer<float> block (2, 512);
+
+        for (int round = 0; round < 8; ++round)
+        {
+            block.clear();
+            block.setSample (1, 0, c.input);
+            block.setSample (1, 1, c.input);
+
+            if (c.hugeReverb && c.input > 1.0f)
+                juce::FloatVectorOperations::fill (block.getWritePointer (1), c.input, 512);
+
+            chain.process (block);
+        }
+
+        EXPECT_EQ (chain.getFirstNonFiniteStage(), c.stage) << c.name;
+        EXPECT_EQ (chain.getFirstNonFiniteChannel(), 1) << c.name;
+    }
+}
+
+TEST (EffectsChain, EverythingOffPassesTheBlockUnchanged)
+{
+    EffectsChain chain;
+    prepare (chain);
+    chain.setChorusParameters (false, ModulationEffect::Flanger, 3.0f, 1.0f, 1.0f);
+    chain.setDelayParameters (false, EffectsChain::Tape, 300.0f, 0.9f, 1.0f);
+    chain.setReverbParameters (false, ReverbEngine::Cathedral, 1.0f, 0.2f, 1.0f, true, true);
+
+    juce::Random random (7);
+    juce::AudioBuffer<float> block (2, 512), original (2, 512);
+
+    for (int round = 0; round < 4; ++round)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                original.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+
+        block.makeCopyOf (original);
+        chain.process (block);
+
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (std::memcmp (block.getReadPointer (c), original.getReadPointer (c), 512 * sizeof (float)), 0);
+    }
+}
+
+TEST (EffectsChain, AMonoBlockUsesTheFirstStateOnly)
+{
+    // The same mono input must give the same output whether or not a second channel ran beside it.
+    EffectsChain mono, stereo;
+
+    for (auto* chain : { &mono, &stereo })
+    {
+        prepare (*chain);
+        chain->setChorusParameters (true, ModulationEffect::Chorus, 2.0f, 0.7f, 0.5f);
+        chain->setDelayParameters (true, EffectsChain::Tape, 50.0f, 0.5f, 0.5f);
+    }
+
+    std::vector<float> noise (3000);
+    juce::Random random (3);
+    for (auto& sample : noise)
+        sample = random.nextFloat() - 0.5f;
+
+    EXPECT_EQ (runThrough (mono, noise, 1), runThrough (stereo, noise, 2));
+}
+
+TEST (EffectsChain, AnUnpreparedChainLeavesTheBlockAlone)
+{
+    // The setters may run before prepare; processing must then neither touch nor crash.
+    EffectsChain chain;
+    chain.setChorusParameters (true, ModulationEffect::Flanger, 1.0f, 1.0f, 1.0f);
+    chain.setDelayParameters (true, EffectsChain::Digital, 300.0f, 0.5f, 1.0f);
+    chain.setReverbParameters (true, ReverbEngine::Hall, 0.5f, 0.5f, 1.0f, false, false);
+
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    block.setSample (0, 0, 1.0f);
+    chain.process (block);
+
+    EXPECT_EQ (block.getSample (0, 0), 1.0f);
+    EXPECT_EQ (block.getMagnitude (0, 1, 63), 0.0f);
+    EXPECT_EQ (block.getMagnitude (1, 0, 64), 0.0f);
+}

@@ -1,0 +1,214 @@
+#include "sampler/AutoMapper.h"
+
+#include "sampler/SampleFolderFixtures.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Result = AutoMapper::FileResult;
+
+Result resultOn (const char* name, int root, int rank = -1, int take = 0)
+{
+    Result result;
+    result.file = juce::File ("/samples").getChildFile (name);
+    result.rootNote = result.autoRootNote = root;
+    result.outcome = result.autoOutcome = root >= 0 ? AutoMapper::NameUnchecked : AutoMapper::NotPlaced;
+    result.velocityRank = rank;
+    result.roundRobin = take;
+    return result;
+}
+
+struct ZoneView
+{
+    juce::String file;
+    int root, lowKey, highKey, lowVelocity, highVelocity, roundRobin;
+
+    bool operator== (const ZoneView& other) const
+    {
+        return file == other.file && root == other.root && lowKey == other.lowKey && highKey == other.highKey
+            && lowVelocity == other.lowVelocity && highVelocity == other.highVelocity && roundRobin == other.roundRobin;
+    }
+};
+
+std::ostream& operator<< (std::ostream& out, const ZoneView& z)
+{
+    return out << z.file << " root " << z.root << " keys " << z.lowKey << ".." << z.highKey
+               << " vel " << z.lowVelocity << ".." << z.highVelocity << " rr " << z.roundRobin;
+}
+
+std::vector<ZoneView> viewOf (const Instrument& instrument)
+{
+    std::vector<ZoneView> zones;
+
+    for (const auto& z : instrument.zones)
+        zones.push_back ({ z.sampleFile.getFileName(), z.rootNote, z.loNote, z.hiNote, z.loVelocity, z.hiVelocity, z.roundRobin });
+
+    return zones;
+}
+
+std::vector<std::pair<int, int>> keyRangesOf (const Instrument& instrument)
+{
+    std::vector<std::pair<int, int>> ranges;
+
+    for (const auto& zone : instrument.zones)
+        ranges.emplace_back (zone.loNote, zone.hiNote);
+
+    return ranges;
+}
+} // namespace
+
+TEST (FolderInstrumentBuilder, SplitsTheKeyboardHalfwayBetweenRoots)
+{
+    const struct { std::vector<int> roots; std::vector<std::pair<int, int>> ranges; } cases[] {
+        { { 48, 60, 72 }, { { 0, 54 }, { 55, 66 }, { 67, 127 } } },
+        { { 60, 64 },     { { 0, 62 }, { 63, 127 } } },   // the exact middle goes to the lower root
+        { { 60, 63 },     { { 0, 61 }, { 62, 127 } } },
+        { { 60 },         { { 0, 127 } } },
+        { { 127, 0 },     { { 0, 63 }, { 64, 127 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<Result> results;
+
+        for (int root : c.roots)
+            results.push_back (resultOn ("x.wav", root));
+
+        results.push_back (resultOn ("unplaced.wav", -1));
+
+        const auto instrument = AutoMapper::buildFromResults ("Keys", results);
+        ASSERT_NE (instrument, nullptr);
+        EXPECT_EQ (keyRangesOf (*instrument), c.ranges) << "first root " << c.roots.front();
+        EXPECT_EQ (instrument->name, "Keys");
+        EXPECT_EQ (instrument->rangeLow, -1);
+    }
+}
+
+TEST (FolderInstrumentBuilder, StacksVelocityLayersAndNumbersTakes)
+{
+    const std::vector<Result> results {
+        resultOn ("Piano_C4.wav",    60),
+        resultOn ("Piano_C4_ff.wav", 60, 7),
+        resultOn ("Piano_C5.wav",    72),
+        resultOn ("A_rr2.wav",       84, 5, 2),
+        resultOn ("B.wav",           84, 5, 0),
+        resultOn ("C_rr1.wav",       84, 5, 1),
+        resultOn ("D_pp.wav",        96, 1),
+        resultOn ("D_mf.wav",        96, 5),
+        resultOn ("D_ff.wav",        96, 7),
+    };
+
+    const auto instrument = AutoMapper::buildFromResults ("", results);
+    ASSERT_NE (instrument, nullptr);
+    EXPECT_EQ (instrument->name, "");
+
+    const std::vector<ZoneView> expected {
+        { "Piano_C4.wav",    60,  0,  66,  0,  63, 0 },
+        { "Piano_C4_ff.wav", 60,  0,  66, 64, 127, 0 },
+        { "Piano_C5.wav",    72, 67,  78,  0, 127, 0 },
+        { "B.wav",           84, 79,  90,  0, 127, 3 },   // no take: after the highest one
+        { "C_rr1.wav",       84, 79,  90,  0, 127, 1 },
+        { "A_rr2.wav",       84, 79,  90,  0, 127, 2 },
+        { "D_pp.wav",        96, 91, 127,  0,  42, 0 },
+        { "D_mf.wav",        96, 91, 127, 43,  84, 0 },
+        { "D_ff.wav",        96, 91, 127, 85, 127, 0 },
+    };
+    EXPECT_EQ (viewOf (*instrument), expected);
+
+    EXPECT_EQ (AutoMapper::buildFromResults ("None", { resultOn ("a.wav", -1), resultOn ("b.wav", -1) }), nullptr);
+}
+
+TEST (FolderInstrumentBuilder, MapsAMelodicFolderByNamesAndAudio)
+{
+    orvo::test::TemporaryFolder folder;
+    const auto strings = folder.getChildFile ("Strings");
+    orvo::test::writeSineWav (strings.getChildFile ("Str_C3_pp.wav"), 0.0);
+    orvo::test::writeSineWav (strings.getChildFile ("Str_C3_ff.wav"), 0.0);
+    orvo::test::writeSineWav (strings.getChildFile ("Str_A4.wav"), 440.0);
+    orvo::test::writeSineWav (strings.getChildFile ("Str_x.wav"), 0.0);
+    orvo::test::writeSineWav (strings.getChildFile ("Str_A4_copy.wav"), 440.0);
+
+    auto formats = orvo::test::basicFormats();
+    juce::StringArray unmatched { "stale" }, notes { "stale" };
+    juce::String error { "stale" };
+    const auto instrument = AutoMapper::buildFromFolder (strings, *formats, AutoMapper::FileNames, unmatched, notes,
+                                                         error, AutoMapper::Melodic);
+    ASSERT_NE (instrument, nullptr);
+    EXPECT_TRUE (error.isEmpty());
+    EXPECT_TRUE (notes.isEmpty());
+    EXPECT_EQ (unmatched, (juce::StringArray { "Str_A4_copy.wav (duplicate root note with another file)", "Str_x.wav" }));
+    EXPECT_EQ (instrument->name, "Strings");
+
+    const std::vector<ZoneView> expected {
+        { "Str_C3_pp.wav", 48,  0, 58,  0,  63, 0 },
+        { "Str_C3_ff.wav", 48,  0, 58, 64, 127, 0 },
+        { "Str_A4.wav",    69, 59, 127, 0, 127, 0 },
+    };
+    EXPECT_EQ (viewOf (*instrument), expected);
+
+    // Nothing placeable: the summary is still filled.
+    const auto unnamed = folder.getChildFile ("Unnamed");
+    orvo::test::writeSineWav (unnamed.getChildFile ("Pad.wav"), 0.0);
+    EXPECT_EQ (AutoMapper::buildFromFolder (unnamed, *formats, AutoMapper::CheckAgainstAudio, unmatched, notes, error,
+                                            AutoMapper::Melodic), nullptr);
+    EXPECT_EQ (error, "Couldn't infer a root note for any audio file in this folder.");
+    EXPECT_EQ (unmatched, juce::StringArray ("Pad.wav"));
+
+    EXPECT_EQ (AutoMapper::buildFromFolder (folder.getChildFile ("missing"), *formats, AutoMapper::FileNames, unmatched,
+                                            notes, error, AutoMapper::DrumKit), nullptr);
+    EXPECT_EQ (error, "Not a folder: " + folder.getChildFile ("missing").getFullPathName());
+}
+
+TEST (FolderInstrumentBuilder, MapsADrumKitFromNamesWithTakesAndUnknownFiles)
+{
+    orvo::test::TemporaryFolder folder;
+    const auto kit = folder.getChildFile ("Kit");
+
+    // The drum-kit builder never opens a file, so empty files will do.
+    for (auto* path : { "Kick_1.wav", "Kick_2.wav", "Snare_038.wav", "Perc_C1.wav", "Perc_12.wav", "Snare_mf.wav",
+                        "Snare_ff.wav", "Toms/Tom_Lo.wav", "Crash_a_rr2.wav", "Crash_b_rr1.wav", "readme.txt" })
+        orvo::test::writeText (kit.getChildFile (path), "");
+
+    auto formats = orvo::test::basicFormats();
+    juce::StringArray unmatched, notes;
+    juce::String error;
+    const auto instrument = AutoMapper::buildFromFolder (kit, *formats, AutoMapper::CheckAgainstAudio, unmatched, notes,
+                                                         error, AutoMapper::DrumKit);
+    ASSERT_NE (instrument, nullptr);
+    EXPECT_TRUE (error.isEmpty());
+    EXPECT_EQ (instrument->name, "Kit");
+
+    EXPECT_EQ (unmatched, (juce::StringArray { "Crash_a_rr2.wav (another take of the same drum, not used)",
+                                               "Kick_2.wav (another take of the same drum, not used)",
+                                               "Perc_12.wav" }));
+    EXPECT_EQ (notes, (juce::StringArray { "Crash_a_rr2.wav: no key in the name, put on C#3 (key 49) from its name",
+                                           "Crash_b_rr1.wav: no key in the name, put on C#3 (key 49) from its name",
+                                           "Kick_1.wav: no key in the name, put on C2 (key 36) from its name",
+                                           "Kick_2.wav: no key in the name, put on C2 (key 36) from its name",
+                                           "Snare_ff.wav: no key in the name, put on D2 (key 38) from its name",
+                                           "Snare_mf.wav: no key in the name, put on D2 (key 38) from its name",
+                                           "Tom_Lo.wav: no key in the name, put on F2 (key 41) from its name" }));
+
+    const std::vector<ZoneView> expected {
+        { "Perc_C1.wav",     24, 24, 24,  0, 127, 0 },
+        { "Kick_1.wav",      36, 36, 36,  0, 127, 0 },
+        { "Snare_038.wav",   38, 38, 38,  0,  42, 0 },   // no velocity word: the lowest layer
+        { "Snare_mf.wav",    38, 38, 38, 43,  84, 0 },
+        { "Snare_ff.wav",    38, 38, 38, 85, 127, 0 },
+        { "Tom_Lo.wav",      41, 41, 41,  0, 127, 0 },
+        { "Crash_b_rr1.wav", 49, 49, 49,  0, 127, 0 },   // the lowest take wins
+    };
+    EXPECT_EQ (viewOf (*instrument), expected);
+
+    const auto unknown = folder.getChildFile ("Unknown");
+    orvo::test::writeText (unknown.getChildFile ("Perc_12.wav"), "");
+    orvo::test::writeText (unknown.getChildFile ("Boom.aif"), "");
+    EXPECT_EQ (AutoMapper::buildFromFolder (unknown, *formats, AutoMapper::FileNames, unmatched, notes, error,
+                                            AutoMapper::DrumKit), nullptr);
+    EXPECT_EQ (error, "Couldn't work out a key for any audio file. Name the files with a key (e.g. \"Kick_C1\" or "
+                      "\"Snare_038\") or by drum (kick, snare, hihat, tom, crash, ride ...).");
+    EXPECT_EQ (unmatched, (juce::StringArray { "Boom.aif", "Perc_12.wav" }));
+    EXPECT_TRUE (notes.isEmpty());
+}

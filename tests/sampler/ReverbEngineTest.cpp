@@ -1,0 +1,178 @@
+#include "sampler/ReverbEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 480;
+
+struct Settings
+{
+    bool enabled = true;
+    ReverbEngine::Type type = ReverbEngine::Hall;
+    float size = 0.5f, damping = 0.0f, mix = 1.0f;
+    bool sharp = false, freeze = false;
+};
+
+void apply (ReverbEngine& reverb, const Settings& s)
+{
+    reverb.setParameters (s.enabled, s.type, s.size, s.damping, s.mix, s.sharp, s.freeze);
+}
+
+// Runs `seconds` of input (noise, or silence) through the reverb and returns the output's RMS.
+float run (ReverbEngine& reverb, double seconds, bool noise)
+{
+    static juce::Random random (11);
+    juce::AudioBuffer<float> block (2, blockSize);
+    const int blocks = (int) (seconds * sampleRate / blockSize);
+    double sum = 0.0;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample (c, i, noise ? random.nextFloat() - 0.5f : 0.0f);
+
+        reverb.process (block);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                sum += (double) block.getSample (c, i) * block.getSample (c, i);
+    }
+
+    return blocks > 0 ? (float) std::sqrt (sum / (2.0 * blocks * blockSize)) : 0.0f;
+}
+} // namespace
+
+TEST (ReverbEngine, DisabledPassesTheBlockBitIdenticalAndKeepsThePeak)
+{
+    ReverbEngine reverb;
+    reverb.prepare (sampleRate);
+    apply (reverb, {});
+    run (reverb, 0.2, true);
+    const float peak = reverb.getPublishedPeak();
+    EXPECT_GT (peak, 0.0f);
+
+    Settings off;
+    off.enabled = false;
+    off.type = ReverbEngine::Cathedral;
+    off.freeze = true;
+    apply (reverb, off);
+
+    juce::Random random (5);
+    juce::AudioBuffer<float> block (2, blockSize), original (2, blockSize);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < blockSize; ++i)
+            original.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+
+    block.makeCopyOf (original);
+    reverb.process (block);
+
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (std::memcmp (block.getReadPointer (c), original.getReadPointer (c), blockSize * sizeof (float)), 0);
+
+    EXPECT_EQ (reverb.getPublishedPeak(), peak);
+}
+
+TEST (ReverbEngine, SpacesAndRoomSizeSetFeedbackAndGains)
+{
+    const struct { ReverbEngine::Type type; float size; float feedback; float inputGain; float makeupGain; } cases[] {
+        { ReverbEngine::Room, 0.5f, 0.55f, 1.0f, 1.0f },
+        { ReverbEngine::Hall, 1.0f, 0.9f, 0.3f, 1.4433757f },
+        { ReverbEngine::Hall, 0.0f, 0.78f, 0.66f, 1.4433757f },
+        { ReverbEngine::Cathedral, 0.0f, 0.54f, 1.0f, 1.0f },
+        { (ReverbEngine::Type) 7, 1.0f, 0.61f, 1.0f, 1.0f },   // unknown spaces play as Room
+    };
+
+    for (const auto& c : cases)
+    {
+        ReverbEngine reverb;
+        reverb.prepare (sampleRate);
+        Settings s;
+        s.type = c.type;
+        s.size = c.size;
+        apply (reverb, s);
+
+        // The size glides over 150 ms from 0.5, the size every prepare starts from.
+        run (reverb, 0.08, false);
+        EXPECT_NEAR (reverb.getPublishedRoomSize(), 0.5f + (c.size - 0.5f) * 7.0f / 15.0f, 1.0e-3f);
+        run (reverb, 0.08, false);
+
+        EXPECT_NEAR (reverb.getPublishedRoomSize(), c.size, 1.0e-6f) << c.type;
+        EXPECT_NEAR (reverb.getPublishedFeedback(), c.feedback, 1.0e-5f) << c.type << " size " << c.size;
+        EXPECT_NEAR (reverb.getPublishedInputGain(), c.inputGain, 1.0e-5f) << c.type << " size " << c.size;
+        EXPECT_NEAR (reverb.getPublishedMakeupGain(), c.makeupGain, 1.0e-5f) << c.type;
+    }
+}
+
+TEST (ReverbEngine, AFrozenTailHoldsUntilReleasedAndAPrepareDropsIt)
+{
+    // Without freeze the Hall tail falls far within two seconds; frozen, it holds, also across a
+    // change of space, which clears only the live lines.
+    for (bool frozen : { false, true })
+    {
+        ReverbEngine reverb;
+        reverb.prepare (sampleRate);
+        Settings s;
+        apply (reverb, s);
+        run (reverb, 0.3, true);
+
+        s.freeze = frozen;
+        apply (reverb, s);
+        const float early = run (reverb, 0.3, false);
+
+        s.type = ReverbEngine::Room;
+        apply (reverb, s);
+        run (reverb, 1.5, false);
+        const float late = run (reverb, 0.3, false);
+
+        ASSERT_GT (early, 0.01f);
+
+        if (! frozen)
+        {
+            EXPECT_LT (late, early * 0.01f);
+            continue;
+        }
+
+        EXPECT_GT (late, early * 0.3f);
+
+        // Released, the held tail decays again.
+        s.freeze = false;
+        apply (reverb, s);
+        run (reverb, 2.0, false);
+        EXPECT_LT (run (reverb, 0.3, false), late * 0.01f);
+
+        // Frozen again, then prepared: nothing of the old tail sounds, and with freeze still held
+        // there is no new freezing edge.
+        run (reverb, 0.3, true);
+        s.freeze = true;
+        apply (reverb, s);
+        reverb.prepare (sampleRate);
+        apply (reverb, s);
+        EXPECT_EQ (run (reverb, 0.3, false), 0.0f);
+    }
+}
+
+TEST (ReverbEngine, AMonoBlockGetsTheLeftOutputOnly)
+{
+    ReverbEngine reverb;
+    reverb.prepare (sampleRate);
+    apply (reverb, {});
+
+    juce::AudioBuffer<float> block (1, blockSize);
+    block.clear();
+    block.setSample (0, 0, 1.0f);
+
+    for (int b = 0; b < 20; ++b)
+    {
+        reverb.process (block);
+        ASSERT_TRUE (std::isfinite (block.getMagnitude (0, blockSize)));
+        block.clear();
+    }
+
+    EXPECT_GT (reverb.getPublishedPeak(), 0.0f);
+}

@@ -1,0 +1,250 @@
+#include "SynthRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace orvo::test;
+
+namespace
+{
+/** Frequency of a rendered tone from its rising zero crossings, interpolated between samples. */
+double measuredFrequency (const float* samples, int start, int end, double sampleRate)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+
+    for (int i = start + 1; i < end; ++i)
+    {
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+        {
+            const double at = (i - 1) + samples[i - 1] / (double) (samples[i - 1] - samples[i]);
+
+            if (first < 0.0)
+                first = at;
+            else
+                ++crossings;
+
+            last = at;
+        }
+    }
+
+    return crossings > 0 ? crossings * sampleRate / (last - first) : 0.0;
+}
+} // namespace
+
+TEST (SamplerVoice, PitchRatioFollowsNoteWheelAndRates)
+{
+    const double wheelUp = (16383 - 8192) / 8192.0;
+
+    const struct { double note, bend, source, output, expected; } cases[] {
+        { 60, 0.0, 44100, 44100, 1.0 },
+        { 72, 0.0, 44100, 44100, 2.0 },
+        { 48, 0.0, 44100, 44100, 0.5 },
+        { 60, wheelUp, 44100, 44100, std::pow (2.0, 2.0 * wheelUp / 12.0) },
+        { 60, 0.0, 44100, 48000, 0.91875 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (SamplerVoice::pitchRatioFor (c.note, c.bend, 60, c.source, c.output), c.expected, 1e-12) << c.note << " " << c.bend;
+}
+
+TEST (SamplerVoice, RenderedToneHasTheFrequencyOfItsPitchRatio)
+{
+    // A 441 Hz sine recorded at 44100 Hz, played 7 semitones up on a 48000 Hz device.
+    SynthRig rig (48000.0);
+    auto zone = rig.zoneFor (sine16 (441.0, 44100.0, 44100), 44100.0, true);
+    zone.rootNote = 60;
+    rig.add (zone);
+
+    rig.synth.noteOn (1, 67, 1.0f);
+    const auto out = rig.render (24000);
+
+    const double expected = 441.0 * std::pow (2.0, 7.0 / 12.0);
+    EXPECT_NEAR (measuredFrequency (out.getReadPointer (0), 2000, 24000, 48000.0), expected, expected * 0.001);
+}
+
+TEST (SamplerVoice, NonLoopingSampleEndsWithItsEndFade)
+{
+    // Output rate equals the file's rate, so the read position is the sample index: the note must
+    // end exactly after frame 999, and its last 8 ms (384 samples) fall linearly to silence. A
+    // loop whose start is not before its end counts as no loop.
+    for (const auto loopStart : { (int64_t) -1, (int64_t) 500 })
+    {
+        SynthRig rig (48000.0);
+        auto zone = rig.zoneFor (halfScaleDc (1000), 48000.0);
+
+        if (loopStart >= 0)
+        {
+            zone.loopEnabled = true;
+            zone.loopStart = zone.loopEnd = loopStart;
+        }
+
+        rig.add (zone);
+        rig.synth.noteOn (1, 60, 1.0f);
+        const auto out = rig.render (1200);
+        const float* left = out.getReadPointer (0);
+
+        EXPECT_NEAR (left[500], 0.25f, 1e-4f);
+
+        for (int i = 616; i < 1000; ++i)
+            ASSERT_NEAR (left[i], 0.25f * (float) (1000 - i) / 384.0f, 2e-4f) << "sample " << i;
+
+        for (int i = 1000; i < 1200; ++i)
+            ASSERT_EQ (left[i], 0.0f) << "sample " << i;
+
+        EXPECT_EQ (rig.activeVoices(), 0);
+    }
+}
+
+TEST (SamplerVoice, LoopingZoneKeepsSoundingWithoutEndFade)
+{
+    SynthRig rig (48000.0);
+    rig.add (rig.zoneFor (halfScaleDc (1000), 48000.0, true));
+    rig.synth.noteOn (1, 60, 1.0f);
+
+    const auto out = rig.render (5000);
+
+    for (int i = 500; i < 5000; i += 97)
+        ASSERT_NEAR (out.getSample (0, i), 0.25f, 1e-4f) << "sample " << i;
+
+    EXPECT_EQ (rig.activeVoices(), 1);
+}
+
+TEST (SamplerVoice, NoteStartFadesInAndForcedFadeOutEndsTheVoice)
+{
+    SynthRig rig (48000.0);
+    rig.add (rig.zoneFor (halfScaleDc (4000), 48000.0, true));
+    rig.synth.noteOn (1, 60, 1.0f);
+
+    const auto start = rig.render (2000);
+    const float* left = start.getReadPointer (0);
+
+    // The first sample is scaled by 1/96 of the 2 ms fade-in at 48 kHz (and the filter's first step).
+    EXPECT_GT (left[0], 0.0f);
+    EXPECT_LE (left[0], 0.25f / 96.0f + 1e-6f);
+    EXPECT_LT (left[10], left[50]);
+    EXPECT_NEAR (left[1999], 0.25f, 1e-4f);
+
+    rig.voice (0)->startForcedFadeOut (10);
+    const auto fade = rig.render (20);
+
+    for (int j = 0; j < 10; ++j)
+        EXPECT_NEAR (fade.getSample (0, j), 0.25f * (float) (10 - j) / 10.0f, 1e-4f) << j;
+
+    for (int j = 10; j < 20; ++j)
+        EXPECT_EQ (fade.getSample (0, j), 0.0f) << j;
+
+    EXPECT_EQ (rig.activeVoices(), 0);
+}
+
+TEST (SamplerVoice, ReleaseOfZeroEndsTheVoiceAtItsNextSample)
+{
+    SynthRig rig (48000.0);
+    rig.synth.channelEnvelope[1] = { 0.0f, 0.0f, 1.0f, 0.0f };
+    rig.add (rig.zoneFor (halfScaleDc (4000), 48000.0, true));
+
+    rig.synth.noteOn (1, 60, 1.0f);
+    rig.render (100);
+    rig.synth.noteOff (1, 60, 1.0f, true);
+    const auto out = rig.render (1);
+
+    EXPECT_EQ (out.getSample (0, 0), 0.0f);
+    EXPECT_EQ (rig.activeVoices(), 0);
+}
+
+TEST (SamplerVoice, ZoneGainAndPanShapeBothSidesAndMonoGetsTheirAverage)
+{
+    const struct { double gainDb, pan; float left, right; } cases[] {
+        { 0.0, 0.0, 0.25f, 0.25f },
+        { 0.0, -1.0, 0.5f, 0.0f },
+        { 0.0, 1.0, 0.0f, 0.5f },
+        { -6.0206, 0.0, 0.125f, 0.125f },
+        { -100.0, 0.0, 0.0f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const int bufferChannels : { 2, 1 })
+        {
+            SynthRig rig (48000.0);
+            rig.synth.channelBuffers[1].setSize (bufferChannels, SynthRig::blockSize);
+            auto zone = rig.zoneFor (halfScaleDc (4000), 48000.0, true);
+            zone.gainDb = c.gainDb;
+            zone.pan = c.pan;
+            rig.add (zone);
+            rig.synth.noteOn (1, 60, 1.0f);
+
+            const auto out = rig.render (1000);
+
+            if (bufferChannels == 2)
+            {
+                EXPECT_NEAR (out.getSample (0, 999), c.left, 1e-4f) << c.gainDb << " " << c.pan;
+                EXPECT_NEAR (out.getSample (1, 999), c.right, 1e-4f) << c.gainDb << " " << c.pan;
+            }
+            else
+            {
+                EXPECT_NEAR (out.getSample (0, 999), (c.left + c.right) * 0.5f, 1e-4f) << "mono " << c.gainDb << " " << c.pan;
+            }
+        }
+    }
+}
+
+TEST (SamplerVoice, GlideStartsAtThePreviousNoteAndReachesItsPitch)
+{
+    SynthRig rig (48000.0, 2);
+    rig.synth.setChannelGlide (1, true, 0.1f);
+    rig.add (rig.zoneFor (halfScaleDc (48000), 48000.0, true));
+
+    rig.synth.noteOn (1, 60, 1.0f);
+    rig.render (64);
+    rig.synth.noteOn (1, 72, 1.0f);
+
+    auto* gliding = rig.voicePlaying (72);
+    ASSERT_NE (gliding, nullptr);
+    EXPECT_NEAR (gliding->pitchRatio, 1.0, 1e-12);        // starts an octave low, at note 60
+    EXPECT_EQ (gliding->glideSamplesLeft, 4800);
+
+    rig.render (2400);
+    EXPECT_GT (gliding->pitchRatio, 1.0);
+    EXPECT_LT (gliding->pitchRatio, 2.0);
+
+    rig.render (2400);
+    EXPECT_EQ (gliding->pitchRatio, 2.0);                 // exactly the target after 0.1 s
+    EXPECT_EQ (gliding->glideSamplesLeft, 0);
+
+    // Moving the wheel during a glide ends it at the bent pitch of the note.
+    rig.synth.noteOn (1, 84, 1.0f);
+    auto* second = rig.voicePlaying (84);
+    ASSERT_NE (second, nullptr);
+    EXPECT_NEAR (second->pitchRatio, 2.0, 1e-12);
+    rig.synth.handlePitchWheel (1, 8192 + 4096);
+    EXPECT_EQ (second->glideSamplesLeft, 0);
+    EXPECT_NEAR (second->pitchRatio, SamplerVoice::pitchRatioFor (84, 0.5, 60, 48000.0, 48000.0), 1e-12);
+}
+
+TEST (SamplerVoice, CutoffNearHalfTheDeviceRateStaysFinite)
+{
+    // 20 kHz is above half of a 32 kHz device rate: unclamped, the filter's coefficient turns
+    // negative and the output runs away to infinity and NaN.
+    for (const double rate : { 32000.0, 22050.0 })
+    {
+        SynthRig rig (rate);
+        rig.synth.channelCutoff[1] = 20000.0f;
+        rig.synth.channelResonance[1] = 4.0f;
+        rig.add (rig.zoneFor (sine16 (300.0, rate, 8000), rate, true));
+        rig.synth.noteOn (1, 60, 1.0f);
+
+        const auto out = rig.render (8000);
+        float peak = 0.0f;
+
+        for (int i = 0; i < 8000; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (out.getSample (0, i))) << rate << " sample " << i;
+            peak = juce::jmax (peak, std::abs (out.getSample (0, i)));
+        }
+
+        EXPECT_GT (peak, 0.1f);
+        EXPECT_LT (peak, 1.0f);
+    }
+}
