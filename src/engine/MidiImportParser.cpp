@@ -23,21 +23,6 @@ const std::regex& keyPattern()
     return pattern;
 }
 
-int letterValue (char letter) noexcept
-{
-    switch (letter)
-    {
-        case 'C': return 0;
-        case 'D': return 2;
-        case 'E': return 4;
-        case 'F': return 5;
-        case 'G': return 7;
-        case 'A': return 9;
-        case 'B': return 11;
-        default:  return -1;
-    }
-}
-
 double gridBeats (GenerativePart::MidiQuantize quantize, bool snapTriplets) noexcept
 {
     const auto index = juce::jlimit (0, numMidiQuantizes - 1, (int) quantize);
@@ -111,7 +96,7 @@ std::optional<MidiImportParser::NamedKey> MidiImportParser::inferKeyFromFilename
 
     for (std::sregex_iterator match (text.begin(), text.end(), keyPattern()), end; match != end; ++match)
     {
-        const auto letter = letterValue ((char) juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) (*match)[1].str()[0]));
+        const auto letter = pitchClassOfNoteLetter ((juce::juce_wchar) (*match)[1].str()[0]);
 
         if (letter < 0)
             continue;

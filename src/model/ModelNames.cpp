@@ -18,6 +18,13 @@ const char* clampedName (int value, const char* const* names, int numNames)
     return names[juce::jlimit (0, numNames - 1, value)];
 }
 
+int pitchClassOfNoteLetter (juce::juce_wchar letter) noexcept
+{
+    static constexpr int letterSemitones[] { 9, 11, 0, 2, 4, 5, 7 }; // A to G
+    letter = juce::CharacterFunctions::toUpperCase (letter);
+    return letter >= 'A' && letter <= 'G' ? letterSemitones[letter - 'A'] : -1;
+}
+
 int parsePitchClassName (const juce::String& text)
 {
     const auto trimmed = text.trim();
@@ -25,13 +32,10 @@ int parsePitchClassName (const juce::String& text)
     if (trimmed.isEmpty())
         return -1;
 
-    static constexpr int letterSemitones[] { 9, 11, 0, 2, 4, 5, 7 }; // A to G
-    const auto letter = juce::CharacterFunctions::toUpperCase (trimmed[0]);
+    int value = pitchClassOfNoteLetter (trimmed[0]);
 
-    if (letter < 'A' || letter > 'G')
+    if (value < 0)
         return -1;
-
-    int value = letterSemitones[letter - 'A'];
 
     // Only the second character counts, and only in these spellings: "CB" and "CS" are plain C.
     if (trimmed.length() >= 2)

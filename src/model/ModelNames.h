@@ -85,6 +85,9 @@ const char* clampedName (int value, const char* const* names, int numNames);
     place; anything after that is ignored, so "Eb major" is 3. Returns 0..11, or -1. */
 int parsePitchClassName (const juce::String& text);
 
+/** Semitones above C of a note letter "A" to "G" (either case), or -1 for any other character. */
+int pitchClassOfNoteLetter (juce::juce_wchar letter) noexcept;
+
 int parseModeName (const juce::String& text);
 int parseSongSectionName (const juce::String& text);
 int parseReverbTypeName (const juce::String& text);

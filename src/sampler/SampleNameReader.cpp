@@ -1,4 +1,5 @@
 #include "sampler/SampleNameReader.h"
+#include "model/ModelNames.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -24,21 +25,6 @@ const std::regex& numberRegex()
 {
     static const std::regex pattern ("(?:^|[^0-9])(\\d{1,3})(?:[^0-9]|$)", std::regex::ECMAScript);
     return pattern;
-}
-
-int pitchClassOfLetter (char letter) noexcept
-{
-    switch (letter)
-    {
-        case 'C': return 0;
-        case 'D': return 2;
-        case 'E': return 4;
-        case 'F': return 5;
-        case 'G': return 7;
-        case 'A': return 9;
-        case 'B': return 11;
-        default:  return 0;
-    }
 }
 
 // Digits too long for an int saturate instead of overflowing; their exact value is nobody's business.
@@ -95,7 +81,7 @@ int SampleNameReader::noteFromName (const juce::String& name)
         const auto accidental = match.str (2);
         const int shift = accidental == "#" || accidental == "s" ? 1 : (accidental == "b" ? -1 : 0);
         const int octave = std::stoi (match.str (3));
-        const int note = pitchClassOfLetter (letter) + shift + 12 * octave + 12;
+        const int note = pitchClassOfNoteLetter (letter) + shift + 12 * octave + 12;
 
         if (note >= 0 && note <= 127)
             result = note;

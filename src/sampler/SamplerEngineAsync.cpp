@@ -1,9 +1,6 @@
 #include "sampler/SamplerEngineAsync.h"
 
-#include "sampler/InstrumentContainer.h"
-#include "sampler/InstrumentLoader.h"
 #include "sampler/SamplerSound.h"
-#include "sampler/SfzLoader.h"
 
 #include <juce_events/juce_events.h>
 
@@ -17,31 +14,6 @@ using SoundList = std::vector<juce::SynthesiserSound::Ptr>;
 using Lifetime = std::weak_ptr<int>;
 
 const char* const invalidChannelText = "Invalid channel.";
-
-SamplerEngine::InstrumentSource sourceRecordFor (const juce::File& file)
-{
-    SamplerEngine::InstrumentSource source;
-
-    if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
-    {
-        source.path = file.getFullPathName();
-        source.modificationTime = file.getLastModificationTime().toMilliseconds();
-        source.size = file.getSize();
-    }
-
-    return source;
-}
-
-std::unique_ptr<Instrument> readInstrumentFile (const juce::File& file, juce::String& error)
-{
-    if (file.hasFileExtension ("sfz"))
-        return SfzLoader::loadFromSfz (file, error);
-
-    if (file.hasFileExtension ("oin"))
-        return InstrumentContainer::loadInstrumentContainer (file, error);
-
-    return InstrumentLoader::loadFromJson (file, error);
-}
 
 // Zones that decode to nothing are left out silently, as the synchronous load does.
 std::shared_ptr<SoundList> decodeZones (const Instrument& instrument, juce::AudioFormatManager& formats, int channel)
@@ -189,9 +161,9 @@ void SamplerEngineAsync::loadInstrumentForChannelAsync (int channel, const juce:
 
     engine.pool.addJob ([target, token, channel, file, callback, generation]
     {
-        const auto source = sourceRecordFor (file);
+        const auto source = SamplerEngine::sourceRecordFor (file);
         juce::String error;
-        const auto instrument = readInstrumentFile (file, error);
+        const auto instrument = SamplerEngine::readInstrumentFile (file, error);
         const bool ok = instrument != nullptr;
 
         auto sounds = ok ? decodeZones (*instrument, target->formatManager, channel) : std::make_shared<SoundList>();
@@ -318,7 +290,7 @@ void SamplerEngineAsync::prepareSoundsAsync (int channel, const juce::File& file
 
     engine.pool.addJob ([target, token, channel, file, onDone, lowKey, highKey, onProgress]
     {
-        const auto source = sourceRecordFor (file);
+        const auto source = SamplerEngine::sourceRecordFor (file);
         juce::String error;
         std::unique_ptr<Instrument> instrument;
 
@@ -330,7 +302,7 @@ void SamplerEngineAsync::prepareSoundsAsync (int channel, const juce::File& file
         }
         else
         {
-            instrument = readInstrumentFile (file, error);
+            instrument = SamplerEngine::readInstrumentFile (file, error);
         }
 
         std::shared_ptr<PreparedSounds> prepared;
