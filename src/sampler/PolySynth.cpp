@@ -137,8 +137,8 @@ void PolySynth::setChannelLevel (int midiChannel, float gainDb, float pan)
     channelPan[(size_t) midiChannel] = pan;
 
     const float gain = gainForDb (gainDb);
-    const auto [left, right] = panGains (pan);
-    forEachVoiceOnChannel (midiChannel, [&] (SamplerVoice& voice) { voice.setLevelTargets (gain, left, right); });
+    const auto sides = panGains (pan);
+    forEachVoiceOnChannel (midiChannel, [&] (SamplerVoice& voice) { voice.setLevelTargets (gain, sides.first, sides.second); });
 }
 
 void PolySynth::setChannelFilter (int midiChannel, float cutoffHz, float resonance)
