@@ -1,4 +1,5 @@
 #include "engine/GenerativeEngine.h"
+#include "model/PartRules.h"
 
 #include "engine/ArrangementWindow.h"
 #include "engine/DrumStepPlayer.h"
@@ -20,10 +21,6 @@ namespace
 constexpr size_t reservedQueueSize = 8192;
 constexpr size_t reservedSpans = 1024;
 constexpr int reservedRunNotes = 64;
-
-constexpr int defaultNextNoteRule[12] { 50, 80, 90, 75, 65, 55, 20, 55, 35, 35, 25, 25 };
-constexpr int defaultHarmonyRule[12] { 30, 0, 20, 85, 85, 60, 0, 75, 70, 70, 35, 0 };
-constexpr int defaultRhythmRule[9] { 10, 15, 30, 25, 70, 20, 60, 15, 25 };
 
 // Tempo as the lengths use it: at least 1 BPM, and a sane value for a corrupt one.
 double safeTempo (double tempo) noexcept
@@ -120,9 +117,9 @@ bool GenerativeEngine::addPart()
     part.name = "Part " + juce::String (number);
     part.midiChannel = number;
     part.scaleRule = GenerativeTemplate::defaultScaleRule (liveTemplate.mode);
-    std::copy (std::begin (defaultNextNoteRule), std::end (defaultNextNoteRule), part.nextNoteRule.begin());
-    std::copy (std::begin (defaultHarmonyRule), std::end (defaultHarmonyRule), part.harmonyRule.begin());
-    std::copy (std::begin (defaultRhythmRule), std::end (defaultRhythmRule), part.rhythmRule.begin());
+    part.nextNoteRule = defaultNextNoteRule;
+    part.harmonyRule = defaultHarmonyRule;
+    part.rhythmRule = defaultRhythmRule;
     part.gainDb = -100.0f;
     part.chordArpeggiateProbability = 0.0f;
 

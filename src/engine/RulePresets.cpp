@@ -1,14 +1,11 @@
 #include "engine/RulePresets.h"
+#include "model/PartRules.h"
 
 namespace RulePresets
 {
 namespace
 {
 constexpr std::array<int, 12> allTwelve { 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100 };
-
-constexpr std::array<int, 12> defaultNextNote { 50, 80, 90, 75, 65, 55, 20, 55, 35, 35, 25, 25 };
-constexpr std::array<int, 12> defaultHarmony { 30, 0, 20, 85, 85, 60, 0, 75, 70, 70, 35, 0 };
-constexpr std::array<int, 9> defaultRhythm { 10, 15, 30, 25, 70, 20, 60, 15, 25 };
 } // namespace
 
 const std::vector<IntervalPreset>& scalePresets()
@@ -56,7 +53,7 @@ const std::vector<IntervalPreset>& nextNotePresets()
 const std::vector<IntervalPreset>& harmonyPresets()
 {
     static const std::vector<IntervalPreset> presets {
-        { "Sweet", "thirds, fifths and sixths: warm and consonant (the default)", Flavour::anyKey, defaultHarmony },
+        { "Sweet", "thirds, fifths and sixths: warm and consonant (the default)", Flavour::anyKey, defaultHarmonyRule },
         { "Dark", "seconds, sevenths and the tritone: crunchy, unsettled", Flavour::anyKey,
           { 25, 100, 90, 30, 10, 10, 50, 5, 10, 20, 90, 100 } },
         { "Ignore other parts", "plays whatever it likes against the others", Flavour::anyKey, allTwelve },
@@ -145,9 +142,9 @@ PartRules defaultPartRules (GenerativeTemplate::Mode mode)
 {
     PartRules rules;
     rules.scale = GenerativeTemplate::defaultScaleRule (mode);
-    rules.nextNote = defaultNextNote;
-    rules.harmony = defaultHarmony;
-    rules.rhythm = defaultRhythm;
+    rules.nextNote = defaultNextNoteRule;
+    rules.harmony = defaultHarmonyRule;
+    rules.rhythm = defaultRhythmRule;
     rules.scaleIsDefault = true;
     return rules;
 }

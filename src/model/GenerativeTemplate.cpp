@@ -1,4 +1,5 @@
 #include "model/GenerativeTemplate.h"
+#include "model/PartRules.h"
 
 #include "engine/MidiThemeAnalyzer.h"
 #include "model/EffectSettings.h"
@@ -30,9 +31,9 @@ GenerativePart makeBasePart (const GenerativeTemplate& templ)
     base.midiChannel = 1;
     base.scaleRule = GenerativeTemplate::defaultScaleRule (templ.mode);
     base.scaleRuleIsDefault = true;
-    base.nextNoteRule = { 50, 80, 90, 75, 65, 55, 20, 55, 35, 35, 25, 25 };
-    base.harmonyRule = { 30, 0, 20, 85, 85, 60, 0, 75, 70, 70, 35, 0 };
-    base.rhythmRule = { 10, 15, 30, 25, 70, 20, 60, 15, 25 };
+    base.nextNoteRule = defaultNextNoteRule;
+    base.harmonyRule = defaultHarmonyRule;
+    base.rhythmRule = defaultRhythmRule;
     base.filterCutoff = 2000.0f;
     return base;
 }

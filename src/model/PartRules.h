@@ -21,3 +21,8 @@ struct PartRules
     /** The scale table is still the mode's built-in one and follows every change of mode. */
     bool scaleIsDefault = true;
 };
+
+/** The next-note, harmony and rhythm tables every new part starts with, whatever the mode. */
+inline constexpr std::array<int, 12> defaultNextNoteRule { 50, 80, 90, 75, 65, 55, 20, 55, 35, 35, 25, 25 };
+inline constexpr std::array<int, 12> defaultHarmonyRule { 30, 0, 20, 85, 85, 60, 0, 75, 70, 70, 35, 0 };
+inline constexpr std::array<int, 9> defaultRhythmRule { 10, 15, 30, 25, 70, 20, 60, 15, 25 };
