@@ -1,0 +1,167 @@
+#include "processor/OrvoSamplerAudioProcessor.h"
+
+#include "processor/AppFolders.h"
+#include "processor/ParamIDs.h"
+#include "processor/ParameterLayout.h"
+
+namespace
+{
+const juce::String* const recordedParameterIds[] { &ParamIDs::generativeFilterCutoff,
+                                                   &ParamIDs::generativeFilterResonance,
+                                                   &ParamIDs::generativePartGain,
+                                                   &ParamIDs::generativePartPan };
+}
+
+OrvoSamplerAudioProcessor::OrvoSamplerAudioProcessor (bool isOffline)
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
+      templateDiffMarkerFile (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".orvo-log-dirty")),
+      templateDiffLogFile (AppFolders::stateFolder().getChildFile ("dirty-diff.txt")),
+      offline (isOffline)
+{
+    generativeEngine.newBlankTemplate();
+
+    if (! offline)
+    {
+        templateDiffLogTimer.callback = [this] { checkTemplateDifferences(); };
+        templateDiffLogTimer.startTimer (30000);
+    }
+
+    recentTemplates.setMaxNumberOfItems (10);
+    recentInstruments.setMaxNumberOfItems (10);
+
+    loadSelectedPartIntoParameters();
+
+    // The switch and port are read once here; the OSC dialog restarts the server itself.
+    const auto oscSettings = ExternalControlMap::readOscSettings();
+    oscEnabled = oscSettings.enabled;
+    oscPort = oscSettings.port;
+
+    oscServer.onMessage = [this] (const osc::Message& message) { handleOscMessage (message); };
+
+    if (! offline && oscEnabled)
+        oscServer.start (oscPort, oscStartError);
+
+    loadSavedControllerMappings();
+    externalControlMap.attachParameters (&parameters);
+
+    if (! offline)
+        recordingThread.startThread (juce::Thread::Priority::normal);
+
+    for (auto* id : recordedParameterIds)
+        parameters.addParameterListener (*id, &automationListener);
+}
+
+OrvoSamplerAudioProcessor::~OrvoSamplerAudioProcessor()
+{
+    lifetimeToken.reset();
+
+    for (auto* id : recordedParameterIds)
+        parameters.removeParameterListener (*id, &automationListener);
+
+    recordingThread.stopThread (2000);
+
+    // Jobs on these pools work on the sampler, the engine and the template; they must be finished
+    // while all of those still exist. The pools themselves are destroyed later, in member order.
+    midiImportPool.removeAllJobs (true, -1);
+    instrumentSavePool.removeAllJobs (true, -1);
+    samplerEngine.pool.removeAllJobs (true, -1);
+
+    stateRampTimer.stopTimer();
+    templateDiffLogTimer.stopTimer();
+    externalControlMap.attachParameters (nullptr);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout OrvoSamplerAudioProcessor::createParameterLayout()
+{
+    return ParameterLayout::create();
+}
+
+void OrvoSamplerAudioProcessor::loadSavedControllerMappings()
+{
+    // An unusable saved list falls back to the defaults; the reason is of no use to anybody here.
+    juce::String ignoredError;
+    externalControlMap.load (ignoredError);
+}
+
+juce::AudioProcessorEditor* OrvoSamplerAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool OrvoSamplerAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (layouts.outputBuses.isEmpty())
+        return false;
+
+    const auto& main = layouts.getMainOutputChannelSet();
+    return main == juce::AudioChannelSet::stereo() || main == juce::AudioChannelSet::mono();
+}
+
+//==============================================================================
+void OrvoSamplerAudioProcessor::beginProcessingSuspend()
+{
+    const juce::ScopedLock sl (getCallbackLock());
+
+    if (suspendDepth++ == 0)
+        suspendProcessing (true);
+}
+
+void OrvoSamplerAudioProcessor::endProcessingSuspend()
+{
+    const juce::ScopedLock sl (getCallbackLock());
+
+    if (suspendDepth > 0 && --suspendDepth == 0)
+        suspendProcessing (false);
+}
+
+//==============================================================================
+float OrvoSamplerAudioProcessor::parameterValue (const juce::String& paramID) const noexcept
+{
+    if (auto* value = parameters.getRawParameterValue (paramID))
+        return value->load (std::memory_order_relaxed);
+
+    return 0.0f;
+}
+
+void OrvoSamplerAudioProcessor::writeParameter (const juce::String& paramID, float value)
+{
+    if (auto* parameter = parameters.getParameter (paramID))
+    {
+        const float normalised = parameter->convertTo0to1 (value);
+        parameter->setValue (normalised);
+        parameter->sendValueChangedMessageToListeners (normalised);
+    }
+}
+
+//==============================================================================
+void OrvoSamplerAudioProcessor::handleOscMessage (const osc::Message&)
+{
+}
+
+void OrvoSamplerAudioProcessor::checkTemplateDifferences()
+{
+}
+
+void OrvoSamplerAudioProcessor::AutomationRecordingListener::parameterChanged (const juce::String&, float)
+{
+}
+
+void OrvoSamplerAudioProcessor::StateRampTimer::timerCallback()
+{
+    stopTimer();
+}
+
+//==============================================================================
+void OrvoSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void OrvoSamplerAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (parameters.state.getType()))
+            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
