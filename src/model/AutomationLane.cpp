@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 float AutomationTargetRange::normalise (float settingValue) const noexcept
 {
@@ -134,4 +135,53 @@ std::vector<AutomationPoint> AutomationLane::startingAtBarOne (std::vector<Autom
 
     kept.insert (kept.begin(), AutomationPoint { 1.0f, value });
     return kept;
+}
+
+void simplifyPoints (const std::vector<AutomationPoint>& points, std::size_t first, std::size_t last,
+                     std::vector<bool>& keep, float tolerance)
+{
+    if (last >= points.size() || keep.size() < points.size())
+        return;
+
+    // Segments wait on a stack instead of the call stack: a long recording with an unlucky shape
+    // would otherwise recurse once per point. Which points are kept does not depend on the order
+    // in which the segments are examined.
+    std::vector<std::pair<std::size_t, std::size_t>> segments { { first, last } };
+
+    while (! segments.empty())
+    {
+        const auto [from, to] = segments.back();
+        segments.pop_back();
+
+        if (from + 1 >= to)
+            continue;
+
+        const auto& a = points[from];
+        const auto& b = points[to];
+        const auto dx = b.position - a.position;
+        const auto dy = b.value - a.value;
+
+        std::size_t farthest = from;
+        float largest = 0.0f;
+
+        for (auto i = from + 1; i < to; ++i)
+        {
+            const auto& p = points[i];
+            const auto onLine = dx > 0.0f ? a.value + (p.position - a.position) / dx * dy : a.value;
+            const auto distance = std::abs (p.value - onLine);
+
+            if (distance > largest)
+            {
+                largest = distance;
+                farthest = i;
+            }
+        }
+
+        if (! (largest > tolerance))
+            continue;
+
+        keep[farthest] = true;
+        segments.push_back ({ farthest, to });
+        segments.push_back ({ from, farthest });
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 /** The four automatable part settings; each part holds one lane per target, in this order. */
@@ -80,3 +81,11 @@ struct AutomationLane
         point on that segment at bar 1 takes its place. */
     static std::vector<AutomationPoint> startingAtBarOne (std::vector<AutomationPoint> points);
 };
+
+/** Ramer-Douglas-Peucker on the levels of the points between indices first and last: marks in
+    keep (one flag per point) the inner points that must stay so that no dropped point lies
+    further than tolerance (a level difference, 0 or more) from the line through the kept ones,
+    measured vertically. A segment whose ends share a position measures against its first level.
+    The end points' flags are left to the caller. */
+void simplifyPoints (const std::vector<AutomationPoint>& points, std::size_t first, std::size_t last,
+                     std::vector<bool>& keep, float tolerance);

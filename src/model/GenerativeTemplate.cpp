@@ -69,7 +69,16 @@ std::optional<GenerativeTemplate> GenerativeTemplate::loadFromJson (const juce::
         return std::nullopt;
     }
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    return loadFromJsonText (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()),
+                             file, error);
+}
+
+std::optional<GenerativeTemplate> GenerativeTemplate::loadFromJsonText (const juce::String& text, const juce::File& file,
+                                                                        juce::String& error)
+{
+    using namespace jsonfields;
+
+    error.clear();
 
     if (! jsonNestingWithin (text))
     {

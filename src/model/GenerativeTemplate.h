@@ -194,6 +194,11 @@ struct GenerativeTemplate
         cannot be analysed, gives no key/tempo/meter at all, or holds a part that is no object. */
     static std::optional<GenerativeTemplate> loadFromJson (const juce::File& file, juce::String& error);
 
+    /** Reads a template from its text as if it were the given file: relative paths resolve against
+        the file's folder and the file names the template when the text does not. */
+    static std::optional<GenerativeTemplate> loadFromJsonText (const juce::String& text, const juce::File& file,
+                                                               juce::String& error);
+
     /** The template as a JSON tree, keys in the fixed order of the file. */
     juce::var toJsonVar() const;
 

@@ -15,8 +15,9 @@ struct FileAuditioner
 {
     FileAuditioner() { formatManager.registerBasicFormats(); }
 
-    /** Decodes a whole file and starts it from its beginning; when the file is the one playing,
-        stops it instead. Message thread. Returns an error sentence naming the file, or empty. */
+    /** Decodes a whole file and starts it from its beginning; when the file is the one playing
+        (same path, exactly), stops it instead. A file that cannot be decoded leaves the auditioner
+        as it was. Message thread. Returns an error sentence naming the file, or empty. */
     juce::String playOrStop (const juce::File& file);
 
     /** Stops playback and forgets the path. Message thread. */

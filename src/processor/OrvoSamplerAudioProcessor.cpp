@@ -1,6 +1,8 @@
 #include "processor/OrvoSamplerAudioProcessor.h"
 
+#include "control/OscCommands.h"
 #include "processor/AppFolders.h"
+#include "processor/OrvoLibrary.h"
 #include "processor/ParamIDs.h"
 #include "processor/ParameterLayout.h"
 
@@ -30,6 +32,10 @@ OrvoSamplerAudioProcessor::OrvoSamplerAudioProcessor (bool isOffline)
     recentTemplates.setMaxNumberOfItems (10);
     recentInstruments.setMaxNumberOfItems (10);
 
+    // Once per process: a second processor while the copy runs starts nothing.
+    if (! offline)
+        OrvoLibrary::installBundledInstrumentsInBackground();
+
     loadSelectedPartIntoParameters();
 
     // The switch and port are read once here; the OSC dialog restarts the server itself.
@@ -41,6 +47,10 @@ OrvoSamplerAudioProcessor::OrvoSamplerAudioProcessor (bool isOffline)
 
     if (! offline && oscEnabled)
         oscServer.start (oscPort, oscStartError);
+
+    installUndoHooks();
+    if (! offline)
+        undoHistory.attach();
 
     loadSavedControllerMappings();
     externalControlMap.attachParameters (&parameters);
@@ -82,6 +92,47 @@ void OrvoSamplerAudioProcessor::loadSavedControllerMappings()
     // An unusable saved list falls back to the defaults; the reason is of no use to anybody here.
     juce::String ignoredError;
     externalControlMap.load (ignoredError);
+}
+
+void OrvoSamplerAudioProcessor::installUndoHooks()
+{
+    UndoHistory::Hooks hooks;
+
+    hooks.getEditContext = [this]
+    {
+        return UndoHistory::EditContext { getSelectedPartIndex(), masterFxMode.load() };
+    };
+
+    // A step of a part-view parameter is only meaningful in the view it was made in: bring back
+    // the master-effects mode and the part before the value is written.
+    hooks.applyEditContext = [this] (const UndoHistory::EditContext& context)
+    {
+        if (context.masterFxMode != masterFxMode.load())
+        {
+            masterFxMode = context.masterFxMode;
+            loadSelectedPartIntoParameters();
+        }
+
+        const int partCount = (int) generativeEngine.liveTemplate.parts.size();
+        if (partCount > 0 && context.selectedPart != getSelectedPartIndex())
+            selectGenerativePartAndLoad (juce::jlimit (0, partCount - 1, context.selectedPart));
+    };
+
+    hooks.isPartParameter = [this] (const juce::String& id) { return partParameterIds.count (id) > 0; };
+
+    hooks.isIgnoredParameter = [] (const juce::String& id)
+    {
+        return id == ParamIDs::generativeSelectedPart || id == ParamIDs::metronomeEnabled
+               || id == ParamIDs::syncToHostTransport;
+    };
+
+    hooks.onChange = [this]
+    {
+        if (onHistoryChanged)
+            onHistoryChanged();
+    };
+
+    undoHistory.setHooks (std::move (hooks));
 }
 
 juce::AudioProcessorEditor* OrvoSamplerAudioProcessor::createEditor()
@@ -135,33 +186,7 @@ void OrvoSamplerAudioProcessor::writeParameter (const juce::String& paramID, flo
 }
 
 //==============================================================================
-void OrvoSamplerAudioProcessor::handleOscMessage (const osc::Message&)
+void OrvoSamplerAudioProcessor::handleOscMessage (const osc::Message& message)
 {
-}
-
-void OrvoSamplerAudioProcessor::checkTemplateDifferences()
-{
-}
-
-void OrvoSamplerAudioProcessor::AutomationRecordingListener::parameterChanged (const juce::String&, float)
-{
-}
-
-void OrvoSamplerAudioProcessor::StateRampTimer::timerCallback()
-{
-    stopTimer();
-}
-
-//==============================================================================
-void OrvoSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void OrvoSamplerAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    OscCommands::apply (*this, message);
 }

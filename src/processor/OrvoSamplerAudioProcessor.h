@@ -4,9 +4,13 @@
 #include "control/OscMessage.h"
 #include "control/OscServer.h"
 #include "engine/GenerativeEngine.h"
+#include "model/PartRules.h"
 #include "processor/FileAuditioner.h"
 #include "processor/MetronomeState.h"
+#include "processor/ParameterValueTable.h"
 #include "processor/PreviewTone.h"
+#include "processor/TemplatePreloadCache.h"
+#include "processor/UndoHistory.h"
 #include "sampler/EffectsChain.h"
 #include "sampler/PerformanceRecorder.h"
 #include "sampler/SamplerEngine.h"
@@ -14,6 +18,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 #include <juce_events/juce_events.h>
 
 #include <array>
@@ -78,6 +83,10 @@ public:
     /** The text of the editor's non-finite diagnostic, empty while nothing was caught. */
     juce::String getNonFiniteDiagnostic() const;
 
+    /** The safety limiter on one output channel: pulls the gain down fast wherever the signal
+        passes 0.6 and lets it recover slowly; gain carries over from one block to the next. */
+    static void limitChannel (float* samples, int numSamples, float& gain) noexcept;
+
     //==============================================================================
     // Transport requests (message thread). The audio thread serves them at its next block.
 
@@ -121,6 +130,168 @@ public:
     void endProcessingSuspend();
 
     bool isOffline() const noexcept { return offline; }
+
+    //==============================================================================
+    // The live template as a whole (message thread).
+
+    /** What plays now, in the form a template file stores it: instruments of the channels, mute
+        flags, and for templates with named states the values of the first state. */
+    GenerativeTemplate buildLiveTemplateSnapshot() const;
+    /** Makes every channel play the instrument its part names (keeping a channel that already
+        holds the same unchanged file) and re-reads the imported MIDI of every MIDI-import part.
+        Failures are recorded in the missing lists. */
+    void loadEachPartsOwnInstrument();
+
+    //==============================================================================
+    // Template operations (message thread).
+
+    /** Reads a template file into the engine and makes it the live template, with its instruments;
+        false with a sentence in error when the file cannot be read as a template. */
+    bool loadGenerativeTemplate (const juce::File& file, juce::String& error, bool addToRecents = true);
+    /** Replaces the live template by a blank one. */
+    void newGenerativeTemplate();
+    /** Writes the live template into its own folder (with copies of its MIDI files). */
+    bool saveGenerativeTemplateAs (const juce::File& file, juce::String& error);
+    /** Takes the live template as the new saved baseline. */
+    void markTemplateSaved();
+    /** True when the live template differs from the saved baseline or from the current state. */
+    bool isTemplateDirty() const;
+
+    // Template-wide edits, each as one suspended step.
+    void setGenerativeTemplateGameAudio (bool isGameAudio);
+    void setGenerativeTemplateMoods (const std::vector<juce::String>& moods);
+    void setKeyScaleChanges (std::vector<GenerativeTemplate::KeyScaleChange> changes,
+                             GenerativeTemplate::KeyScaleScheduleEnd scheduleEnd, bool scheduleEnabled,
+                             bool innerLoopEnabled, int loopBackToMeasure, double loopBackToBeat, int loopRepeatCount,
+                             int loopBodyEndMeasure, double loopBodyEndBeat, int loopFirstPassEndMeasure,
+                             double loopFirstPassEndBeat, double outerDurationMeasures);
+    void setKeyAndScaleTogether (int keyRoot, int modeIndex);
+
+    //==============================================================================
+    // Named states (message thread).
+
+    /** Applies a named state at once or with volume glides; always returns an empty text. */
+    juce::String applyTemplateState (const GenerativeTemplate::TemplateState& state, double fadeSeconds,
+                                     bool restartAtStateMeasure, bool processingAlreadySuspended);
+    /** The live template as a named state of that name. */
+    GenerativeTemplate::TemplateState captureLiveState (const juce::String& name) const;
+    /** Recalls the named state (name trimmed, case ignored); an empty text on success. */
+    juce::String recallTemplateState (const juce::String& name, double fadeSeconds);
+    /** Sets a part's level: the "Gen. Part Gain" parameter for the selected part, the part's gain
+        otherwise. */
+    void setPartVolumeDb (int partIndex, float volumeDb);
+
+    // Named states: capture and the current state (message thread).
+
+    /** Stores the live settings as a named state (name trimmed); a state whose name differs only
+        in letter case is replaced in place. False with a sentence in error for an empty name or
+        when a new state would pass the limit of states. */
+    bool captureTemplateState (const juce::String& name, juce::String& error);
+    /** The current state's name as the template spells it; empty when the template holds no
+        state of that name. */
+    juce::String getCurrentTemplateStateName() const;
+
+    //==============================================================================
+    // Template preload (message thread). The decoding runs on the sampler's pool; progress and
+    // results come back on the message thread.
+
+    /** Decodes the instruments of a template into the preload cache ahead of its load, or joins
+        a running preload of it, or finds it already cached (onDone is then called before the
+        return). An empty text when accepted, else why not. onProgress hears fractions below 1;
+        onDone is called once the instruments are cached. Either may be empty. */
+    juce::String preloadTemplate (const juce::File& templateFile, std::function<void (float)> onProgress,
+                                  std::function<void()> onDone);
+    /** Cancels a running preload of the template (its result is dropped when it ends) and forgets
+        its cached instruments. */
+    void unloadPreloadedTemplate (const juce::File& templateFile);
+    /** Cancels every running preload and empties the preload cache. */
+    void unloadAllPreloadedTemplates();
+    /** True while the template's instruments are being decoded. */
+    bool isTemplateBeingPreloaded (const juce::File& templateFile) const;
+    /** Calls callback when the next preload of the template finishes uncancelled; a callback added
+        while none runs waits for the next one. */
+    void runWhenPreloaded (const juce::File& templateFile, std::function<void()> callback);
+    /** Writes one timing line of a preload to the system log and keeps it in preloadLog. */
+    void logPreloadTiming (const juce::String& line);
+
+    //==============================================================================
+    // Automation lanes and recording (message thread). None of these is an undo step.
+
+    /** Stores a lane (normalised) into a part and restarts its playback; for the selected part
+        the target's chance parameter shows the lane's chance. The caller suspends processing. */
+    void applyAutomationLane (int partIndex, AutomationTarget target, AutomationLane lane);
+    /** applyAutomationLane with processing suspended for its duration. */
+    void setAutomationLane (int partIndex, AutomationTarget target, AutomationLane lane);
+    /** Switches the selected part's lane of a target off, keeping its points so that it can be
+        switched on again unchanged. */
+    void clearAutomationLane (AutomationTarget target);
+    /** Arms recording of the four knobs for the selected part, from the current position. */
+    void startAutomationRecording();
+    /** Disarms recording and turns every knob that moved into a lane of the recorded part, thinned
+        to at most 64 points. A recording of 0.0001 measures or less changes no lane. */
+    void stopAutomationRecording();
+
+    //==============================================================================
+    // Part content and instruments (message thread).
+
+    /** Called with (ok, notes, warnings, error) once an instrument load or folder import ends. */
+    using InstrumentLoadCallback = SamplerEngineAsync::LoadCallback;
+    /** Called with (ok, error, warnings, key root 0..11, minor) once a MIDI import ends. */
+    using MidiImportCallback = std::function<void (bool, const juce::String&, const juce::String&, int, bool)>;
+
+    /** Appends a part (at most 15) on a channel cleared of any earlier instrument, selects it and
+        clears the undo history; false when the template is full. */
+    bool addGenerativePart();
+    /** Replaces a part's drum lanes; an invalid index drops them. */
+    void setDrumLanes (int partIndex, std::vector<DrumLane> lanes);
+    /** Replaces a Generative part's four rule tables, weights clamped to 0..100; other parts and
+        invalid indices are left alone. Always true: the edit counts as accepted. */
+    bool setPartRules (int partIndex, const PartRules& rules);
+    /** Makes the selected Drum part's lanes follow the kit on its channel: starter lanes for a
+        part without lanes, else one lane per kit key, kept where it existed. True only when an
+        existing lane set changed. */
+    bool syncDrumLanesToInstrument();
+    /** Sets the selected part's pitch range to its instrument's range when the part follows its
+        instrument and the instrument does not cover every key. */
+    void snapPartRangeToInstrument();
+    /** The selected part's MIDI channel; 1 when the template has no parts. */
+    int getSelectedChannel() const;
+    /** For every kit key in ascending order the first existing lane of that key, or a default lane. */
+    static std::vector<DrumLane> drumLanesForKit (const std::vector<DrumLane>& existing, const std::vector<int>& kitKeys);
+
+    /** Loads an instrument file into the selected part's channel in the background (adding a part
+        first when there is none). A load superseded by a newer one never calls back. A changed kit
+        of a Drum part becomes the undo step "Change Drum Kit". */
+    void loadInstrumentAsync (const juce::File& file, InstrumentLoadCallback callback);
+    /** Reloads a kit into a channel and, once loaded, puts the lanes back into the part. */
+    void restoreDrumKit (int partIndex, int channel, const juce::File& file, std::vector<DrumLane> lanes);
+
+    /** Maps a sample folder into the selected part's channel in the background. */
+    void loadInstrumentFromFolderAsync (const juce::File& folder, AutoMapper::PitchSource pitchSource,
+                                        AutoMapper::MappingMode mappingMode, InstrumentLoadCallback callback);
+    /** Throws the last auto-mapped instrument away and reloads what its channel held before. */
+    void cancelAutoMapImport();
+    /** Reads a Standard MIDI File into the selected part in the background; the part becomes a
+        MIDI-import part of that file once the notes are installed. Only the latest request calls back. */
+    void loadImportedMidiAsync (const juce::File& file, MidiImportCallback callback);
+    /** Replaces the selected MIDI-import part's file, keeping the old one when the new one fails. */
+    void replaceSelectedPartMidiAsync (const juce::File& file, MidiImportCallback callback);
+    /** The warnings of an import: the key named by the file against its notes, and empty measures
+        measured in the given meter; empty when neither applies. */
+    static juce::String midiImportWarnings (const juce::File& file, const ParsedMidiImport& import,
+                                            int meterNumerator, int meterDenominator);
+
+    /** Reorders the parts and everything kept per part or per channel; entry k of the order is the
+        old index of the part that goes to place k. False, changing nothing, for anything that is
+        not a permutation of the parts. The caller suspends processing. */
+    bool applyPartOrder (const std::vector<int>& order);
+    /** Moves the part with 1-based number `from` to number `to` and keeps it selected. */
+    void moveGenerativePart (int from, int to);
+    /** A stable display colour for a part index. */
+    juce::Colour colourForPart (int index);
+
+    /** The selected channel's instrument path when the last folder auto-map was requested. */
+    juce::String pathBeforeAutoMap;
 
     //==============================================================================
     /** One recorded knob position of an automation recording: measures since the start and the
@@ -207,6 +378,7 @@ public:
     juce::String lastAutoMapFolder;
     std::array<juce::String, 17> channelMissingInstrumentFiles;
     juce::StringArray missingInstrumentFiles;
+    juce::StringArray unmatchedFiles;
 
     juce::RecentlyOpenedFilesList recentTemplates;
     juce::RecentlyOpenedFilesList recentInstruments;
@@ -235,23 +407,25 @@ public:
     std::set<juce::String> partParameterIds;
     std::atomic<float> templateFade { 1.0f };
 
+    UndoHistory undoHistory { *this };
     std::vector<juce::Colour> partColours;
 
     GenerativeEngine generativeEngine;
 
-    // Transport (the audio thread owns everything that is not atomic here).
+    // Transport. The host members are written by the audio thread and read by the editor and the
+    // template operations, hence atomic; the stop countdown belongs to the audio thread alone.
     std::atomic<bool> playing { false };
-    bool followHostTempo = false;
-    bool hostMeterValid = false;
-    bool hostPositionValid = false;
-    bool hostTempoValid = false;
+    std::atomic<bool> followHostTempo { false };
+    std::atomic<bool> hostMeterValid { false };
+    std::atomic<bool> hostPositionValid { false };
+    std::atomic<bool> hostTempoValid { false };
     std::atomic<bool> useTemplateTempo { false };
     std::atomic<double> tempoAtChoice { 0.0 };
-    double hostTempo = 120.0;
-    int hostNumerator = 4;
-    int hostDenominator = 4;
-    bool hostSyncActive = false;
-    double lastHostPpq = -1.0;
+    std::atomic<double> hostTempo { 120.0 };
+    std::atomic<int> hostNumerator { 4 };
+    std::atomic<int> hostDenominator { 4 };
+    std::atomic<bool> hostSyncActive { false };
+    std::atomic<double> lastHostPpq { -1.0 };
     std::atomic<bool> restartRequested { false };
     std::atomic<int> restartMeasure { 1 };
     std::atomic<bool> allNotesOffRequested { false };
@@ -284,6 +458,7 @@ public:
     juce::String currentStateName;
     StateRampTimer stateRampTimer { *this };
 
+    TemplatePreloadCache preloadCache;
     std::set<juce::String> preloadsInProgress;
     std::set<juce::String> cancelledPreloads;
     std::map<juce::String, std::vector<std::function<void (std::shared_ptr<SamplerEngineAsync::PreparedSounds>, const juce::String&)>>> preparedSoundWaiters;
@@ -303,6 +478,8 @@ private:
     int suspendDepth = 0;
 
     void loadSavedControllerMappings();
+    void installUndoHooks();
+    bool installPreloadedSounds (const juce::File& instrument, int channel);
     void handleOscMessage (const osc::Message& message);
     void checkTemplateDifferences();
 
@@ -321,6 +498,39 @@ private:
     void writeSelectedPartBack() noexcept;
     void pushPartSoundSettings (int partIndex) noexcept;
     void pushMasterEffects() noexcept;
+
+    // Built after the parameter tree, so that the engine update reads values without a lookup.
+    const ParameterValueTable parameterValueTable { parameters };
+
+    // Automation recording. Knob moves made on another thread (mapped MIDI controllers move the
+    // knobs from the audio thread) are posted through this FIFO with the facts of their moment;
+    // only the message thread turns them into samples. The generation tells posts of an older
+    // recording from those of the current one.
+    struct PostedAutomationMove
+    {
+        int generation = 0;
+        int target = 0;
+        float value = 0.0f;
+        bool playing = false;
+        double transportMeasures = 0.0;
+        double clockMs = 0.0;
+        double measuresPerSecond = 0.0;
+    };
+
+    static constexpr int automationFifoSize = 4096;
+    juce::AbstractFifo automationFifo { automationFifoSize };
+    std::array<PostedAutomationMove, automationFifoSize> automationFifoMoves {};
+    std::atomic<int> automationRecordGeneration { 0 };
+    CallbackTimer automationDrainTimer;
+
+    void recordAutomationMove (int target, float value);
+    void drainPostedAutomationMoves();
+    double automationMeasuresPerSecond() const noexcept;
+    double automationTransportMeasures() const noexcept;
+    double automationRecordingNow (bool isPlaying, double transportMeasures, double clockMs, double measuresPerSecond) const noexcept;
+
+    // Saved state.
+    bool restoreStateTemplate (const juce::XmlElement& state);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoSamplerAudioProcessor)
 };

@@ -1,10 +1,511 @@
 #include "processor/OrvoSamplerAudioProcessor.h"
 
-int OrvoSamplerAudioProcessor::getSelectedPartIndex() const { return 0; }
-void OrvoSamplerAudioProcessor::selectGenerativePartAndLoad (int) {}
-void OrvoSamplerAudioProcessor::loadSelectedPartIntoParameters() {}
-void OrvoSamplerAudioProcessor::loadTemplateWideParameters() {}
-void OrvoSamplerAudioProcessor::updateEngineParameters() noexcept {}
-void OrvoSamplerAudioProcessor::writeSelectedPartBack() noexcept {}
-void OrvoSamplerAudioProcessor::pushPartSoundSettings (int) noexcept {}
-void OrvoSamplerAudioProcessor::pushMasterEffects() noexcept {}
+#include "engine/GlideDial.h"
+#include "model/ModelNames.h"
+#include "processor/ParamIDs.h"
+#include "processor/PartParameterTables.h"
+
+#include <cmath>
+
+namespace
+{
+using Tables = PartParameterTables;
+
+/** Where a chain's 21 effect settings live in a part or, with the "master" prefix, in a template. */
+template <typename Owner>
+struct EffectFields
+{
+    bool Owner::*reverbEnabled;
+    int Owner::*reverbType;
+    float Owner::*reverbRoomSize;
+    float Owner::*reverbDamping;
+    float Owner::*reverbMix;
+    bool Owner::*reverbDiffuseSharp;
+    bool Owner::*reverbBeforeDelay;
+    bool Owner::*delayEnabled;
+    int Owner::*delayType;
+    float Owner::*delayTimeMs;
+    float Owner::*delayFeedback;
+    float Owner::*delayMix;
+    bool Owner::*delaySyncEnabled;
+    int Owner::*delaySyncDivision;
+    bool Owner::*chorusEnabled;
+    int Owner::*chorusType;
+    float Owner::*chorusRate;
+    float Owner::*chorusDepth;
+    float Owner::*chorusMix;
+    bool Owner::*chorusSyncEnabled;
+    int Owner::*chorusSyncDivision;
+};
+
+constexpr EffectFields<GenerativePart> partEffects {
+    &GenerativePart::reverbEnabled, &GenerativePart::reverbType, &GenerativePart::reverbRoomSize,
+    &GenerativePart::reverbDamping, &GenerativePart::reverbMix, &GenerativePart::reverbDiffuseSharp,
+    &GenerativePart::reverbBeforeDelay, &GenerativePart::delayEnabled, &GenerativePart::delayType,
+    &GenerativePart::delayTimeMs, &GenerativePart::delayFeedback, &GenerativePart::delayMix,
+    &GenerativePart::delaySyncEnabled, &GenerativePart::delaySyncDivision, &GenerativePart::chorusEnabled,
+    &GenerativePart::chorusType, &GenerativePart::chorusRate, &GenerativePart::chorusDepth,
+    &GenerativePart::chorusMix, &GenerativePart::chorusSyncEnabled, &GenerativePart::chorusSyncDivision
+};
+
+constexpr EffectFields<GenerativeTemplate> masterEffectFields {
+    &GenerativeTemplate::masterReverbEnabled, &GenerativeTemplate::masterReverbType,
+    &GenerativeTemplate::masterReverbRoomSize, &GenerativeTemplate::masterReverbDamping,
+    &GenerativeTemplate::masterReverbMix, &GenerativeTemplate::masterReverbDiffuseSharp,
+    &GenerativeTemplate::masterReverbBeforeDelay, &GenerativeTemplate::masterDelayEnabled,
+    &GenerativeTemplate::masterDelayType, &GenerativeTemplate::masterDelayTimeMs,
+    &GenerativeTemplate::masterDelayFeedback, &GenerativeTemplate::masterDelayMix,
+    &GenerativeTemplate::masterDelaySyncEnabled, &GenerativeTemplate::masterDelaySyncDivision,
+    &GenerativeTemplate::masterChorusEnabled, &GenerativeTemplate::masterChorusType,
+    &GenerativeTemplate::masterChorusRate, &GenerativeTemplate::masterChorusDepth,
+    &GenerativeTemplate::masterChorusMix, &GenerativeTemplate::masterChorusSyncEnabled,
+    &GenerativeTemplate::masterChorusSyncDivision
+};
+
+/** Calls visit (parameter ID, its value, field) for the 21 effect parameters, with the reverb
+    freeze switch (which no part or template stores) handed to visitFreeze between the reverb and
+    the delay. */
+template <typename Owner, typename Visit, typename VisitFreeze>
+void visitEffectParameters (const ParameterValueTable& v, const EffectFields<Owner>& f, Visit&& visit, VisitFreeze&& visitFreeze)
+{
+    visit (ParamIDs::generativeReverbEnabled, v.generativeReverbEnabled, f.reverbEnabled);
+    visit (ParamIDs::generativeReverbType, v.generativeReverbType, f.reverbType);
+    visit (ParamIDs::generativeReverbRoomSize, v.generativeReverbRoomSize, f.reverbRoomSize);
+    visit (ParamIDs::generativeReverbDamping, v.generativeReverbDamping, f.reverbDamping);
+    visit (ParamIDs::generativeReverbMix, v.generativeReverbMix, f.reverbMix);
+    visit (ParamIDs::generativeReverbDiffuseSharp, v.generativeReverbDiffuseSharp, f.reverbDiffuseSharp);
+    visit (ParamIDs::generativeReverbBeforeDelay, v.generativeReverbBeforeDelay, f.reverbBeforeDelay);
+    visitFreeze (ParamIDs::generativeReverbFreeze, v.generativeReverbFreeze);
+    visit (ParamIDs::generativeDelayEnabled, v.generativeDelayEnabled, f.delayEnabled);
+    visit (ParamIDs::generativeDelayType, v.generativeDelayType, f.delayType);
+    visit (ParamIDs::generativeDelayTime, v.generativeDelayTime, f.delayTimeMs);
+    visit (ParamIDs::generativeDelayFeedback, v.generativeDelayFeedback, f.delayFeedback);
+    visit (ParamIDs::generativeDelayMix, v.generativeDelayMix, f.delayMix);
+    visit (ParamIDs::generativeDelaySyncEnabled, v.generativeDelaySyncEnabled, f.delaySyncEnabled);
+    visit (ParamIDs::generativeDelaySyncDivision, v.generativeDelaySyncDivision, f.delaySyncDivision);
+    visit (ParamIDs::generativeChorusEnabled, v.generativeChorusEnabled, f.chorusEnabled);
+    visit (ParamIDs::generativeChorusType, v.generativeChorusType, f.chorusType);
+    visit (ParamIDs::generativeChorusRate, v.generativeChorusRate, f.chorusRate);
+    visit (ParamIDs::generativeChorusDepth, v.generativeChorusDepth, f.chorusDepth);
+    visit (ParamIDs::generativeChorusMix, v.generativeChorusMix, f.chorusMix);
+    visit (ParamIDs::generativeChorusSyncEnabled, v.generativeChorusSyncEnabled, f.chorusSyncEnabled);
+    visit (ParamIDs::generativeChorusSyncDivision, v.generativeChorusSyncDivision, f.chorusSyncDivision);
+}
+
+/** A parameter value truncated toward zero; 0 for a value no int can hold, so that a host's
+    stray NaN never becomes undefined behaviour. */
+int whole (float value) noexcept
+{
+    return std::isfinite (value) && std::abs (value) < 2.0e9f ? (int) value : 0;
+}
+
+bool isOn (float value) noexcept             { return value >= 0.5f; }
+int choiceOf (float value, int count) noexcept { return juce::jlimit (0, count - 1, whole (value)); }
+
+// The parameter conversions of the effect fields, chosen by the field's type.
+void storeParameter (bool& field, float value) noexcept  { field = isOn (value); }
+void storeParameter (int& field, float value) noexcept   { field = whole (value); }
+void storeParameter (float& field, float value) noexcept { field = value; }
+
+float shownValue (bool field) noexcept  { return field ? 1.0f : 0.0f; }
+float shownValue (int field) noexcept   { return (float) field; }
+float shownValue (float field) noexcept { return field; }
+
+double syncDivisionBeats (int division) noexcept
+{
+    return (double) EffectsChain::syncDivisionBeats[juce::jlimit (0, EffectsChain::numSyncDivisions - 1, division)];
+}
+
+/** A tempo-synced modulation rate: one cycle per division at k quarter notes per minute. */
+float syncedRateHz (int division, double k) noexcept
+{
+    return (float) (1.0 / juce::jmax (0.001, syncDivisionBeats (division) * 60.0 / k));
+}
+
+/** A tempo-synced delay time: one division at k quarter notes per minute. */
+float syncedTimeMs (int division, double k) noexcept
+{
+    return (float) (syncDivisionBeats (division) * 60000.0 / k);
+}
+
+/** The chance an automation lane shows: its own while it plays, else 0. */
+float shownAutomationChance (const AutomationLane& lane) noexcept
+{
+    return lane.mode != AutomationLane::Off && ! lane.points.empty() ? lane.chance : 0.0f;
+}
+
+/** Sets a chain's reverb, delay and modulation; synced times follow k quarter notes per minute. */
+template <typename Owner>
+void applyEffects (EffectsChain& chain, const Owner& o, const EffectFields<Owner>& f, bool freeze, double k) noexcept
+{
+    const float rateHz = o.*f.chorusSyncEnabled ? syncedRateHz (o.*f.chorusSyncDivision, k) : o.*f.chorusRate;
+    const float timeMs = o.*f.delaySyncEnabled ? syncedTimeMs (o.*f.delaySyncDivision, k) : o.*f.delayTimeMs;
+
+    chain.setReverbParameters (o.*f.reverbEnabled,
+                               (ReverbEngine::Type) juce::jlimit (0, ReverbEngine::numTypes - 1, o.*f.reverbType),
+                               o.*f.reverbRoomSize, o.*f.reverbDamping, o.*f.reverbMix, o.*f.reverbDiffuseSharp, freeze);
+    chain.reverbBeforeDelay.store (o.*f.reverbBeforeDelay, std::memory_order_relaxed);
+    chain.setDelayParameters (o.*f.delayEnabled,
+                              (EffectsChain::DelayType) juce::jlimit (0, EffectsChain::numDelayTypes - 1, o.*f.delayType),
+                              timeMs, o.*f.delayFeedback, o.*f.delayMix);
+    chain.setChorusParameters (o.*f.chorusEnabled,
+                               (ModulationEffect::Type) juce::jlimit (0, ModulationEffect::numTypes - 1, o.*f.chorusType),
+                               rateHz, o.*f.chorusDepth, o.*f.chorusMix);
+}
+
+/** True when following the watch links from part `from` leads back to `self` through parts that
+    all wait on what they watch; such a loop would have every part of it wait for the others. */
+bool watchChainReaches (const std::vector<GenerativePart>& parts, int from, int self) noexcept
+{
+    const int count = (int) parts.size();
+    int current = from;
+
+    for (int step = 0; step < count; ++step)
+    {
+        if (current < 0 || current >= count)
+            return false;
+
+        if (current == self)
+            return true;
+
+        const auto& part = parts[(size_t) current];
+
+        if (! (part.lookAheadEnabled && part.lookAheadSyncEnabled))
+            return false;
+
+        current = part.lookAheadWatchPart;
+    }
+
+    return false;
+}
+
+/** Sets the loading flag for its lifetime and restores what it was, so that nested loads keep it
+    set until the outermost one ends. */
+struct ScopedLoadingFlag
+{
+    explicit ScopedLoadingFlag (std::atomic<bool>& f) : flag (f), previous (f.exchange (true)) {}
+    ~ScopedLoadingFlag() { flag.store (previous); }
+
+    std::atomic<bool>& flag;
+    const bool previous;
+};
+} // namespace
+
+//==============================================================================
+int OrvoSamplerAudioProcessor::getSelectedPartIndex() const
+{
+    const int count = (int) generativeEngine.liveTemplate.parts.size();
+
+    if (count == 0)
+        return 0;
+
+    const int v = whole (parameterValueTable.generativeSelectedPart.get());
+    return v < 1 ? 0 : juce::jmin (v, count) - 1;
+}
+
+void OrvoSamplerAudioProcessor::selectGenerativePartAndLoad (int index)
+{
+    const juce::ScopedLock sl (parameterLoadLock);
+    const ScopedLoadingFlag loading (loadingPartParameters);
+
+    writeParameter (ParamIDs::generativeSelectedPart, (float) index + 1.0f);
+    loadSelectedPartIntoParameters();
+}
+
+void OrvoSamplerAudioProcessor::loadSelectedPartIntoParameters()
+{
+    const auto& templ = generativeEngine.liveTemplate;
+    const bool masterMode = masterFxMode.load();
+
+    if (templ.parts.empty() && ! masterMode)
+        return;
+
+    const juce::ScopedLock sl (parameterLoadLock);
+    const ScopedLoadingFlag loading (loadingPartParameters);
+
+    auto show = [this] (const juce::String& id, float value)
+    {
+        partParameterIds.insert (id);
+        writeParameter (id, value);
+    };
+
+    if (! templ.parts.empty())
+    {
+        const int selected = getSelectedPartIndex();
+        const auto& part = templ.parts[(size_t) selected];
+
+        show (ParamIDs::generativePitchRangeLow, (float) part.pitchRangeLow);
+        show (ParamIDs::generativePitchRangeHigh, (float) part.pitchRangeHigh);
+        show (ParamIDs::generativeRest, (float) part.restProbability);
+        show (ParamIDs::generativePhraseLength, (float) part.phraseLength);
+        show (ParamIDs::generativePhraseLengthRange, (float) part.phraseLengthRange);
+        show (ParamIDs::generativeRunProbability, part.runProbability);
+        show (ParamIDs::generativeArticulation, part.articulation);
+        show (ParamIDs::generativeMicroDelay, part.microDelayMs);
+        show (ParamIDs::attack, part.attack);
+        show (ParamIDs::decay, part.decay);
+        show (ParamIDs::sustain, part.sustain);
+        show (ParamIDs::release, part.release);
+        show (ParamIDs::generativePartGain, part.gainDb);
+        show (ParamIDs::generativePartPan, part.pan);
+        show (ParamIDs::generativeVelocityMin, (float) part.velocityMin);
+        show (ParamIDs::generativeVelocityMax, (float) part.velocityMax);
+        show (ParamIDs::generativeFilterCutoff, part.filterCutoff);
+        show (ParamIDs::generativeFilterResonance, part.filterResonance);
+        show (ParamIDs::glideTimeMs, part.glideAmount);
+        show (ParamIDs::generativeRunNoteLength, (float) part.runNoteLength);
+        show (ParamIDs::generativeRandomizeRunNoteLength, shownValue (part.randomizeRunNoteLength));
+        show (ParamIDs::generativeRunRoundRobinCount, (float) part.runRoundRobinCount);
+        show (ParamIDs::generativeArrangeEnter, (float) part.arrangeEnterMeasure);
+        show (ParamIDs::generativeArrangeLength, (float) part.arrangeLengthMeasures);
+        show (ParamIDs::generativeArrangeRest, (float) part.arrangeRestMeasures);
+        show (ParamIDs::generativeMidiPlayPercent, part.midiPlayPercent);
+        show (ParamIDs::generativeMidiArticulation, part.midiArticulation);
+        show (ParamIDs::generativeMidiNoteLengthQuantize, (float) part.midiNoteLengthQuantize);
+        show (ParamIDs::generativeMidiSnapTriplets, shownValue (part.midiSnapTriplets));
+        show (ParamIDs::generativeMidiSnapToScale, shownValue (part.midiSnapToScale));
+        show (ParamIDs::generativeMidiMelodyOnly, shownValue (part.midiMelodyOnly));
+        show (ParamIDs::generativeMidiOctaveShift, (float) part.midiOctaveShift);
+        show (ParamIDs::generativeMidiVelocityMin, (float) part.midiVelocityMin);
+        show (ParamIDs::generativeMidiVelocityMax, (float) part.midiVelocityMax);
+        show (ParamIDs::generativeChordMode, shownValue (part.chordMode));
+        show (ParamIDs::generativeChordArpProbability, part.chordArpeggiate ? part.chordArpeggiateProbability : 0.0f);
+        show (ParamIDs::generativeChordType, (float) part.chordType);
+        show (ParamIDs::generativeArpStyle, (float) part.arpStyle);
+        show (ParamIDs::generativeVoicing, (float) part.voicing);
+        show (ParamIDs::generativeChordRate, (float) Tables::nearestIndex (Tables::chordRateMultipliers, part.chordRate));
+
+        visitEffectParameters (
+            parameterValueTable, partEffects,
+            [&] (const juce::String& id, const auto&, auto field) { show (id, shownValue (part.*field)); },
+            [&] (const juce::String& id, const auto&) { show (id, shownValue (generativeEngine.partReverbFreeze[selected].load())); });
+
+        show (ParamIDs::generativeLookAheadWatchPart, (float) juce::jmax (part.lookAheadWatchPart, 0));
+        show (ParamIDs::generativeLookAheadSync, shownValue (part.lookAheadSyncEnabled));
+        show (ParamIDs::generativeLookAheadMode, (float) part.lookAheadMode);
+        show (ParamIDs::generativeLookAheadProbability, part.lookAheadProbability);
+        show (ParamIDs::generativePauseTargetPart, (float) (part.pauseTargetPart + 1));
+        show (ParamIDs::generativeLookAheadMeasures,
+              (float) Tables::nearestIndex (Tables::lookAheadMeasuresValues, part.lookAheadMeasures));
+        show (ParamIDs::generativeFilterCutoffAutomationChance, shownAutomationChance (part.automation[AutomationCutoff]));
+        show (ParamIDs::generativeFilterResonanceAutomationChance, shownAutomationChance (part.automation[AutomationResonance]));
+        show (ParamIDs::generativeVolumeAutomationChance, shownAutomationChance (part.automation[AutomationVolume]));
+        show (ParamIDs::generativePanAutomationChance, shownAutomationChance (part.automation[AutomationPan]));
+        show (ParamIDs::generativeClockDiv, (float) Tables::nearestIndex (Tables::chordRateMultipliers, part.tempoMultiplier));
+    }
+
+    if (masterMode)
+    {
+        visitEffectParameters (
+            parameterValueTable, masterEffectFields,
+            [&] (const juce::String& id, const auto&, auto field) { show (id, shownValue (templ.*field)); },
+            [&] (const juce::String& id, const auto&) { show (id, shownValue (masterReverbFreeze.load())); });
+    }
+}
+
+void OrvoSamplerAudioProcessor::loadTemplateWideParameters()
+{
+    if (! generativeEngine.templateLoaded)
+        return;
+
+    const auto& templ = generativeEngine.liveTemplate;
+
+    writeParameter (ParamIDs::generativeKeyRoot, (float) templ.key);
+    writeParameter (ParamIDs::generativeKeyMode, (float) templ.mode);
+    writeParameter (ParamIDs::generativeTempo, (float) templ.tempoBpm);
+    writeParameter (ParamIDs::generativeMeter, (float) Tables::meterIndex (templ.meterNumerator, templ.meterDenominator));
+}
+
+//==============================================================================
+void OrvoSamplerAudioProcessor::updateEngineParameters() noexcept
+{
+    auto& templ = generativeEngine.liveTemplate;
+    const auto& v = parameterValueTable;
+
+    samplerEngine.masterGainLinear.store (PolySynth::gainForDb (v.masterGain.get()));
+    samplerEngine.trimGainLinear.store (PolySynth::gainForDb (templ.loudnessTrimDb));
+
+    // The message thread holds this lock while it fills the parameters from a part; writing the
+    // parameters back then would store a mix of the old part and the new one.
+    const juce::ScopedTryLock loadLock (parameterLoadLock);
+
+    if (loadLock.isLocked() && ! loadingPartParameters.load())
+        writeSelectedPartBack();
+
+    // While the key/scale plan runs, it owns the key.
+    if (! templ.keyScaleScheduleEnabled)
+        generativeEngine.setKey (choiceOf (v.generativeKeyRoot.get(), numPitchClasses),
+                                 (GenerativeTemplate::Mode) choiceOf (v.generativeKeyMode.get(), numModes));
+
+    const double tempo = followHostTempo.load() ? hostTempo.load() : (double) v.generativeTempo.get();
+    templ.tempoBpm = ! (tempo >= 20.0) ? 20.0 : juce::jmin (300.0, tempo);
+
+    const auto meter = hostMeterValid.load() ? Tables::Meter { hostNumerator.load(), hostDenominator.load() }
+                                             : Tables::meterOptions[choiceOf (v.generativeMeter.get(), Tables::numMeters)];
+    templ.meterNumerator = meter.numerator < 2 ? 1 : meter.numerator;
+    templ.meterDenominator = meter.denominator < 2 ? 1 : meter.denominator;
+
+    for (int i = 0; i < (int) templ.parts.size(); ++i)
+        pushPartSoundSettings (i);
+
+    pushMasterEffects();
+}
+
+void OrvoSamplerAudioProcessor::writeSelectedPartBack() noexcept
+{
+    auto& templ = generativeEngine.liveTemplate;
+    const auto& v = parameterValueTable;
+
+    const int count = (int) templ.parts.size();
+    const int s = getSelectedPartIndex();
+
+    if (count > 0)
+    {
+        auto& part = templ.parts[(size_t) s];
+
+        part.pitchRangeLow = whole (v.generativePitchRangeLow.get());
+        part.pitchRangeHigh = whole (v.generativePitchRangeHigh.get());
+        part.restProbability = (double) v.generativeRest.get();
+        part.phraseLength = whole (v.generativePhraseLength.get());
+        part.phraseLengthRange = whole (v.generativePhraseLengthRange.get());
+        part.runProbability = v.generativeRunProbability.get();
+        part.articulation = v.generativeArticulation.get();
+        part.microDelayMs = v.generativeMicroDelay.get();
+        part.tempoMultiplier = Tables::chordRateMultipliers[choiceOf (v.generativeClockDiv.get(), Tables::numChordRates)];
+        part.attack = v.attack.get();
+        part.decay = v.decay.get();
+        part.sustain = v.sustain.get();
+        part.release = v.release.get();
+        part.gainDb = v.generativePartGain.get();
+        part.pan = v.generativePartPan.get();
+        part.filterCutoff = v.generativeFilterCutoff.get();
+        part.filterResonance = v.generativeFilterResonance.get();
+        part.glideAmount = v.glideTimeMs.get();
+        part.velocityMin = whole (v.generativeVelocityMin.get());
+        part.velocityMax = whole (v.generativeVelocityMax.get());
+        part.runNoteLength = (GenerativePart::RunNoteLength) choiceOf (v.generativeRunNoteLength.get(), numRunNoteLengths);
+        part.randomizeRunNoteLength = isOn (v.generativeRandomizeRunNoteLength.get());
+        part.runRoundRobinCount = whole (v.generativeRunRoundRobinCount.get());
+        part.arrangeEnterMeasure = juce::jmax (1, whole (v.generativeArrangeEnter.get()));
+        part.arrangeLengthMeasures = juce::jmax (0, whole (v.generativeArrangeLength.get()));
+        part.arrangeRestMeasures = juce::jmax (0, whole (v.generativeArrangeRest.get()));
+        part.midiPlayPercent = juce::jlimit (0.0f, 1.0f, v.generativeMidiPlayPercent.get());
+        part.midiArticulation = juce::jlimit (0.1f, 4.0f, v.generativeMidiArticulation.get());
+        part.midiNoteLengthQuantize = (GenerativePart::MidiQuantize) choiceOf (v.generativeMidiNoteLengthQuantize.get(), numMidiQuantizes);
+        part.midiSnapTriplets = isOn (v.generativeMidiSnapTriplets.get());
+        part.midiMelodyOnly = isOn (v.generativeMidiMelodyOnly.get());
+        part.midiSnapToScale = isOn (v.generativeMidiSnapToScale.get());
+        part.midiOctaveShift = whole (v.generativeMidiOctaveShift.get());
+        part.midiVelocityMin = whole (v.generativeMidiVelocityMin.get());
+        part.midiVelocityMax = whole (v.generativeMidiVelocityMax.get());
+        part.chordMode = isOn (v.generativeChordMode.get());
+
+        const float arpeggio = v.generativeChordArpProbability.get();
+        part.chordArpeggiate = arpeggio > 0.0f;
+        part.chordArpeggiateProbability = arpeggio;
+
+        part.chordType = (GenerativePart::ChordType) choiceOf (v.generativeChordType.get(), numChordTypes);
+        part.arpStyle = (GenerativePart::ArpStyle) choiceOf (v.generativeArpStyle.get(), numArpStyles);
+        part.voicing = (GenerativePart::Voicing) choiceOf (v.generativeVoicing.get(), numVoicings);
+        part.chordRate = Tables::chordRateMultipliers[choiceOf (v.generativeChordRate.get(), Tables::numChordRates)];
+
+        const float lookAhead = v.generativeLookAheadProbability.get();
+        part.lookAheadEnabled = lookAhead > 0.0f;
+        part.lookAheadProbability = juce::jlimit (0.0f, 1.0f, lookAhead);
+
+        // A part cannot watch itself.
+        const int w = whole (v.generativeLookAheadWatchPart.get());
+        part.lookAheadWatchPart = w >= 0 && w < count && w != s ? w : -1;
+
+        // A part must not wait on a chain of synced parts that in the end waits on it.
+        const bool sync = isOn (v.generativeLookAheadSync.get());
+        part.lookAheadSyncEnabled = sync;
+
+        if (sync && lookAhead > 0.0f && part.lookAheadWatchPart >= 0)
+            part.lookAheadSyncEnabled = ! watchChainReaches (templ.parts, part.lookAheadWatchPart, s);
+
+        part.lookAheadMode = (GenerativePart::LookAheadMode) choiceOf (v.generativeLookAheadMode.get(), numLookAheadModes);
+        part.lookAheadMeasures = Tables::lookAheadMeasuresValues[choiceOf (v.generativeLookAheadMeasures.get(), Tables::numLookAheadMeasures)];
+
+        part.automation[AutomationCutoff].chance = juce::jlimit (0.0f, 1.0f, v.generativeFilterCutoffAutomationChance.get());
+        part.automation[AutomationResonance].chance = juce::jlimit (0.0f, 1.0f, v.generativeFilterResonanceAutomationChance.get());
+        part.automation[AutomationVolume].chance = juce::jlimit (0.0f, 1.0f, v.generativeVolumeAutomationChance.get());
+        part.automation[AutomationPan].chance = juce::jlimit (0.0f, 1.0f, v.generativePanAutomationChance.get());
+
+        const int t = whole (v.generativePauseTargetPart.get()) - 1;
+        part.pauseTargetPart = t >= 0 && t < count && t != s ? t : -1;
+    }
+
+    if (masterFxMode.load())
+    {
+        visitEffectParameters (
+            v, masterEffectFields,
+            [&] (const juce::String&, const auto& value, auto field) { storeParameter (templ.*field, value.get()); },
+            [&] (const juce::String&, const auto& value) { masterReverbFreeze.store (isOn (value.get())); });
+    }
+    else if (count > 0)
+    {
+        auto& part = templ.parts[(size_t) s];
+
+        visitEffectParameters (
+            v, partEffects,
+            [&] (const juce::String&, const auto& value, auto field) { storeParameter (part.*field, value.get()); },
+            [&] (const juce::String&, const auto& value) { generativeEngine.partReverbFreeze[s].store (isOn (value.get())); });
+    }
+}
+
+void OrvoSamplerAudioProcessor::pushPartSoundSettings (int partIndex) noexcept
+{
+    const auto& templ = generativeEngine.liveTemplate;
+
+    if (partIndex < 0 || partIndex >= (int) templ.parts.size())
+        return;
+
+    const auto& part = templ.parts[(size_t) partIndex];
+    const int channel = part.midiChannel;
+    const double tempo = templ.tempoBpm;
+    const double k = juce::jmax (1.0, (double) part.tempoMultiplier * tempo);
+    const double measureSeconds = 4.0 / templ.meterDenominator * templ.meterNumerator * 60.0 / juce::jmax (1.0, tempo);
+    const bool freeze = partIndex < GenerativeEngine::numFlags && generativeEngine.partReverbFreeze[partIndex].load();
+
+    // The engine evaluated the part's automation for this block; an active lane takes the place
+    // of the part's own setting without changing it.
+    auto automated = [&] (AutomationTarget target, float own)
+    {
+        if (partIndex < (int) generativeEngine.partStates.size())
+        {
+            const auto& output = generativeEngine.partStates[(size_t) partIndex].automation[target];
+
+            if (output.active)
+                return output.value;
+        }
+
+        return own;
+    };
+
+    if (SamplerEngine::isValidChannel (channel))
+    {
+        auto& synth = samplerEngine.synth;
+
+        synth.setChannelEnvelope (channel, { part.attack, part.decay, part.sustain, part.release });
+        synth.setChannelLevel (channel, automated (AutomationVolume, part.gainDb), automated (AutomationPan, part.pan));
+        synth.setChannelFilter (channel, automated (AutomationCutoff, part.filterCutoff),
+                                automated (AutomationResonance, part.filterResonance));
+        synth.setChannelGlide (channel, part.glideAmount > 0.0f,
+                               (float) (glideDialToMeasures ((double) part.glideAmount) * measureSeconds));
+
+        applyEffects (samplerEngine.effects[(size_t) channel], part, partEffects, freeze, k);
+    }
+
+    // Channel 16 previews the selected part's sound, so it carries that part's effects as well.
+    if (partIndex == getSelectedPartIndex())
+        applyEffects (samplerEngine.effects[(size_t) SamplerEngine::numChannels], part, partEffects, freeze, k);
+}
+
+void OrvoSamplerAudioProcessor::pushMasterEffects() noexcept
+{
+    const auto& templ = generativeEngine.liveTemplate;
+
+    // The master chain follows the template's tempo itself; no part's clock division applies.
+    applyEffects (masterEffects, templ, masterEffectFields, masterReverbFreeze.load(), juce::jmax (1.0, templ.tempoBpm));
+}

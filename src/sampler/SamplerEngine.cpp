@@ -1,5 +1,7 @@
 #include "sampler/SamplerEngine.h"
 
+#include "sampler/FileModificationTime.h"
+
 #include "sampler/InstrumentContainer.h"
 #include "sampler/InstrumentLoader.h"
 #include "sampler/SamplerVoice.h"
@@ -49,6 +51,29 @@ void addChannelInto (juce::AudioBuffer<float>& target, int targetStart,
 bool meets (const Zone& zone, SamplerEngine::KeyRange range) noexcept
 {
     return zone.hiNote >= range.low && zone.loNote <= range.high;
+}
+
+/** The sound as it must sit on a channel. A set of sounds may be shared with a preloaded template
+    (and so with other loads of it), so a sound made for another channel is never relabelled: a
+    new sound on the wanted channel shares its decoded audio instead. */
+juce::SynthesiserSound::Ptr soundOnChannel (const juce::SynthesiserSound::Ptr& sound, int channel,
+                                            juce::AudioFormatManager& formats)
+{
+    auto* from = dynamic_cast<SamplerSound*> (sound.get());
+
+    if (from == nullptr || from->midiChannel == channel)
+        return sound;
+
+    // A zone without a source decodes nothing, so this costs no file access.
+    auto* moved = new SamplerSound (Zone(), formats, channel);
+    moved->zone = from->zone;
+    moved->audio = from->audio;
+    moved->is24Bit = from->is24Bit;
+    moved->numFrames = from->numFrames;
+    moved->numChannels = from->numChannels;
+    moved->sourceSampleRate = from->sourceSampleRate;
+    moved->loadProblem = from->loadProblem;
+    return moved;
 }
 } // namespace
 
@@ -278,7 +303,7 @@ void SamplerEngine::applySoundsForChannel (int channel, const juce::String& name
 
     for (const auto& sound : sounds)
         if (sound != nullptr)
-            synth.addSound (sound);
+            synth.addSound (soundOnChannel (sound, channel, formatManager));
 
     instrumentNames[(size_t) channel] = name;
     instrumentAbouts[(size_t) channel] = about;
@@ -304,6 +329,79 @@ void SamplerEngine::clearInstrumentForChannel (int channel)
 
     if (channel == lastAutoMappedChannel)
         lastAutoMapResults.clear();
+}
+
+bool SamplerEngine::moveChannels (const std::array<int, 17>& newChannelOf)
+{
+    std::array<bool, 17> taken {};
+
+    for (int channel = 1; channel <= numChannels; ++channel)
+    {
+        const int target = newChannelOf[(size_t) channel];
+
+        if (! isValidChannel (target) || taken[(size_t) target])
+            return false;
+
+        taken[(size_t) target] = true;
+    }
+
+    releaseRetiredSounds();
+
+    // Each removal and addition takes the synthesiser's lock on its own; the caller holds the
+    // audio block off, so no block sees a channel half moved.
+    {
+        std::vector<int> movedIndices;
+        std::vector<juce::SynthesiserSound::Ptr> replacements;
+
+        for (int i = 0; i < synth.getNumSounds(); ++i)
+        {
+            auto sound = synth.getSound (i);
+            auto* samplerSound = dynamic_cast<SamplerSound*> (sound.get());
+
+            if (samplerSound == nullptr || ! isValidChannel (samplerSound->midiChannel))
+                continue;
+
+            const int target = newChannelOf[(size_t) samplerSound->midiChannel];
+
+            if (target != samplerSound->midiChannel)
+            {
+                movedIndices.push_back (i);
+                replacements.push_back (soundOnChannel (sound, target, formatManager));
+            }
+        }
+
+        for (auto it = movedIndices.rbegin(); it != movedIndices.rend(); ++it)
+        {
+            retiredSounds.push_back (synth.getSound (*it));
+            synth.removeSound (*it);
+        }
+
+        // Added in their old order, so every channel keeps its zones in the order it had them.
+        for (const auto& sound : replacements)
+            synth.addSound (sound);
+    }
+
+    auto moveRecords = [&newChannelOf] (auto& records)
+    {
+        auto old = records;
+
+        for (int channel = 1; channel <= numChannels; ++channel)
+            records[(size_t) newChannelOf[(size_t) channel]] = std::move (old[(size_t) channel]);
+    };
+
+    moveRecords (instrumentNames);
+    moveRecords (instrumentAbouts);
+    moveRecords (instrumentRangeLow);
+    moveRecords (instrumentRangeHigh);
+    moveRecords (instrumentLoaded);
+    moveRecords (loadKeyRange);
+    moveRecords (loadedKeyRange);
+    moveRecords (sources);
+
+    if (isValidChannel (lastAutoMappedChannel))
+        lastAutoMappedChannel = newChannelOf[(size_t) lastAutoMappedChannel];
+
+    return true;
 }
 
 void SamplerEngine::removeSoundsOfChannel (int channel)
@@ -413,7 +511,7 @@ SamplerEngine::InstrumentSource SamplerEngine::sourceRecordFor (const juce::File
     if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
     {
         source.path = file.getFullPathName();
-        source.modificationTime = file.getLastModificationTime().toMilliseconds();
+        source.modificationTime = fileModificationTimeMs (file);
         source.size = file.getSize();
     }
 

@@ -1,9 +1,10 @@
 #include "sampler/SamplerSound.h"
 
+#include "sampler/FileModificationTime.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
-#include <sys/stat.h>
 
 #include <cmath>
 #include <limits>
@@ -49,18 +50,6 @@ private:
     const juce::int64 start;
 };
 
-// JUCE rounds modification times to whole seconds on Linux; a rewrite within the same second
-// must still give a new key, so the time comes from stat's nanosecond field.
-int64_t modificationTimeMs (const juce::File& file)
-{
-    struct stat info {};
-
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-        return 0;
-
-    return (int64_t) info.st_mtim.tv_sec * 1000 + (int64_t) info.st_mtim.tv_nsec / 1000000;
-}
-
 bool isUncompressedFormat (const juce::AudioFormatReader& reader)
 {
     return reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
@@ -89,7 +78,7 @@ juce::String SamplerSound::cacheKeyFor (const Zone& z)
     const auto exists = file.existsAsFile();
 
     return file.getFullPathName()
-         + "|" + juce::String ((juce::int64) (exists ? modificationTimeMs (file) : 0))
+         + "|" + juce::String ((juce::int64) (exists ? fileModificationTimeMs (file) : 0))
          + "|" + juce::String ((juce::int64) (exists ? file.getSize() : 0))
          + "|" + juce::String ((juce::int64) z.containerOffset)
          + "|" + juce::String ((juce::int64) z.containerLength)

@@ -7,13 +7,61 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <mutex>
+
 namespace
 {
+juce::File librarySettingsFile()
+{
+    return AppFolders::settingsFile ("ORVO Library.settings");
+}
+
 void storeLibraryRoot (const juce::String& path)
 {
     juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
     settings.setValue ("orvoLibraryRoot", path);
     ASSERT_TRUE (settings.save());
+}
+
+juce::String storedValue (const juce::String& key)
+{
+    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
+    return settings.getValue (key);
+}
+
+juce::StringArray storedSeeds (const juce::String& key)
+{
+    return OrvoLibrary::parseSeedList (storedValue (key));
+}
+
+bool waitUntilInstallationEnds()
+{
+    for (int i = 0; i < 1000 && OrvoLibrary::isInstallationRunning(); ++i)
+        juce::Thread::sleep (10);
+
+    return ! OrvoLibrary::isInstallationRunning();
+}
+
+juce::StringArray keys (std::initializer_list<juce::String> items)
+{
+    juce::StringArray result;
+
+    for (const auto& item : items)
+        result.add (item);
+
+    return result;
+}
+
+void install()
+{
+    OrvoLibrary::installBundledInstrumentsInBackground();
+    ASSERT_TRUE (waitUntilInstallationEnds());
+}
+
+juce::String textOf (const juce::File& file)
+{
+    return file.loadFileAsString();
 }
 } // namespace
 
@@ -47,5 +95,248 @@ TEST (OrvoLibrary, RootComesFromTheLibrarySettingsFile)
     EXPECT_FALSE (OrvoLibrary::isConfigured());
 
     storeLibraryRoot ({});
-    EXPECT_TRUE (AppFolders::settingsFile ("ORVO Library.settings").existsAsFile());
+    EXPECT_TRUE (librarySettingsFile().existsAsFile());
+}
+
+TEST (OrvoLibrary, LayoutAndPreferences)
+{
+    librarySettingsFile().deleteFile();
+    orvo::test::TemporaryFolder library;
+    const auto root = library.getFolder();
+    storeLibraryRoot (root.getFullPathName());
+
+    EXPECT_EQ (OrvoLibrary::getTemplatesFolder(), root.getChildFile ("Templates"));
+    EXPECT_EQ (OrvoLibrary::getSkinsFolder(), root.getChildFile ("Skins"));
+    EXPECT_EQ (OrvoLibrary::getInstrumentsFolder(), root.getChildFile ("ORVO Sample Libraries/Instruments"));
+
+    EXPECT_TRUE (OrvoLibrary::getShowControlHelp());
+    OrvoLibrary::setShowControlHelp (false);
+    EXPECT_FALSE (OrvoLibrary::getShowControlHelp());
+    OrvoLibrary::setSelectedSkinName ("Night");
+
+    // Both setters save at once and leave the other keys alone.
+    EXPECT_EQ (storedValue ("showControlHelp"), "0");
+    EXPECT_EQ (storedValue ("selectedSkin"), "Night");
+    EXPECT_EQ (storedValue ("orvoLibraryRoot"), root.getFullPathName());
+
+    OrvoLibrary::setShowControlHelp (true);
+    OrvoLibrary::setSelectedSkinName ({});
+    EXPECT_TRUE (OrvoLibrary::getShowControlHelp());
+    EXPECT_EQ (storedValue ("selectedSkin"), "");
+}
+
+TEST (OrvoLibrary, SeedListsKeepEveryKeyWhole)
+{
+    const juce::StringArray keys { "Felt Keys.oin@/home/a/ORVO", "Bass.oin@/mnt/my|library/ORVO",
+                                   "Pad.oin@/odd\\path|with\\|both", "Lead.oin@/x||y" };
+
+    EXPECT_EQ (OrvoLibrary::parseSeedList (OrvoLibrary::joinSeedList (keys)), keys);
+
+    // Keys without the separator or the escape character are stored exactly as before.
+    EXPECT_EQ (OrvoLibrary::joinSeedList ({ "a.oin@/one", "b.oin@/two" }), "a.oin@/one|b.oin@/two");
+    EXPECT_EQ (OrvoLibrary::joinSeedList ({ "a.oin@/one|two" }), "a.oin@/one\\|two");
+    EXPECT_EQ (OrvoLibrary::parseSeedList ("a.oin@/one|b.oin@/two"), juce::StringArray ({ "a.oin@/one", "b.oin@/two" }));
+    EXPECT_TRUE (OrvoLibrary::parseSeedList ({}).isEmpty());
+
+    EXPECT_EQ (OrvoLibrary::seedKey ("Pad.oin", juce::File ("/lib/ORVO")), "Pad.oin@/lib/ORVO");
+}
+
+//==============================================================================
+class OrvoLibraryInstallation : public ::testing::Test
+{
+protected:
+    orvo::test::TemporaryFolder resources, libraries;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (waitUntilInstallationEnds());
+        librarySettingsFile().deleteFile();
+        ::setenv ("ORVO_RESOURCES", resources.getFolder().getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE (waitUntilInstallationEnds());
+        ::unsetenv ("ORVO_RESOURCES");
+        librarySettingsFile().deleteFile();
+    }
+
+    juce::File starter (const juce::String& relativePath) const
+    {
+        return resources.getChildFile ("StarterContent").getChildFile (relativePath);
+    }
+
+    void addStarterFile (const juce::String& relativePath, const juce::String& content = "starter")
+    {
+        orvo::test::writeText (starter (relativePath), content);
+    }
+
+    /** A library root with its "Templates" folder and, when asked, its instruments folder; it
+        becomes the stored root. */
+    juce::File makeLibrary (const juce::String& name, bool withInstrumentsFolder = true)
+    {
+        const auto root = libraries.getChildFile (name);
+        EXPECT_TRUE (root.getChildFile ("Templates").createDirectory());
+
+        if (withInstrumentsFolder)
+        {
+            EXPECT_TRUE (instrumentsOf (root).createDirectory());
+        }
+
+        storeLibraryRoot (root.getFullPathName());
+        return root;
+    }
+
+    static juce::File instrumentsOf (const juce::File& root)
+    {
+        return root.getChildFile ("ORVO Sample Libraries/Instruments");
+    }
+};
+
+TEST_F (OrvoLibraryInstallation, NothingIsCopiedWithoutTheInstrumentsFolder)
+{
+    addStarterFile ("Instruments/Pad.oin");
+    addStarterFile ("Templates/Ambient/Calm/Calm.otp");
+
+    // No root at all.
+    install();
+    EXPECT_TRUE (storedValue ("seededInstruments").isEmpty());
+
+    // A root whose instruments folder is missing: not even the templates are copied, and the
+    // job creates no folder.
+    const auto root = makeLibrary ("ORVO", false);
+    install();
+    EXPECT_FALSE (instrumentsOf (root).exists());
+    EXPECT_FALSE (root.getChildFile ("Templates/Ambient").exists());
+    EXPECT_TRUE (storedValue ("seededInstruments").isEmpty());
+    EXPECT_TRUE (storedValue ("seededTemplates").isEmpty());
+}
+
+TEST_F (OrvoLibraryInstallation, CopiesEachItemOnceAndNeverOverwritesTheUsersFiles)
+{
+    addStarterFile ("Instruments/Keys.oin", "starter keys");
+    addStarterFile ("Instruments/Shared.oin", "from Instruments");
+    addStarterFile ("Instruments/notes.txt");
+    addStarterFile ("Extra Instruments/Shared.oin", "from Extra Instruments");
+    addStarterFile ("Extra Instruments/Bells.OIN", "bells");
+    addStarterFile ("Templates/Ambient/Calm/Calm.otp", "calm");
+    addStarterFile ("Templates/Ambient/Calm/Theme.mid", "theme");
+    addStarterFile ("Templates/Grooves/Drive/Drive.otp", "drive");
+    addStarterFile ("Templates/Loose.otp");
+
+    const auto root = makeLibrary ("ORVO");
+    const auto instruments = instrumentsOf (root);
+    orvo::test::writeText (instruments.getChildFile ("Keys.oin"), "the user's keys");
+    orvo::test::writeText (root.getChildFile ("Templates/Grooves"), "a file in the way");
+
+    install();
+
+    EXPECT_EQ (textOf (instruments.getChildFile ("Keys.oin")), "the user's keys");
+    EXPECT_EQ (textOf (instruments.getChildFile ("Shared.oin")), "from Instruments");
+    EXPECT_EQ (textOf (instruments.getChildFile ("Bells.OIN")), "bells");
+    EXPECT_FALSE (instruments.getChildFile ("notes.txt").exists());
+
+    EXPECT_EQ (textOf (root.getChildFile ("Templates/Ambient/Calm/Calm.otp")), "calm");
+    EXPECT_EQ (textOf (root.getChildFile ("Templates/Ambient/Calm/Theme.mid")), "theme");
+    EXPECT_EQ (textOf (root.getChildFile ("Templates/Grooves")), "a file in the way");
+    EXPECT_FALSE (root.getChildFile ("Templates/Loose.otp").exists());
+
+    const auto key = [&root] (const char* name) { return OrvoLibrary::seedKey (name, root); };
+    EXPECT_EQ (storedSeeds ("seededInstruments"), keys ({ key ("Keys.oin"), key ("Shared.oin"), key ("Bells.OIN") }));
+    EXPECT_EQ (storedSeeds ("seededTemplates"), keys ({ key ("Ambient"), key ("Grooves") }));
+
+    // What was handled once stays handled, even after the user deleted it.
+    instruments.getChildFile ("Bells.OIN").deleteFile();
+    root.getChildFile ("Templates/Ambient").deleteRecursively();
+    install();
+    EXPECT_FALSE (instruments.getChildFile ("Bells.OIN").exists());
+    EXPECT_FALSE (root.getChildFile ("Templates/Ambient").exists());
+    EXPECT_EQ (storedSeeds ("seededInstruments").size(), 3);
+}
+
+TEST_F (OrvoLibraryInstallation, ANewRootReceivesEverythingAgain)
+{
+    addStarterFile ("Instruments/Keys.oin");
+    addStarterFile ("Templates/Ambient/Calm/Calm.otp");
+
+    const auto first = makeLibrary ("First");
+    install();
+    const auto second = makeLibrary ("Second");
+    install();
+
+    EXPECT_TRUE (instrumentsOf (second).getChildFile ("Keys.oin").existsAsFile());
+    EXPECT_TRUE (second.getChildFile ("Templates/Ambient/Calm/Calm.otp").existsAsFile());
+    EXPECT_EQ (storedSeeds ("seededInstruments"),
+               keys ({ OrvoLibrary::seedKey ("Keys.oin", first), OrvoLibrary::seedKey ("Keys.oin", second) }));
+}
+
+TEST_F (OrvoLibraryInstallation, AFailedCopyIsRetriedByTheNextInstallation)
+{
+    addStarterFile ("Instruments/Keys.oin", "keys");
+    const auto root = makeLibrary ("ORVO");
+    const auto inTheWay = instrumentsOf (root).getChildFile ("Keys.oin");
+    ASSERT_TRUE (inTheWay.createDirectory());
+
+    install();
+    EXPECT_TRUE (inTheWay.isDirectory());
+    EXPECT_TRUE (storedSeeds ("seededInstruments").isEmpty());
+
+    ASSERT_TRUE (inTheWay.deleteRecursively());
+    install();
+    EXPECT_EQ (textOf (inTheWay), "keys");
+    EXPECT_EQ (storedSeeds ("seededInstruments"), keys ({ OrvoLibrary::seedKey ("Keys.oin", root) }));
+}
+
+TEST_F (OrvoLibraryInstallation, ASecondRequestWhileOneRunsIsDropped)
+{
+    addStarterFile ("Instruments/A.oin", "a");
+    addStarterFile ("Instruments/B.oin", "b");
+    const auto root = makeLibrary ("ORVO");
+    const auto first = instrumentsOf (root).getChildFile ("A.oin");
+
+    {
+        // Holding the writers' lock stops the job right after its first copy, before it records it.
+        std::unique_lock<std::mutex> hold (OrvoLibrary::getSettingsWriteLock());
+        OrvoLibrary::installBundledInstrumentsInBackground();
+
+        for (int i = 0; i < 1000 && ! first.existsAsFile(); ++i)
+            juce::Thread::sleep (10);
+
+        ASSERT_TRUE (first.existsAsFile());
+        ASSERT_TRUE (first.deleteFile());
+
+        // A second job would find A neither recorded nor present and copy it again.
+        OrvoLibrary::installBundledInstrumentsInBackground();
+        EXPECT_TRUE (OrvoLibrary::isInstallationRunning());
+    }
+
+    ASSERT_TRUE (waitUntilInstallationEnds());
+    juce::Thread::sleep (100);
+    EXPECT_FALSE (first.exists());
+    EXPECT_TRUE (instrumentsOf (root).getChildFile ("B.oin").existsAsFile());
+    EXPECT_EQ (storedSeeds ("seededInstruments").size(), 2);
+
+    // The flag is clear again, so a later request runs.
+    addStarterFile ("Instruments/C.oin", "c");
+    install();
+    EXPECT_TRUE (instrumentsOf (root).getChildFile ("C.oin").existsAsFile());
+}
+
+TEST_F (OrvoLibraryInstallation, ARootHoldingTheSeparatorIsRecognisedAtTheNextStart)
+{
+    addStarterFile ("Instruments/Keys.oin");
+    addStarterFile ("Templates/Ambient/Calm/Calm.otp");
+    const auto root = makeLibrary ("my|library");
+
+    install();
+    EXPECT_EQ (storedSeeds ("seededInstruments"), keys ({ OrvoLibrary::seedKey ("Keys.oin", root) }));
+    EXPECT_EQ (storedSeeds ("seededTemplates"), keys ({ OrvoLibrary::seedKey ("Ambient", root) }));
+
+    // Split naively at every "|", the key would never match and the item would come back.
+    instrumentsOf (root).getChildFile ("Keys.oin").deleteFile();
+    root.getChildFile ("Templates/Ambient").deleteRecursively();
+    install();
+    EXPECT_FALSE (instrumentsOf (root).getChildFile ("Keys.oin").exists());
+    EXPECT_FALSE (root.getChildFile ("Templates/Ambient").exists());
+    EXPECT_EQ (storedSeeds ("seededInstruments").size(), 1);
 }

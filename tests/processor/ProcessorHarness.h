@@ -87,4 +87,54 @@ public:
     double rate = 48000.0;
     int maxBlock = 512;
 };
+
+/** Writes a one-zone JSON instrument into folder: a sine at the root note's pitch, looped over the
+    whole file and mapped to every key, with its WAV beside it. Held notes sound until something
+    stops them. Returns the instrument file, or a default File when the WAV could not be written. */
+inline juce::File writeSineInstrument (const juce::File& folder, const juce::String& name = "Sine", int rootNote = 69,
+                                       float amplitude = 0.5f, double sampleRate = 44100.0, double seconds = 1.0)
+{
+    folder.createDirectory();
+    const int frames = (int) (seconds * sampleRate);
+    const double frequency = 440.0 * std::pow (2.0, (rootNote - 69) / 12.0);
+    juce::AudioBuffer<float> audio (1, frames);
+
+    for (int i = 0; i < frames; ++i)
+        audio.setSample (0, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate));
+
+    const auto wav = folder.getChildFile (name + ".wav");
+    wav.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (wav);
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), sampleRate, 1, 32, {}, 0));
+
+    if (writer == nullptr)
+        return {};
+
+    stream.release();
+    writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    writer.reset();
+
+    const auto json = folder.getChildFile (name + ".json");
+    json.replaceWithText ("{ \"name\": \"" + name + "\", \"zones\": [ { \"file\": \"" + wav.getFileName()
+                          + "\", \"rootNote\": " + juce::String (rootNote) + ", \"loNote\": 0, \"hiNote\": 127, "
+                          + "\"loVelocity\": 0, \"hiVelocity\": 127, "
+                          + "\"loop\": { \"enabled\": true, \"start\": 0, \"end\": " + juce::String (frames) + " } } ] }");
+    return json;
+}
+/** A part with its name and MIDI channel set and every other field at its default. */
+inline GenerativePart partOnChannel (const juce::String& name, int channel)
+{
+    GenerativePart part;
+    part.name = name;
+    part.midiChannel = channel;
+    return part;
+}
+
+/** Makes the template the live one, the way a load does it: with processing suspended. */
+inline void installTemplate (OrvoSamplerAudioProcessor& processor, GenerativeTemplate t)
+{
+    ScopedProcessingSuspend suspend (processor);
+    processor.generativeEngine.installTemplate (std::move (t));
+}
 } // namespace orvo::test

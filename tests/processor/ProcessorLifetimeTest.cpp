@@ -157,3 +157,17 @@ TEST (ProcessorLifetime, busesAcceptStereoAndMonoOnly)
     EXPECT_FALSE (processor.isBusesLayoutSupported (layout));
     EXPECT_FALSE (processor.isBusesLayoutSupported ({}));
 }
+
+TEST (ProcessorLifetime, onlyTheLiveProcessorRecordsParameterGestures)
+{
+    for (bool offline : { false, true })
+    {
+        OrvoSamplerAudioProcessor processor (offline);
+        auto* gain = processor.parameters.getParameter ("masterGain");
+        ASSERT_NE (gain, nullptr);
+        gain->beginChangeGesture();
+        gain->setValueNotifyingHost (0.25f);
+        gain->endChangeGesture();
+        EXPECT_EQ (processor.undoHistory.getUndoManager().canUndo(), ! offline) << "offline " << offline;
+    }
+}

@@ -1,4 +1,5 @@
 #include "sampler/SamplerEngine.h"
+#include "sampler/FileModificationTime.h"
 
 #include "support/TestSupport.h"
 
@@ -268,7 +269,7 @@ TEST_F (SamplerEngineTest, FailedLoadKeepsTheChannelAndSourcesFollowTheFile)
 
     const auto& source = engine.sources[2];
     EXPECT_EQ (source.path, file.getFullPathName());
-    EXPECT_EQ (source.modificationTime, file.getLastModificationTime().toMilliseconds());
+    EXPECT_EQ (source.modificationTime, fileModificationTimeMs (file));
     EXPECT_EQ (source.size, file.getSize());
 
     EXPECT_FALSE (engine.loadInstrumentForChannel (2, folder.getChildFile ("nothing.json"), error));

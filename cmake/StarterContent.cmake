@@ -1,0 +1,35 @@
+# The bundled resources beside the build: resources/ is copied into ${CMAKE_BINARY_DIR}/resources,
+# then orvo_starter_synth synthesises the starter instruments, writes the MIDI themes and draws the
+# mark and wordmark into the copy. Nothing generated lives in the repository.
+#
+# Included after the orvo library and the test targets are defined.
+
+file(GLOB ORVO_STARTER_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/starter/*.cpp)
+
+add_executable(orvo_starter_synth ${ORVO_STARTER_TOOL_SOURCES})
+target_link_libraries(orvo_starter_synth PRIVATE orvo)
+target_compile_options(orvo_starter_synth PRIVATE ${ORVO_WARNINGS})
+target_precompile_headers(orvo_starter_synth REUSE_FROM orvo)
+
+file(GLOB_RECURSE ORVO_RESOURCE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
+
+set(ORVO_RESOURCES_OUT ${CMAKE_BINARY_DIR}/resources)
+set(ORVO_RESOURCES_STAMP ${CMAKE_BINARY_DIR}/orvo_resources.stamp)
+
+# The copy starts afresh each time, so a file removed from resources/ does not linger in the build.
+add_custom_command(
+    OUTPUT ${ORVO_RESOURCES_STAMP}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${ORVO_RESOURCES_OUT}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/resources ${ORVO_RESOURCES_OUT}
+    COMMAND $<TARGET_FILE:orvo_starter_synth> all ${ORVO_RESOURCES_OUT}
+    COMMAND ${CMAKE_COMMAND} -E touch ${ORVO_RESOURCES_STAMP}
+    DEPENDS orvo_starter_synth ${ORVO_RESOURCE_FILES}
+    COMMENT "Making the bundled resources and the starter instruments"
+    VERBATIM)
+
+add_custom_target(orvo_resources ALL DEPENDS ${ORVO_RESOURCES_STAMP})
+
+if(TARGET orvo_tests_processor)
+    add_dependencies(orvo_tests_processor orvo_resources)
+    target_compile_definitions(orvo_tests_processor PRIVATE ORVO_TEST_RESOURCES="${ORVO_RESOURCES_OUT}")
+endif()

@@ -1,0 +1,211 @@
+#include "app/OrvoStandaloneApp.h"
+
+#include "app/QuitSignals.h"
+#include "app/TemplateCommandLine.h"
+#include "processor/AppFolders.h"
+#include "processor/OrvoLog.h"
+#include "processor/OrvoSamplerAudioProcessor.h"
+
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+//==============================================================================
+/**
+    Writes one line to the system log once the audio device is calling back, or says why it is
+    not. Without a window this line is the only sign that the program makes sound, and it names
+    the device that was chosen when none was set up by hand.
+*/
+class OrvoStandaloneApp::AudioStartReport : private juce::Timer
+{
+public:
+    explicit AudioStartReport (juce::AudioDeviceManager& manager) : deviceManager (manager)
+    {
+        startTimer (intervalMs);
+    }
+
+    ~AudioStartReport() override { stopTimer(); }
+
+private:
+    static constexpr int intervalMs = 200;
+    static constexpr int giveUpAfterMs = 10000;
+
+    juce::AudioDeviceManager& deviceManager;
+    int waitedMs = 0;
+
+    void timerCallback() override
+    {
+        waitedMs += intervalMs;
+        auto* device = deviceManager.getCurrentAudioDevice();
+
+        if (device == nullptr)
+        {
+            OrvoLog::write ("No audio device could be opened, so the program runs without sound.");
+            stopTimer();
+            return;
+        }
+
+        // The device manager measures the time spent in every callback, so a load above zero
+        // means blocks are really being rendered, not merely that the device was opened.
+        if (deviceManager.getCpuUsage() > 0.0)
+        {
+            OrvoLog::write ("Audio is running on the " + device->getTypeName() + " device \"" + device->getName()
+                            + "\" at " + juce::String (juce::roundToInt (device->getCurrentSampleRate())) + " Hz with "
+                            + juce::String (device->getCurrentBufferSizeSamples()) + " samples per block.");
+            stopTimer();
+            return;
+        }
+
+        if (waitedMs >= giveUpAfterMs)
+        {
+            OrvoLog::write ("The " + device->getTypeName() + " device \"" + device->getName()
+                            + "\" was opened but has not asked for audio yet.");
+            stopTimer();
+        }
+    }
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioStartReport)
+};
+
+//==============================================================================
+OrvoStandaloneApp::OrvoStandaloneApp()
+{
+    appProperties.setStorageParameters (settingsOptions());
+}
+
+OrvoStandaloneApp::~OrvoStandaloneApp() = default;
+
+juce::PropertiesFile::Options OrvoStandaloneApp::settingsOptions()
+{
+    // The shared settings folder holds the file; its name keeps the mixed-case application name.
+    return AppFolders::settingsOptions ("Orvo Sampler");
+}
+
+const juce::String OrvoStandaloneApp::getApplicationName()    { return "ORVO Sampler"; }
+const juce::String OrvoStandaloneApp::getApplicationVersion() { return "1.1.0"; }
+bool OrvoStandaloneApp::moreThanOneInstanceAllowed()          { return true; }
+
+void OrvoStandaloneApp::initialise (const juce::String& commandLine)
+{
+    quitSignals = std::make_unique<QuitSignals> ([]
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
+    });
+
+    if (! quitSignals->isActive())
+        OrvoLog::write ("SIGINT and SIGTERM could not be redirected; they will end the program without saving its state.");
+
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        OrvoLog::write ("No display was found, so the program runs without a window.");
+        headlessHolder = createPluginHolder();
+    }
+    else
+    {
+        // JUCE's window builds its holder itself; it gets the same arguments createPluginHolder()
+        // uses, so both kinds of start open the devices and restore the state alike.
+        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+            getApplicationName(),
+            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+            appProperties.getUserSettings(),
+            false,
+            juce::String(),
+            nullptr,
+            juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),
+            false);
+
+        mainWindow->setVisible (true);
+        openTemplateFileIfPresent (commandLine);
+    }
+
+    if (auto* holder = activeHolder())
+        audioStartReport = std::make_unique<AudioStartReport> (holder->deviceManager);
+}
+
+std::unique_ptr<juce::StandalonePluginHolder> OrvoStandaloneApp::createPluginHolder()
+{
+    return std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(),
+                                                           false,
+                                                           juce::String(),
+                                                           nullptr,
+                                                           juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),
+                                                           false);
+}
+
+juce::StandalonePluginHolder* OrvoStandaloneApp::activeHolder() const
+{
+    if (headlessHolder != nullptr)
+        return headlessHolder.get();
+
+    return mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr;
+}
+
+void OrvoStandaloneApp::shutdown()
+{
+    // From here on a second Ctrl+C or SIGTERM ends a shutdown that hangs instead of being ignored.
+    quitSignals.reset();
+    audioStartReport.reset();
+
+    headlessHolder.reset();
+    mainWindow.reset();
+
+    appProperties.saveIfNeeded();
+}
+
+void OrvoStandaloneApp::anotherInstanceStarted (const juce::String& commandLine)
+{
+    openTemplateFileIfPresent (commandLine);
+}
+
+void OrvoStandaloneApp::systemRequestedQuit()
+{
+    if (headlessHolder != nullptr)
+        headlessHolder->savePluginState();
+
+    if (mainWindow != nullptr)
+        mainWindow->getPluginHolder()->savePluginState();
+
+    if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+    {
+        // The dismissed windows finish on later messages; quitting under them would delete
+        // their owners first.
+        juce::Timer::callAfterDelay (100, []
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+        return;
+    }
+
+    quit();
+}
+
+void OrvoStandaloneApp::openTemplateFileIfPresent (const juce::String& commandLine)
+{
+    if (mainWindow == nullptr)
+        return;
+
+    const auto file = TemplateCommandLine::templateFileIn (commandLine);
+
+    if (file == juce::File())
+        return;
+
+    auto* processor = dynamic_cast<OrvoSamplerAudioProcessor*> (mainWindow->getAudioProcessor());
+
+    if (processor == nullptr || processor->getActiveEditor() == nullptr)
+        return;
+
+    // An open editor offers its own template loading, the one its template menu uses.
+    if (processor->onTemplateFileRequested)
+    {
+        processor->onTemplateFileRequested (file);
+        return;
+    }
+
+    juce::String error;
+
+    if (processor->loadGenerativeTemplate (file, error))
+        processor->markTemplateSaved();
+    else
+        OrvoLog::write (error.isNotEmpty() ? error
+                                           : "The template " + file.getFullPathName() + " could not be opened.");
+}

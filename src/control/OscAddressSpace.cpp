@@ -1,0 +1,361 @@
+// The three control tables of the "/orvo/" address space and the setters that write a row's value
+// into the live template when the row's parameter does not show the addressed part.
+
+#include "control/OscCommands.h"
+
+#include "engine/GenerativeEngine.h"
+#include "processor/ParamIDs.h"
+#include "processor/PartParameterTables.h"
+
+#include <cmath>
+#include <type_traits>
+
+namespace
+{
+using Setter = OscCommands::Setter;
+using Control = OscCommands::Control;
+
+/** A value truncated toward zero; the handler has already clamped it to the parameter's range. */
+int whole (float value) noexcept
+{
+    return std::isfinite (value) && std::abs (value) < 2.0e9f ? (int) value : 0;
+}
+
+bool isOn (float value) noexcept { return value >= 0.5f; }
+
+// How a converted value is stored, chosen by the type of the setting.
+void store (bool& field, float value) noexcept   { field = isOn (value); }
+void store (int& field, float value) noexcept    { field = whole (value); }
+void store (float& field, float value) noexcept  { field = value; }
+void store (double& field, float value) noexcept { field = (double) value; }
+
+template <typename Enum, typename = std::enable_if_t<std::is_enum_v<Enum>>>
+void store (Enum& field, float value) noexcept
+{
+    field = (Enum) whole (value);
+}
+
+GenerativePart* partAt (GenerativeEngine& engine, int partIndex) noexcept
+{
+    auto& parts = engine.liveTemplate.parts;
+    return partIndex >= 0 && partIndex < (int) parts.size() ? &parts[(size_t) partIndex] : nullptr;
+}
+
+/** A setter writing one field of the addressed part of the live template. */
+template <typename Field>
+Setter onPart (Field GenerativePart::*field)
+{
+    return [field] (GenerativeEngine& engine, int partIndex, float value)
+    {
+        if (auto* part = partAt (engine, partIndex))
+            store (part->*field, value);
+    };
+}
+
+/** A setter writing one master-effect field of the live template; the part index is ignored. */
+template <typename Field>
+Setter onMaster (Field GenerativeTemplate::*field)
+{
+    return [field] (GenerativeEngine& engine, int, float value) { store (engine.liveTemplate.*field, value); };
+}
+
+/** The clock and chord-rate rows: a choice of the five multipliers. */
+Setter multiplierSetter (float GenerativePart::*field)
+{
+    return [field] (GenerativeEngine& engine, int partIndex, float value)
+    {
+        if (auto* part = partAt (engine, partIndex))
+        {
+            const int i = juce::jlimit (0, PartParameterTables::numChordRates - 1, whole (value));
+            part->*field = PartParameterTables::chordRateMultipliers[i];
+        }
+    };
+}
+
+Setter automationChanceSetter (AutomationTarget target)
+{
+    return [target] (GenerativeEngine& engine, int partIndex, float value)
+    {
+        if (auto* part = partAt (engine, partIndex))
+            part->automation[(size_t) target].chance = value;
+    };
+}
+
+enum class LookAheadRow { watch, sync, mode, measures, chance };
+
+/** The look-ahead rows: each replaces one of the part's look-ahead settings and then checks the
+    whole link again. A follower that waits on its leader's rhythm (sync) must not be part of a
+    chain that leads back to itself, or every part of the loop would wait for the others. */
+Setter lookAheadSetter (LookAheadRow row)
+{
+    return [row] (GenerativeEngine& engine, int p, float value)
+    {
+        auto& parts = engine.liveTemplate.parts;
+        const int n = (int) parts.size();
+
+        if (p < 0 || p >= n)
+            return;
+
+        auto& part = parts[(size_t) p];
+        bool enabled = part.lookAheadEnabled;
+        int watched = part.lookAheadWatchPart;
+        bool sync = part.lookAheadSyncEnabled;
+        int mode = (int) part.lookAheadMode;
+        float measures = part.lookAheadMeasures;
+        float probability = part.lookAheadProbability;
+
+        switch (row)
+        {
+            case LookAheadRow::watch:    watched = whole (value); break;
+            case LookAheadRow::sync:     sync = isOn (value); break;
+            case LookAheadRow::mode:     mode = whole (value); break;
+            case LookAheadRow::measures:
+                measures = PartParameterTables::lookAheadMeasuresValues[juce::jlimit (0, PartParameterTables::numLookAheadMeasures - 1, whole (value))];
+                break;
+            case LookAheadRow::chance:
+                enabled = value > 0.0f;
+                probability = value;
+                break;
+        }
+
+        const bool linkValid = watched >= 0 && watched < n && watched != p;
+
+        if (linkValid && enabled && sync)
+        {
+            int x = watched;
+
+            for (int steps = 1;; ++steps)
+            {
+                if (x == p)
+                {
+                    sync = false;
+                    break;
+                }
+
+                const auto& other = parts[(size_t) x];
+
+                if (! other.lookAheadEnabled || ! other.lookAheadSyncEnabled || steps >= n)
+                    break;
+
+                x = other.lookAheadWatchPart;
+
+                if (x < 0 || x >= n)
+                    break;
+            }
+        }
+
+        part.lookAheadWatchPart = linkValid ? watched : -1;
+        part.lookAheadSyncEnabled = sync;
+        part.lookAheadMode = (GenerativePart::LookAheadMode) mode;
+        part.lookAheadMeasures = measures;
+        part.lookAheadEnabled = enabled;
+        part.lookAheadProbability = juce::jlimit (0.0f, 1.0f, probability);
+    };
+}
+
+/** "pause/target": the choice "None" is 0 and "Part k" is k; a part never pauses itself. */
+void setPauseTarget (GenerativeEngine& engine, int p, float value)
+{
+    auto& parts = engine.liveTemplate.parts;
+    const int n = (int) parts.size();
+
+    if (p < 0 || p >= n)
+        return;
+
+    const int t = whole (value) - 1;
+    parts[(size_t) p].pauseTargetPart = t >= 0 && t < n && t != p ? t : -1;
+}
+
+/** The per-part reverb freeze lives in the engine, not in the template, and is never saved. */
+void setPartReverbFreeze (GenerativeEngine& engine, int p, float value)
+{
+    if (p >= 0 && p < GenerativeEngine::numFlags)
+        engine.partReverbFreeze[p].store (isOn (value));
+}
+
+Control row (const char* name, const juce::String& paramID, const char* unit, const char* description,
+             Setter setter, bool partNumberArg = false)
+{
+    return { name, paramID, unit, description, std::move (setter), partNumberArg };
+}
+} // namespace
+
+//==============================================================================
+juce::String OscCommands::partAddress (int partNumber, const juce::String& suffix)
+{
+    return "/orvo/part/" + juce::String (partNumber) + "/" + suffix;
+}
+
+const std::vector<OscCommands::GlobalControl>& OscCommands::globalControls()
+{
+    struct Row
+    {
+        const char* name;
+        const juce::String& paramID;
+        const char* unit;
+        const char* description;
+        bool keyScale;
+    };
+
+    static const std::vector<GlobalControl> table = []
+    {
+        using namespace ParamIDs;
+        const Row rows[] {
+            { "tempo", generativeTempo, "BPM", "Tempo", false },
+            { "key", generativeKeyRoot, "", "Key (flats work: Db Eb Gb Ab Bb)", true },
+            { "scale", generativeKeyMode, "", "Scale", true },
+            { "meter", generativeMeter, "", "Meter", false },
+            { "master/gain", masterGain, "dB", "Master gain", false },
+            { "metronome/on", metronomeEnabled, "", "Metronome on/off", false },
+            { "metronome/volume", metronomeGain, "dB", "Metronome volume", false },
+        };
+
+        std::vector<GlobalControl> list;
+
+        for (const auto& r : rows)
+            list.push_back ({ r.name, r.paramID, r.unit, r.description, r.keyScale });
+
+        return list;
+    }();
+
+    return table;
+}
+
+const std::vector<OscCommands::Control>& OscCommands::masterControls()
+{
+    static const std::vector<Control> table = []
+    {
+        using namespace ParamIDs;
+        using T = GenerativeTemplate;
+
+        return std::vector<Control> {
+            row ("reverb/on", generativeReverbEnabled, "", "Master reverb on/off", onMaster (&T::masterReverbEnabled)),
+            row ("reverb/type", generativeReverbType, "", "Master reverb type", onMaster (&T::masterReverbType)),
+            row ("reverb/size", generativeReverbRoomSize, "", "Master reverb size", onMaster (&T::masterReverbRoomSize)),
+            row ("reverb/damping", generativeReverbDamping, "", "Master reverb damping", onMaster (&T::masterReverbDamping)),
+            row ("reverb/mix", generativeReverbMix, "", "Master reverb mix", onMaster (&T::masterReverbMix)),
+            row ("reverb/diffuse", generativeReverbDiffuseSharp, "", "Master reverb diffuse/sharp switch", onMaster (&T::masterReverbDiffuseSharp)),
+            row ("reverb/beforedelay", generativeReverbBeforeDelay, "", "Master reverb before delay", onMaster (&T::masterReverbBeforeDelay)),
+            row ("reverb/freeze", generativeReverbFreeze, "", "Freeze the master reverb tail", {}),
+            row ("delay/on", generativeDelayEnabled, "", "Master delay on/off", onMaster (&T::masterDelayEnabled)),
+            row ("delay/type", generativeDelayType, "", "Master delay type", onMaster (&T::masterDelayType)),
+            row ("delay/time", generativeDelayTime, "ms", "Master delay time", onMaster (&T::masterDelayTimeMs)),
+            row ("delay/feedback", generativeDelayFeedback, "", "Master delay feedback", onMaster (&T::masterDelayFeedback)),
+            row ("delay/mix", generativeDelayMix, "", "Master delay mix", onMaster (&T::masterDelayMix)),
+            row ("delay/sync", generativeDelaySyncEnabled, "", "Master delay time follows the tempo", onMaster (&T::masterDelaySyncEnabled)),
+            row ("delay/division", generativeDelaySyncDivision, "", "Master delay tempo division", onMaster (&T::masterDelaySyncDivision)),
+            row ("chorus/on", generativeChorusEnabled, "", "Master chorus on/off", onMaster (&T::masterChorusEnabled)),
+            row ("chorus/type", generativeChorusType, "", "Master chorus type", onMaster (&T::masterChorusType)),
+            row ("chorus/rate", generativeChorusRate, "Hz", "Master chorus rate", onMaster (&T::masterChorusRate)),
+            row ("chorus/depth", generativeChorusDepth, "", "Master chorus depth", onMaster (&T::masterChorusDepth)),
+            row ("chorus/mix", generativeChorusMix, "", "Master chorus mix", onMaster (&T::masterChorusMix)),
+            row ("chorus/sync", generativeChorusSyncEnabled, "", "Master chorus rate follows the tempo", onMaster (&T::masterChorusSyncEnabled)),
+            row ("chorus/division", generativeChorusSyncDivision, "", "Master chorus tempo division", onMaster (&T::masterChorusSyncDivision)),
+        };
+    }();
+
+    return table;
+}
+
+const std::vector<OscCommands::Control>& OscCommands::partControls()
+{
+    static const std::vector<Control> table = []
+    {
+        using namespace ParamIDs;
+        using P = GenerativePart;
+
+        return std::vector<Control> {
+            row ("volume", generativePartGain, "dB", "Volume. No effect while a Volume automation lane drives the part", onPart (&P::gainDb)),
+            row ("pan", generativePartPan, "", "Pan, -1 left to 1 right. No effect while a Pan lane drives the part", onPart (&P::pan)),
+            row ("filter/cutoff", generativeFilterCutoff, "Hz", "Filter cutoff", onPart (&P::filterCutoff)),
+            row ("filter/resonance", generativeFilterResonance, "", "Filter resonance", onPart (&P::filterResonance)),
+            row ("envelope/attack", attack, "s", "Envelope attack time", onPart (&P::attack)),
+            row ("envelope/decay", decay, "s", "Envelope decay time", onPart (&P::decay)),
+            row ("envelope/sustain", sustain, "", "Envelope sustain level", onPart (&P::sustain)),
+            row ("envelope/release", release, "s", "Envelope release time", onPart (&P::release)),
+            row ("glide", glideTimeMs, "", "Glide (portamento) amount, 0 = off", onPart (&P::glideAmount)),
+            row ("pitch/low", generativePitchRangeLow, "", "Lowest MIDI note the part may play", onPart (&P::pitchRangeLow)),
+            row ("pitch/high", generativePitchRangeHigh, "", "Highest MIDI note the part may play", onPart (&P::pitchRangeHigh)),
+            row ("velocity/min", generativeVelocityMin, "", "Quietest note velocity", onPart (&P::velocityMin)),
+            row ("velocity/max", generativeVelocityMax, "", "Loudest note velocity", onPart (&P::velocityMax)),
+            row ("rest", generativeRest, "", "Rest probability: how often the part is silent instead of playing", onPart (&P::restProbability)),
+            row ("articulation", generativeArticulation, "", "Articulation: how much of each note's slot it sounds", onPart (&P::articulation)),
+            row ("microdelay", generativeMicroDelay, "ms", "Micro delay: loosens the timing a little", onPart (&P::microDelayMs)),
+            row ("clock", generativeClockDiv, "", "Part clock: a multiple of the master tempo", multiplierSetter (&P::tempoMultiplier)),
+            row ("phrase/length", generativePhraseLength, "", "Phrase length in notes", onPart (&P::phraseLength)),
+            row ("phrase/range", generativePhraseLengthRange, "", "Phrase length variation", onPart (&P::phraseLengthRange)),
+            row ("run/probability", generativeRunProbability, "", "Chance of a fast run of notes", onPart (&P::runProbability)),
+            row ("run/notelength", generativeRunNoteLength, "", "Note length inside a run", onPart (&P::runNoteLength)),
+            row ("run/randomize", generativeRandomizeRunNoteLength, "", "Randomize the note length inside a run", onPart (&P::randomizeRunNoteLength)),
+            row ("run/roundrobin", generativeRunRoundRobinCount, "", "Notes a run avoids repeating", onPart (&P::runRoundRobinCount)),
+            row ("arrange/enter", generativeArrangeEnter, "", "Arrange: the measure the part comes in at", onPart (&P::arrangeEnterMeasure)),
+            row ("arrange/length", generativeArrangeLength, "", "Arrange: how many measures it plays, 0 = forever", onPart (&P::arrangeLengthMeasures)),
+            row ("arrange/rest", generativeArrangeRest, "", "Arrange: how many measures it rests before returning", onPart (&P::arrangeRestMeasures)),
+            row ("midi/playpercent", generativeMidiPlayPercent, "", "MIDI part: how often each pass through the file plays", onPart (&P::midiPlayPercent)),
+            row ("midi/articulation", generativeMidiArticulation, "", "MIDI part: note length as a multiple of the recorded length", onPart (&P::midiArticulation)),
+            row ("midi/notelength", generativeMidiNoteLengthQuantize, "", "MIDI part: note length quantize grid", onPart (&P::midiNoteLengthQuantize)),
+            row ("midi/snaptriplets", generativeMidiSnapTriplets, "", "MIDI part: snap to triplets", onPart (&P::midiSnapTriplets)),
+            row ("midi/snaptoscale", generativeMidiSnapToScale, "", "MIDI part: snap notes to the scale", onPart (&P::midiSnapToScale)),
+            row ("midi/melodyonly", generativeMidiMelodyOnly, "", "MIDI part: melody only (top voice)", onPart (&P::midiMelodyOnly)),
+            row ("midi/octave", generativeMidiOctaveShift, "", "MIDI part: octave shift", onPart (&P::midiOctaveShift)),
+            row ("midi/velocity/min", generativeMidiVelocityMin, "", "MIDI part: quietest velocity", onPart (&P::midiVelocityMin)),
+            row ("midi/velocity/max", generativeMidiVelocityMax, "", "MIDI part: loudest velocity", onPart (&P::midiVelocityMax)),
+            row ("chord/on", generativeChordMode, "", "Chord mode: play chords instead of single notes", onPart (&P::chordMode)),
+            row ("chord/arp", generativeChordArpProbability, "", "Arp %: chance a chord is strummed/spread; 0 = arp off",
+                 [] (GenerativeEngine& engine, int p, float value)
+                 {
+                     if (auto* part = partAt (engine, p))
+                     {
+                         part->chordArpeggiate = value > 0.0f;
+                         part->chordArpeggiateProbability = value;
+                     }
+                 }),
+            row ("chord/type", generativeChordType, "", "Chord type", onPart (&P::chordType)),
+            row ("chord/arpstyle", generativeArpStyle, "", "Arp style", onPart (&P::arpStyle)),
+            row ("chord/voicing", generativeVoicing, "", "Chord voicing", onPart (&P::voicing)),
+            row ("chord/rate", generativeChordRate, "", "Chord hold length", multiplierSetter (&P::chordRate)),
+            row ("lookahead/watch", generativeLookAheadWatchPart, "", "Look Ahead: the part number to follow",
+                 lookAheadSetter (LookAheadRow::watch), true),
+            row ("lookahead/sync", generativeLookAheadSync, "", "Look Ahead: borrow the watched part's rhythm too",
+                 lookAheadSetter (LookAheadRow::sync)),
+            row ("lookahead/mode", generativeLookAheadMode, "", "Look Ahead: Harmonize or Unison", lookAheadSetter (LookAheadRow::mode)),
+            row ("lookahead/measures", generativeLookAheadMeasures, "", "Look Ahead: how often it re-decides whether to follow",
+                 lookAheadSetter (LookAheadRow::measures)),
+            row ("lookahead/chance", generativeLookAheadProbability, "", "Look Ahead: Watch %, the chance it follows; 0 = off",
+                 lookAheadSetter (LookAheadRow::chance)),
+            row ("pause/target", generativePauseTargetPart, "", "Pause Part #: silence this part number while this one plays; 0 = none",
+                 setPauseTarget),
+            row ("reverb/on", generativeReverbEnabled, "", "Reverb on/off", onPart (&P::reverbEnabled)),
+            row ("reverb/type", generativeReverbType, "", "Reverb type", onPart (&P::reverbType)),
+            row ("reverb/size", generativeReverbRoomSize, "", "Reverb size", onPart (&P::reverbRoomSize)),
+            row ("reverb/damping", generativeReverbDamping, "", "Reverb damping", onPart (&P::reverbDamping)),
+            row ("reverb/mix", generativeReverbMix, "", "Reverb mix", onPart (&P::reverbMix)),
+            row ("reverb/diffuse", generativeReverbDiffuseSharp, "", "Reverb diffuse/sharp switch", onPart (&P::reverbDiffuseSharp)),
+            row ("reverb/beforedelay", generativeReverbBeforeDelay, "", "Reverb before delay", onPart (&P::reverbBeforeDelay)),
+            row ("reverb/freeze", generativeReverbFreeze, "", "Freeze the reverb tail", setPartReverbFreeze),
+            row ("delay/on", generativeDelayEnabled, "", "Delay on/off", onPart (&P::delayEnabled)),
+            row ("delay/type", generativeDelayType, "", "Delay type", onPart (&P::delayType)),
+            row ("delay/time", generativeDelayTime, "ms", "Delay time", onPart (&P::delayTimeMs)),
+            row ("delay/feedback", generativeDelayFeedback, "", "Delay feedback", onPart (&P::delayFeedback)),
+            row ("delay/mix", generativeDelayMix, "", "Delay mix", onPart (&P::delayMix)),
+            row ("delay/sync", generativeDelaySyncEnabled, "", "Delay time follows the tempo", onPart (&P::delaySyncEnabled)),
+            row ("delay/division", generativeDelaySyncDivision, "", "Delay tempo division", onPart (&P::delaySyncDivision)),
+            row ("chorus/on", generativeChorusEnabled, "", "Modulation on/off", onPart (&P::chorusEnabled)),
+            row ("chorus/type", generativeChorusType, "", "Modulation type", onPart (&P::chorusType)),
+            row ("chorus/rate", generativeChorusRate, "Hz", "Modulation rate", onPart (&P::chorusRate)),
+            row ("chorus/depth", generativeChorusDepth, "", "Modulation depth", onPart (&P::chorusDepth)),
+            row ("chorus/mix", generativeChorusMix, "", "Modulation mix", onPart (&P::chorusMix)),
+            row ("chorus/sync", generativeChorusSyncEnabled, "", "Modulation rate follows the tempo", onPart (&P::chorusSyncEnabled)),
+            row ("chorus/division", generativeChorusSyncDivision, "", "Modulation tempo division", onPart (&P::chorusSyncDivision)),
+            row ("automation/cutoff", generativeFilterCutoffAutomationChance, "", "Chance the recorded Cutoff lane plays",
+                 automationChanceSetter (AutomationCutoff)),
+            row ("automation/resonance", generativeFilterResonanceAutomationChance, "", "Chance the recorded Resonance lane plays",
+                 automationChanceSetter (AutomationResonance)),
+            row ("automation/volume", generativeVolumeAutomationChance, "", "Chance the Volume lane plays",
+                 automationChanceSetter (AutomationVolume)),
+            row ("automation/pan", generativePanAutomationChance, "", "Chance the Pan lane plays", automationChanceSetter (AutomationPan)),
+        };
+    }();
+
+    return table;
+}

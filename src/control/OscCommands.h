@@ -1,0 +1,139 @@
+#pragma once
+
+#include "control/OscMessage.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <vector>
+
+class GenerativeEngine;
+class OrvoSamplerAudioProcessor;
+
+/**
+    What ORVO does with an OSC message: the "/orvo/" address space and how each address reaches
+    the processor.
+
+    The space has nine fixed commands (transport, key and scale, named states, loading, preloading
+    and unloading templates), seven global controls, 22 master-effect controls and, for every part
+    of the live template, mute, solo and 73 part controls. Control rows name the parameter that
+    shows the setting for the selected part; a part that is not selected, and the master effects
+    while the part list does not show them, are written straight into the live template through the
+    row's setter, a single scalar store the audio thread picks up at its next block.
+
+    apply() runs on the message thread for every received message. It never answers an error to the
+    sender: the first problem of a message is kept in the processor's lastOscProblem for the OSC
+    dialog, and a message that applies cleanly clears it. Only the template commands reply, with
+    "/orvo/template/progress" and "/orvo/template/ready" to the sender's address on the processor's
+    reply port.
+*/
+class OscCommands
+{
+public:
+    /** The kinds of target an address can name. */
+    enum Kind
+    {
+        play = 0,
+        playFrom,
+        stop,
+        keyScale,
+        state,
+        templateLoad,
+        templatePreload,
+        templateUnload,
+        templateUnloadAll,
+        globalControl,
+        partControl,
+        partMute,
+        partSolo,
+        masterControl
+    };
+
+    /** One target an address can name: its full lower-case address, its kind, the 0-based part
+        (kinds 10 to 12, else -1) and the row of its table (kinds 9, 10 and 13, else 0). */
+    struct Concrete
+    {
+        juce::String address;
+        int kind = play;
+        int part = -1;
+        int index = 0;
+    };
+
+    /** A row of the global table: "/orvo/" + name sets the parameter. Rows marked keyScale belong
+        to a running Key/Scale Arrangement and are refused while it runs. */
+    struct GlobalControl
+    {
+        juce::String name;
+        juce::String paramID;
+        juce::String unit;
+        juce::String description;
+        bool keyScale = false;
+    };
+
+    /** Writes one setting of the live template: engine, part index (-1 for master rows), value. */
+    using Setter = std::function<void (GenerativeEngine&, int, float)>;
+
+    /** A row of the master or part table. The value reaching the setter is already the native value
+        of the row's parameter (clamped, snapped, a choice as its index, a bool as 0 or 1, for
+        partNumberArg rows a 0-based part index). */
+    struct Control
+    {
+        juce::String name;
+        juce::String paramID;
+        juce::String unit;
+        juce::String description;
+        Setter setter;
+        bool partNumberArg = false;
+    };
+
+    /** Handles one received message. Message thread. */
+    static void apply (OrvoSamplerAudioProcessor& processor, const osc::Message& message);
+
+    /** "/orvo/part/" + the part number + "/" + suffix. */
+    static juce::String partAddress (int partNumber, const juce::String& suffix);
+
+    /** The three control tables, built once and never changed; their order is the order in which
+        a pattern's matches are applied. */
+    static const std::vector<GlobalControl>& globalControls();
+    static const std::vector<Control>& masterControls();
+    static const std::vector<Control>& partControls();
+
+    /** The template file of the library that a name means: the file named after a sub-folder of
+        "Templates" with that name, else the first ".otp" file below "Templates" with that name
+        (ignoring case, name trimmed). Only files that really lie inside "Templates" count; a
+        symbolic link that leads out of it or round in a circle is not followed. An empty File when
+        nothing answers to the name or the library is not set up. */
+    static juce::File findTemplateFile (const juce::String& name);
+
+private:
+    static std::vector<Concrete> buildCandidates (const OrvoSamplerAudioProcessor& processor);
+    static bool applyOne (OrvoSamplerAudioProcessor& processor, const Concrete& target,
+                          const osc::Message& message, juce::String& error);
+    static bool applyFixedCommand (OrvoSamplerAudioProcessor& processor, const Concrete& target,
+                                   const osc::Message& message, juce::String& error);
+    static bool applyControl (OrvoSamplerAudioProcessor& processor, const Concrete& target,
+                              const osc::Message& message, juce::String& error);
+
+    // Argument readers: each returns false when the argument does not fit and then leaves out as
+    // it was.
+    static bool textArg (const osc::Message& message, size_t index);
+    static bool numberArg (const osc::Message& message, size_t index, double& out);
+    static bool boolArg (const osc::Message& message, size_t index, bool& out);
+    static bool choiceIndexArg (const osc::Message& message, size_t index, const juce::StringArray& choices, int& out);
+    static bool nativeValue (OrvoSamplerAudioProcessor& processor, const juce::String& paramID,
+                             const osc::Message& message, bool partNumberArg, float& out);
+
+    static void setParameter (OrvoSamplerAudioProcessor& processor, const juce::String& paramID, float value);
+    static juce::String usageError (const Concrete& target, const osc::Message& message, const juce::String& usage);
+    static juce::String arrangementRunningError (const juce::String& address);
+
+    static void sendReply (OrvoSamplerAudioProcessor& processor, const juce::String& senderIp,
+                           const juce::String& address, const std::vector<osc::Arg>& args);
+    static void sendProgress (OrvoSamplerAudioProcessor& processor, const juce::String& senderIp,
+                              const juce::String& name, float progress);
+    static void sendReady (OrvoSamplerAudioProcessor& processor, const juce::String& senderIp, const juce::String& name);
+
+    struct LoadJob;
+
+    OscCommands() = delete;
+};

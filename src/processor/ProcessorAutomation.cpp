@@ -1,0 +1,342 @@
+#include "processor/OrvoSamplerAudioProcessor.h"
+
+#include "processor/ParamIDs.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+/** The knob each automation target records and the knob that shows its lane's chance. */
+struct TargetParameters
+{
+    const juce::String& knob;
+    const juce::String& chance;
+};
+
+const TargetParameters& parametersOf (int target)
+{
+    static const TargetParameters table[numAutomationTargets] {
+        { ParamIDs::generativeFilterCutoff, ParamIDs::generativeFilterCutoffAutomationChance },
+        { ParamIDs::generativeFilterResonance, ParamIDs::generativeFilterResonanceAutomationChance },
+        { ParamIDs::generativePartGain, ParamIDs::generativeVolumeAutomationChance },
+        { ParamIDs::generativePartPan, ParamIDs::generativePanAutomationChance },
+    };
+    return table[target];
+}
+
+int targetOfParameter (const juce::String& id) noexcept
+{
+    for (int target = 0; target < numAutomationTargets; ++target)
+        if (id == parametersOf (target).knob)
+            return target;
+
+    return -1;
+}
+
+bool lanePlays (const AutomationLane& lane) noexcept
+{
+    return lane.mode != AutomationLane::Off && ! lane.points.empty();
+}
+
+constexpr float firstThinningTolerance = 0.004f;
+constexpr std::size_t maxRecordedPoints = 64;
+
+/** A recorded curve cut down to at most 64 points: the tolerance grows until few enough points
+    remain, or until it passes a whole lane's range, whose result is taken as it is. */
+std::vector<AutomationPoint> thinRecordedPoints (const std::vector<AutomationPoint>& points)
+{
+    if (points.size() <= 2)
+        return points;
+
+    for (float tolerance = firstThinningTolerance;; tolerance *= 1.5f)
+    {
+        std::vector<bool> keep (points.size(), false);
+        keep.front() = true;
+        keep.back() = true;
+        simplifyPoints (points, 0, points.size() - 1, keep, tolerance);
+
+        std::vector<AutomationPoint> kept;
+
+        for (std::size_t i = 0; i < points.size(); ++i)
+            if (keep[i])
+                kept.push_back (points[i]);
+
+        if (kept.size() <= maxRecordedPoints || tolerance > 1.0f)
+            return kept;
+    }
+}
+} // namespace
+
+//==============================================================================
+void OrvoSamplerAudioProcessor::applyAutomationLane (int partIndex, AutomationTarget target, AutomationLane lane)
+{
+    if (target < 0 || target >= numAutomationTargets)
+        return;
+
+    lane.normalise();
+
+    if (std::isnan (lane.chance))
+        lane.chance = 0.0f;
+
+    auto& parts = generativeEngine.liveTemplate.parts;
+    const bool partExists = partIndex >= 0 && partIndex < (int) parts.size();
+
+    // A lane that would never play is a lane nobody can hear being switched on; only a lane that
+    // already plays may be silenced on purpose by storing a chance of 0 over it.
+    if (lanePlays (lane) && lane.chance <= 0.0f)
+        if (! (partExists && lanePlays (parts[(size_t) partIndex].automation[(size_t) target])))
+            lane.chance = 1.0f;
+
+    if (partExists)
+    {
+        parts[(size_t) partIndex].automation[(size_t) target] = lane;
+
+        if (partIndex < (int) generativeEngine.partStates.size())
+            generativeEngine.partStates[(size_t) partIndex].automation[target].resetOutput();
+    }
+
+    if (partIndex == getSelectedPartIndex())
+    {
+        // The chance knob follows the model here; it is no user move to be written back or recorded.
+        const bool wasLoading = loadingPartParameters.exchange (true);
+        writeParameter (parametersOf (target).chance, lanePlays (lane) ? lane.chance : 0.0f);
+        loadingPartParameters.store (wasLoading);
+    }
+}
+
+void OrvoSamplerAudioProcessor::setAutomationLane (int partIndex, AutomationTarget target, AutomationLane lane)
+{
+    const ScopedProcessingSuspend suspend (*this);
+    applyAutomationLane (partIndex, target, std::move (lane));
+}
+
+void OrvoSamplerAudioProcessor::clearAutomationLane (AutomationTarget target)
+{
+    if (target < 0 || target >= numAutomationTargets)
+        return;
+
+    const int selected = getSelectedPartIndex();
+    const auto& parts = generativeEngine.liveTemplate.parts;
+
+    AutomationLane lane;
+
+    if (selected < (int) parts.size())
+        lane = parts[(size_t) selected].automation[(size_t) target];
+
+    lane.mode = AutomationLane::Off;
+    setAutomationLane (selected, target, std::move (lane));
+}
+
+//==============================================================================
+double OrvoSamplerAudioProcessor::automationMeasuresPerSecond() const noexcept
+{
+    const auto& templ = generativeEngine.liveTemplate;
+    const int denominator = templ.meterDenominator < 2 ? 1 : templ.meterDenominator;
+    const double quarterNotesPerMeasure = 4.0 / denominator * templ.meterNumerator;
+    return std::max (templ.tempoBpm, 1.0) / 60.0 / std::max (quarterNotesPerMeasure, 0.01);
+}
+
+double OrvoSamplerAudioProcessor::automationTransportMeasures() const noexcept
+{
+    const double rate = generativeEngine.sampleRate;
+
+    if (! (rate > 0.0))
+        return 0.0;
+
+    return (double) generativeEngine.renderPosition / rate * automationMeasuresPerSecond();
+}
+
+double OrvoSamplerAudioProcessor::automationRecordingNow (bool isPlaying, double transportMeasures, double clockMs,
+                                                          double measuresPerSecond) const noexcept
+{
+    // With the transport stopped the recording runs on the wall clock at the template's tempo.
+    if (isPlaying)
+        return transportMeasures;
+
+    return (clockMs - automationRecordStartMs) / 1000.0 * measuresPerSecond + automationRecordStartMeasure;
+}
+
+void OrvoSamplerAudioProcessor::recordAutomationMove (int target, float value)
+{
+    const bool isPlaying = playing.load();
+    const double transport = automationTransportMeasures();
+    const double clockMs = juce::Time::getMillisecondCounterHiRes();
+    const double measuresPerSecond = automationMeasuresPerSecond();
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // Posted moves are older than this one; taking them first keeps the list in time order.
+        drainPostedAutomationMoves();
+        const double now = automationRecordingNow (isPlaying, transport, clockMs, measuresPerSecond);
+        automationSamples[(size_t) target].push_back ({ now - automationRecordStartMeasure, value });
+        return;
+    }
+
+    // Any other thread may be the audio thread: it only fills a preallocated slot. A move that
+    // finds the FIFO full is lost, which the drain timer makes unlikely.
+    const PostedAutomationMove move { automationRecordGeneration.load(), target, value, isPlaying, transport, clockMs, measuresPerSecond };
+    const auto scope = automationFifo.write (1);
+
+    if (scope.blockSize1 > 0)
+        automationFifoMoves[(size_t) scope.startIndex1] = move;
+    else if (scope.blockSize2 > 0)
+        automationFifoMoves[(size_t) scope.startIndex2] = move;
+}
+
+void OrvoSamplerAudioProcessor::drainPostedAutomationMoves()
+{
+    const int generation = automationRecordGeneration.load();
+    const auto scope = automationFifo.read (automationFifo.getNumReady());
+
+    auto take = [&] (int start, int count)
+    {
+        for (int i = start; i < start + count; ++i)
+        {
+            const auto& move = automationFifoMoves[(size_t) i];
+
+            if (move.generation != generation || move.target < 0 || move.target >= numAutomationTargets)
+                continue;
+
+            const double now = automationRecordingNow (move.playing, move.transportMeasures, move.clockMs, move.measuresPerSecond);
+            automationSamples[(size_t) move.target].push_back ({ now - automationRecordStartMeasure, move.value });
+        }
+    };
+
+    take (scope.startIndex1, scope.blockSize1);
+    take (scope.startIndex2, scope.blockSize2);
+}
+
+void OrvoSamplerAudioProcessor::AutomationRecordingListener::parameterChanged (const juce::String& parameterID, float)
+{
+    auto& p = processor;
+
+    if (p.loadingPartParameters.load())
+        return;
+
+    const int target = targetOfParameter (parameterID);
+
+    if (target < 0)
+        return;
+
+    if (p.automationRecordArmed.load())
+        p.recordAutomationMove (target, p.parameterValue (parameterID));
+
+    // The user's hand wins over a playing lane until "Resume Automation".
+    const int selected = p.getSelectedPartIndex();
+    auto& states = p.generativeEngine.partStates;
+
+    if (selected < (int) states.size())
+    {
+        auto& output = states[(size_t) selected].automation[target];
+
+        if (output.active)
+            output.held.exchange (true);
+    }
+}
+
+//==============================================================================
+void OrvoSamplerAudioProcessor::startAutomationRecording()
+{
+    automationRecordArmed = false;
+
+    // Moves still posted from an earlier recording carry the old generation and are dropped.
+    ++automationRecordGeneration;
+    drainPostedAutomationMoves();
+
+    automationRecordPart = getSelectedPartIndex();
+    automationRecordStartMs = juce::Time::getMillisecondCounterHiRes();
+    automationRecordStartMeasure = automationTransportMeasures();
+
+    for (int target = 0; target < numAutomationTargets; ++target)
+    {
+        automationSamples[(size_t) target].clear();
+        automationRecordStartValues[target] = parameterValue (parametersOf (target).knob);
+    }
+
+    automationRecordArmed = true;
+
+    automationDrainTimer.callback = [this] { drainPostedAutomationMoves(); };
+    automationDrainTimer.startTimer (100);
+}
+
+void OrvoSamplerAudioProcessor::stopAutomationRecording()
+{
+    if (! automationRecordArmed.load())
+        return;
+
+    const double now = automationRecordingNow (playing.load(), automationTransportMeasures(),
+                                               juce::Time::getMillisecondCounterHiRes(), automationMeasuresPerSecond());
+    automationRecordArmed = false;
+    automationDrainTimer.stopTimer();
+
+    const double start = automationRecordStartMeasure;
+    const double span = now - start;
+
+    if (span <= 0.0001)
+    {
+        drainPostedAutomationMoves();
+        return;
+    }
+
+    // Waits for a running block, so every move it posted is in the FIFO before the drain.
+    const ScopedProcessingSuspend suspend (*this);
+    drainPostedAutomationMoves();
+
+    const auto loopLength = std::max ((float) (std::round (span * 4.0) / 4.0), 0.25f);
+    const double scale = loopLength / span;
+    const int partIndex = automationRecordPart;
+    const auto& parts = generativeEngine.liveTemplate.parts;
+    const bool partExists = partIndex >= 0 && partIndex < (int) parts.size();
+
+    for (int target = 0; target < numAutomationTargets; ++target)
+    {
+        auto& samples = automationSamples[(size_t) target];
+
+        if (samples.empty())
+            continue;
+
+        // Moves from the message thread and from posts may interleave slightly out of order.
+        std::stable_sort (samples.begin(), samples.end(),
+                          [] (const AutomationRecordingSample& a, const AutomationRecordingSample& b) { return a.measures < b.measures; });
+
+        const auto& range = automationTargetRanges[target];
+        const auto startLevel = range.normalise (automationRecordStartValues[target]);
+        const auto existing = partExists ? parts[(size_t) partIndex].automation[(size_t) target] : AutomationLane();
+
+        AutomationLane lane;
+        lane.chance = existing.chance;
+        lane.snap = existing.snap;
+
+        if (existing.mode == AutomationLane::Timeline)
+        {
+            // Timeline points count bars from the part's entry, where bar 1 is the entry measure.
+            const int enter = partExists ? parts[(size_t) partIndex].arrangeEnterMeasure : 1;
+            const double offset = enter >= 2 ? enter - 1.0 : 0.0;
+
+            lane.mode = AutomationLane::Timeline;
+            lane.length = existing.length;
+            lane.points.push_back ({ (float) (start - offset + 1.0), startLevel });
+
+            for (const auto& sample : samples)
+                lane.points.push_back ({ (float) (start + sample.measures - offset + 1.0), range.normalise (sample.value) });
+
+            if (offset != 0.0)
+                lane.points = AutomationLane::startingAtBarOne (lane.points);
+        }
+        else
+        {
+            lane.mode = AutomationLane::Loop;
+            lane.length = loopLength;
+            lane.points.push_back ({ 0.0f, startLevel });
+
+            for (const auto& sample : samples)
+                lane.points.push_back ({ (float) (sample.measures * scale), range.normalise (sample.value) });
+
+            lane.points.push_back ({ loopLength, range.normalise (samples.back().value) });
+        }
+
+        lane.points = thinRecordedPoints (lane.points);
+        applyAutomationLane (partIndex, (AutomationTarget) target, std::move (lane));
+    }
+}

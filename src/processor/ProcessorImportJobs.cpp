@@ -1,0 +1,284 @@
+#include "processor/OrvoSamplerAudioProcessor.h"
+
+#include "processor/ParamIDs.h"
+
+#include <cmath>
+
+// Filling a part from something other than an instrument file: a folder of samples mapped by the
+// sampler, or a Standard MIDI File parsed on the MIDI-import pool. Results come back on the
+// message thread; a result that a newer request has superseded is dropped without a word.
+
+namespace
+{
+const char* const pitchClassNames[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+
+juce::String keyName (int root, bool minor)
+{
+    return juce::String (pitchClassNames[juce::jlimit (0, 11, root)]) + (minor ? " Minor" : " Major");
+}
+
+juce::String emptyMeasures (int count)
+{
+    return juce::String (count) + " empty measure" + (count != 1 ? "s" : "");
+}
+
+/** A measure number from a floored or ceiled quotient; a file with absurd times must not
+    overflow the conversion. */
+int measureNumber (double measures)
+{
+    return (int) juce::jlimit (-1.0e9, 1.0e9, measures);
+}
+
+/** Leading and trailing silence and the longest inner run of empty measures, as phrases. */
+juce::StringArray emptyMeasurePhrases (const ParsedMidiImport& import, int numerator, int denominator)
+{
+    juce::StringArray phrases;
+    const double m = numerator * 4.0 / (denominator >= 2 ? denominator : 1);
+
+    if (m <= 0.0 || import.notes.empty())
+        return phrases;
+
+    constexpr double e = 0.0001;
+    const auto& first = import.notes.front();
+    const int leading = measureNumber (std::floor (first.startBeats / m + e));
+
+    double end = juce::jmax (first.startBeats + first.lengthBeats, 0.0);
+    int longestGap = 0;
+    int gapStart = 0;
+
+    for (size_t i = 1; i < import.notes.size(); ++i)
+    {
+        const auto& note = import.notes[i];
+        const int previousEndMeasure = measureNumber (std::ceil (end / m - e));
+        const int startMeasure = measureNumber (std::floor (note.startBeats / m + e));
+        const int gap = startMeasure - previousEndMeasure;
+
+        // Strictly greater, so the earliest of equally long gaps is the one named.
+        if (gap > longestGap)
+        {
+            longestGap = gap;
+            gapStart = previousEndMeasure + 1;
+        }
+
+        end = juce::jmax (end, note.startBeats + note.lengthBeats);
+    }
+
+    const int trailing = measureNumber (std::floor ((import.lengthBeats - end) / m + e));
+
+    if (leading > 0)
+        phrases.add ("starts with " + emptyMeasures (leading));
+
+    if (trailing > 0)
+        phrases.add ("ends with " + emptyMeasures (trailing));
+
+    // A single empty measure between phrases is ordinary music, not a second theme.
+    if (longestGap >= 2)
+        phrases.add ("has " + juce::String (longestGap) + " empty measures in a row from measure " + juce::String (gapStart));
+
+    return phrases;
+}
+} // namespace
+
+//==============================================================================
+void OrvoSamplerAudioProcessor::loadInstrumentFromFolderAsync (const juce::File& folder, AutoMapper::PitchSource pitchSource,
+                                                               AutoMapper::MappingMode mappingMode, InstrumentLoadCallback callback)
+{
+    if (generativeEngine.liveTemplate.parts.empty())
+        addGenerativePart();
+
+    const int channel = generativeEngine.liveTemplate.parts.empty() ? 1 : getSelectedChannel();
+    pathBeforeAutoMap = SamplerEngine::isValidChannel (channel) ? channelInstrumentFiles[(size_t) channel] : juce::String();
+
+    const std::weak_ptr<bool> alive = lifetimeToken;
+
+    samplerAsync.loadInstrumentFromFolderForChannelAsync (channel, folder, pitchSource, mappingMode,
+        [this, alive, channel, folder, callback]
+        (bool ok, const juce::StringArray& notes, const juce::StringArray& warnings, const juce::String& error)
+        {
+            if (ok && alive.lock() != nullptr)
+            {
+                channelInstrumentFiles[(size_t) channel] = folder.getFullPathName();
+                channelMissingInstrumentFiles[(size_t) channel] = {};
+                snapPartRangeToInstrument();
+
+                // A mapped kit cannot be mapped again the same way from a step, so it records
+                // none, and older steps would refer to lanes that are gone.
+                if (syncDrumLanesToInstrument())
+                    undoHistory.clear();
+            }
+
+            if (callback != nullptr)
+                callback (ok, notes, warnings, error);
+        });
+}
+
+void OrvoSamplerAudioProcessor::cancelAutoMapImport()
+{
+    const int channel = samplerEngine.lastAutoMappedChannel;
+    const bool validChannel = SamplerEngine::isValidChannel (channel);
+
+    if (validChannel)
+        samplerEngine.clearInstrumentForChannel (channel);
+
+    // The whole record goes, its channel with it, so a second discard cannot clear a channel
+    // that has been given another instrument since.
+    samplerEngine.lastAutoMappedInstrument.reset();
+    samplerEngine.lastAutoMapResults.clear();
+    samplerEngine.lastAutoMappedChannel = 0;
+
+    if (! validChannel)
+        return;
+
+    channelInstrumentFiles[(size_t) channel] = {};
+
+    const auto previous = pathBeforeAutoMap;
+    pathBeforeAutoMap = {};
+
+    if (previous.isEmpty() || ! juce::File::isAbsolutePath (previous) || ! juce::File (previous).exists())
+        return;
+
+    // Only the part that owns the channel gets its instrument back; after the selection has moved
+    // on, a reload would land in another part's channel.
+    const int selectedChannel = generativeEngine.liveTemplate.parts.empty() ? 1 : getSelectedChannel();
+
+    if (channel != selectedChannel)
+        return;
+
+    const std::weak_ptr<bool> alive = lifetimeToken;
+
+    loadInstrumentAsync (juce::File (previous), [this, alive] (bool, const juce::StringArray&, const juce::StringArray&, const juce::String&)
+    {
+        if (alive.lock() != nullptr && onHistoryChanged)
+            onHistoryChanged();
+    });
+}
+
+//==============================================================================
+void OrvoSamplerAudioProcessor::loadImportedMidiAsync (const juce::File& file, MidiImportCallback callback)
+{
+    const bool hadPart = ! generativeEngine.liveTemplate.parts.empty();
+    const int partIndex = hadPart ? getSelectedPartIndex() : 0;
+
+    const auto quantise = (GenerativePart::MidiQuantize) (int) parameterValue (ParamIDs::generativeMidiNoteLengthQuantize);
+    const bool melodyOnly = parameterValue (ParamIDs::generativeMidiMelodyOnly) >= 0.5f;
+    const bool snapTriplets = parameterValue (ParamIDs::generativeMidiSnapTriplets) >= 0.5f;
+
+    const int request = ++midiImportGeneration;
+    const std::weak_ptr<bool> alive = lifetimeToken;
+
+    midiImportPool.addJob ([this, alive, file, quantise, melodyOnly, snapTriplets, request, partIndex, hadPart, callback]
+    {
+        auto parsed = std::make_shared<ParsedMidiImport> (MidiImportParser::parseFile (file, quantise, melodyOnly, snapTriplets));
+
+        juce::MessageManager::callAsync ([this, alive, file, parsed, request, partIndex, hadPart, callback]
+        {
+            if (alive.lock() == nullptr || midiImportGeneration.load() != request)
+                return;
+
+            if (parsed->failed)
+            {
+                // The part keeps its notes, kind and file: nothing of this import was installed.
+                if (callback != nullptr)
+                    callback (false, parsed->errorMessage, {}, parsed->keyRoot, parsed->isMinor);
+
+                return;
+            }
+
+            const auto& templ = generativeEngine.liveTemplate;
+            const auto warnings = midiImportWarnings (file, *parsed, templ.meterNumerator, templ.meterDenominator);
+
+            {
+                // The audio block replays the part's notes and moves its cursor in every block,
+                // and reads its kind to choose how it plays.
+                const ScopedProcessingSuspend suspend (*this);
+                auto& imports = generativeEngine.midiImports;
+
+                if (partIndex < (int) imports.size())
+                {
+                    auto& old = imports[(size_t) partIndex];
+                    const bool restart = old.notes.empty() || parsed->notes.empty();
+
+                    if (partIndex < (int) generativeEngine.partStates.size())
+                    {
+                        auto& cursor = generativeEngine.partStates[(size_t) partIndex].midiNoteIndex;
+                        cursor = restart ? 0 : juce::jmin (cursor, (int64_t) parsed->notes.size() - 1);
+                    }
+
+                    old = *parsed;
+
+                    // Kind and file change together with the notes, so the part never names a
+                    // file whose notes it does not play.
+                    auto& parts = generativeEngine.liveTemplate.parts;
+
+                    if (hadPart && partIndex < (int) parts.size())
+                    {
+                        parts[(size_t) partIndex].kind = GenerativePart::MidiImport;
+                        parts[(size_t) partIndex].importedMidi = file;
+                    }
+                }
+            }
+
+            if (callback != nullptr)
+                callback (true, parsed->errorMessage, warnings, parsed->keyRoot, parsed->isMinor);
+        });
+    });
+}
+
+void OrvoSamplerAudioProcessor::replaceSelectedPartMidiAsync (const juce::File& file, MidiImportCallback callback)
+{
+    const auto& parts = generativeEngine.liveTemplate.parts;
+    const int index = getSelectedPartIndex();
+
+    if (parts.empty() || parts[(size_t) index].kind != GenerativePart::MidiImport)
+    {
+        if (callback != nullptr)
+            callback (false, "Select a MIDI part first. Replace works on a part that already holds a MIDI file.", {}, 0, false);
+
+        return;
+    }
+
+    const auto previous = parts[(size_t) index].importedMidi;
+
+    loadImportedMidiAsync (file, [this, index, previous, callback] (bool ok, const juce::String& error, const juce::String& warnings,
+                                                                    int keyRoot, bool keyIsMinor)
+    {
+        auto& partsNow = generativeEngine.liveTemplate.parts;
+
+        if (! ok && previous.getFullPathName().isNotEmpty() && index < (int) partsNow.size())
+        {
+            auto& part = partsNow[(size_t) index];
+
+            if (part.kind != GenerativePart::MidiImport || part.importedMidi != previous)
+            {
+                const ScopedProcessingSuspend suspend (*this);
+                part.kind = GenerativePart::MidiImport;
+                part.importedMidi = previous;
+            }
+        }
+
+        if (callback != nullptr)
+            callback (ok, error, warnings, keyRoot, keyIsMinor);
+    });
+}
+
+juce::String OrvoSamplerAudioProcessor::midiImportWarnings (const juce::File& file, const ParsedMidiImport& import,
+                                                            int meterNumerator, int meterDenominator)
+{
+    const auto quotedName = "\"" + file.getFileNameWithoutExtension() + "\" ";
+    juce::StringArray warnings;
+
+    if (import.keyConflict)
+        warnings.add (quotedName + "is named as " + keyName (import.keyRoot, import.isMinor)
+                      + ", but its own notes look like " + keyName (import.analyzerKeyRoot, import.analyzerIsMinor)
+                      + " - the filename's key is what's actually being used. If the melody sounds off, this file may be mislabeled.");
+
+    const auto phrases = emptyMeasurePhrases (import, meterNumerator, meterDenominator);
+
+    if (! phrases.isEmpty())
+        warnings.add (quotedName + phrases.joinIntoString (", and ")
+                      + ". A MIDI file for ORVO should start on its first note and end where its last note ends: use the part's "
+                        "Arrange controls (Enter At, Play For, Rest For) to place it in the song. If it holds two themes with "
+                        "empty measures between them, export each theme as its own MIDI file.");
+
+    return warnings.joinIntoString ("\n\n");
+}

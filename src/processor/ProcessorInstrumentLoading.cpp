@@ -1,0 +1,98 @@
+#include "processor/OrvoSamplerAudioProcessor.h"
+
+// Loading an instrument file into the selected part's channel in the background, and the
+// bookkeeping once the sampler has installed it: the channel's path, the recent instruments, the
+// part's range and lanes, and for a changed drum kit one undo step that swaps kit and lanes back.
+
+namespace
+{
+/** True when a recorded path names an existing file that a kit can be reloaded from. A sample
+    folder is no such file: it was mapped with options that were not kept. */
+bool isReloadableInstrumentFile (const juce::String& path)
+{
+    if (! juce::File::isAbsolutePath (path))
+        return false;
+
+    const juce::File file (path);
+    return file.existsAsFile();
+}
+} // namespace
+
+void OrvoSamplerAudioProcessor::loadInstrumentAsync (const juce::File& file, InstrumentLoadCallback callback)
+{
+    if (generativeEngine.liveTemplate.parts.empty())
+        addGenerativePart();
+
+    const auto& parts = generativeEngine.liveTemplate.parts;
+    const bool hasPart = ! parts.empty();
+    const int channel = hasPart ? getSelectedChannel() : 1;
+    const int partIndex = hasPart ? getSelectedPartIndex() : 0;
+
+    const auto previousPath = SamplerEngine::isValidChannel (channel) ? channelInstrumentFiles[(size_t) channel] : juce::String();
+    std::vector<DrumLane> previousLanes;
+
+    if (hasPart && parts[(size_t) partIndex].kind == GenerativePart::Drum)
+        previousLanes = parts[(size_t) partIndex].drumLanes;
+
+    const std::weak_ptr<bool> alive = lifetimeToken;
+
+    samplerAsync.loadInstrumentForChannelAsync (channel, file,
+        [this, alive, channel, partIndex, file, previousPath, previousLanes, callback]
+        (bool ok, const juce::StringArray& notes, const juce::StringArray& warnings, const juce::String& error)
+        {
+            if (ok && alive.lock() != nullptr)
+            {
+                channelInstrumentFiles[(size_t) channel] = file.getFullPathName();
+                channelMissingInstrumentFiles[(size_t) channel] = {};
+                recentInstruments.addFile (file);
+
+                // Both act on the part selected now, which may differ from the one at the request.
+                snapPartRangeToInstrument();
+
+                if (syncDrumLanesToInstrument())
+                {
+                    if (! isReloadableInstrumentFile (previousPath) || previousLanes.empty())
+                    {
+                        // Without the old kit's file there is nothing an undo could bring back,
+                        // and older steps would refer to lanes that no longer exist.
+                        undoHistory.clear();
+                    }
+                    else
+                    {
+                        const auto& partsNow = generativeEngine.liveTemplate.parts;
+                        const int index = juce::jlimit (0, juce::jmax (0, (int) partsNow.size() - 1), partIndex);
+                        auto newLanes = index < (int) partsNow.size() ? partsNow[(size_t) index].drumLanes : std::vector<DrumLane>();
+                        const juce::File previousFile (previousPath);
+
+                        undoHistory.pushCustomAction ("Change Drum Kit",
+                            [this, partIndex, channel, previousFile, previousLanes] { restoreDrumKit (partIndex, channel, previousFile, previousLanes); },
+                            [this, partIndex, channel, file, newLanes] { restoreDrumKit (partIndex, channel, file, newLanes); });
+                    }
+                }
+            }
+
+            if (callback != nullptr)
+                callback (ok, notes, warnings, error);
+        });
+}
+
+void OrvoSamplerAudioProcessor::restoreDrumKit (int partIndex, int channel, const juce::File& file, std::vector<DrumLane> lanes)
+{
+    const std::weak_ptr<bool> alive = lifetimeToken;
+
+    samplerAsync.loadInstrumentForChannelAsync (channel, file,
+        [this, alive, partIndex, channel, file, lanes] (bool ok, const juce::StringArray&, const juce::StringArray&, const juce::String&)
+        {
+            if (! ok || alive.lock() == nullptr)
+                return;
+
+            channelInstrumentFiles[(size_t) channel] = file.getFullPathName();
+            channelMissingInstrumentFiles[(size_t) channel] = {};
+
+            // The part may have been removed since the step was recorded; the kit still returns.
+            setDrumLanes (partIndex, lanes);
+
+            if (onHistoryChanged)
+                onHistoryChanged();
+        });
+}

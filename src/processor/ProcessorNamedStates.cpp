@@ -1,0 +1,369 @@
+#include "processor/OrvoSamplerAudioProcessor.h"
+
+#include "processor/ParamIDs.h"
+
+#include <cmath>
+
+// Named states are snapshots of a template's key, tempo, plan and per-part mutes, levels and
+// settings. Recalling one may glide part levels over a fade; the glides live in stateRamps and the
+// 33 ms StateRampTimer advances them on the message thread. Everything here runs on the message
+// thread.
+
+namespace
+{
+// A part faded out by a state glides down to this level before it is muted, and a part a state
+// brings back starts from it, so mutes and unmutes never click.
+constexpr float silentLevelDb = -60.0f;
+
+// Level differences below this are inaudible: a state applies them at once rather than gliding.
+constexpr float smallestGlideDb = 0.05f;
+
+constexpr int rampIntervalMs = 33;
+
+using TemplateState = GenerativeTemplate::TemplateState;
+
+/** The level a part plays at now: the part-gain knob for the selected part (the audio block copies
+    the knob into that part), the part's own gain for the others. */
+float currentPartVolumeDb (const OrvoSamplerAudioProcessor& p, int partIndex)
+{
+    if (partIndex == p.getSelectedPartIndex())
+        if (p.parameters.getParameter (ParamIDs::generativePartGain) != nullptr)
+            return p.parameterValue (ParamIDs::generativePartGain);
+
+    return p.generativeEngine.liveTemplate.parts[(size_t) partIndex].gainDb;
+}
+
+const GenerativeTemplate::StateField* findStateField (const juce::String& name)
+{
+    for (const auto& field : GenerativeTemplate::stateFields())
+        if (name == field.name)
+            return &field;
+
+    return nullptr;
+}
+
+/** The first state whose name equals the given one, case ignored; nullptr when there is none. */
+template <typename States>
+auto findState (States& states, const juce::String& trimmedName) -> decltype (&states.front())
+{
+    for (auto& state : states)
+        if (state.name.equalsIgnoreCase (trimmedName))
+            return &state;
+
+    return nullptr;
+}
+
+bool planDecidesKey (const TemplateState& state)
+{
+    return state.enabled && ! state.changes.empty();
+}
+} // namespace
+
+//==============================================================================
+// Guards nest, so this function takes its own suspensions whether or not the caller already holds
+// one; processingAlreadySuspended only chooses how key and mode reach their parameters.
+juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemplate::TemplateState& stateToApply,
+                                                            double fadeSeconds, bool restartAtStateMeasure,
+                                                            bool processingAlreadySuspended)
+{
+    // The state may live inside the template this changes.
+    const TemplateState state = stateToApply;
+    auto& engine = generativeEngine;
+    auto& parts = engine.liveTemplate.parts;
+
+    if (! std::isfinite (fadeSeconds))
+        fadeSeconds = 0.0;
+
+    currentStateName = state.name;
+
+    {
+        const ScopedProcessingSuspend suspend (*this);
+        engine.setKeyScaleChanges (state.changes, state.end, state.enabled, state.innerLoop, state.loopBackMeasure,
+                                   state.loopBackBeat, state.loopRepeat, state.bodyEndMeasure, state.bodyEndBeat,
+                                   state.firstPassEndMeasure, state.firstPassEndBeat, state.outerDuration);
+
+        // Notes of the old scale still pending when the key changes are cut short instead of
+        // ringing out against the new one. Armed here because the audio thread reads it.
+        engine.stateKeyCutCountdown = 16;
+    }
+
+    if (! planDecidesKey (state))
+    {
+        if (processingAlreadySuspended)
+        {
+            writeParameter (ParamIDs::generativeKeyRoot, (float) state.key);
+            writeParameter (ParamIDs::generativeKeyMode, (float) state.mode);
+        }
+        else
+        {
+            setKeyAndScaleTogether (state.key, (int) state.mode);
+        }
+    }
+
+    writeParameter (ParamIDs::generativeTempo, state.tempoBpm);
+
+    stateRamps.clear();
+
+    const size_t covered = std::min (state.parts.size(), parts.size());
+
+    {
+        // The block would otherwise write the part-view knobs back into the selected part between
+        // the setters below and the copy of the new values into the knobs, undoing the state.
+        const ScopedProcessingSuspend suspend (*this);
+        updateEngineParameters();
+
+        bool anySet = false;
+
+        for (size_t i = 0; i < covered; ++i)
+        {
+            for (const auto& [name, value] : state.parts[i].values)
+            {
+                if (auto* field = findStateField (name))
+                {
+                    field->set (parts[i], value);
+                    anySet = true;
+                }
+            }
+        }
+
+        if (anySet && ! parts.empty())
+            loadSelectedPartIntoParameters();
+    }
+
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const double fadeMs = 1000.0 * fadeSeconds;
+
+    for (size_t i = 0; i < covered; ++i)
+    {
+        const int part = (int) i;
+        const auto& setting = state.parts[i];
+        const bool hasFlags = i < (size_t) GenerativeEngine::numFlags;
+        const bool mutedNow = hasFlags && engine.partMuted[i].load();
+        float currentDb = currentPartVolumeDb (*this, part);
+
+        if (fadeSeconds <= 0.0 || (mutedNow && setting.muted))
+        {
+            setPartVolumeDb (part, setting.volumeDb);
+
+            if (hasFlags)
+            {
+                engine.partMuted[i].store (setting.muted);
+
+                if (setting.muted)
+                    engine.partSoloed[i].store (false);
+            }
+
+            continue;
+        }
+
+        if (setting.muted)
+        {
+            stateRamps.push_back ({ part, currentDb, std::min (silentLevelDb, currentDb), now, fadeMs, true, setting.volumeDb });
+            continue;
+        }
+
+        if (mutedNow)
+        {
+            currentDb = std::min (silentLevelDb, setting.volumeDb);
+            setPartVolumeDb (part, currentDb);
+            engine.partMuted[i].store (false);
+        }
+
+        if (std::abs (setting.volumeDb - currentDb) < smallestGlideDb)
+            setPartVolumeDb (part, setting.volumeDb);
+        else
+            stateRamps.push_back ({ part, currentDb, setting.volumeDb, now, fadeMs, false, setting.volumeDb });
+    }
+
+    if (stateRamps.empty())
+        stateRampTimer.stopTimer();
+    else if (! stateRampTimer.isTimerRunning())
+        stateRampTimer.startTimer (rampIntervalMs);
+
+    int measure = state.restartAtMeasure;
+
+    if (measure < 1)
+        measure = planDecidesKey (state) ? 1 : 0;
+
+    if (restartAtStateMeasure && measure != 0)
+        restartWhilePlaying (measure);
+
+    return {};
+}
+
+//==============================================================================
+GenerativeTemplate::TemplateState OrvoSamplerAudioProcessor::captureLiveState (const juce::String& name) const
+{
+    const auto& engine = generativeEngine;
+    const auto& t = engine.liveTemplate;
+
+    TemplateState state;
+    state.name = name;
+    state.key = t.key;
+    state.mode = t.mode;
+    state.tempoBpm = (float) t.tempoBpm;
+    state.changes = t.keyScaleChanges;
+    state.end = t.keyScaleScheduleEnd;
+    state.enabled = t.keyScaleScheduleEnabled;
+    state.innerLoop = t.keyScaleInnerLoopEnabled;
+    state.loopBackMeasure = t.keyScaleLoopBackToMeasure;
+    state.loopBackBeat = t.keyScaleLoopBackToBeat;
+    state.loopRepeat = t.keyScaleLoopRepeatCount;
+    state.bodyEndMeasure = t.keyScaleLoopBodyEndMeasure;
+    state.bodyEndBeat = t.keyScaleLoopBodyEndBeat;
+    state.firstPassEndMeasure = t.keyScaleLoopFirstPassEndMeasure;
+    state.firstPassEndBeat = t.keyScaleLoopFirstPassEndBeat;
+    state.outerDuration = t.keyScaleOuterDurationMeasures;
+
+    // While the plan runs, its first change sets the key the state starts in.
+    if (planDecidesKey (state))
+    {
+        state.key = t.keyScaleChanges.front().root;
+        state.mode = t.keyScaleChanges.front().mode;
+    }
+
+    for (size_t i = 0; i < t.parts.size(); ++i)
+    {
+        TemplateState::PartSetting setting;
+        setting.muted = i < (size_t) GenerativeEngine::numFlags && engine.partMuted[i].load();
+        setting.volumeDb = currentPartVolumeDb (*this, (int) i);
+
+        for (const auto& field : GenerativeTemplate::stateFields())
+            setting.values[field.name] = field.get (t.parts[i]);
+
+        state.parts.push_back (std::move (setting));
+    }
+
+    return state;
+}
+
+bool OrvoSamplerAudioProcessor::captureTemplateState (const juce::String& name, juce::String& error)
+{
+    const auto trimmed = name.trim();
+
+    if (trimmed.isEmpty())
+    {
+        error = "A state needs a name.";
+        return false;
+    }
+
+    auto& states = generativeEngine.liveTemplate.states;
+    auto* existing = findState (states, trimmed);
+
+    if (existing == nullptr && (int) states.size() >= GenerativeTemplate::maxStates)
+    {
+        error = "A template can have " + juce::String (GenerativeTemplate::maxStates) + " states. Delete one first.";
+        return false;
+    }
+
+    {
+        // The selected part's knobs belong in the snapshot; the audio block must not run this at
+        // the same time.
+        const ScopedProcessingSuspend suspend (*this);
+        updateEngineParameters();
+    }
+
+    const auto stateName = existing != nullptr ? existing->name : trimmed;
+    auto captured = captureLiveState (stateName);
+
+    if (existing != nullptr)
+    {
+        captured.restartAtMeasure = existing->restartAtMeasure;
+        *existing = std::move (captured);
+    }
+    else
+    {
+        states.push_back (std::move (captured));
+    }
+
+    currentStateName = stateName;
+    return true;
+}
+
+juce::String OrvoSamplerAudioProcessor::getCurrentTemplateStateName() const
+{
+    if (auto* state = findState (generativeEngine.liveTemplate.states, currentStateName.trim()))
+        return state->name;
+
+    return {};
+}
+
+juce::String OrvoSamplerAudioProcessor::recallTemplateState (const juce::String& name, double fadeSeconds)
+{
+    const auto trimmed = name.trim();
+
+    if (auto* state = findState (generativeEngine.liveTemplate.states, trimmed))
+        return applyTemplateState (*state, fadeSeconds, true, false);
+
+    return "no state named \"" + trimmed + "\" in this template";
+}
+
+//==============================================================================
+void OrvoSamplerAudioProcessor::setPartVolumeDb (int partIndex, float volumeDb)
+{
+    auto& parts = generativeEngine.liveTemplate.parts;
+
+    // A level that is no number would silence the whole mix once it reaches the sampler.
+    if (partIndex < 0 || partIndex >= (int) parts.size() || ! std::isfinite (volumeDb))
+        return;
+
+    if (partIndex == getSelectedPartIndex())
+    {
+        // The audio block copies the knob into the part, so writing the part would not last.
+        writeParameter (ParamIDs::generativePartGain, volumeDb);
+        return;
+    }
+
+    // The audio block reads the gain; the callback lock keeps the store between two blocks.
+    const juce::ScopedLock sl (getCallbackLock());
+    parts[(size_t) partIndex].gainDb = volumeDb;
+}
+
+void OrvoSamplerAudioProcessor::StateRampTimer::timerCallback()
+{
+    auto& p = processor;
+    auto& ramps = p.stateRamps;
+    auto& engine = p.generativeEngine;
+    const double now = juce::Time::getMillisecondCounterHiRes();
+
+    size_t kept = 0;
+
+    for (size_t r = 0; r < ramps.size(); ++r)
+    {
+        const auto ramp = ramps[r];
+
+        // The part went away while it glided.
+        if (ramp.partIndex < 0 || ramp.partIndex >= (int) engine.liveTemplate.parts.size())
+            continue;
+
+        const double duration = ramp.durationMs >= 1.0 ? ramp.durationMs : 1.0;
+        const auto progress = (float) juce::jlimit (0.0, 1.0, (now - ramp.startMs) / duration);
+
+        p.setPartVolumeDb (ramp.partIndex, ramp.startDb + (ramp.targetDb - ramp.startDb) * progress);
+
+        if (progress < 1.0f)
+        {
+            ramps[kept++] = ramp;
+            continue;
+        }
+
+        if (ramp.muteAtEnd)
+        {
+            if (ramp.partIndex < GenerativeEngine::numFlags)
+            {
+                engine.partMuted[ramp.partIndex].store (true);
+                engine.partSoloed[ramp.partIndex].store (false);
+            }
+
+            // Unmuting later starts from the state's own level rather than from silence.
+            p.setPartVolumeDb (ramp.partIndex, ramp.restoreDb);
+        }
+    }
+
+    ramps.resize (kept);
+
+    if (ramps.empty())
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (rampIntervalMs);
+}

@@ -1,0 +1,220 @@
+#include "processor/OrvoSamplerAudioProcessor.h"
+
+#include "processor/ParamIDs.h"
+
+#include <cmath>
+
+// A part's place in the list is its identity everywhere else: part i plays on MIDI channel i + 1,
+// owns sampler channel i + 1 and flag i, and other parts and named states refer to it by index.
+// Reordering therefore carries every per-part and per-channel structure along.
+
+namespace
+{
+/** The colours of the first four parts, the same as the editor palette's part colours. */
+const juce::Colour fixedColours[] { juce::Colour (0xff5cb85c), juce::Colour (0xffb0336b),
+                                    juce::Colour (0xffb8860b), juce::Colour (0xff3f6fae) };
+
+float hueDistance (float a, float b)
+{
+    const float d = std::abs (a - b);
+    return juce::jmin (d, 1.0f - d);
+}
+
+template <typename Sequence>
+void permute (Sequence& items, const std::vector<int>& order)
+{
+    auto old = std::move (items);
+    items.clear();
+    items.reserve (order.size());
+
+    for (const int from : order)
+        items.push_back (std::move (old[(size_t) from]));
+}
+
+void permuteFlags (std::atomic<bool>* flags, const std::vector<int>& order)
+{
+    std::vector<bool> old;
+
+    for (size_t k = 0; k < order.size(); ++k)
+        old.push_back (flags[k].load());
+
+    for (size_t k = 0; k < order.size(); ++k)
+        flags[k].store (old[(size_t) order[k]]);
+}
+} // namespace
+
+bool OrvoSamplerAudioProcessor::applyPartOrder (const std::vector<int>& order)
+{
+    auto& engine = generativeEngine;
+    auto& parts = engine.liveTemplate.parts;
+    const int n = (int) parts.size();
+
+    if (n == 0 || (int) order.size() != n || (int) engine.partStates.size() != n || (int) engine.midiImports.size() != n
+        || n > GenerativeEngine::numFlags)
+        return false;
+
+    const int selected = getSelectedPartIndex();
+
+    std::vector<int> newIndexOf ((size_t) n, -1);
+
+    for (int k = 0; k < n; ++k)
+    {
+        const int from = order[(size_t) k];
+
+        if (from < 0 || from >= n || newIndexOf[(size_t) from] >= 0)
+            return false;
+
+        newIndexOf[(size_t) from] = k;
+    }
+
+    auto movedIndex = [&] (int index) { return index >= 0 && index < n ? newIndexOf[(size_t) index] : index; };
+
+    // The selected part's level lives in its knob until the next block writes it back.
+    auto liveVolumeOf = [&] (int k)
+    {
+        return k == newIndexOf[(size_t) selected] ? parameterValue (ParamIDs::generativePartGain) : parts[(size_t) k].gainDb;
+    };
+
+    permute (parts, order);
+    permute (engine.partStates, order);
+    permute (engine.midiImports, order);
+    permuteFlags (engine.partMuted, order);
+    permuteFlags (engine.partSoloed, order);
+    permuteFlags (engine.partReverbFreeze, order);
+
+    for (int k = 0; k < n; ++k)
+    {
+        auto& part = parts[(size_t) k];
+        part.midiChannel = k + 1;
+
+        if (GenerativeEngine::isDefaultPartName (part.name))
+            part.name = "Part " + juce::String (k + 1);
+
+        part.lookAheadWatchPart = movedIndex (part.lookAheadWatchPart);
+        part.pauseTargetPart = movedIndex (part.pauseTargetPart);
+    }
+
+    auto moveNote = [&] (auto& note)
+    {
+        if (note.part >= 0 && note.part < n)
+        {
+            note.part = newIndexOf[(size_t) note.part];
+            note.channel = note.part + 1;
+        }
+    };
+
+    for (auto& note : engine.pendingNoteOns)
+        moveNote (note);
+
+    for (auto& note : engine.pendingNoteOffs)
+        moveNote (note);
+
+    // A state captured with fewer parts than there are now holds settings only for those; the
+    // parts without one get a neutral setting at their present level.
+    for (auto& state : engine.liveTemplate.states)
+    {
+        if (state.parts.empty())
+            continue;
+
+        std::vector<GenerativeTemplate::TemplateState::PartSetting> settings ((size_t) n);
+
+        for (int k = 0; k < n; ++k)
+        {
+            const auto from = (size_t) order[(size_t) k];
+
+            if (from < state.parts.size())
+                settings[(size_t) k] = state.parts[from];
+            else
+                settings[(size_t) k].volumeDb = liveVolumeOf (k);
+        }
+
+        state.parts = std::move (settings);
+    }
+
+    std::array<int, 17> newChannelOf {};
+
+    for (int channel = 0; channel <= SamplerEngine::numChannels; ++channel)
+        newChannelOf[(size_t) channel] = channel;
+
+    for (int from = 0; from < n; ++from)
+        newChannelOf[(size_t) from + 1] = newIndexOf[(size_t) from] + 1;
+
+    samplerEngine.moveChannels (newChannelOf);
+
+    const auto oldPaths = channelInstrumentFiles;
+    const auto oldMissing = channelMissingInstrumentFiles;
+
+    for (int from = 0; from < n; ++from)
+    {
+        const auto to = (size_t) newIndexOf[(size_t) from] + 1;
+        channelInstrumentFiles[to] = oldPaths[(size_t) from + 1];
+        channelMissingInstrumentFiles[to] = oldMissing[(size_t) from + 1];
+    }
+
+    for (auto& ramp : stateRamps)
+        ramp.partIndex = movedIndex (ramp.partIndex);
+
+    undoHistory.clear();
+    selectGenerativePartAndLoad (newIndexOf[(size_t) selected]);
+    return true;
+}
+
+void OrvoSamplerAudioProcessor::moveGenerativePart (int from, int to)
+{
+    const ScopedProcessingSuspend suspend (*this);
+    const juce::ScopedLock sl (parameterLoadLock);
+    const int n = (int) generativeEngine.liveTemplate.parts.size();
+
+    if (from < 1 || from > n || to < 1 || to > n || from == to)
+        return;
+
+    // Every voice changes channel with its part; fading them out avoids a click when they stop.
+    for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
+        samplerEngine.declickStopVoicesForChannel (channel);
+
+    std::vector<int> order;
+
+    for (int i = 0; i < n; ++i)
+        if (i != from - 1)
+            order.push_back (i);
+
+    order.insert (order.begin() + (to - 1), from - 1);
+
+    if (applyPartOrder (order))
+        selectGenerativePartAndLoad (to - 1);
+}
+
+juce::Colour OrvoSamplerAudioProcessor::colourForPart (int index)
+{
+    if (index <= 3)
+        return fixedColours[juce::jmax (index, 0)];
+
+    const auto k = (size_t) (index - 4);
+
+    while (partColours.size() <= k)
+    {
+        juce::Colour chosen;
+
+        // Each new colour keeps at least 30 degrees of hue from every colour already given out,
+        // as far as 100 random tries can manage.
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            chosen = juce::Colour (juce::Random::getSystemRandom().nextFloat(), 0.55f, 0.75f, 1.0f);
+            const float hue = chosen.getHue();
+            bool farEnough = true;
+
+            for (const auto& other : fixedColours)
+                farEnough = farEnough && hueDistance (hue, other.getHue()) >= 1.0f / 12.0f;
+
+            for (const auto& other : partColours)
+                farEnough = farEnough && hueDistance (hue, other.getHue()) >= 1.0f / 12.0f;
+
+            if (farEnough)
+                break;
+        }
+
+        partColours.push_back (chosen);
+    }
+
+    return partColours[k];
+}

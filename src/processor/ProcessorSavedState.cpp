@@ -1,0 +1,425 @@
+#include "processor/OrvoSamplerAudioProcessor.h"
+
+#include "processor/AppFolders.h"
+#include "processor/OrvoLibrary.h"
+#include "sampler/SamplerEngineAutoMap.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+const juce::Identifier instrumentPathPrefix { "instrumentPath" };
+const juce::Identifier recentTemplatesAttribute { "recentTemplates" };
+const juce::Identifier recentInstrumentsAttribute { "recentInstruments" };
+const juce::Identifier tempoBlinkAttribute { "tempoBlink" };
+const juce::Identifier templateFadeAttribute { "templateFade" };
+const juce::Identifier useTemplateTempoAttribute { "useTemplateTempo" };
+const juce::Identifier tempoAtChoiceAttribute { "tempoAtChoice" };
+const juce::Identifier templateLockedAttribute { "generativeTemplateLocked" };
+const juce::Identifier templateJsonAttribute { "generativeTemplateJson" };
+const juce::Identifier templateNameAttribute { "generativeTemplateName" };
+const juce::Identifier currentTemplateFileAttribute { "currentTemplateFile" };
+const juce::Identifier mutedPartsAttribute { "mutedParts" };
+const juce::Identifier soloedPartsAttribute { "soloedParts" };
+
+constexpr double maxTemplateFadeSeconds = 10.0;
+
+/** Nesting deeper than this is no state of ours; the XML reader descends once per level. */
+constexpr int maxStateXmlNesting = 64;
+
+juce::Identifier instrumentPathAttribute (int channel)
+{
+    return instrumentPathPrefix.toString() + juce::String (channel);
+}
+
+/** Every attribute the writer owns. A restored state leaves its attributes in the parameter
+    state; none of them may outlive the state they described (a stale "currentTemplateFile" would
+    send a plain Save to a template no longer loaded). */
+juce::Array<juce::Identifier> ownedAttributes()
+{
+    juce::Array<juce::Identifier> names { recentTemplatesAttribute, recentInstrumentsAttribute, tempoBlinkAttribute,
+                                          templateFadeAttribute, useTemplateTempoAttribute, tempoAtChoiceAttribute,
+                                          templateLockedAttribute, templateJsonAttribute, templateNameAttribute,
+                                          currentTemplateFileAttribute, mutedPartsAttribute, soloedPartsAttribute };
+
+    for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
+        names.add (instrumentPathAttribute (channel));
+
+    return names;
+}
+
+/** False when an element of the text lies deeper than maxDepth. Comments, CDATA sections,
+    declarations and quoted attribute values open no element. */
+bool xmlNestingWithin (const juce::String& text, int maxDepth)
+{
+    auto p = text.getCharPointer();
+    int depth = 0;
+
+    auto skipPast = [&p] (const char* end)
+    {
+        const auto found = p.indexOf (juce::CharPointer_ASCII (end));
+
+        if (found < 0)
+            p = p.findTerminatingNull();
+        else
+            p += found + (int) std::strlen (end);
+    };
+
+    while (! p.isEmpty())
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
+        {
+            skipPast ("-->");
+            continue;
+        }
+
+        if (p.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
+        {
+            skipPast ("]]>");
+            continue;
+        }
+
+        const auto next = p[1];
+
+        if (next == '?' || next == '!' || next == '/')
+        {
+            if (next == '/')
+                depth = juce::jmax (0, depth - 1);
+
+            skipPast (">");
+            continue;
+        }
+
+        ++p;
+        juce::juce_wchar quote = 0, previous = 0;
+        bool selfClosing = false;
+
+        while (! p.isEmpty())
+        {
+            const auto c = p.getAndAdvance();
+
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '>')
+            {
+                selfClosing = previous == '/';
+                break;
+            }
+
+            previous = c;
+        }
+
+        if (! selfClosing && ++depth > maxDepth)
+            return false;
+    }
+
+    return true;
+}
+
+/** The root element of a state blob, or nothing when the data is no blob of this processor. */
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes, const juce::Identifier& rootType)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto magic = juce::ByteOrder::littleEndianInt (data);
+    const auto length = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    // The magic of JUCE's binary XML wrapper: the bytes "VC2!".
+    if (magic != 0x21324356 || length == 0)
+        return {};
+
+    const auto textBytes = (int) juce::jmin ((juce::uint32) (sizeInBytes - 8), length);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, textBytes);
+
+    if (! xmlNestingWithin (text, maxStateXmlNesting))
+        return {};
+
+    auto xml = juce::parseXML (text);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootType.toString()))
+        return {};
+
+    return xml;
+}
+
+/** JUCE's memory-block text form, refusing a byte count the characters cannot hold: the decoder
+    would otherwise allocate whatever the count claims. */
+bool decodeMemoryBlockText (const juce::String& text, juce::MemoryBlock& bytes)
+{
+    const int dot = text.indexOfChar ('.');
+
+    if (dot <= 0 || dot > 10)
+        return false;
+
+    const auto count = text.substring (0, dot);
+
+    if (! count.containsOnly ("0123456789"))
+        return false;
+
+    const auto available = (juce::int64) (text.length() - dot - 1) * 6 / 8;
+
+    if (count.getLargeIntValue() > available)
+        return false;
+
+    return bytes.fromBase64Encoding (text);
+}
+
+/** Indices joined with ",", e.g. "1,3". */
+juce::String joinedFlagIndices (const std::atomic<bool>* flags, int count)
+{
+    juce::StringArray indices;
+
+    for (int i = 0; i < count; ++i)
+        if (flags[i].load())
+            indices.add (juce::String (i));
+
+    return indices.joinIntoString (",");
+}
+
+/** Part indices 0..15 listed in a "mutedParts"/"soloedParts" text; other values are ignored. */
+std::vector<int> listedFlagIndices (const juce::String& text)
+{
+    std::vector<int> indices;
+
+    for (const auto& token : juce::StringArray::fromTokens (text, ",", {}))
+    {
+        if (token.isEmpty())
+            continue;
+
+        const int value = token.getIntValue();
+
+        if (value >= 0 && value < GenerativeEngine::numFlags)
+            indices.push_back (value);
+    }
+
+    return indices;
+}
+
+/** A parameter value that is no number would reach the engines as it is. */
+void dropNonFiniteParameterValues (juce::ValueTree& state)
+{
+    static const juce::Identifier valueProperty { "value" };
+
+    for (auto child : state)
+        if (child.hasProperty (valueProperty) && ! std::isfinite ((double) child.getProperty (valueProperty)))
+            child.removeProperty (valueProperty, nullptr);
+}
+} // namespace
+
+//==============================================================================
+void OrvoSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto xml = parameters.copyState().createXml();
+
+    if (xml == nullptr)
+        return;
+
+    for (const auto& name : ownedAttributes())
+        xml->removeAttribute (name);
+
+    for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
+    {
+        const auto& path = channelInstrumentFiles[(size_t) channel];
+
+        if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).exists())
+            xml->setAttribute (instrumentPathAttribute (channel), path);
+    }
+
+    xml->setAttribute (recentTemplatesAttribute, recentTemplates.toString());
+    xml->setAttribute (recentInstrumentsAttribute, recentInstruments.toString());
+    xml->setAttribute (tempoBlinkAttribute, tempoBlink.load() ? 1 : 0);
+    xml->setAttribute (templateFadeAttribute, (double) templateFade.load());
+    xml->setAttribute (useTemplateTempoAttribute, useTemplateTempo.load() ? 1 : 0);
+    xml->setAttribute (tempoAtChoiceAttribute, tempoAtChoice.load());
+
+    // The bytes a template file of the snapshot would hold, made in memory.
+    const auto snapshot = buildLiveTemplateSnapshot();
+    const auto templateText = juce::JSON::toString (snapshot.toJsonVar(), false);
+    const auto utf8 = templateText.toUTF8();
+    const juce::MemoryBlock templateBytes (utf8.getAddress(), utf8.sizeInBytes() - 1);
+    xml->setAttribute (templateLockedAttribute, templateBytes.toBase64Encoding());
+    xml->setAttribute (templateNameAttribute, snapshot.name);
+
+    if (currentTemplateFile.isNotEmpty())
+        xml->setAttribute (currentTemplateFileAttribute, currentTemplateFile);
+
+    const int flagCount = juce::jmin ((int) generativeEngine.liveTemplate.parts.size(), (int) GenerativeEngine::numFlags);
+    xml->setAttribute (mutedPartsAttribute, joinedFlagIndices (generativeEngine.partMuted, flagCount));
+    xml->setAttribute (soloedPartsAttribute, joinedFlagIndices (generativeEngine.partSoloed, flagCount));
+
+    copyXmlToBinary (*xml, destData);
+}
+
+void OrvoSamplerAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = readStateXml (data, sizeInBytes, parameters.state.getType());
+
+    if (xml == nullptr)
+        return;
+
+    // "Load a saved state..." may come while audio runs; no block may see the restore half done.
+    const ScopedProcessingSuspend suspend (*this);
+
+    // The name was matched ignoring case; the tree keeps the parameter state's own spelling.
+    xml->setTagName (parameters.state.getType().toString());
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    for (const auto& name : ownedAttributes())
+        tree.removeProperty (name, nullptr);
+
+    dropNonFiniteParameterValues (tree);
+    parameters.replaceState (tree);
+    undoHistory.clear();
+
+    tempoBlink = xml->getBoolAttribute (tempoBlinkAttribute, true);
+
+    const auto fade = xml->getDoubleAttribute (templateFadeAttribute, 1.0);
+    templateFade = (float) (std::isfinite (fade) ? juce::jlimit (0.0, maxTemplateFadeSeconds, fade) : 1.0);
+
+    useTemplateTempo = xml->getBoolAttribute (useTemplateTempoAttribute, false);
+
+    const auto tempo = xml->getDoubleAttribute (tempoAtChoiceAttribute, 0.0);
+    tempoAtChoice = std::isfinite (tempo) ? tempo : 0.0;
+
+    if (! restoreStateTemplate (*xml))
+    {
+        // Without a template the state can still bring back what each channel played.
+        for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
+        {
+            const auto attribute = instrumentPathAttribute (channel);
+
+            if (! xml->hasAttribute (attribute.toString()))
+                continue;
+
+            const auto path = xml->getStringAttribute (attribute);
+
+            if (! juce::File::isAbsolutePath (path))
+                continue;
+
+            const juce::File file (path);
+            juce::String ignoredError;
+            bool loaded = false;
+
+            if (file.isDirectory())
+            {
+                juce::StringArray unmatched, notes;
+                loaded = SamplerEngineAutoMap::loadInstrumentFromFolderForChannel (samplerEngine, channel, file, AutoMapper::FileNames,
+                                                                                   unmatched, notes, ignoredError);
+            }
+            else
+            {
+                loaded = samplerEngine.loadInstrumentForChannel (channel, file, ignoredError);
+            }
+
+            if (loaded)
+                channelInstrumentFiles[(size_t) channel] = path;
+        }
+    }
+
+    if (xml->hasAttribute (recentTemplatesAttribute.toString()))
+        recentTemplates.restoreFromString (xml->getStringAttribute (recentTemplatesAttribute));
+
+    if (xml->hasAttribute (recentInstrumentsAttribute.toString()))
+        recentInstruments.restoreFromString (xml->getStringAttribute (recentInstrumentsAttribute));
+
+    markTemplateSaved();
+}
+
+bool OrvoSamplerAudioProcessor::restoreStateTemplate (const juce::XmlElement& state)
+{
+    const bool hasLocked = state.hasAttribute (templateLockedAttribute.toString());
+
+    if (! hasLocked && ! state.hasAttribute (templateJsonAttribute.toString()))
+        return false;
+
+    juce::MemoryBlock bytes;
+
+    if (hasLocked)
+    {
+        if (! decodeMemoryBlockText (state.getStringAttribute (templateLockedAttribute), bytes))
+            return false;
+    }
+    else
+    {
+        // The older form held the file's text itself; a template file has CR LF line ends.
+        const auto text = state.getStringAttribute (templateJsonAttribute).replace ("\r\n", "\n").replace ("\n", "\r\n");
+        const auto utf8 = text.toUTF8();
+        bytes.append (utf8.getAddress(), utf8.sizeInBytes() - 1);
+    }
+
+    // Relative paths inside the text resolve against the user's state folder, as if the template
+    // had been written there.
+    juce::String ignoredError;
+    auto restored = GenerativeTemplate::loadFromJsonText (
+        juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()),
+        AppFolders::stateFolder().getChildFile ("session.otp"), ignoredError);
+
+    if (! restored.has_value())
+        return false;
+
+    generativeEngine.installTemplate (std::move (*restored));
+
+    auto& templ = generativeEngine.liveTemplate;
+
+    if (state.hasAttribute (templateNameAttribute.toString()))
+        templ.name = state.getStringAttribute (templateNameAttribute);
+
+    currentTemplateFile = state.getStringAttribute (currentTemplateFileAttribute);
+
+    if (currentTemplateFile.isEmpty() || ! juce::File::isAbsolutePath (currentTemplateFile)
+        || ! juce::File (currentTemplateFile).existsAsFile())
+    {
+        currentTemplateFile = {};
+
+        if (templ.name.isNotEmpty() && OrvoLibrary::isConfigured())
+        {
+            const auto templatesFolder = OrvoLibrary::getTemplatesFolder();
+            const auto libraryTemplate = templatesFolder.getChildFile (templ.name + ".otp");
+
+            // A name with a separator, or one read as a home folder, would lead out of the
+            // library; a later plain Save would write wherever it points.
+            if (libraryTemplate.getParentDirectory() == templatesFolder && libraryTemplate.existsAsFile())
+                currentTemplateFile = libraryTemplate.getFullPathName();
+        }
+    }
+
+    loadSelectedPartIntoParameters();
+    loadTemplateWideParameters();
+
+    for (int channel = (int) templ.parts.size() + 1; channel <= SamplerEngine::numChannels; ++channel)
+    {
+        samplerEngine.clearInstrumentForChannel (channel);
+        channelInstrumentFiles[(size_t) channel] = {};
+    }
+
+    loadEachPartsOwnInstrument();
+
+    for (int part : listedFlagIndices (state.getStringAttribute (mutedPartsAttribute)))
+    {
+        generativeEngine.partMuted[part] = true;
+        generativeEngine.partSoloed[part] = false;
+    }
+
+    for (int part : listedFlagIndices (state.getStringAttribute (soloedPartsAttribute)))
+    {
+        generativeEngine.partSoloed[part] = true;
+        generativeEngine.partMuted[part] = false;
+    }
+
+    return true;
+}

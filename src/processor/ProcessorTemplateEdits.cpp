@@ -1,0 +1,48 @@
+#include "processor/OrvoSamplerAudioProcessor.h"
+
+#include "processor/ParamIDs.h"
+
+// Template-wide edits of the live template. Each is one step with the audio block held off, so a
+// block never composes with half of a change.
+
+void OrvoSamplerAudioProcessor::setGenerativeTemplateGameAudio (bool isGameAudio)
+{
+    const ScopedProcessingSuspend suspend (*this);
+    generativeEngine.liveTemplate.gameAudio = isGameAudio;
+
+    // Either answer settles the kind, so save-as no longer needs to ask.
+    templateKindKnown = true;
+}
+
+void OrvoSamplerAudioProcessor::setGenerativeTemplateMoods (const std::vector<juce::String>& moods)
+{
+    const ScopedProcessingSuspend suspend (*this);
+    generativeEngine.liveTemplate.moods = GenerativeTemplate::normalisedMoods (moods);
+}
+
+void OrvoSamplerAudioProcessor::setKeyScaleChanges (std::vector<GenerativeTemplate::KeyScaleChange> changes,
+                                                    GenerativeTemplate::KeyScaleScheduleEnd scheduleEnd, bool scheduleEnabled,
+                                                    bool innerLoopEnabled, int loopBackToMeasure, double loopBackToBeat,
+                                                    int loopRepeatCount, int loopBodyEndMeasure, double loopBodyEndBeat,
+                                                    int loopFirstPassEndMeasure, double loopFirstPassEndBeat,
+                                                    double outerDurationMeasures)
+{
+    const ScopedProcessingSuspend suspend (*this);
+    generativeEngine.setKeyScaleChanges (std::move (changes), scheduleEnd, scheduleEnabled, innerLoopEnabled,
+                                         loopBackToMeasure, loopBackToBeat, loopRepeatCount, loopBodyEndMeasure,
+                                         loopBodyEndBeat, loopFirstPassEndMeasure, loopFirstPassEndBeat,
+                                         outerDurationMeasures);
+}
+
+void OrvoSamplerAudioProcessor::setKeyAndScaleTogether (int keyRoot, int modeIndex)
+{
+    if (parameters.getParameter (ParamIDs::generativeKeyRoot) == nullptr
+        || parameters.getParameter (ParamIDs::generativeKeyMode) == nullptr)
+        return;
+
+    // The block takes both values over at its start; held off meanwhile, it never composes with
+    // the new root in the old mode or the old root in the new mode.
+    const ScopedProcessingSuspend suspend (*this);
+    writeParameter (ParamIDs::generativeKeyRoot, (float) keyRoot);
+    writeParameter (ParamIDs::generativeKeyMode, (float) modeIndex);
+}

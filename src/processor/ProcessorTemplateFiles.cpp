@@ -1,0 +1,403 @@
+#include "processor/OrvoSamplerAudioProcessor.h"
+
+#include "processor/ParamIDs.h"
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace
+{
+/** A template name becomes a folder and a file name, so it must be one plain path component. */
+bool isUsableFileName (const juce::String& name)
+{
+    if (name.isEmpty() || name == "." || name == ".." || name.startsWithChar ('~'))
+        return false;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p == '/' || *p < 0x20 || *p == 0x7f)
+            return false;
+
+    return true;
+}
+
+/** A template received from elsewhere can name any file as its imported MIDI; only a Standard
+    MIDI File is worth carrying into the template's own folder. */
+bool beginsWithMidiHeader (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    char header[4] {};
+    return in.openedOk() && in.read (header, 4) == 4 && std::memcmp (header, "MThd", 4) == 0;
+}
+
+/** "theme.mid", then "theme (2).mid", "theme (3).mid"... the first name nobody has claimed. */
+juce::File unclaimedChild (const juce::File& folder, const juce::File& source, const std::set<juce::String>& claimed)
+{
+    const auto stem = source.getFileNameWithoutExtension();
+    const auto extension = source.getFileExtension();
+    auto name = source.getFileName();
+
+    for (int n = 2; claimed.count (name) > 0; ++n)
+        name = stem + " (" + juce::String (n) + ")" + extension;
+
+    return folder.getChildFile (name);
+}
+
+/** Copies through a sibling temporary file, so an interrupted copy never leaves half a MIDI file
+    where an earlier save put a whole one. */
+bool copyReplacing (const juce::File& source, const juce::File& target)
+{
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    return source.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
+}
+
+/** Gives every MIDI-import part of the snapshot a copy of its MIDI file inside the template's
+    "MIDI" folder. A part that cannot get one keeps the path it had. */
+void copyImportedMidiFiles (GenerativeTemplate& snapshot, const juce::File& templateFolder)
+{
+    const auto midiFolder = templateFolder.getChildFile ("MIDI");
+
+    auto isMidiImport = [] (const GenerativePart& part)
+    {
+        return part.kind == GenerativePart::MidiImport && part.importedMidi.getFullPathName().isNotEmpty();
+    };
+
+    // Parts that already read from the MIDI folder (a template saved there before) keep their
+    // files: copying another part's theme over one of them would change what that part plays.
+    std::set<juce::String> claimedNames;
+    std::map<juce::String, juce::File> copyOfSource;
+
+    for (const auto& part : snapshot.parts)
+    {
+        if (isMidiImport (part) && part.importedMidi.getParentDirectory() == midiFolder)
+        {
+            claimedNames.insert (part.importedMidi.getFileName());
+            copyOfSource[part.importedMidi.getFullPathName()] = part.importedMidi;
+        }
+    }
+
+    for (auto& part : snapshot.parts)
+    {
+        if (! isMidiImport (part) || ! part.importedMidi.existsAsFile())
+            continue;
+
+        const auto source = part.importedMidi;
+
+        // Several parts may play one file: it is copied once and they all point at that copy.
+        if (const auto known = copyOfSource.find (source.getFullPathName()); known != copyOfSource.end())
+        {
+            part.importedMidi = known->second;
+            continue;
+        }
+
+        if (! beginsWithMidiHeader (source))
+            continue;
+
+        if (! midiFolder.isDirectory() && ! midiFolder.createDirectory())
+            continue;
+
+        // Different files of one name each get their own copy rather than overwriting each other.
+        const auto target = unclaimedChild (midiFolder, source, claimedNames);
+
+        if (! copyReplacing (source, target))
+            continue;
+
+        claimedNames.insert (target.getFileName());
+        copyOfSource[source.getFullPathName()] = target;
+        part.importedMidi = target;
+    }
+}
+
+/** Tolerance of the named-state check: loudness and tempo may move by half a percent plus a
+    little before the state counts as left, so rounding in the parameters never marks it dirty. */
+bool differsBeyond (double live, double stored, double slack)
+{
+    return std::abs (live - stored) > std::abs (stored) * 0.005 + slack;
+}
+
+bool sameChanges (const std::vector<GenerativeTemplate::KeyScaleChange>& a,
+                  const std::vector<GenerativeTemplate::KeyScaleChange>& b)
+{
+    if (a.size() != b.size())
+        return false;
+
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].measure != b[i].measure || a[i].beat != b[i].beat || a[i].root != b[i].root
+            || a[i].mode != b[i].mode || a[i].section != b[i].section || a[i].sectionNumber != b[i].sectionNumber)
+            return false;
+
+    return true;
+}
+
+bool sameSchedule (const GenerativeTemplate::TemplateState& a, const GenerativeTemplate::TemplateState& b)
+{
+    return a.end == b.end && a.enabled == b.enabled && a.innerLoop == b.innerLoop
+           && a.loopBackMeasure == b.loopBackMeasure && a.loopBackBeat == b.loopBackBeat
+           && a.loopRepeat == b.loopRepeat && a.bodyEndMeasure == b.bodyEndMeasure
+           && a.bodyEndBeat == b.bodyEndBeat && a.firstPassEndMeasure == b.firstPassEndMeasure
+           && a.firstPassEndBeat == b.firstPassEndBeat && a.outerDuration == b.outerDuration;
+}
+
+/** True when the live parts have moved away from the stored state beyond its tolerances. Mute
+    flags, and settings that only one side holds, are not compared. */
+bool driftedFromState (const GenerativeTemplate::TemplateState& live, const GenerativeTemplate::TemplateState& stored)
+{
+    if (! sameChanges (live.changes, stored.changes) || ! sameSchedule (live, stored))
+        return true;
+
+    // A running plan sets key and mode itself, so only a state without one pins them.
+    if ((stored.changes.empty() || ! stored.enabled) && (live.key != stored.key || live.mode != stored.mode))
+        return true;
+
+    if (differsBeyond (live.tempoBpm, stored.tempoBpm, 0.06))
+        return true;
+
+    const auto count = std::min (live.parts.size(), stored.parts.size());
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto& livePart = live.parts[i];
+        const auto& storedPart = stored.parts[i];
+
+        if (differsBeyond (livePart.volumeDb, storedPart.volumeDb, 0.06))
+            return true;
+
+        for (const auto& [name, value] : storedPart.values)
+            if (const auto found = livePart.values.find (name); found != livePart.values.end())
+                if (differsBeyond (found->second, value, 0.006))
+                    return true;
+    }
+
+    return false;
+}
+
+juce::String templateJsonText (const GenerativeTemplate& snapshot)
+{
+    return juce::JSON::toString (snapshot.toJsonVar(), false);
+}
+
+/** Prepares the master and channel effects chains again, which drops the old template's delay and
+    reverb tails. A processor that was never prepared has no rate yet; prepareToPlay does it then. */
+void clearEffectTails (OrvoSamplerAudioProcessor& processor)
+{
+    if (processor.getSampleRate() <= 0.0)
+        return;
+
+    const juce::dsp::ProcessSpec spec { processor.getSampleRate(),
+                                        (juce::uint32) juce::jmax (1, processor.getBlockSize()),
+                                        (juce::uint32) juce::jmax (1, processor.getTotalNumOutputChannels()) };
+    processor.masterEffects.prepare (spec);
+    processor.samplerEngine.resetEffectsChainsState (spec);
+}
+} // namespace
+
+//==============================================================================
+bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, juce::String& error, bool addToRecents)
+{
+    const ScopedProcessingSuspend suspend (*this);
+
+    if (! generativeEngine.loadTemplate (file, error))
+        return false;
+
+    currentTemplateFile = file.getFullPathName();
+    preloadCache.touch (file);
+    stateRamps.clear();
+    undoHistory.clear();
+
+    // The old template's notes stop dead: their release tails would play over the new template.
+    samplerEngine.synth.allNotesOff (0, false);
+
+    clearEffectTails (*this);
+
+    if (addToRecents)
+        recentTemplates.addFile (file);
+
+    if (playing.load())
+        metronome.position = generativeEngine.renderPosition;
+
+    writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
+    loadSelectedPartIntoParameters();
+    loadTemplateWideParameters();
+
+    unmatchedFiles.clear();
+    missingInstrumentFiles.clear();
+    loadEachPartsOwnInstrument();
+
+    currentStateName = {};
+
+    auto& live = generativeEngine.liveTemplate;
+
+    if (! live.states.empty())
+    {
+        // A first state without a plan of its own plays the template's plan; it keeps a copy so
+        // that a later save writes that plan into the state.
+        auto& first = live.states.front();
+
+        if (first.changes.empty() && ! first.enabled && ! live.keyScaleChanges.empty())
+        {
+            first.changes = live.keyScaleChanges;
+            first.end = live.keyScaleScheduleEnd;
+            first.enabled = live.keyScaleScheduleEnabled;
+            first.innerLoop = live.keyScaleInnerLoopEnabled;
+            first.loopBackMeasure = live.keyScaleLoopBackToMeasure;
+            first.loopBackBeat = live.keyScaleLoopBackToBeat;
+            first.loopRepeat = live.keyScaleLoopRepeatCount;
+            first.bodyEndMeasure = live.keyScaleLoopBodyEndMeasure;
+            first.bodyEndBeat = live.keyScaleLoopBodyEndBeat;
+            first.firstPassEndMeasure = live.keyScaleLoopFirstPassEndMeasure;
+            first.firstPassEndBeat = live.keyScaleLoopFirstPassEndBeat;
+            first.outerDuration = live.keyScaleOuterDurationMeasures;
+        }
+
+        // A copy: applying the state may change the live template's list of states.
+        const auto state = first;
+        applyTemplateState (state, 0.0, false, true);
+    }
+
+    templateKindKnown = true;
+    return true;
+}
+
+void OrvoSamplerAudioProcessor::newGenerativeTemplate()
+{
+    const ScopedProcessingSuspend suspend (*this);
+
+    stateRamps.clear();
+    currentStateName = {};
+
+    generativeEngine.newBlankTemplate();
+
+    currentTemplateFile = {};
+    templateKindKnown = false;
+
+    undoHistory.clear();
+
+    clearEffectTails (*this);
+
+    // Processing is suspended, so no audio block runs or starts while the transport's own state is
+    // set back here; a pending Start or Stop must not revive playback or its countdown afterwards.
+    playing.store (false);
+    restartRequested.store (false);
+    allNotesOffRequested.store (false);
+    transportCommand.store (noCommand);
+    stopCountdownSeconds = -1.0;
+
+    samplerEngine.synth.allNotesOff (0, false);
+    keyboardState.reset();
+
+    writeParameter (ParamIDs::metronomeEnabled, 0.0f);
+    writeParameter (ParamIDs::generativeReverbFreeze, 0.0f);
+    writeParameter (ParamIDs::masterGain, 0.0f);
+    writeParameter (ParamIDs::generativeClockDiv, 2.0f);
+    writeParameter (ParamIDs::generativeFilterCutoffAutomationChance, 0.0f);
+    writeParameter (ParamIDs::generativeVolumeAutomationChance, 0.0f);
+    writeParameter (ParamIDs::generativePanAutomationChance, 0.0f);
+    writeParameter (ParamIDs::generativeFilterResonanceAutomationChance, 0.0f);
+
+    for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
+    {
+        samplerEngine.clearInstrumentForChannel (channel);
+        channelInstrumentFiles[(size_t) channel] = {};
+        channelMissingInstrumentFiles[(size_t) channel] = {};
+    }
+
+    writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
+    loadSelectedPartIntoParameters();
+    loadTemplateWideParameters();
+
+    writeParameter (ParamIDs::generativeChordArpProbability, 0.0f);
+
+    unmatchedFiles.clear();
+    missingInstrumentFiles.clear();
+}
+
+//==============================================================================
+bool OrvoSamplerAudioProcessor::saveGenerativeTemplateAs (const juce::File& file, juce::String& error)
+{
+    auto snapshot = buildLiveTemplateSnapshot();
+
+    const auto name = file.getFileNameWithoutExtension();
+
+    if (! isUsableFileName (name))
+    {
+        error = "Couldn't save the template as " + file.getFullPathName() + ": \"" + name
+                + "\" cannot be used as a template name.";
+        return false;
+    }
+
+    snapshot.name = name;
+
+    const auto chosenFolder = file.getParentDirectory();
+    const auto folder = chosenFolder.getFileName() == name ? chosenFolder : chosenFolder.getChildFile (name);
+
+    if (! folder.isDirectory() && ! folder.createDirectory())
+    {
+        error = "Couldn't create folder: " + folder.getFullPathName();
+        return false;
+    }
+
+    const auto target = folder.getChildFile (name + ".otp");
+
+    copyImportedMidiFiles (snapshot, folder);
+
+    if (! snapshot.writeToJsonFile (target, error))
+        return false;
+
+    auto& live = generativeEngine.liveTemplate;
+    live.name = name;
+
+    for (const auto& part : snapshot.parts)
+    {
+        const auto index = (size_t) (part.midiChannel - 1);
+
+        if (part.kind == GenerativePart::MidiImport && part.midiChannel >= 1 && index < live.parts.size())
+        {
+            live.parts[index].kind = GenerativePart::MidiImport;
+            live.parts[index].importedMidi = part.importedMidi;
+        }
+    }
+
+    recentTemplates.addFile (target);
+    currentTemplateFile = target.getFullPathName();
+    return true;
+}
+
+void OrvoSamplerAudioProcessor::markTemplateSaved()
+{
+    {
+        // The audio block runs the same push; the two must never write the live template at once.
+        const ScopedProcessingSuspend suspend (*this);
+        updateEngineParameters();
+    }
+
+    savedTemplateJson = templateJsonText (buildLiveTemplateSnapshot());
+    templateDiffLogged = false;
+}
+
+bool OrvoSamplerAudioProcessor::isTemplateDirty() const
+{
+    if (! generativeEngine.templateLoaded)
+        return false;
+
+    const auto current = templateJsonText (buildLiveTemplateSnapshot());
+
+    if (current != savedTemplateJson
+        && ! GenerativeTemplate::jsonEquivalent (juce::JSON::parse (current), juce::JSON::parse (savedTemplateJson)))
+        return true;
+
+    const auto& live = generativeEngine.liveTemplate;
+
+    // While a state fades in, its ramps are still on their way: judging the parts now would call
+    // the recall itself a change.
+    if (live.states.empty() || ! stateRamps.empty() || currentStateName.isEmpty())
+        return false;
+
+    const auto wanted = currentStateName.trim();
+
+    for (const auto& state : live.states)
+        if (state.name.equalsIgnoreCase (wanted))
+            return driftedFromState (captureLiveState (state.name), state);
+
+    return false;
+}

@@ -1,0 +1,207 @@
+#include "processor/OrvoSamplerAudioProcessor.h"
+
+#include "engine/MidiImportParser.h"
+#include "processor/ParamIDs.h"
+#include "sampler/FileModificationTime.h"
+#include "sampler/SamplerEngineAutoMap.h"
+
+namespace
+{
+void applyDefaultScaleRules (GenerativeTemplate& t)
+{
+    for (auto& part : t.parts)
+        if (part.scaleRuleIsDefault)
+            part.scaleRule = GenerativeTemplate::defaultScaleRule (t.mode);
+}
+
+bool keyRangeCoversEverything (const SamplerEngine::KeyRange& range)
+{
+    return range.low <= 0 && range.high >= 127;
+}
+} // namespace
+
+GenerativeTemplate OrvoSamplerAudioProcessor::buildLiveTemplateSnapshot() const
+{
+    auto snapshot = generativeEngine.liveTemplate;
+
+    // The host's tempo has replaced the template's in the engine; the parameter still holds the
+    // template's own.
+    if (followHostTempo)
+        snapshot.tempoBpm = parameterValue (ParamIDs::generativeTempo);
+
+    for (size_t i = 0; i < snapshot.parts.size(); ++i)
+    {
+        auto& part = snapshot.parts[i];
+        const int channel = part.midiChannel;
+
+        part.instrument = SamplerEngine::isValidChannel (channel) && channelInstrumentFiles[(size_t) channel].isNotEmpty()
+                              ? juce::File (channelInstrumentFiles[(size_t) channel])
+                              : juce::File();
+        part.muted = i < (size_t) GenerativeEngine::numFlags && generativeEngine.partMuted[i].load();
+
+        if (! part.lookAheadEnabled)
+            part.lookAheadWatchPart = 0;
+    }
+
+    if (snapshot.keyScaleScheduleEnabled && ! snapshot.keyScaleChanges.empty())
+    {
+        snapshot.key = snapshot.keyScaleChanges.front().root;
+        snapshot.mode = snapshot.keyScaleChanges.front().mode;
+        applyDefaultScaleRules (snapshot);
+    }
+
+    // A template with named states is stored as its first state: whatever state plays now, the
+    // file must open the same way every time.
+    if (! snapshot.states.empty())
+    {
+        const auto& state = snapshot.states.front();
+
+        snapshot.key = state.key;
+        snapshot.mode = state.mode;
+        snapshot.tempoBpm = state.tempoBpm;
+        snapshot.keyScaleChanges = state.changes;
+        snapshot.keyScaleScheduleEnd = state.end;
+        snapshot.keyScaleScheduleEnabled = state.enabled;
+        snapshot.keyScaleInnerLoopEnabled = state.innerLoop;
+        snapshot.keyScaleLoopBackToMeasure = state.loopBackMeasure;
+        snapshot.keyScaleLoopBackToBeat = state.loopBackBeat;
+        snapshot.keyScaleLoopRepeatCount = state.loopRepeat;
+        snapshot.keyScaleLoopBodyEndMeasure = state.bodyEndMeasure;
+        snapshot.keyScaleLoopBodyEndBeat = state.bodyEndBeat;
+        snapshot.keyScaleLoopFirstPassEndMeasure = state.firstPassEndMeasure;
+        snapshot.keyScaleLoopFirstPassEndBeat = state.firstPassEndBeat;
+        snapshot.keyScaleOuterDurationMeasures = state.outerDuration;
+
+        if (state.enabled && ! state.changes.empty())
+        {
+            snapshot.key = state.changes.front().root;
+            snapshot.mode = state.changes.front().mode;
+        }
+
+        const auto& fields = GenerativeTemplate::stateFields();
+        const size_t count = std::min (snapshot.parts.size(), state.parts.size());
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            auto& part = snapshot.parts[i];
+            const auto& setting = state.parts[i];
+
+            for (const auto& [name, value] : setting.values)
+                for (const auto& field : fields)
+                    if (name == field.name)
+                        field.set (part, value);
+
+            part.gainDb = setting.muted ? -100.0f : setting.volumeDb;
+        }
+
+        applyDefaultScaleRules (snapshot);
+    }
+
+    return snapshot;
+}
+
+//==============================================================================
+void OrvoSamplerAudioProcessor::loadEachPartsOwnInstrument()
+{
+    const auto& parts = generativeEngine.liveTemplate.parts;
+
+    for (const auto& part : parts)
+    {
+        const auto path = part.instrument.getFullPathName();
+        const int channel = part.midiChannel;
+
+        if (path.isEmpty() || ! SamplerEngine::isValidChannel (channel))
+            continue;
+
+        const auto ch = (size_t) channel;
+        samplerEngine.loadKeyRange[ch] = { 0, 127 };
+
+        bool loaded = installPreloadedSounds (part.instrument, channel);
+
+        if (! loaded)
+        {
+            const auto& source = samplerEngine.sources[ch];
+            loaded = ! part.instrument.isDirectory()
+                     && samplerEngine.instrumentLoaded[ch]
+                     && source.path.isNotEmpty() && source.path == path
+                     && part.instrument.existsAsFile()
+                     && fileModificationTimeMs (part.instrument) == source.modificationTime
+                     && part.instrument.getSize() == source.size
+                     && keyRangeCoversEverything (samplerEngine.loadedKeyRange[ch]);
+        }
+
+        if (! loaded)
+        {
+            juce::String error;
+
+            if (part.instrument.isDirectory())
+            {
+                juce::StringArray unmatched, notes;
+                loaded = SamplerEngineAutoMap::loadInstrumentFromFolderForChannel (samplerEngine, channel, part.instrument,
+                                                                                   AutoMapper::FileNames, unmatched, notes, error);
+                unmatchedFiles.addArray (unmatched);
+            }
+            else
+            {
+                loaded = samplerEngine.loadInstrumentForChannel (channel, part.instrument, error);
+            }
+        }
+
+        if (loaded)
+        {
+            channelInstrumentFiles[ch] = path;
+            channelMissingInstrumentFiles[ch] = {};
+        }
+        else
+        {
+            samplerEngine.clearInstrumentForChannel (channel);
+            channelInstrumentFiles[ch] = {};
+            channelMissingInstrumentFiles[ch] = path;
+            missingInstrumentFiles.add (part.name + ": " + path);
+        }
+    }
+
+    // Imported notes and part states are indexed by part, whatever MIDI channel the part uses.
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        const auto& part = parts[i];
+
+        if (part.kind != GenerativePart::MidiImport || part.importedMidi.getFullPathName().isEmpty())
+            continue;
+
+        auto parsed = MidiImportParser::parseFile (part.importedMidi, part.midiNoteLengthQuantize,
+                                                   part.midiMelodyOnly, part.midiSnapTriplets);
+        if (parsed.failed)
+            continue;
+
+        const auto noteCount = (int64_t) parsed.notes.size();
+
+        if (i < generativeEngine.midiImports.size())
+            generativeEngine.midiImports[i] = std::move (parsed);
+
+        if (i < generativeEngine.partStates.size())
+        {
+            auto& state = generativeEngine.partStates[i];
+            state.midiNoteIndex = noteCount > 0 ? std::min (state.midiNoteIndex, noteCount - 1) : 0;
+        }
+    }
+}
+
+bool OrvoSamplerAudioProcessor::installPreloadedSounds (const juce::File& instrument, int channel)
+{
+    // Only the first cached item for the channel and file is considered: when it is stale the
+    // instrument is decoded afresh rather than taken from an older entry further on.
+    const auto item = preloadCache.findItem (channel, instrument.getFullPathName());
+
+    if (! item.has_value() || ! TemplatePreloadCache::isShareable (*item))
+        return false;
+
+    const auto& prepared = *item->sounds;
+    const auto ch = (size_t) channel;
+
+    samplerEngine.applySoundsForChannel (channel, prepared.name, prepared.about,
+                                         prepared.rangeLow, prepared.rangeHigh, prepared.sounds);
+    samplerEngine.loadedKeyRange[ch] = { prepared.decodedLow, prepared.decodedHigh };
+    samplerEngine.sources[ch] = { prepared.sourcePath, prepared.modificationTime, prepared.size };
+    return true;
+}

@@ -1,0 +1,465 @@
+#include "control/OscCodec.h"
+#include "control/OscCommands.h"
+#include "processor/AppFolders.h"
+#include "processor/ParamIDs.h"
+#include "processor/ProcessorHarness.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using orvo::test::ProcessorHarness;
+using orvo::test::TemporaryFolder;
+
+namespace
+{
+osc::Arg number (char type, double value)
+{
+    osc::Arg arg;
+    arg.type = type;
+    arg.number = value;
+    return arg;
+}
+
+osc::Arg f (double value) { return number ('f', value); }
+osc::Arg i (double value) { return number ('i', value); }
+osc::Arg T()              { return number ('T', 1.0); }
+osc::Arg F()              { return number ('F', 0.0); }
+
+osc::Arg s (const juce::String& text)
+{
+    osc::Arg arg;
+    arg.type = 's';
+    arg.text = text;
+    return arg;
+}
+
+osc::Message message (const juce::String& address, std::vector<osc::Arg> args = {}, const juce::String& senderIp = {})
+{
+    return { address, std::move (args), senderIp };
+}
+
+int choiceIndex (OrvoSamplerAudioProcessor& processor, const juce::String& paramID, const juce::String& choice)
+{
+    auto* parameter = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (paramID));
+    return parameter != nullptr ? parameter->choices.indexOf (choice) : -1;
+}
+
+/** An offline processor with three parts, the first one selected. */
+class OscCommandsTest : public ::testing::Test
+{
+protected:
+    OscCommandsTest()
+    {
+        for (int n = 0; n < 3; ++n)
+            engine().addPart();
+
+        harness->selectGenerativePartAndLoad (0);
+    }
+
+    GenerativeEngine& engine() { return harness->generativeEngine; }
+    GenerativePart& part (int index) { return engine().liveTemplate.parts[(size_t) index]; }
+
+    void send (const juce::String& address, std::vector<osc::Arg> args = {})
+    {
+        OscCommands::apply (*harness, message (address, std::move (args)));
+    }
+
+    ProcessorHarness harness;
+};
+} // namespace
+
+TEST_F (OscCommandsTest, MessagesReachTheirParameters)
+{
+    struct Case
+    {
+        const char* address;
+        std::vector<osc::Arg> args;
+        const juce::String& paramID;
+        float expected;
+    };
+
+    using namespace ParamIDs;
+    const float harmonicMinor = (float) choiceIndex (*harness, generativeKeyMode, "Harmonic Minor");
+    ASSERT_GE (harmonicMinor, 0.0f);
+
+    const Case cases[] {
+        { "/ORVO/Tempo", { f (120) }, generativeTempo, 120.0f },
+        { "/orvo/tempo", { f (1000) }, generativeTempo, 300.0f },
+        { "/orvo/tempo", { number ('d', 95.5) }, generativeTempo, 95.5f },
+        { "/orvo/tempo", { number ('h', 100) }, generativeTempo, 100.0f },
+        { "/orvo/tempo", { i (-5) }, generativeTempo, 20.0f },
+        { "/orvo/key", { s ("Eb") }, generativeKeyRoot, 3.0f },
+        { "/orvo/key", { s ("bb") }, generativeKeyRoot, 10.0f },
+        { "/orvo/key", { i (14) }, generativeKeyRoot, 11.0f },
+        { "/orvo/key", { f (-3) }, generativeKeyRoot, 0.0f },
+        { "/orvo/key", { number ('c', 2) }, generativeKeyRoot, 2.0f },
+        { "/orvo/scale", { s ("harmonic-minor") }, generativeKeyMode, harmonicMinor },
+        { "/orvo/scale", { s ("HARMONICMINOR") }, generativeKeyMode, harmonicMinor },
+        { "/orvo/meter", { s ("6/8") }, generativeMeter, 4.0f },
+        { "/orvo/metronome/on", { s (" Yes ") }, metronomeEnabled, 1.0f },
+        { "/orvo/metronome/on", { F() }, metronomeEnabled, 0.0f },
+        { "/orvo/metronome/on", { f (0.25) }, metronomeEnabled, 1.0f },
+        { "/orvo/metronome/on", { s ("off") }, metronomeEnabled, 0.0f },
+        { "/orvo/master/gain", { f (-6) }, masterGain, -6.0f },
+        { "/orvo/metronome/volume", { f (-200) }, metronomeGain, -100.0f },
+        { "/orvo/part/1/pitch/low", { f (60.6) }, generativePitchRangeLow, 61.0f },
+        { "/orvo/part/1/volume", { f (50) }, generativePartGain, 12.0f },
+        { "/orvo/part/1/clock", { s ("x4") }, generativeClockDiv, 4.0f },
+        { "/orvo/part/1/clock", { s ("/2 (Cut Time)") }, generativeClockDiv, 1.0f },
+        { "/orvo/part/1/reverb/on", { T() }, generativeReverbEnabled, 1.0f },
+        { "/orvo/part/1/lookahead/watch", { i (2) }, generativeLookAheadWatchPart, 1.0f },
+        { "/orvo/part/1/lookahead/watch", { i (-4) }, generativeLookAheadWatchPart, 0.0f },
+        { "/orvo/part/1/pause/target", { i (3) }, generativePauseTargetPart, 3.0f },
+        { "/orvo/part/1/pause/target", { s ("None") }, generativePauseTargetPart, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        harness->lastOscProblem = "earlier problem";
+        send (c.address, c.args);
+        EXPECT_EQ (harness->lastOscProblem, "") << c.address;
+        EXPECT_NEAR (harness->parameterValue (c.paramID), c.expected, 1.0e-4) << c.address;
+    }
+}
+
+TEST_F (OscCommandsTest, ProblemsAreKeptAsSentences)
+{
+    struct Case
+    {
+        juce::String address;
+        std::vector<osc::Arg> args;
+        juce::String expected;
+    };
+
+    const juce::String value = " needs a value (see Settings > OSC Mapping...) (got 1 argument(s) of the wrong type)";
+
+    const Case cases[] {
+        { "/orvo/tempo/", { f (120) }, "No ORVO control at /orvo/tempo/ (see Settings > OSC Mapping...)" },
+        { "/orvo//tempo", { f (120) }, "No ORVO control at /orvo//tempo (see Settings > OSC Mapping...)" },
+        { "/orvo/part/4/volume", { f (0) }, "No ORVO control at /orvo/part/4/volume (see Settings > OSC Mapping...)" },
+        { "/orvo/key", { s ("H") }, "/orvo/key" + value },
+        { "/orvo/key", { T() }, "/orvo/key" + value },
+        { "/orvo/tempo", { number ('f', std::nan ("")) }, "/orvo/tempo" + value },
+        { "/orvo/tempo", { number ('m', 90) }, "/orvo/tempo" + value },
+        { "/orvo/tempo", {}, "/orvo/tempo needs a value (see Settings > OSC Mapping...) (got nothing)" },
+        { "/orvo/tempo", { s ("fast"), f (1) },
+          "/orvo/tempo needs a value (see Settings > OSC Mapping...) (got 2 argument(s) of the wrong type)" },
+        { "/ORVO/PART/1/VOLUME", { s ("loud") }, "/orvo/part/1/volume" + value },
+        { "/orvo/part/2/mute", { s ("maybe") }, "/orvo/part/2/mute needs true or false (got 1 argument(s) of the wrong type)" },
+        { "/orvo/part/*/Mute", { T() }, "No ORVO control at /orvo/part/*/Mute (see Settings > OSC Mapping...)" },
+        { "/orvo/part/* /mute", { T() }, "/orvo/part/* /mute is not a valid OSC address pattern" },
+        { "/orvo/play_from", { f (0.4) },
+          "/orvo/play_from needs a measure number, 1 or more (counted from 1) (got 1 argument(s) of the wrong type)" },
+        { "/orvo/keyscale", { s ("d") },
+          "/orvo/keyscale needs a key and a scale, e.g. \"D\" \"Dorian\" (names, or numbers - see /orvo/key and /orvo/scale) "
+          "(got 1 argument(s) of the wrong type)" },
+        { "/orvo/state", { i (3) },
+          "/orvo/state needs a state's name (made in the Sampler: Template > States...), then optionally a fade time in "
+          "seconds (got 1 argument(s) of the wrong type)" },
+        { "/orvo/state", { s ("calm"), f (601) },
+          "/orvo/state needs a state's name, then optionally a fade time in seconds (0 to 600) (got 2 argument(s) of the wrong type)" },
+        { "/orvo/state", { s (" Calm ") }, "/orvo/state \" Calm \": no state named \"Calm\" in this template" },
+        { "/orvo/template/load", {}, "/orvo/template/load needs a template name, as it appears in the Library (got nothing)" },
+        { "/orvo/template/load", { s ("x"), f (0.2) },
+          "/orvo/template/load needs a template name, then optionally a measure number, 1 or more (counted from 1) "
+          "(got 2 argument(s) of the wrong type)" },
+        { "/orvo/template/load", { s ("Nowhere") }, "/orvo/template/load: no template named \"Nowhere\" in the ORVO Library" },
+        { "/orvo/template/preload", { s ("Nowhere") },
+          "/orvo/template/preload: no template named \"Nowhere\" in the ORVO Library" },
+        { "/orvo/template/unload", { i (1) },
+          "/orvo/template/unload needs a template name, as it appears in the Library (got 1 argument(s) of the wrong type)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        harness->lastOscProblem = {};
+        send (c.address, c.args);
+        EXPECT_EQ (harness->lastOscProblem, c.expected) << c.address;
+    }
+
+    // Nothing of the refused messages reached the parts.
+    for (int p = 0; p < 3; ++p)
+        EXPECT_FALSE (engine().partMuted[p].load());
+}
+
+TEST_F (OscCommandsTest, PartRowsTakeTheParameterForTheSelectedPartAndTheTemplateForOthers)
+{
+    const float untouchedGain = part (2).gainDb;
+    send ("/orvo/part/[12]/volume", { f (-6) });
+    EXPECT_EQ (harness->lastOscProblem, "");
+    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativePartGain), -6.0f);
+    EXPECT_FLOAT_EQ (part (1).gainDb, -6.0f);
+    EXPECT_FLOAT_EQ (part (2).gainDb, untouchedGain);
+
+    send ("/orvo/part/3/clock", { s ("/4") });
+    EXPECT_FLOAT_EQ (part (2).tempoMultiplier, 0.25f);
+    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeClockDiv), 2.0f);
+
+    // A part number of the look-ahead row becomes an index: part 3 follows part 1.
+    send ("/orvo/part/3/lookahead/watch", { i (1) });
+    EXPECT_EQ (part (2).lookAheadWatchPart, 0);
+}
+
+TEST_F (OscCommandsTest, MuteAndSoloExcludeEachOther)
+{
+    for (int p = 0; p < 3; ++p)
+        engine().partSoloed[p] = true;
+
+    send ("/orvo/part/*/mute", { T() });
+    EXPECT_EQ (harness->lastOscProblem, "");
+
+    for (int p = 0; p < 3; ++p)
+    {
+        EXPECT_TRUE (engine().partMuted[p].load()) << p;
+        EXPECT_FALSE (engine().partSoloed[p].load()) << p;
+    }
+
+    send ("/orvo/part/2/solo", { s ("on") });
+    EXPECT_TRUE (engine().partSoloed[1].load());
+    EXPECT_FALSE (engine().partMuted[1].load());
+
+    // Switching off leaves the other flag alone.
+    send ("/orvo/part/1/solo", { F() });
+    EXPECT_TRUE (engine().partMuted[0].load());
+}
+
+TEST_F (OscCommandsTest, MasterRowsFollowTheMasterEffectsView)
+{
+    const auto& live = engine().liveTemplate;
+    const float shownMix = harness->parameterValue (ParamIDs::generativeDelayMix);
+
+    send ("/orvo/master/delay/mix", { f (0.7) });
+    send ("/orvo/master/reverb/freeze", { T() });
+    EXPECT_FLOAT_EQ (live.masterDelayMix, 0.7f);
+    EXPECT_TRUE (harness->masterReverbFreeze.load());
+    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeDelayMix), shownMix);
+    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeReverbFreeze), 0.0f);
+
+    harness->masterFxMode = true;
+    send ("/orvo/master/delay/mix", { f (0.2) });
+    send ("/orvo/master/reverb/freeze", { T() });
+    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeDelayMix), 0.2f);
+    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeReverbFreeze), 1.0f);
+    EXPECT_FLOAT_EQ (live.masterDelayMix, 0.7f);
+}
+
+TEST_F (OscCommandsTest, PatternsApplyEveryMatchAndKeepTheFirstProblem)
+{
+    // "tempo" comes before "key" in the table: it fails on the text, "key" takes it.
+    send ("/orvo/{tempo,key}", { s ("D") });
+    EXPECT_EQ (harness->lastOscProblem,
+               "/orvo/tempo needs a value (see Settings > OSC Mapping...) (got 1 argument(s) of the wrong type)");
+    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeKeyRoot), 2.0f);
+
+    send ("/orvo/tempo", { f (100) });
+    EXPECT_EQ (harness->lastOscProblem, "");
+}
+
+TEST_F (OscCommandsTest, ARunningKeyScaleArrangementOwnsKeyAndScale)
+{
+    engine().liveTemplate.keyScaleScheduleEnabled = true;
+    const juce::String owned = " was ignored: the Key/Scale Arrangement is running and owns the key and scale "
+                               "(switch its Schedule off to set them by hand)";
+
+    send ("/orvo/key", { s ("D") });
+    EXPECT_EQ (harness->lastOscProblem, "/orvo/key" + owned);
+    send ("/orvo/keyscale", { s ("D"), s ("Dorian") });
+    EXPECT_EQ (harness->lastOscProblem, "/orvo/keyscale" + owned);
+    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeKeyRoot), 0.0f);
+
+    engine().liveTemplate.keyScaleScheduleEnabled = false;
+    send ("/orvo/keyscale", { s ("d"), s ("dorian") });
+    EXPECT_EQ (harness->lastOscProblem, "");
+    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeKeyRoot), 2.0f);
+    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeKeyMode),
+                     (float) choiceIndex (*harness, ParamIDs::generativeKeyMode, "Dorian"));
+
+    send ("/orvo/keyscale", { i (2), i (0) });
+    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeKeyMode), 0.0f);
+}
+
+TEST_F (OscCommandsTest, TransportCommands)
+{
+    send ("/orvo/play", { s ("maybe") });
+    EXPECT_TRUE (harness->playing.load());
+    EXPECT_EQ (harness->lastOscProblem, "");
+
+    harness->allNotesOffRequested = false;
+    send ("/orvo/play", { F() });
+    EXPECT_FALSE (harness->playing.load());
+    EXPECT_TRUE (harness->allNotesOffRequested.load());
+
+    // Stopping what is stopped still counts as done.
+    harness->allNotesOffRequested = false;
+    harness->lastOscProblem = "earlier problem";
+    send ("/orvo/stop", { s ("ignored") });
+    EXPECT_FALSE (harness->allNotesOffRequested.load());
+    EXPECT_EQ (harness->lastOscProblem, "");
+
+    send ("/orvo/play_from", { f (2.5) });
+    EXPECT_TRUE (harness->playing.load());
+    EXPECT_EQ (harness->restartMeasure.load(), 3);
+
+    send ("/orvo/play_from", { T() });
+    EXPECT_EQ (harness->restartMeasure.load(), 1);
+
+    send ("/orvo/play_from", { number ('d', 1.0e300) });
+    EXPECT_EQ (harness->restartMeasure.load(), std::numeric_limits<int>::max());
+}
+
+TEST_F (OscCommandsTest, AFloodOfStarsIsRefusedAndTheNextMessageStillApplies)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    send ("/orvo/part/1/" + juce::String::repeatedString ("*", 40) + "x", { T() });
+    EXPECT_TRUE (harness->lastOscProblem.contains ("is refused")) << harness->lastOscProblem;
+
+    send ("/orvo/" + juce::String::repeatedString ("*", 2000), { T() });
+    send ("/orvo/tempo", { f (90) });
+
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 100.0);
+    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeTempo), 90.0f);
+    EXPECT_EQ (harness->lastOscProblem, "");
+}
+
+//==============================================================================
+namespace
+{
+/** A library whose Templates folder the tests fill, and replies captured instead of sent. */
+class OscTemplateCommandsTest : public ::testing::Test
+{
+protected:
+    OscTemplateCommandsTest()
+    {
+        juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
+        settings.setValue ("orvoLibraryRoot", library.getFolder().getFullPathName());
+        settings.saveIfNeeded();
+
+        templates = library.getChildFile ("Templates");
+        templates.createDirectory();
+
+        harness->oscReplyHandler = [this] (const juce::String& address, const std::vector<osc::Arg>& args)
+        {
+            juce::String text = address;
+
+            for (const auto& arg : args)
+                text << " " << (arg.type == 's' ? arg.text : juce::String (arg.number, 3));
+
+            replies.add (text);
+        };
+    }
+
+    /** Writes a template with `parts` empty parts; returns its file. */
+    juce::File writeTemplate (const juce::String& relativePath, int parts)
+    {
+        GenerativeEngine engine;
+        engine.newBlankTemplate();
+
+        for (int n = 0; n < parts; ++n)
+            engine.addPart();
+
+        const auto file = templates.getChildFile (relativePath);
+        file.getParentDirectory().createDirectory();
+        juce::String error;
+        EXPECT_TRUE (engine.liveTemplate.writeToJsonFile (file, error)) << error;
+        return file;
+    }
+
+    void send (const juce::String& address, std::vector<osc::Arg> args)
+    {
+        OscCommands::apply (*harness, message (address, std::move (args), "127.0.0.1"));
+    }
+
+    TemporaryFolder library;
+    TemporaryFolder outside;
+    juce::File templates;
+    ProcessorHarness harness;
+    juce::StringArray replies;
+};
+} // namespace
+
+TEST_F (OscTemplateCommandsTest, FindsTemplatesByNameInsideTheTemplatesFolderOnly)
+{
+    const auto calm = writeTemplate ("Calm Sea/Calm Sea.otp", 1);
+    const auto deep = writeTemplate ("Moods/Night/Harbour Dawn.otp", 1);
+
+    // A link out of the library, and a link that leads back up the tree.
+    const auto far = outside.getChildFile ("Far Away.otp");
+    far.replaceWithText ("{}");
+    ASSERT_EQ (::symlink (far.getFullPathName().toRawUTF8(), templates.getChildFile ("Far Away.otp").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink (outside.getFolder().getFullPathName().toRawUTF8(),
+                          templates.getChildFile ("Elsewhere").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink (templates.getFullPathName().toRawUTF8(),
+                          templates.getChildFile ("Moods/Loop").getFullPathName().toRawUTF8()), 0);
+
+    EXPECT_EQ (OscCommands::findTemplateFile ("calm sea"), calm);
+    EXPECT_EQ (OscCommands::findTemplateFile ("  HARBOUR DAWN "), deep);
+    EXPECT_EQ (OscCommands::findTemplateFile ("Far Away"), juce::File());
+    EXPECT_EQ (OscCommands::findTemplateFile ("Nowhere"), juce::File());
+    EXPECT_EQ (OscCommands::findTemplateFile ("   "), juce::File());
+}
+
+TEST_F (OscTemplateCommandsTest, LoadRepliesAfterTheLoadAndCanStartAtAMeasure)
+{
+    const auto file = writeTemplate ("Moods/Harbour Dawn.otp", 2);
+
+    send ("/orvo/template/load", { s ("harbour dawn "), i (3) });
+
+    EXPECT_EQ (harness->lastOscProblem, "");
+    EXPECT_EQ (harness->currentTemplateFile, file.getFullPathName());
+    EXPECT_EQ (harness->generativeEngine.liveTemplate.parts.size(), 2u);
+    EXPECT_FALSE (harness->isTemplateDirty());
+    EXPECT_TRUE (harness->playing.load());
+    EXPECT_EQ (harness->restartMeasure.load(), 3);
+    EXPECT_EQ (replies, juce::StringArray ({ "/orvo/template/progress harbour dawn  1.000", "/orvo/template/ready harbour dawn " }));
+}
+
+TEST_F (OscTemplateCommandsTest, AFailedLoadStillRepliesAndKeepsItsReason)
+{
+    writeTemplate ("Good.otp", 3);
+    send ("/orvo/template/load", { s ("Good") });
+    replies.clear();
+
+    templates.getChildFile ("Broken.otp").replaceWithText ("{ not a template");
+    send ("/orvo/template/load", { s ("Broken") });
+
+    EXPECT_TRUE (harness->lastOscProblem.startsWith ("/orvo/template/load \"Broken\": ")) << harness->lastOscProblem;
+    EXPECT_EQ (harness->generativeEngine.liveTemplate.parts.size(), 3u);
+    EXPECT_EQ (replies, juce::StringArray ({ "/orvo/template/progress Broken 1.000", "/orvo/template/ready Broken" }));
+}
+
+TEST_F (OscTemplateCommandsTest, AnOpenEditorLoadsTheTemplateItself)
+{
+    const auto file = writeTemplate ("Calm.otp", 1);
+    juce::File requested;
+    harness->onTemplateFileRequested = [&] (const juce::File& f) { requested = f; };
+
+    OscCommands::apply (*harness, message ("/orvo/template/load", { s ("Calm") }));
+
+    EXPECT_EQ (requested, file);
+    EXPECT_EQ (harness->currentTemplateFile, "");
+    EXPECT_TRUE (replies.isEmpty()); // no sender address, nobody to answer
+}
+
+TEST (OscCommandsLive, ADatagramReachesTheProcessorOfTheApplication)
+{
+    ProcessorHarness harness (false);
+
+    juce::DatagramSocket probe;
+    probe.bindToPort (0);
+    const int port = probe.getBoundPort();
+    probe.shutdown();
+
+    juce::String error;
+    harness->oscServer.start (port, error);
+    ASSERT_TRUE (harness->oscServer.isListening()) << error;
+
+    const auto bytes = osc::makeMessage ("/orvo/tempo", { f (77) });
+    juce::DatagramSocket sender;
+    sender.write ("127.0.0.1", port, bytes.getData(), (int) bytes.getSize());
+
+    EXPECT_TRUE (orvo::test::runMessageLoopUntil ([&] { return harness->parameterValue (ParamIDs::generativeTempo) == 77.0f; }, 5000));
+    EXPECT_EQ (harness->lastOscProblem, "");
+}

@@ -1,0 +1,88 @@
+# Helpers of the end-to-end scripts, sourced by each. They expect $work (the script's temporary
+# folder, holding app.log) and $app_pid (the running application, empty once it was reaped).
+
+# Prints the reason and the logs of the run, then ends the script with status 1.
+fail() {
+    echo "FAIL: $*"
+    local log
+    for log in "$work"/*.log; do
+        [ -f "$log" ] || continue
+        echo "--- $(basename "$log")"
+        cat "$log"
+    done
+    exit 1
+}
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+    local seconds="$1"; shift
+    local end=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -ge "$end" ] && return 1
+        sleep 0.2
+    done
+}
+
+# True while the process runs; a child that ended but was not yet waited for counts as ended.
+alive() {
+    local state
+    state="$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)" || return 1
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+ended() { ! alive "$1"; }
+
+# A home of the script's own, so that no run reads or writes anybody's settings.
+use_fresh_home() {
+    export HOME="$work/home"
+    export XDG_CONFIG_HOME="$HOME/.config" XDG_STATE_HOME="$HOME/.local/state" XDG_DATA_HOME="$HOME/.local/share"
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$XDG_DATA_HOME"
+}
+
+# Sends SIGTERM to the application and fails unless it ends with status 0 within 30 s.
+terminate_and_expect_success() {
+    kill -TERM "$app_pid"
+    wait_for 30 ended "$app_pid" || fail "the application did not end within 30 s of SIGTERM"
+    local status=0
+    wait "$app_pid" || status=$?
+    app_pid=""
+    [ "$status" -eq 0 ] || fail "the application ended with status $status after SIGTERM"
+}
+
+# Fails unless the settings file holds a saved processor state.
+expect_saved_processor_state() {
+    settings="$XDG_CONFIG_HOME/ORVO Audio/Orvo Sampler.settings"
+    [ -f "$settings" ] || fail "no settings file at $settings"
+    grep -Eq 'name="filterState" val="[0-9]+\.[^"]+"' "$settings" || fail "no processor state in the settings file"
+}
+
+# Starts a dummy JACK server that no other test or user shares, for the application to open by
+# itself, and sets $jack_pid. stop_jack_server ends it; call it from the script's cleanup.
+start_jack_server() {
+    export JACK_DEFAULT_SERVER="orvo-e2e-$$-$RANDOM"
+    export JACK_NO_START_SERVER=1
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+    jack_pid=$!
+    timeout 15 jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1 || fail "the JACK server did not start"
+}
+
+stop_jack_server() {
+    [ -n "${jack_pid:-}" ] || return 0
+    kill -TERM "$jack_pid" 2>/dev/null || true
+    for _ in $(seq 50); do alive "$jack_pid" || break; sleep 0.1; done
+    kill -KILL "$jack_pid" 2>/dev/null || true
+}
+
+# Names the JACK server in the application's device setup: left to itself it takes the first ALSA
+# device, which a machine with a sound card has.
+use_jack_device_setup() {
+    local settings="$XDG_CONFIG_HOME/ORVO Audio/Orvo Sampler.settings"
+    mkdir -p "$(dirname "$settings")"
+    cat >"$settings" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"/>
+  </VALUE>
+</PROPERTIES>
+XML
+}

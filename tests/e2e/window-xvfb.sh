@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The application on a virtual X display: its window titled "ORVO Sampler" appears, and SIGTERM,
+# even with a modal window open, makes it save its state and window position and end with
+# status 0. A starter template with spaces in its path is named on the command line, as
+# `./orvo run` does.
+#   usage: window-xvfb.sh <path to ORVO>
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+app="$1"
+
+if [ -z "${ORVO_E2E_INSIDE_XVFB:-}" ]; then
+    for tool in xvfb-run xdotool; do
+        command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+    done
+    export ORVO_E2E_INSIDE_XVFB=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+
+work="$(mktemp -d /tmp/orvo-e2e-window-XXXXXX)"
+app_pid=""
+
+cleanup() {
+    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+use_fresh_home
+# No sound device is needed here: a JACK server of this name does not exist and none is started.
+export JACK_DEFAULT_SERVER="orvo-e2e-none-$$-$RANDOM"
+export JACK_NO_START_SERVER=1
+
+args=()
+template="$(find "$(dirname "$app")/resources/StarterContent/Templates" -name '*.otp' -path '* *' 2>/dev/null | sort | head -n 1 || true)"
+if [ -n "$template" ]; then args+=("$template"); fi
+
+"$app" "${args[@]}" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+window_shown() {
+    alive "$app_pid" || fail "the application ended early"
+    xdotool search --onlyvisible --name "^ORVO Sampler$" >/dev/null 2>&1
+}
+wait_for 30 window_shown || fail "no visible window titled \"ORVO Sampler\" within 30 s"
+grep -q "runs without a window" "$work/app.log" && fail "the application ran headless although a display exists"
+
+# A modal window open at the quit request is closed first and the program quits on a later pass.
+# The "Options" menu leads to a file dialog; either of them open is enough.
+windows_of_app() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l; }
+modal_open() { alive "$app_pid" || fail "the application ended early"; [ "$(windows_of_app)" -ge 2 ]; }
+# A window that has just appeared may still be moving into place, so the click is repeated.
+click_options_button() {
+    eval "$(xdotool search --onlyvisible --name "^ORVO Sampler$" getwindowgeometry --shell | head -n 3)"
+    xdotool mousemove $((X + 30)) $((Y + 12)) click 1
+    wait_for 1 modal_open
+}
+wait_for 15 click_options_button || fail "the \"Options\" menu did not open"
+xdotool key Down Return
+sleep 0.5
+wait_for 10 modal_open || fail "neither the menu nor a dialog is open"
+
+terminate_and_expect_success
+
+expect_saved_processor_state
+grep -q 'name="windowX"' "$settings" || fail "no window position in the settings file"
+
+echo "PASS"

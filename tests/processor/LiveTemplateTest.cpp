@@ -1,0 +1,210 @@
+#include "ProcessorHarness.h"
+#include "support/TestSupport.h"
+
+#include "processor/ParamIDs.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvo::test;
+
+namespace
+{
+juce::File writeMidiTheme (const juce::File& file, int noteCount)
+{
+    juce::MidiMessageSequence track;
+    for (int i = 0; i < noteCount; ++i)
+    {
+        track.addEvent (juce::MidiMessage::noteOn (1, 60 + i, (juce::uint8) 100), i * 480.0);
+        track.addEvent (juce::MidiMessage::noteOff (1, 60 + i), i * 480.0 + 400.0);
+    }
+    track.updateMatchedPairs();
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (track);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    midi.writeTo (out);
+    return file;
+}
+} // namespace
+
+TEST (LiveTemplateSnapshot, withoutStatesCopiesTheTemplateWithChannelInstrumentsAndMutes)
+{
+    ProcessorHarness harness;
+    auto& processor = *harness;
+
+    GenerativeTemplate t;
+    t.tempoBpm = 96.0;
+    t.key = 2;
+    auto lead = partOnChannel ("Lead", 3);
+    lead.lookAheadEnabled = false;
+    lead.lookAheadWatchPart = 1;
+    lead.instrument = juce::File ("/nowhere/old.json");
+    t.parts = { lead, partOnChannel ("Bass", 4) };
+    installTemplate (processor, t);
+
+    processor.channelInstrumentFiles[3] = "/library/Keys.oin";
+    processor.generativeEngine.partMuted[1] = true;
+
+    const auto snapshot = processor.buildLiveTemplateSnapshot();
+    EXPECT_EQ (snapshot.tempoBpm, 96.0);
+    EXPECT_EQ (snapshot.key, 2);
+    EXPECT_EQ (snapshot.parts[0].instrument.getFullPathName(), "/library/Keys.oin");
+    EXPECT_EQ (snapshot.parts[1].instrument.getFullPathName(), "");
+    EXPECT_FALSE (snapshot.parts[0].muted);
+    EXPECT_TRUE (snapshot.parts[1].muted);
+    EXPECT_EQ (snapshot.parts[0].lookAheadWatchPart, 0);
+    // The live template itself is not touched.
+    EXPECT_EQ (processor.generativeEngine.liveTemplate.parts[0].lookAheadWatchPart, 1);
+}
+
+TEST (LiveTemplateSnapshot, planAndFirstNamedStateDecideWhatIsStored)
+{
+    ProcessorHarness harness;
+    auto& processor = *harness;
+
+    GenerativeTemplate t;
+    t.key = 0;
+    t.mode = GenerativeTemplate::Major;
+    t.keyScaleScheduleEnabled = true;
+    GenerativeTemplate::KeyScaleChange change;
+    change.root = 7;
+    change.mode = GenerativeTemplate::Mode (1);
+    t.keyScaleChanges = { change };
+    t.parts = { partOnChannel ("A", 1), partOnChannel ("B", 2), partOnChannel ("C", 3) };
+    t.parts[2].gainDb = -3.0f;
+
+    // The plan alone: key and mode of its first change, default scales following that mode.
+    installTemplate (processor, t);
+    auto snapshot = processor.buildLiveTemplateSnapshot();
+    EXPECT_EQ (snapshot.key, 7);
+    EXPECT_EQ (snapshot.mode, GenerativeTemplate::Mode (1));
+    EXPECT_EQ (snapshot.parts[0].scaleRule, GenerativeTemplate::defaultScaleRule (GenerativeTemplate::Mode (1)));
+
+    // Named states: the first one wins, whichever plays; a muted part setting stores -100 dB, and
+    // parts beyond the state's settings stay as they are.
+    GenerativeTemplate::TemplateState first;
+    first.name = "Calm";
+    first.key = 5;
+    first.mode = GenerativeTemplate::Major;
+    first.tempoBpm = 80.0f;
+    first.parts.resize (2);
+    first.parts[0].volumeDb = -12.0f;
+    first.parts[0].values["restProbability"] = 0.75;
+    first.parts[1].muted = true;
+    auto second = first;
+    second.name = "Tense";
+    second.key = 11;
+    second.tempoBpm = 140.0f;
+    t.states = { first, second };
+    installTemplate (processor, t);
+    processor.generativeEngine.liveTemplate.tempoBpm = 140.0;   // as if the second state played
+
+    snapshot = processor.buildLiveTemplateSnapshot();
+    EXPECT_EQ (snapshot.key, 5);
+    EXPECT_EQ (snapshot.mode, GenerativeTemplate::Major);
+    EXPECT_EQ (snapshot.tempoBpm, 80.0);
+    EXPECT_FALSE (snapshot.keyScaleScheduleEnabled);
+    EXPECT_FLOAT_EQ (snapshot.parts[0].gainDb, -12.0f);
+    EXPECT_DOUBLE_EQ (snapshot.parts[0].restProbability, 0.75);
+    EXPECT_FLOAT_EQ (snapshot.parts[1].gainDb, -100.0f);
+    EXPECT_FLOAT_EQ (snapshot.parts[2].gainDb, -3.0f);
+    EXPECT_EQ (snapshot.parts[0].scaleRule, GenerativeTemplate::defaultScaleRule (GenerativeTemplate::Major));
+}
+
+TEST (LiveTemplateSnapshot, keepsTheTemplateTempoWhileTheHostTempoDrives)
+{
+    ProcessorHarness harness;
+    auto& processor = *harness;
+    processor.writeParameter (ParamIDs::generativeTempo, 90.0f);
+    processor.generativeEngine.liveTemplate.tempoBpm = 133.0;
+    processor.followHostTempo = true;
+    EXPECT_NEAR (processor.buildLiveTemplateSnapshot().tempoBpm, 90.0, 0.01);
+}
+
+TEST (PartInstruments, missingInstrumentIsListedAndTheOtherPartsStillLoad)
+{
+    TemporaryFolder folder;
+    ProcessorHarness harness;
+    auto& processor = *harness;
+
+    const auto keys = writeSineInstrument (folder.getFolder(), "Keys", 60);
+    const auto missing = folder.getFolder().getChildFile ("Gone.json");
+
+    GenerativeTemplate t;
+    auto a = partOnChannel ("Piano", 1);
+    a.instrument = keys;
+    auto b = partOnChannel ("Ghost", 2);
+    b.instrument = missing;
+    auto c = partOnChannel ("Silent", 3);
+    t.parts = { a, b, c };
+    processor.channelInstrumentFiles[3] = "/kept/as/it/was.json";
+    installTemplate (processor, t);
+
+    processor.loadEachPartsOwnInstrument();
+
+    EXPECT_EQ (processor.channelInstrumentFiles[1], keys.getFullPathName());
+    EXPECT_TRUE (processor.samplerEngine.instrumentLoaded[1]);
+    EXPECT_EQ (processor.channelInstrumentFiles[2], "");
+    EXPECT_EQ (processor.channelMissingInstrumentFiles[2], missing.getFullPathName());
+    EXPECT_FALSE (processor.samplerEngine.instrumentLoaded[2]);
+    EXPECT_EQ (processor.missingInstrumentFiles, juce::StringArray ("Ghost: " + missing.getFullPathName()));
+    EXPECT_EQ (processor.channelInstrumentFiles[3], "/kept/as/it/was.json");   // empty path: untouched
+}
+
+TEST (PartInstruments, unchangedFilesAreKeptAndTouchedFilesReload)
+{
+    TemporaryFolder folder;
+    ProcessorHarness harness;
+    auto& processor = *harness;
+    const auto keys = writeSineInstrument (folder.getFolder(), "Keys", 60);
+
+    GenerativeTemplate t;
+    auto a = partOnChannel ("Piano", 1);
+    a.instrument = keys;
+    auto b = partOnChannel ("Piano too", 2);
+    b.instrument = keys;
+    t.parts = { a, b };
+    installTemplate (processor, t);
+    processor.loadEachPartsOwnInstrument();
+
+    const auto sourceBefore = processor.samplerEngine.sources[1];
+    const int soundsBefore = processor.samplerEngine.synth.getNumSounds();
+    ASSERT_GT (soundsBefore, 0);
+    const auto* firstSound = processor.samplerEngine.synth.getSound (0).get();
+    EXPECT_TRUE (processor.samplerEngine.instrumentLoaded[2]);   // the same file on its own channel
+
+    processor.loadEachPartsOwnInstrument();
+    EXPECT_EQ (processor.samplerEngine.synth.getNumSounds(), soundsBefore);
+    EXPECT_EQ (processor.samplerEngine.synth.getSound (0).get(), firstSound);   // nothing reloaded
+
+    // A rewrite within the same second still counts as a change.
+    juce::Thread::sleep (20);
+    keys.replaceWithText (keys.loadFileAsString() + " ");
+    processor.loadEachPartsOwnInstrument();
+    EXPECT_NE (processor.samplerEngine.sources[1].modificationTime, sourceBefore.modificationTime);
+}
+
+TEST (PartInstruments, reparsedMidiIsStoredByPartIndexNotByChannel)
+{
+    TemporaryFolder folder;
+    ProcessorHarness harness;
+    auto& processor = *harness;
+    const auto theme = writeMidiTheme (folder.getFolder().getChildFile ("theme.mid"), 3);
+
+    GenerativeTemplate t;
+    auto melody = partOnChannel ("Theme", 5);
+    melody.kind = GenerativePart::MidiImport;
+    melody.importedMidi = theme;
+    t.parts = { melody, partOnChannel ("Other", 1) };
+    installTemplate (processor, t);
+    processor.generativeEngine.midiImports[0] = {};
+    processor.generativeEngine.partStates[0].midiNoteIndex = 10;
+
+    processor.loadEachPartsOwnInstrument();
+
+    ASSERT_GE (processor.generativeEngine.midiImports.size(), 2u);
+    EXPECT_EQ (processor.generativeEngine.midiImports[0].notes.size(), 3u);
+    EXPECT_TRUE (processor.generativeEngine.midiImports[1].notes.empty());
+    EXPECT_EQ (processor.generativeEngine.partStates[0].midiNoteIndex, 2);
+}

@@ -1,0 +1,475 @@
+#include "ProcessorHarness.h"
+#include "support/TestSupport.h"
+
+#include "processor/ParamIDs.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace orvo::test;
+
+namespace
+{
+using TemplateState = GenerativeTemplate::TemplateState;
+using PartSetting = TemplateState::PartSetting;
+
+/** Installs parts at the given levels; part 1 is selected, so its level lives in the part-gain knob. */
+void installParts (ProcessorHarness& h, std::vector<float> levelsDb)
+{
+    GenerativeTemplate t;
+
+    for (size_t i = 0; i < levelsDb.size(); ++i)
+    {
+        GenerativePart part;
+        part.midiChannel = (int) i + 1;
+        part.name = "Part " + juce::String ((int) i + 1);
+        part.gainDb = levelsDb[i];
+        t.parts.push_back (part);
+    }
+
+    {
+        const ScopedProcessingSuspend suspend (*h);
+        h->generativeEngine.installTemplate (t);
+    }
+
+    h->selectGenerativePartAndLoad (0);
+}
+
+/** The level a part plays at: the knob for the selected part 0, the part's own gain otherwise. */
+float levelOf (ProcessorHarness& h, int part)
+{
+    return part == 0 ? h->parameterValue (ParamIDs::generativePartGain)
+                     : h->generativeEngine.liveTemplate.parts[(size_t) part].gainDb;
+}
+
+bool isMuted (ProcessorHarness& h, int part) { return h->generativeEngine.partMuted[part].load(); }
+bool isSoloed (ProcessorHarness& h, int part) { return h->generativeEngine.partSoloed[part].load(); }
+
+TemplateState stateOf (const juce::String& name, std::vector<PartSetting> settings)
+{
+    TemplateState state;
+    state.name = name;
+    state.parts = std::move (settings);
+    return state;
+}
+
+PartSetting settingOf (bool muted, float volumeDb, std::map<juce::String, double> values = {})
+{
+    PartSetting setting;
+    setting.muted = muted;
+    setting.volumeDb = volumeDb;
+    setting.values = std::move (values);
+    return setting;
+}
+
+const OrvoSamplerAudioProcessor::StateRamp* rampOf (ProcessorHarness& h, int part)
+{
+    for (auto& ramp : h->stateRamps)
+        if (ramp.partIndex == part)
+            return &ramp;
+
+    return nullptr;
+}
+
+/** Moves every ramp's start back so that the next tick finds it (at least) at the given progress. */
+void ageRamps (ProcessorHarness& h, double progress)
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+
+    for (auto& ramp : h->stateRamps)
+        ramp.startMs = now - progress * ramp.durationMs;
+}
+
+void tick (ProcessorHarness& h) { h->stateRampTimer.timerCallback(); }
+} // namespace
+
+//==============================================================================
+TEST (NamedStates, CaptureRefusesBlankNamesAndAStateBeyondTheLimit)
+{
+    ProcessorHarness h;
+    installParts (h, { 0.0f });
+    juce::String error;
+
+    EXPECT_FALSE (h->captureTemplateState ("  \t", error));
+    EXPECT_EQ (error, "A state needs a name.");
+    EXPECT_TRUE (h->generativeEngine.liveTemplate.states.empty());
+
+    for (int i = 1; i <= 16; ++i)
+        ASSERT_TRUE (h->captureTemplateState ("State " + juce::String (i), error)) << error;
+
+    error.clear();
+    EXPECT_FALSE (h->captureTemplateState ("State 17", error));
+    EXPECT_EQ (error, "A template can have 16 states. Delete one first.");
+    EXPECT_EQ (h->generativeEngine.liveTemplate.states.size(), 16u);
+    EXPECT_EQ (h->getCurrentTemplateStateName(), "State 16");
+
+    // Replacing one of the sixteen is still allowed.
+    error.clear();
+    EXPECT_TRUE (h->captureTemplateState (" state 3 ", error)) << error;
+    EXPECT_EQ (h->generativeEngine.liveTemplate.states.size(), 16u);
+    EXPECT_EQ (h->getCurrentTemplateStateName(), "State 3");
+}
+
+TEST (NamedStates, CapturingANameDifferingInCaseAndBlanksReplacesThatStateInPlace)
+{
+    ProcessorHarness h;
+    installParts (h, { 0.0f, -3.0f });
+    juce::String error;
+
+    ASSERT_TRUE (h->captureTemplateState ("Intro", error));
+    ASSERT_TRUE (h->captureTemplateState ("verse", error));
+    ASSERT_TRUE (h->captureTemplateState ("Outro", error));
+    h->generativeEngine.liveTemplate.states[1].restartAtMeasure = 9;
+
+    h->writeParameter (ParamIDs::generativeTempo, 140.0f);
+    h->generativeEngine.liveTemplate.parts[1].gainDb = -12.0f;
+    ASSERT_TRUE (h->captureTemplateState ("  Verse ", error)) << error;
+
+    const auto& states = h->generativeEngine.liveTemplate.states;
+    ASSERT_EQ (states.size(), 3u);
+    EXPECT_EQ (states[0].name, "Intro");
+    EXPECT_EQ (states[1].name, "verse");
+    EXPECT_EQ (states[2].name, "Outro");
+    EXPECT_EQ (states[1].restartAtMeasure, 9);
+    EXPECT_FLOAT_EQ (states[1].tempoBpm, 140.0f);
+    EXPECT_FLOAT_EQ (states[1].parts[1].volumeDb, -12.0f);
+    EXPECT_EQ (h->currentStateName, "verse");
+}
+
+TEST (NamedStates, CaptureTakesTheSelectedPartsKnobsMutesAndThePlansFirstKey)
+{
+    ProcessorHarness h;
+    installParts (h, { 0.0f, -7.0f });
+    h->writeParameter (ParamIDs::generativePartGain, -4.5f);
+    h->writeParameter (ParamIDs::generativeRest, 0.25f);
+    h->generativeEngine.partMuted[1].store (true);
+
+    GenerativeTemplate::KeyScaleChange change;
+    change.measure = 1;
+    change.root = 2;
+    change.mode = GenerativeTemplate::Dorian;
+    h->setKeyScaleChanges ({ change }, GenerativeTemplate::ScheduleLoop, true, false, 1, 1.0, 0, 0, 0.0, 0, 0.0, 8.0);
+
+    juce::String error;
+    ASSERT_TRUE (h->captureTemplateState ("A", error));
+    const auto& state = h->generativeEngine.liveTemplate.states.front();
+
+    EXPECT_EQ (state.key, 2);
+    EXPECT_EQ (state.mode, GenerativeTemplate::Dorian);
+    EXPECT_TRUE (state.enabled);
+    EXPECT_EQ (state.end, GenerativeTemplate::ScheduleLoop);
+    EXPECT_DOUBLE_EQ (state.outerDuration, 8.0);
+    ASSERT_EQ (state.parts.size(), 2u);
+    EXPECT_FALSE (state.parts[0].muted);
+    EXPECT_FLOAT_EQ (state.parts[0].volumeDb, -4.5f);
+    EXPECT_NEAR (state.parts[0].values.at ("restProbability"), 0.25, 1.0e-6);
+    EXPECT_TRUE (state.parts[1].muted);
+    EXPECT_FLOAT_EQ (state.parts[1].volumeDb, -7.0f);
+    EXPECT_EQ (state.parts[1].values.size(), GenerativeTemplate::stateFields().size());
+}
+
+TEST (NamedStates, CurrentNameUsesTheStoredSpellingAndEmptiesWhenTheStateGoes)
+{
+    ProcessorHarness h;
+    installParts (h, { 0.0f });
+    juce::String error;
+    ASSERT_TRUE (h->captureTemplateState ("Chorus", error));
+
+    h->currentStateName = "chorus ";
+    EXPECT_EQ (h->getCurrentTemplateStateName(), "Chorus");
+
+    h->generativeEngine.liveTemplate.states.clear();
+    EXPECT_EQ (h->getCurrentTemplateStateName(), "");
+}
+
+TEST (NamedStates, RecallFindsTheTrimmedNameIgnoringCaseOrSaysWhatIsMissing)
+{
+    ProcessorHarness h;
+    installParts (h, { 0.0f, 0.0f });
+    h->generativeEngine.liveTemplate.states.push_back (stateOf ("Calm", { settingOf (false, -2.0f), settingOf (true, -8.0f) }));
+
+    EXPECT_EQ (h->recallTemplateState ("  Nope ", 0.0), "no state named \"Nope\" in this template");
+    EXPECT_FALSE (isMuted (h, 1));
+
+    EXPECT_EQ (h->recallTemplateState (" CALM ", 0.0), "");
+    EXPECT_EQ (h->currentStateName, "Calm");
+    EXPECT_TRUE (isMuted (h, 1));
+    EXPECT_FLOAT_EQ (levelOf (h, 0), -2.0f);
+}
+
+//==============================================================================
+TEST (NamedStates, FadeZeroSetsLevelsAndMutesAtOnceAndClearsTheSoloOfMutedParts)
+{
+    ProcessorHarness h;
+    installParts (h, { 0.0f, -6.0f, -10.0f });
+    h->generativeEngine.partSoloed[1].store (true);
+    h->generativeEngine.partMuted[2].store (true);
+
+    h->applyTemplateState (stateOf ("S", { settingOf (false, -3.0f), settingOf (true, -20.0f), settingOf (false, -1.0f) }),
+                           0.0, false, false);
+
+    EXPECT_FLOAT_EQ (levelOf (h, 0), -3.0f);
+    EXPECT_FLOAT_EQ (levelOf (h, 1), -20.0f);
+    EXPECT_FLOAT_EQ (levelOf (h, 2), -1.0f);
+    EXPECT_FALSE (isMuted (h, 0));
+    EXPECT_TRUE (isMuted (h, 1));
+    EXPECT_FALSE (isSoloed (h, 1));
+    EXPECT_FALSE (isMuted (h, 2));
+    EXPECT_TRUE (h->stateRamps.empty());
+    EXPECT_FALSE (h->stateRampTimer.isTimerRunning());
+}
+
+TEST (NamedStates, AFadeGlidesLevelsAndMutesFadingPartsAtTheEnd)
+{
+    ProcessorHarness h;
+    // Part 1 (selected) fades out from -6 dB, part 2 from below the silent level, part 3 comes
+    // back from a mute, part 4 moves by less than the smallest glide and part 5 stays muted.
+    installParts (h, { -6.0f, -70.0f, -30.0f, -10.0f, -5.0f });
+    h->generativeEngine.partSoloed[0].store (true);
+    h->generativeEngine.partMuted[2].store (true);
+    h->generativeEngine.partMuted[4].store (true);
+
+    h->applyTemplateState (stateOf ("S", { settingOf (true, -3.0f), settingOf (true, -2.0f), settingOf (false, -6.0f),
+                                           settingOf (false, -10.04f), settingOf (true, -1.0f) }),
+                           2.0, false, false);
+
+    struct Expected { int part; float start, target; bool muteAtEnd; float restore; };
+    const Expected ramps[] { { 0, -6.0f, -60.0f, true, -3.0f },
+                             { 1, -70.0f, -70.0f, true, -2.0f },
+                             { 2, -60.0f, -6.0f, false, -6.0f } };
+
+    ASSERT_EQ (h->stateRamps.size(), 3u);
+    EXPECT_TRUE (h->stateRampTimer.isTimerRunning());
+
+    for (const auto& e : ramps)
+    {
+        const auto* ramp = rampOf (h, e.part);
+        ASSERT_NE (ramp, nullptr) << "part " << e.part;
+        EXPECT_FLOAT_EQ (ramp->startDb, e.start) << "part " << e.part;
+        EXPECT_FLOAT_EQ (ramp->targetDb, e.target) << "part " << e.part;
+        EXPECT_EQ (ramp->muteAtEnd, e.muteAtEnd) << "part " << e.part;
+        EXPECT_FLOAT_EQ (ramp->restoreDb, e.restore) << "part " << e.part;
+        EXPECT_DOUBLE_EQ (ramp->durationMs, 2000.0);
+    }
+
+    // Applied at once: the unmuted part jumped to the silent level, the tiny change and the part
+    // that stays muted took their levels.
+    EXPECT_FALSE (isMuted (h, 2));
+    EXPECT_FLOAT_EQ (levelOf (h, 2), -60.0f);
+    EXPECT_FLOAT_EQ (levelOf (h, 3), -10.04f);
+    EXPECT_FLOAT_EQ (levelOf (h, 4), -1.0f);
+    EXPECT_TRUE (isMuted (h, 4));
+
+    ageRamps (h, 0.5);
+    tick (h);
+    EXPECT_NEAR (levelOf (h, 0), -33.0f, 0.5f);
+    EXPECT_NEAR (levelOf (h, 2), -33.0f, 0.5f);
+    EXPECT_FALSE (isMuted (h, 0));
+    EXPECT_EQ (h->stateRamps.size(), 3u);
+
+    ageRamps (h, 1.0);
+    tick (h);
+    EXPECT_TRUE (h->stateRamps.empty());
+    EXPECT_FALSE (h->stateRampTimer.isTimerRunning());
+
+    // Muted at the end and left at the state's level, so an unmute brings that level back.
+    EXPECT_TRUE (isMuted (h, 0));
+    EXPECT_FALSE (isSoloed (h, 0));
+    EXPECT_FLOAT_EQ (levelOf (h, 0), -3.0f);
+    EXPECT_TRUE (isMuted (h, 1));
+    EXPECT_FLOAT_EQ (levelOf (h, 1), -2.0f);
+    EXPECT_FALSE (isMuted (h, 2));
+    EXPECT_FLOAT_EQ (levelOf (h, 2), -6.0f);
+}
+
+TEST (NamedStates, TheRunningTimerFinishesAGlideOnItsOwn)
+{
+    ProcessorHarness h;
+    installParts (h, { 0.0f, -6.0f });
+
+    h->applyTemplateState (stateOf ("S", { settingOf (false, 0.0f), settingOf (true, -4.0f) }), 0.1, false, false);
+    ASSERT_TRUE (h->stateRampTimer.isTimerRunning());
+
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return h->stateRamps.empty(); }, 3000));
+    EXPECT_FALSE (h->stateRampTimer.isTimerRunning());
+    EXPECT_TRUE (isMuted (h, 1));
+    EXPECT_FLOAT_EQ (levelOf (h, 1), -4.0f);
+}
+
+TEST (NamedStates, ARecallReplacesRunningGlidesAndARemovedPartDropsItsGlide)
+{
+    ProcessorHarness h;
+    installParts (h, { 0.0f, -6.0f, -6.0f });
+
+    h->applyTemplateState (stateOf ("A", { settingOf (false, 0.0f), settingOf (false, -20.0f), settingOf (false, -20.0f) }),
+                           2.0, false, false);
+    ageRamps (h, 0.5);
+    tick (h);
+    const float reached = levelOf (h, 1);
+    EXPECT_LT (reached, -6.0f);
+    EXPECT_GT (reached, -20.0f);
+
+    // The second state starts from where the first left the part.
+    h->applyTemplateState (stateOf ("B", { settingOf (false, 0.0f), settingOf (false, 0.0f), settingOf (false, 0.0f) }),
+                           2.0, false, false);
+    ASSERT_EQ (h->stateRamps.size(), 2u);
+    EXPECT_NEAR (rampOf (h, 1)->startDb, reached, 0.001f);
+    EXPECT_FLOAT_EQ (rampOf (h, 1)->targetDb, 0.0f);
+
+    {
+        const ScopedProcessingSuspend suspend (*h);
+        h->generativeEngine.liveTemplate.parts.pop_back();
+    }
+
+    tick (h);
+    ASSERT_EQ (h->stateRamps.size(), 1u);
+    EXPECT_EQ (h->stateRamps.front().partIndex, 1);
+}
+
+//==============================================================================
+TEST (NamedStates, PartSettingsReachOnlyCoveredPartsAndOnlyExactFieldNames)
+{
+    ProcessorHarness h;
+    installParts (h, { -1.0f, -2.0f, -3.0f, -4.0f, -5.0f });
+    const auto untouched = h->generativeEngine.liveTemplate.parts[3].restProbability;
+
+    std::vector<PartSetting> settings;
+    for (int i = 0; i < 3; ++i)
+        settings.push_back (settingOf (false, -10.0f, { { "restProbability", 0.1 * (i + 1) },
+                                                        { "RestProbability", 0.9 },
+                                                        { "noSuchField", 5.0 } }));
+
+    h->applyTemplateState (stateOf ("S", settings), 0.0, false, false);
+
+    const auto& parts = h->generativeEngine.liveTemplate.parts;
+    EXPECT_NEAR (parts[1].restProbability, 0.2, 1.0e-9);
+    EXPECT_NEAR (parts[2].restProbability, 0.3, 1.0e-9);
+    EXPECT_EQ (parts[3].restProbability, untouched);
+    EXPECT_FLOAT_EQ (levelOf (h, 2), -10.0f);
+    EXPECT_FLOAT_EQ (levelOf (h, 3), -4.0f);
+    EXPECT_FLOAT_EQ (levelOf (h, 4), -5.0f);
+
+    // The selected part's knob shows its new value, and the next block keeps it.
+    EXPECT_NEAR (h->parameterValue (ParamIDs::generativeRest), 0.1f, 1.0e-6f);
+    h.renderBlock (256);
+    EXPECT_NEAR (parts[0].restProbability, 0.1, 1.0e-6);
+}
+
+TEST (NamedStates, KeyAndModeFollowTheStateUnlessItsPlanDecidesThem)
+{
+    ProcessorHarness h;
+    installParts (h, { 0.0f });
+    h->writeParameter (ParamIDs::generativeKeyRoot, 9.0f);
+    h->writeParameter (ParamIDs::generativeKeyMode, 0.0f);
+
+    auto state = stateOf ("Plain", {});
+    state.key = 4;
+    state.mode = GenerativeTemplate::Minor;
+    state.tempoBpm = 90.0f;
+    h->applyTemplateState (state, 0.0, false, false);
+    EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativeKeyRoot), 4);
+    EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativeKeyMode), (int) GenerativeTemplate::Minor);
+    EXPECT_FLOAT_EQ (h->parameterValue (ParamIDs::generativeTempo), 90.0f);
+    EXPECT_FALSE (h->isSuspended());
+
+    GenerativeTemplate::KeyScaleChange late, early;
+    late.measure = 5;
+    early.measure = 2;
+    early.root = 7;
+    auto planned = stateOf ("Planned", {});
+    planned.key = 11;
+    planned.mode = GenerativeTemplate::Dorian;
+    planned.changes = { late, early };
+    planned.enabled = true;
+    h->applyTemplateState (planned, 0.0, false, true);
+
+    EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativeKeyRoot), 4);
+    EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativeKeyMode), (int) GenerativeTemplate::Minor);
+    const auto& live = h->generativeEngine.liveTemplate;
+    ASSERT_EQ (live.keyScaleChanges.size(), 2u);
+    EXPECT_EQ (live.keyScaleChanges[0].measure, 2);
+    EXPECT_TRUE (live.keyScaleScheduleEnabled);
+    EXPECT_EQ (h->generativeEngine.stateKeyCutCountdown, 16);
+
+    // A state without changes replaces the plan by an empty one.
+    h->applyTemplateState (state, 0.0, false, false);
+    EXPECT_TRUE (live.keyScaleChanges.empty());
+    EXPECT_FALSE (live.keyScaleScheduleEnabled);
+}
+
+TEST (NamedStates, RestartFollowsTheRestartMeasureThePlanAndThePlayState)
+{
+    struct Case { const char* what; int restartAt; bool plan; bool playing; bool askRestart; bool expectRestart; int expectMeasure; };
+    const Case cases[] {
+        { "no measure, no plan", 0, false, true, true, false, 1 },
+        { "no measure, active plan", 0, true, true, true, true, 1 },
+        { "measure 7", 7, false, true, true, true, 7 },
+        { "stopped", 7, false, false, true, false, 1 },
+        { "restart not asked", 7, true, true, false, false, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h;
+        installParts (h, { 0.0f });
+        h->playing.store (c.playing);
+        h->restartRequested.store (false);
+        h->restartMeasure.store (1);
+
+        auto state = stateOf ("S", {});
+        state.restartAtMeasure = c.restartAt;
+        if (c.plan)
+        {
+            state.changes.push_back ({});
+            state.enabled = true;
+        }
+
+        h->applyTemplateState (state, 0.0, c.askRestart, false);
+        EXPECT_EQ (h->restartRequested.load(), c.expectRestart) << c.what;
+        EXPECT_EQ (h->allNotesOffRequested.load(), c.expectRestart) << c.what;
+        EXPECT_EQ (h->restartMeasure.load(), c.expectMeasure) << c.what;
+    }
+}
+
+TEST (NamedStates, ApplyingWritesKeyAndPartKnobsWithTheAudioBlockHeldOff)
+{
+    ProcessorHarness h;
+    installParts (h, { 0.0f });
+
+    std::map<juce::String, std::vector<bool>> seen; // per parameter: block held off at each change
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> watches;
+    for (const auto& id : { ParamIDs::generativeKeyRoot, ParamIDs::generativeKeyMode, ParamIDs::generativeRest })
+        watches.push_back (std::make_unique<juce::ParameterAttachment> (*h->parameters.getParameter (id),
+                                                                        [&seen, &h, id] (float) { seen[id].push_back (h->isSuspended()); }));
+
+    auto state = stateOf ("S", { settingOf (false, 0.0f, { { "restProbability", 0.75 } }) });
+    state.key = 3;
+    state.mode = GenerativeTemplate::Lydian;
+    h->applyTemplateState (state, 0.0, true, false);
+
+    for (const auto& id : { ParamIDs::generativeKeyRoot, ParamIDs::generativeKeyMode, ParamIDs::generativeRest })
+    {
+        ASSERT_FALSE (seen[id].empty()) << id;
+        for (bool suspended : seen[id])
+            EXPECT_TRUE (suspended) << id;
+    }
+
+    EXPECT_FALSE (h->isSuspended());
+}
+
+TEST (NamedStates, SetPartVolumeWritesTheKnobForTheSelectedPartAndTheGainForOthers)
+{
+    ProcessorHarness h;
+    installParts (h, { 0.0f, 0.0f });
+    h->selectGenerativePartAndLoad (1);
+
+    h->setPartVolumeDb (1, -9.0f);
+    h->setPartVolumeDb (0, -12.0f);
+    h->setPartVolumeDb (5, -3.0f);
+    h->setPartVolumeDb (0, std::numeric_limits<float>::quiet_NaN());
+
+    EXPECT_FLOAT_EQ (h->parameterValue (ParamIDs::generativePartGain), -9.0f);
+    EXPECT_FLOAT_EQ (h->generativeEngine.liveTemplate.parts[0].gainDb, -12.0f);
+    EXPECT_EQ (h->generativeEngine.liveTemplate.parts.size(), 2u);
+}

@@ -1,0 +1,56 @@
+// Small fixtures shared by the tests of part content, part order and the import jobs.
+#pragma once
+
+#include "ProcessorHarness.h"
+
+#include <vector>
+
+namespace orvo::test
+{
+/** Installs one part per kind given, named "Part 1", "Part 2"... on channels 1, 2...; the first
+    part is selected. */
+inline void installParts (ProcessorHarness& h, const std::vector<GenerativePart::PartKind>& kinds)
+{
+    GenerativeTemplate t;
+
+    for (size_t i = 0; i < kinds.size(); ++i)
+    {
+        GenerativePart part;
+        part.name = "Part " + juce::String ((int) i + 1);
+        part.midiChannel = (int) i + 1;
+        part.kind = kinds[i];
+        part.scaleRule = GenerativeTemplate::defaultScaleRule (t.mode);
+        t.parts.push_back (part);
+    }
+
+    {
+        const ScopedProcessingSuspend suspend (*h);
+        h->generativeEngine.installTemplate (t);
+    }
+
+    h->selectGenerativePartAndLoad (0);
+}
+
+inline GenerativePart& partAt (ProcessorHarness& h, int index)
+{
+    return h->generativeEngine.liveTemplate.parts[(size_t) index];
+}
+
+/** Remembers what one instrument load or folder import reported. */
+struct LoadResult
+{
+    bool called = false;
+    bool ok = false;
+    juce::String error;
+
+    OrvoSamplerAudioProcessor::InstrumentLoadCallback callback()
+    {
+        return [this] (bool success, const juce::StringArray&, const juce::StringArray&, const juce::String& text)
+        {
+            called = true;
+            ok = success;
+            error = text;
+        };
+    }
+};
+} // namespace orvo::test

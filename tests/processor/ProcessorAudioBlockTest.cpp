@@ -1,0 +1,282 @@
+#include "ProcessorHarness.h"
+#include "support/TestSupport.h"
+
+#include "processor/ParamIDs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace orvo::test;
+
+namespace
+{
+/** Sets the template's tempo and meter the way the editor does: the parameters and the live
+    template agree, whichever of the two the block reads. */
+void setTempoAndMeter (OrvoSamplerAudioProcessor& p, double bpm, int numerator, int denominator, int meterChoice)
+{
+    p.writeParameter (ParamIDs::generativeTempo, (float) bpm);
+    p.writeParameter (ParamIDs::generativeMeter, (float) meterChoice);
+    auto& live = p.generativeEngine.liveTemplate;
+    live.tempoBpm = bpm;
+    live.meterNumerator = numerator;
+    live.meterDenominator = denominator;
+}
+
+void switchMetronomeOn (OrvoSamplerAudioProcessor& p, float gainDb)
+{
+    p.writeParameter (ParamIDs::metronomeEnabled, 1.0f);
+    p.writeParameter (ParamIDs::metronomeGain, gainDb);
+}
+
+float peak (const juce::AudioBuffer<float>& buffer, int channel, int start, int length)
+{
+    return buffer.getMagnitude (channel, start, length);
+}
+} // namespace
+
+//==============================================================================
+struct MetronomeCase
+{
+    const char* meter;
+    int numerator, denominator, meterChoice;
+    int samplesPerBeat;
+};
+
+class MetronomeClicks : public ::testing::TestWithParam<MetronomeCase> {};
+
+// Each click must start exactly on its beat with the accented or plain sound, and nothing may
+// sound between clicks.
+TEST_P (MetronomeClicks, clickOnEveryBeatWithTheAccentOnTheBarLine)
+{
+    const auto c = GetParam();
+    ProcessorHarness h;
+    const float gainDb = -6.0f;    // keeps the accented click below the limiter's ceiling
+    setTempoAndMeter (*h, 120.0, c.numerator, c.denominator, c.meterChoice);
+    switchMetronomeOn (*h, gainDb);
+
+    const int beats = c.numerator + 2;
+    const auto out = h.renderSeconds ((beats * c.samplesPerBeat + 100) / 48000.0);
+
+    const double gain = std::pow (10.0, gainDb / 20.0);
+    const int clickLength = 1920;    // 40 ms
+
+    for (int beat = 0; beat < beats; ++beat)
+    {
+        const bool accent = beat % c.numerator == 0;
+        const double frequency = accent ? 1500.0 : 1000.0;
+        const double clickGain = accent ? 0.9 : 0.6;
+        const int start = beat * c.samplesPerBeat;
+
+        for (int k = 0; k < clickLength; k += 7)
+        {
+            const double expected = std::sin (juce::MathConstants<double>::twoPi * frequency * k / 48000.0)
+                                    * std::exp (-k / 384.0) * clickGain * gain;
+            ASSERT_NEAR (out.getSample (0, start + k), expected, 1.0e-4) << c.meter << " beat " << beat << " sample " << k;
+            ASSERT_NEAR (out.getSample (1, start + k), expected, 1.0e-4) << c.meter << " beat " << beat << " sample " << k;
+        }
+
+        EXPECT_EQ (peak (out, 0, start + clickLength, c.samplesPerBeat - clickLength), 0.0f) << c.meter << " beat " << beat;
+    }
+
+    EXPECT_EQ (h->metronome.samplesPerBeat, c.samplesPerBeat);
+    EXPECT_EQ (h->metronome.beatsPerBar, c.numerator);
+}
+
+INSTANTIATE_TEST_SUITE_P (ProcessorAudioBlock, MetronomeClicks,
+                          ::testing::Values (MetronomeCase { "4/4", 4, 4, 2, 24000 },
+                                             MetronomeCase { "6/8", 6, 8, 4, 12000 }));
+
+TEST (ProcessorAudioBlock, metronomeSwitchedOffStaysSilentButKeepsCounting)
+{
+    ProcessorHarness h;
+    h->writeParameter (ParamIDs::metronomeEnabled, 0.0f);
+
+    const auto out = h.renderSeconds (1.0);
+
+    EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
+    EXPECT_EQ (h->metronome.position, 48000);
+}
+
+//==============================================================================
+TEST (ProcessorAudioBlock, limiterHoldsAFullScaleSineNearItsCeiling)
+{
+    juce::AudioBuffer<float> sine (1, 48000);
+
+    for (int i = 0; i < sine.getNumSamples(); ++i)
+        sine.setSample (0, i, (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * i / 48000.0));
+
+    float gain = 1.0f;
+
+    for (int start = 0; start < sine.getNumSamples(); start += 512)
+        OrvoSamplerAudioProcessor::limitChannel (sine.getWritePointer (0, start), juce::jmin (512, sine.getNumSamples() - start), gain);
+
+    const float settled = sine.getMagnitude (0, 38400, 9600);
+    EXPECT_NEAR (settled, 0.61f, 0.02f);
+}
+
+// Clicks at +12 dB (an accent near 3.6) are far above the ceiling: once the gain has come down,
+// the first two outputs stay near 0.6 for the rest of the click while a third keeps the click as
+// it is. A mono output is limited too.
+TEST (ProcessorAudioBlock, limiterWorksOnTheFirstTwoOutputsOnly)
+{
+    for (const int channels : { 1, 3 })
+    {
+        ProcessorHarness h;
+        switchMetronomeOn (*h, 12.0f);
+
+        juce::AudioBuffer<float> click (channels, 1920);
+        juce::AudioBuffer<float> block (channels, 480);
+
+        for (int start = 0; start < 1920; start += 480)
+        {
+            juce::MidiBuffer midi;
+            h->processBlock (block, midi);
+
+            for (int c = 0; c < channels; ++c)
+                click.copyFrom (c, start, block, c, 0, 480);
+        }
+
+        EXPECT_LT (click.getMagnitude (0, 200, 1700), 0.65f) << channels << " channels";
+        EXPECT_GT (click.getMagnitude (0, 200, 1700), 0.3f) << channels << " channels";
+
+        if (channels == 3)
+        {
+            EXPECT_LT (click.getMagnitude (1, 200, 1700), 0.65f);
+            EXPECT_GT (click.getMagnitude (2, 200, 1700), 2.0f);
+        }
+    }
+}
+
+//==============================================================================
+struct FadeCase
+{
+    float from, to, seconds;
+    int blocksToReach;
+};
+
+class OutputFade : public ::testing::TestWithParam<FadeCase> {};
+
+TEST_P (OutputFade, reachesItsTargetAfterTheRightNumberOfBlocks)
+{
+    const auto c = GetParam();
+    ProcessorHarness h;
+    auto& engine = h->samplerEngine;
+    engine.fadeGain = c.from;
+    engine.fadeTargetGain = c.to;
+    engine.fadeSeconds = c.seconds;
+
+    for (int block = 1; block < c.blocksToReach; ++block)
+        h.renderBlock (480);
+
+    EXPECT_NE (engine.publishedFadeGain.load(), c.to);
+
+    h.renderBlock (480);
+    EXPECT_EQ (engine.publishedFadeGain.load(), c.to);
+    EXPECT_EQ (engine.fadeGain, c.to);
+
+    h.renderBlock (480);
+    EXPECT_EQ (engine.fadeGain, c.to);
+}
+
+INSTANTIATE_TEST_SUITE_P (ProcessorAudioBlock, OutputFade,
+                          ::testing::Values (FadeCase { 1.0f, 0.0f, 1.0f, 100 },
+                                             FadeCase { 0.0f, 1.0f, 1.0f, 100 },
+                                             FadeCase { 1.0f, 0.0f, 0.5f, 50 },
+                                             FadeCase { 1.0f, 0.5f, 1.0f, 50 },
+                                             FadeCase { 1.0f, 0.0f, 0.0f, 1 }));    // shortest fade: 10 ms
+
+// The ramp itself: two processors play the same note, one of them fading. Their ratio over a
+// block is the fade's gain, linear from the gain of the previous block's end toward the new one.
+TEST (ProcessorAudioBlock, outputFadeRampsEachBlockLinearly)
+{
+    TemporaryFolder folder;
+    const auto instrument = writeSineInstrument (folder.getFolder(), "Sine", 69, 0.25f, 48000.0);
+    ProcessorHarness plain, fading;
+
+    for (auto* h : { &plain, &fading })
+    {
+        juce::String error;
+        ASSERT_TRUE ((*h)->samplerEngine.loadInstrumentForChannel (1, instrument, error)) << error;
+        juce::MidiBuffer note;
+        note.addEvent (juce::MidiMessage::noteOn (1, 69, 1.0f), 0);
+        h->renderBlock (480, note);
+        h->renderBlock (480);
+    }
+
+    auto& engine = fading->samplerEngine;
+    engine.fadeGain = 0.5f;
+    engine.fadeTargetGain = 0.0f;
+    engine.fadeSeconds = 1.0f;
+
+    const auto& reference = plain.renderBlock (480);
+    const auto& faded = fading.renderBlock (480);
+    int compared = 0;
+
+    for (int i = 0; i < 480; ++i)
+    {
+        const float x = reference.getSample (0, i);
+
+        if (std::abs (x) < 0.01f)
+            continue;
+
+        const float expectedGain = 0.5f + (float) i * (0.49f - 0.5f) / 480.0f;
+        ASSERT_NEAR (faded.getSample (0, i) / x, expectedGain, 1.0e-4f) << "sample " << i;
+        ASSERT_NEAR (faded.getSample (1, i) / reference.getSample (1, i), expectedGain, 1.0e-4f) << "sample " << i;
+        ++compared;
+    }
+
+    EXPECT_GT (compared, 100);
+    EXPECT_NEAR (engine.publishedFadeGain.load(), 0.49f, 1.0e-6f);
+}
+
+TEST (ProcessorAudioBlock, zeroLengthBlockChangesNothing)
+{
+    ProcessorHarness h;
+    switchMetronomeOn (*h, 0.0f);
+    h.renderBlock (100);
+
+    auto& engine = h->samplerEngine;
+    engine.fadeTargetGain = 0.0f;
+    const auto position = h->metronome.position;
+
+    h.renderBlock (0);
+
+    EXPECT_EQ (engine.fadeGain, 1.0f);
+    EXPECT_EQ (engine.publishedFadeGain.load(), 1.0f);
+    EXPECT_EQ (h->metronome.position, position);
+
+    h->writeParameter (ParamIDs::metronomeEnabled, 0.0f);
+    h.renderBlock (0);
+    EXPECT_EQ (h->metronome.position, position);
+}
+
+//==============================================================================
+TEST (ProcessorAudioBlock, nonFiniteDiagnosticNamesTheFirstPlaceItWasSeen)
+{
+    ProcessorHarness h;
+    auto& p = *h;
+    EXPECT_EQ (p.getNonFiniteDiagnostic(), "");
+
+    juce::AudioBuffer<float> broken (2, 64);
+    broken.clear();
+    broken.setSample (1, 10, std::numeric_limits<float>::quiet_NaN());
+
+    // A template without parts shows the chain of channel 1.
+    p.samplerEngine.effects[1].process (broken);
+    EXPECT_EQ (p.getNonFiniteDiagnostic(), "NaN/Inf: After Modulation R");
+
+    p.masterFxMode = true;
+    EXPECT_EQ (p.getNonFiniteDiagnostic(), "");
+
+    broken.clear();
+    broken.setSample (0, 3, std::numeric_limits<float>::infinity());
+    p.masterEffects.process (broken);
+    EXPECT_EQ (p.getNonFiniteDiagnostic(), "NaN/Inf: After Modulation L");
+
+    // The synthesis record wins over any chain.
+    p.samplerEngine.nonFiniteSide = 7;
+    p.samplerEngine.nonFiniteSeen = true;
+    EXPECT_EQ (p.getNonFiniteDiagnostic(), "NaN/Inf: Synthesis ?");
+}

@@ -1,0 +1,348 @@
+#include "ProcessorHarness.h"
+#include "support/TestSupport.h"
+
+#include "processor/AppFolders.h"
+#include "processor/OrvoLibrary.h"
+#include "processor/ParamIDs.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <gtest/gtest.h>
+
+using namespace orvo::test;
+
+namespace
+{
+GenerativeTemplate templateWithParts (const juce::String& name, const std::vector<juce::File>& instruments)
+{
+    GenerativeTemplate t;
+    t.name = name;
+    t.tempoBpm = 93.0;
+    t.key = 5;
+
+    for (size_t i = 0; i < instruments.size(); ++i)
+    {
+        GenerativePart part;
+        part.name = "Part " + juce::String ((int) i + 1);
+        part.midiChannel = (int) i + 1;
+        part.instrument = instruments[i];
+        t.parts.push_back (part);
+    }
+
+    GenerativeTemplate::TemplateState state;
+    state.name = "Verse";
+    state.key = 5;
+    state.tempoBpm = 93.0f;
+    t.states.push_back (state);
+    return t;
+}
+
+void installWithInstruments (OrvoSamplerAudioProcessor& processor, GenerativeTemplate t)
+{
+    ScopedProcessingSuspend suspend (processor);
+    processor.generativeEngine.installTemplate (std::move (t));
+    processor.loadEachPartsOwnInstrument();
+}
+
+juce::MemoryBlock stateOf (OrvoSamplerAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
+{
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+juce::MemoryBlock blobOf (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    return block;
+}
+
+void restore (OrvoSamplerAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+/** A state of a fresh processor with a two-part template and the given attributes changed. */
+juce::MemoryBlock stateWith (const std::map<juce::String, juce::String>& changes, const std::vector<juce::String>& removals = {})
+{
+    ProcessorHarness source;
+    installWithInstruments (*source, templateWithParts ("Base", { juce::File(), juce::File(), juce::File(), juce::File() }));
+    auto xml = xmlOf (stateOf (*source));
+
+    for (const auto& [name, value] : changes)
+        xml->setAttribute (name, value);
+
+    for (const auto& name : removals)
+        xml->removeAttribute (name);
+
+    return blobOf (*xml);
+}
+} // namespace
+
+TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
+{
+    TemporaryFolder folder;
+    const auto sine = writeSineInstrument (folder.getFolder(), "Sine");
+    const auto templateFile = folder.getChildFile ("Song.otp");
+    writeText (templateFile, "{}");
+
+    ProcessorHarness sourceHarness;
+    auto& source = *sourceHarness;
+    installWithInstruments (source, templateWithParts ("Song", { sine, juce::File(), sine }));
+    source.writeParameter (ParamIDs::masterGain, -7.5f);
+    source.generativeEngine.partMuted[1] = true;
+    source.generativeEngine.partSoloed[2] = true;
+    source.recentTemplates.addFile (templateFile);
+    source.currentTemplateFile = templateFile.getFullPathName();
+    source.tempoBlink = false;
+    source.templateFade = 2.5f;
+    source.useTemplateTempo = true;
+    source.tempoAtChoice = 97.5;
+
+    ProcessorHarness targetHarness;
+    auto& target = *targetHarness;
+    target.channelInstrumentFiles[9] = "/somewhere/else.json";
+    restore (target, stateOf (source));
+
+    const auto& restored = target.generativeEngine.liveTemplate;
+    EXPECT_EQ (restored.name, "Song");
+    EXPECT_EQ (restored.tempoBpm, 93.0);
+    ASSERT_EQ (restored.parts.size(), 3u);
+    ASSERT_EQ (restored.states.size(), 1u);
+    EXPECT_EQ (restored.states[0].name, "Verse");
+    EXPECT_NEAR (target.parameterValue (ParamIDs::masterGain), -7.5f, 1.0e-4f);
+
+    EXPECT_EQ (target.channelInstrumentFiles[1], sine.getFullPathName());
+    EXPECT_TRUE (target.samplerEngine.instrumentLoaded[1]);
+    EXPECT_EQ (target.channelInstrumentFiles[3], sine.getFullPathName());
+    EXPECT_EQ (target.channelInstrumentFiles[9], "") << "channels past the parts are cleared";
+
+    EXPECT_FALSE (target.generativeEngine.partMuted[0].load());
+    EXPECT_TRUE (target.generativeEngine.partMuted[1].load());
+    EXPECT_TRUE (target.generativeEngine.partSoloed[2].load());
+
+    EXPECT_EQ (target.recentTemplates.getFile (0), templateFile);
+    EXPECT_EQ (target.currentTemplateFile, templateFile.getFullPathName());
+    EXPECT_FALSE (target.tempoBlink.load());
+    EXPECT_FLOAT_EQ (target.templateFade.load(), 2.5f);
+    EXPECT_TRUE (target.useTemplateTempo.load());
+    EXPECT_DOUBLE_EQ (target.tempoAtChoice.load(), 97.5);
+}
+
+TEST (SavedState, attributesOfAnOlderStateDoNotOutliveIt)
+{
+    TemporaryFolder folder;
+    const auto templateFile = folder.getChildFile ("Old.otp");
+    writeText (templateFile, "{}");
+
+    ProcessorHarness harness;
+    auto& processor = *harness;
+    restore (processor, stateWith ({ { "currentTemplateFile", templateFile.getFullPathName() },
+                                     { "generativeTemplateJson", "{}" },
+                                     { "instrumentPath7", "/gone/instrument.json" },
+                                     { "somebodyElses", "kept" } }));
+    ASSERT_EQ (processor.currentTemplateFile, templateFile.getFullPathName());
+
+    processor.currentTemplateFile = {};
+    const auto xml = xmlOf (stateOf (processor));
+
+    EXPECT_FALSE (xml->hasAttribute ("currentTemplateFile"));
+    EXPECT_FALSE (xml->hasAttribute ("generativeTemplateJson"));
+    EXPECT_FALSE (xml->hasAttribute ("instrumentPath7"));
+    EXPECT_TRUE (xml->hasAttribute ("generativeTemplateLocked"));
+    EXPECT_EQ (xml->getStringAttribute ("somebodyElses"), "kept");
+}
+
+TEST (SavedState, dataThatIsNoStateOfThisProcessorChangesNothing)
+{
+    ProcessorHarness sourceHarness;
+    const auto good = stateOf (*sourceHarness);
+
+    auto withHeader = [&good] (juce::uint32 magic, juce::uint32 length)
+    {
+        juce::MemoryBlock block (good);
+        static_cast<juce::uint32*> (block.getData())[0] = juce::ByteOrder::swapIfBigEndian (magic);
+        static_cast<juce::uint32*> (block.getData())[1] = juce::ByteOrder::swapIfBigEndian (length);
+        return block;
+    };
+
+    auto blobOfText = [] (const juce::String& xmlText)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) xmlText.getNumBytesAsUTF8());
+        out << xmlText;
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+
+    const auto deep = juce::String::repeatedString ("<PARAMETERS>", 100000);
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] {
+        { "eight bytes", juce::MemoryBlock (good.getData(), 8) },
+        { "a zero length", withHeader (0x21324356, 0) },
+        { "another magic", withHeader (0x12345678, (juce::uint32) good.getSize() - 9) },
+        { "text that is no XML", blobOfText ("this is not xml <<<") },
+        { "another root element", blobOfText ("<SETTINGS masterGain=\"3\"/>") },
+        { "nesting too deep to read", blobOfText (deep) },
+    };
+
+    for (const auto& [what, block] : cases)
+    {
+        ProcessorHarness harness;
+        auto& processor = *harness;
+        processor.writeParameter (ParamIDs::masterGain, -3.0f);
+        processor.generativeEngine.liveTemplate.name = "Untouched";
+        processor.tempoBlink = false;
+
+        restore (processor, block);
+
+        EXPECT_NEAR (processor.parameterValue (ParamIDs::masterGain), -3.0f, 1.0e-4f) << what;
+        EXPECT_EQ (processor.generativeEngine.liveTemplate.name, "Untouched") << what;
+        EXPECT_FALSE (processor.tempoBlink.load()) << what;
+    }
+}
+
+TEST (SavedState, settingsAndSwitchesAreReadWithTheirLimitsAndDefaults)
+{
+    struct Case
+    {
+        const char* what;
+        std::map<juce::String, juce::String> changes;
+        std::vector<juce::String> removals;
+        float fade;
+        bool blink;
+        std::vector<int> muted, soloed;
+    };
+
+    const Case cases[] {
+        { "fade above the limit", { { "templateFade", "25.0" } }, {}, 10.0f, true, {}, {} },
+        { "fade below the limit", { { "templateFade", "-1.0" } }, {}, 0.0f, true, {}, {} },
+        { "missing fade and blink", {}, { "templateFade", "tempoBlink" }, 1.0f, true, {}, {} },
+        { "muted 1 and 3", { { "mutedParts", "1,3" } }, {}, 1.0f, true, { 1, 3 }, {} },
+        { "only commas", { { "mutedParts", ",,," }, { "soloedParts", "" } }, {}, 1.0f, true, {}, {} },
+        { "out of range", { { "mutedParts", "20,-1" } }, {}, 1.0f, true, {}, {} },
+        { "in both lists solo wins", { { "mutedParts", "2" }, { "soloedParts", "2" } }, {}, 1.0f, true, {}, { 2 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness harness;
+        auto& processor = *harness;
+        restore (processor, stateWith (c.changes, c.removals));
+
+        EXPECT_FLOAT_EQ (processor.templateFade.load(), c.fade) << c.what;
+        EXPECT_EQ (processor.tempoBlink.load(), c.blink) << c.what;
+
+        for (int i = 0; i < GenerativeEngine::numFlags; ++i)
+        {
+            const bool muted = std::find (c.muted.begin(), c.muted.end(), i) != c.muted.end();
+            const bool soloed = std::find (c.soloed.begin(), c.soloed.end(), i) != c.soloed.end();
+            EXPECT_EQ (processor.generativeEngine.partMuted[i].load(), muted) << c.what << " part " << i;
+            EXPECT_EQ (processor.generativeEngine.partSoloed[i].load(), soloed) << c.what << " part " << i;
+        }
+    }
+}
+
+TEST (SavedState, withoutATemplateEachChannelGetsItsInstrumentPath)
+{
+    TemporaryFolder folder;
+    const auto sine = writeSineInstrument (folder.getFolder(), "Sine");
+    const auto sampleFolder = folder.getChildFile ("Samples");
+    writeSineInstrument (sampleFolder, "C4", 60);
+    sampleFolder.getChildFile ("C4.json").deleteFile();
+
+    struct Case
+    {
+        const char* what;
+        std::map<juce::String, juce::String> changes;
+        std::vector<juce::String> removals;
+    };
+
+    const std::vector<juce::String> templateAttributes { "generativeTemplateLocked", "generativeTemplateJson", "generativeTemplateName" };
+    const std::map<juce::String, juce::String> paths { { "instrumentPath2", sine.getFullPathName() },
+                                                       { "instrumentPath5", sampleFolder.getFullPathName() },
+                                                       { "instrumentPath6", folder.getChildFile ("missing.json").getFullPathName() } };
+    auto withDamagedTemplate = paths;
+    withDamagedTemplate["generativeTemplateLocked"] = "2000000000.ABCD";
+
+    const Case cases[] {
+        { "no template attribute", paths, templateAttributes },
+        { "a template that cannot be read", withDamagedTemplate, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness harness;
+        auto& processor = *harness;
+        processor.samplerEngine.clearInstrumentForChannel (6);
+        restore (processor, stateWith (c.changes, c.removals));
+
+        EXPECT_EQ (processor.channelInstrumentFiles[2], sine.getFullPathName()) << c.what;
+        EXPECT_TRUE (processor.samplerEngine.instrumentLoaded[2]) << c.what;
+        EXPECT_EQ (processor.channelInstrumentFiles[5], sampleFolder.getFullPathName()) << c.what;
+        EXPECT_TRUE (processor.samplerEngine.instrumentLoaded[5]) << c.what;
+        EXPECT_EQ (processor.channelInstrumentFiles[6], "") << c.what;
+        EXPECT_TRUE (processor.generativeEngine.liveTemplate.parts.empty()) << c.what;
+    }
+}
+
+TEST (SavedState, aVanishedTemplateFileIsReplacedByTheLibraryTemplateOfThatName)
+{
+    TemporaryFolder library;
+    {
+        juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
+        settings.setValue ("orvoLibraryRoot", library.getFolder().getFullPathName());
+        ASSERT_TRUE (settings.save());
+    }
+    ASSERT_TRUE (OrvoLibrary::isConfigured());
+    const auto libraryTemplate = OrvoLibrary::getTemplatesFolder().getChildFile ("Base.otp");
+    writeText (libraryTemplate, "{}");
+    writeText (library.getChildFile ("Elsewhere.otp"), "{}");
+
+    const auto gone = library.getChildFile ("gone/Base.otp").getFullPathName();
+
+    struct Case
+    {
+        const char* what;
+        juce::String name;
+        juce::String expected;
+    };
+
+    const Case cases[] {
+        { "same name in the library", "Base", libraryTemplate.getFullPathName() },
+        { "no such library template", "Other", "" },
+        { "a name leading out of the templates folder", "../Elsewhere", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness harness;
+        restore (*harness, stateWith ({ { "currentTemplateFile", gone }, { "generativeTemplateName", c.name } }));
+        EXPECT_EQ (harness->currentTemplateFile, c.expected) << c.what;
+    }
+
+    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
+    settings.removeValue ("orvoLibraryRoot");
+    EXPECT_TRUE (settings.save());
+}
+
+TEST (SavedState, anOlderStateWithTheTemplatesJsonTextStillLoads)
+{
+    const auto xml = xmlOf (stateWith ({}));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (bytes.fromBase64Encoding (xml->getStringAttribute ("generativeTemplateLocked")));
+    xml->setAttribute ("generativeTemplateJson", bytes.toString());
+    xml->removeAttribute ("generativeTemplateLocked");
+
+    ProcessorHarness harness;
+    restore (*harness, blobOf (*xml));
+    EXPECT_EQ (harness->generativeEngine.liveTemplate.name, "Base");
+    EXPECT_EQ (harness->generativeEngine.liveTemplate.parts.size(), 4u);
+}

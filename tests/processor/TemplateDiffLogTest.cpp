@@ -1,0 +1,109 @@
+#include "ProcessorHarness.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using namespace orvo::test;
+
+namespace
+{
+/** An interactive processor whose marker and log live in a folder of the test. */
+struct LoggingProcessor
+{
+    LoggingProcessor()
+    {
+        processor.templateDiffMarkerFile = folder.getChildFile (".orvo-log-dirty");
+        processor.templateDiffLogFile = folder.getChildFile ("Logs/ORVO/dirty-diff.txt");
+
+        GenerativeTemplate t;
+        t.name = "Night Drive";
+        t.parts.resize (2);
+        ScopedProcessingSuspend suspend (processor);
+        processor.generativeEngine.installTemplate (t);
+        processor.markTemplateSaved();
+    }
+
+    void tick() { processor.templateDiffLogTimer.timerCallback(); }
+
+    juce::StringArray logLines() const
+    {
+        auto lines = juce::StringArray::fromLines (processor.templateDiffLogFile.loadFileAsString());
+        lines.removeEmptyStrings (false);
+        return lines;
+    }
+
+    int entryCount() const
+    {
+        int count = 0;
+        for (const auto& line : logLines())
+            count += line.startsWith ("---- ") ? 1 : 0;
+        return count;
+    }
+
+    TemporaryFolder folder;
+    ProcessorHarness harness { false };
+    OrvoSamplerAudioProcessor& processor = *harness;
+};
+} // namespace
+
+TEST (TemplateDiffLog, onlyTheMarkerFileSwitchesTheLogOn)
+{
+    LoggingProcessor logging;
+    logging.processor.generativeEngine.liveTemplate.tempoBpm = 77.0;
+    ASSERT_TRUE (logging.processor.isTemplateDirty());
+
+    logging.tick();
+    EXPECT_FALSE (logging.folder.getChildFile ("Logs").exists()) << "no marker";
+
+    logging.processor.templateDiffMarkerFile.createDirectory();
+    logging.tick();
+    EXPECT_FALSE (logging.folder.getChildFile ("Logs").exists()) << "a folder is no marker";
+
+    logging.processor.templateDiffMarkerFile.deleteRecursively();
+    writeText (logging.processor.templateDiffMarkerFile, "");
+    logging.tick();
+    EXPECT_EQ (logging.entryCount(), 1);
+
+    const auto raw = logging.processor.templateDiffLogFile.loadFileAsString();
+    EXPECT_EQ (raw.replace ("\r\n", "").indexOfChar ('\n'), -1) << "every line ends in CR LF";
+
+    const auto header = logging.logLines()[0].toStdString();
+    EXPECT_TRUE (std::regex_match (header, std::regex (R"(---- \d{1,2} [A-Z][a-z]{2} \d{4} \d{1,2}:\d{2}:\d{2}(am|pm)  template "Night Drive" turned unsaved)")))
+        << header;
+    ASSERT_EQ (logging.logLines().size(), 2);
+    EXPECT_EQ (logging.logLines()[1], "  line 4:  \"tempoBpm\": 120.0,   ->   \"tempoBpm\": 77.0,");
+
+    // A second change in the same episode adds nothing; after a save the next change is logged.
+    logging.processor.generativeEngine.liveTemplate.tempoBpm = 78.0;
+    logging.tick();
+    EXPECT_EQ (logging.entryCount(), 1);
+
+    logging.processor.markTemplateSaved();
+    logging.processor.generativeEngine.liveTemplate.key = 3;
+    logging.tick();
+    EXPECT_EQ (logging.entryCount(), 2);
+
+    ProcessorHarness offline { true };
+    EXPECT_FALSE (offline->templateDiffLogTimer.isTimerRunning());
+    EXPECT_FALSE ((bool) offline->templateDiffLogTimer.callback);
+}
+
+TEST (TemplateDiffLog, linesMissingOnOneSideAreMarkedAndAnEntryHoldsAtMost40)
+{
+    LoggingProcessor logging;
+    writeText (logging.processor.templateDiffMarkerFile, "");
+    logging.processor.savedTemplateJson = "{ \"name\": \"Night Drive\", \"key\": \"C\" }";
+    ASSERT_TRUE (logging.processor.isTemplateDirty());
+
+    logging.tick();
+
+    const auto lines = logging.logLines();
+    ASSERT_EQ (lines.size(), 41) << lines.joinIntoString ("\n");
+    // Trailing commas make the last saved entry differ too, though the values agree.
+    EXPECT_EQ (lines[1], "  line 2:  \"key\": \"C\"   ->   \"key\": \"C\",");
+    EXPECT_TRUE (lines[2].startsWith ("  line 3:  }   ->   ")) << lines[2];
+    EXPECT_TRUE (lines[3].startsWith ("  line 4:  <missing>   ->   ")) << lines[3];
+    EXPECT_TRUE (lines[40].startsWith ("  line 41:  <missing>   ->   ")) << lines[40];
+}

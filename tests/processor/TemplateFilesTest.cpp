@@ -1,0 +1,494 @@
+#include "ProcessorHarness.h"
+#include "support/TestSupport.h"
+
+#include "processor/ParamIDs.h"
+#include "sampler/FileModificationTime.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvo::test;
+
+namespace
+{
+GenerativePart midiPart (const juce::String& name, int channel, const juce::File& midi)
+{
+    auto part = partOnChannel (name, channel);
+    part.kind = GenerativePart::MidiImport;
+    part.importedMidi = midi;
+    return part;
+}
+
+juce::File writeTemplate (const juce::File& file, const GenerativeTemplate& t)
+{
+    juce::String error;
+    file.getParentDirectory().createDirectory();
+    EXPECT_TRUE (t.writeToJsonFile (file, error)) << error;
+    return file;
+}
+
+juce::File writeMidi (const juce::File& file, int pitch)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::noteOn (1, pitch, (juce::uint8) 100), 0.0);
+    track.addEvent (juce::MidiMessage::noteOff (1, pitch), 400.0);
+    track.updateMatchedPairs();
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (track);
+
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    midi.writeTo (out);
+    return file;
+}
+
+bool sameBytes (const juce::File& a, const juce::File& b)
+{
+    juce::MemoryBlock x, y;
+    return a.loadFileAsData (x) && b.loadFileAsData (y) && x == y;
+}
+
+float peak (const juce::AudioBuffer<float>& buffer)
+{
+    return buffer.getMagnitude (0, buffer.getNumSamples());
+}
+} // namespace
+
+/** A prepared offline processor and a folder for the files of one test. */
+class TemplateFiles : public ::testing::Test
+{
+protected:
+    /** Writes the template as <name>.otp in the folder and loads it. */
+    juce::File load (const GenerativeTemplate& t, const juce::String& name = "Song")
+    {
+        const auto file = writeTemplate (folder.getChildFile (name + ".otp"), t);
+        EXPECT_TRUE (processor.loadGenerativeTemplate (file, error, true)) << error;
+        return file;
+    }
+
+    TemporaryFolder folder;
+    ProcessorHarness harness;
+    OrvoSamplerAudioProcessor& processor = *harness;
+    juce::String error;
+};
+
+//==============================================================================
+TEST_F (TemplateFiles, aMissingFileFailsAndThePreviousTemplatePlaysOn)
+{
+    GenerativeTemplate t;
+    t.name = "Playing";
+    t.parts = { partOnChannel ("Lead", 1) };
+    const auto file = load (t, "Playing");
+
+    processor.requestStart();
+    harness.renderBlock (512);
+    const auto position = processor.generativeEngine.renderPosition;
+
+    const auto missing = folder.getChildFile ("Gone.otp");
+    EXPECT_FALSE (processor.loadGenerativeTemplate (missing, error, true));
+    EXPECT_EQ (error, "Template file not found: " + missing.getFullPathName());
+
+    EXPECT_EQ (processor.generativeEngine.liveTemplate.name, "Playing");
+    EXPECT_EQ (processor.currentTemplateFile, file.getFullPathName());
+    EXPECT_EQ (processor.recentTemplates.getNumFiles(), 1);
+    EXPECT_FALSE (processor.isSuspended());
+
+    harness.renderBlock (512);
+    EXPECT_TRUE (processor.playing.load());
+    EXPECT_GT (processor.generativeEngine.renderPosition, position);
+}
+
+TEST_F (TemplateFiles, recentTemplatesKeepOneEntryPerFileNewestFirst)
+{
+    GenerativeTemplate t;
+    const auto a = writeTemplate (folder.getChildFile ("A.otp"), t);
+    const auto b = writeTemplate (folder.getChildFile ("B.otp"), t);
+
+    ASSERT_TRUE (processor.loadGenerativeTemplate (a, error, true));
+    ASSERT_TRUE (processor.loadGenerativeTemplate (a, error, true));
+    EXPECT_EQ (processor.recentTemplates.getNumFiles(), 1);
+
+    ASSERT_TRUE (processor.loadGenerativeTemplate (b, error, true));
+    ASSERT_TRUE (processor.loadGenerativeTemplate (a, error, false));
+    EXPECT_EQ (processor.recentTemplates.getNumFiles(), 2);
+    EXPECT_EQ (processor.recentTemplates.getFile (0), b);
+    EXPECT_EQ (processor.currentTemplateFile, a.getFullPathName());
+}
+
+TEST_F (TemplateFiles, loadingSelectsPartOneClearsHistoryAndReportsMissingInstruments)
+{
+
+    const auto sine = writeSineInstrument (folder.getChildFile ("Instruments"), "Sine");
+    const auto gone = folder.getChildFile ("Instruments/Gone.json");
+
+    GenerativeTemplate t;
+    auto lead = partOnChannel ("Lead", 1);
+    lead.instrument = sine;
+    auto bass = partOnChannel ("Bass", 2);
+    bass.instrument = gone;
+    t.parts = { lead, bass };
+    const auto file = load (t);
+    processor.selectGenerativePartAndLoad (1);
+    processor.undoHistory.pushCustomAction ("Edit", [] {}, [] {});
+    processor.requestStart();
+    harness.renderBlock (512);
+    harness.renderBlock (512);
+    ASSERT_GT (processor.metronome.position, 0);
+
+    ASSERT_TRUE (processor.loadGenerativeTemplate (file, error, true)) << error;
+
+    EXPECT_EQ (processor.parameterValue (ParamIDs::generativeSelectedPart), 1.0f);
+    EXPECT_FALSE (processor.undoHistory.getUndoManager().canUndo());
+    EXPECT_TRUE (processor.templateKindKnown);
+    EXPECT_TRUE (processor.currentStateName.isEmpty());
+
+    // Playback runs on, counted again from the reset engine.
+    EXPECT_TRUE (processor.playing.load());
+    EXPECT_EQ (processor.metronome.position, processor.generativeEngine.renderPosition);
+
+    EXPECT_EQ (processor.missingInstrumentFiles, juce::StringArray ({ "Bass: " + gone.getFullPathName() }));
+    EXPECT_EQ (processor.channelMissingInstrumentFiles[2], gone.getFullPathName());
+    EXPECT_EQ (processor.channelInstrumentFiles[1], sine.getFullPathName());
+    EXPECT_TRUE (processor.samplerEngine.instrumentLoaded[1]);
+}
+
+TEST_F (TemplateFiles, theFirstNamedStateIsAppliedOnLoad)
+{
+    GenerativeTemplate t;
+    t.parts = { partOnChannel ("Lead", 1), partOnChannel ("Bass", 2) };
+
+    GenerativeTemplate::TemplateState quiet;
+    quiet.name = "Quiet";
+    quiet.tempoBpm = 90.0f;
+    quiet.parts.resize (2);
+    quiet.parts[1].muted = true;
+    auto loud = quiet;
+    loud.name = "Loud";
+    loud.parts[1].muted = false;
+    t.states = { quiet, loud };
+
+    load (t);
+
+    EXPECT_EQ (processor.currentStateName, "Quiet");
+    EXPECT_FALSE (processor.generativeEngine.partMuted[0].load());
+    EXPECT_TRUE (processor.generativeEngine.partMuted[1].load());
+    EXPECT_TRUE (processor.stateRamps.empty());
+}
+
+TEST_F (TemplateFiles, aFirstStateWithoutAPlanOfItsOwnTakesTheTemplatesPlan)
+{
+    GenerativeTemplate::KeyScaleChange templateChange;
+    templateChange.measure = 5;
+    templateChange.root = 2;
+    GenerativeTemplate::KeyScaleChange stateChange;
+    stateChange.measure = 9;
+    stateChange.root = 7;
+
+    struct Case
+    {
+        const char* what;
+        bool templateHasPlan;
+        bool stateHasPlan;
+        bool stateSwitchOn;
+        int expectedMeasure;   // of the first state's only change, 0 = no changes
+    };
+
+    const Case cases[] {
+        { "state without plan, switch off", true, false, false, 5 },
+        { "state with its own plan", true, true, false, 9 },
+        { "template without plan", false, false, false, 0 },
+        { "state switch on", true, false, true, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        GenerativeTemplate t;
+        t.parts = { partOnChannel ("Lead", 1) };
+        if (c.templateHasPlan)
+        {
+            t.keyScaleChanges = { templateChange };
+            t.keyScaleInnerLoopEnabled = true;
+            t.keyScaleLoopRepeatCount = 3;
+        }
+
+        GenerativeTemplate::TemplateState state;
+        state.name = "Intro";
+        state.parts.resize (1);
+        state.enabled = c.stateSwitchOn;
+        if (c.stateHasPlan)
+            state.changes = { stateChange };
+        t.states = { state };
+
+        load (t);
+
+        const auto& first = processor.generativeEngine.liveTemplate.states.front();
+        EXPECT_EQ (first.changes.empty() ? 0 : first.changes.front().measure, c.expectedMeasure) << c.what;
+        if (c.expectedMeasure == 5)
+        {
+            EXPECT_TRUE (first.innerLoop) << c.what;
+            EXPECT_EQ (first.loopRepeat, 3) << c.what;
+        }
+    }
+}
+
+TEST_F (TemplateFiles, aNewTemplateStopsEverythingAndStartsClean)
+{
+    GenerativeTemplate t;
+    auto lead = partOnChannel ("Lead", 1);
+    lead.instrument = writeSineInstrument (folder.getFolder(), "Sine");
+    t.parts = { lead, partOnChannel ("Bass", 2) };
+    load (t);
+
+    processor.selectGenerativePartAndLoad (1);
+    processor.writeParameter (ParamIDs::masterGain, -6.0f);
+    processor.writeParameter (ParamIDs::metronomeEnabled, 1.0f);
+    processor.requestStart();
+
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    harness.renderBlock (512, note);
+    harness.renderBlock (512);
+    ASSERT_GT (peak (harness.output), 0.01f);
+
+    processor.newGenerativeTemplate();
+
+    // No release tail, and the Start asked for before does not come back.
+    harness.renderBlock (512);
+    EXPECT_EQ (peak (harness.output), 0.0f);
+    EXPECT_FALSE (processor.playing.load());
+
+    EXPECT_TRUE (processor.generativeEngine.liveTemplate.parts.empty());
+    EXPECT_TRUE (processor.currentTemplateFile.isEmpty());
+    EXPECT_FALSE (processor.templateKindKnown);
+    EXPECT_FALSE (processor.samplerEngine.instrumentLoaded[1]);
+    EXPECT_TRUE (processor.channelInstrumentFiles[1].isEmpty());
+    EXPECT_EQ (processor.parameterValue (ParamIDs::generativeSelectedPart), 1.0f);
+    EXPECT_EQ (processor.parameterValue (ParamIDs::masterGain), 0.0f);
+    EXPECT_EQ (processor.parameterValue (ParamIDs::metronomeEnabled), 0.0f);
+    EXPECT_EQ (processor.recentTemplates.getNumFiles(), 1);
+}
+
+//==============================================================================
+TEST_F (TemplateFiles, savingPutsTheTemplateInAFolderNamedAfterIt)
+{
+    struct Case
+    {
+        const char* folder;
+        const char* chosen;
+        const char* written;
+    };
+
+    // Folder names compare exactly: "calm sea" is another folder than "Calm Sea".
+    const Case cases[] {
+        { "Songs", "Calm Sea.otp", "Songs/Calm Sea/Calm Sea.otp" },
+        { "Calm Sea", "Calm Sea.otp", "Calm Sea/Calm Sea.otp" },
+        { "Theme", "Theme.txt", "Theme/Theme.otp" },
+        { "calm sea", "Calm Sea.otp", "calm sea/Calm Sea/Calm Sea.otp" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto chosen = folder.getChildFile (c.folder).getChildFile (c.chosen);
+        const auto written = folder.getChildFile (c.written);
+
+        ASSERT_TRUE (processor.saveGenerativeTemplateAs (chosen, error)) << c.written << ": " << error;
+        EXPECT_TRUE (written.existsAsFile()) << c.written;
+        EXPECT_EQ (processor.currentTemplateFile, written.getFullPathName());
+        EXPECT_EQ (processor.recentTemplates.getFile (0), written);
+
+        const auto name = chosen.getFileNameWithoutExtension();
+        EXPECT_EQ (processor.generativeEngine.liveTemplate.name, name);
+        const auto reread = GenerativeTemplate::loadFromJson (written, error);
+        ASSERT_TRUE (reread.has_value()) << error;
+        EXPECT_EQ (reread->name, name);
+    }
+}
+
+TEST_F (TemplateFiles, aFailedSaveChangesNothing)
+{
+    GenerativeTemplate t;
+    t.name = "Before";
+    t.parts = { partOnChannel ("Lead", 1) };
+    const auto file = load (t, "Before");
+    processor.markTemplateSaved();
+    const auto baseline = processor.savedTemplateJson;
+
+    writeText (folder.getChildFile ("Blocker"), "a file where a folder should go");
+    folder.getChildFile ("Song/Song.otp").createDirectory();
+
+    struct Case
+    {
+        juce::File chosen;
+        juce::String error;
+    };
+
+    const Case cases[] {
+        { folder.getChildFile ("Blocker/Song.otp"), "Couldn't create folder: " + folder.getChildFile ("Blocker/Song").getFullPathName() },
+        { folder.getChildFile ("Song/Song.otp"), "Couldn't write template to: " + folder.getChildFile ("Song/Song.otp").getFullPathName() },
+        { folder.getChildFile ("~Song.otp"), {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        error = {};
+        EXPECT_FALSE (processor.saveGenerativeTemplateAs (c.chosen, error)) << c.chosen.getFullPathName();
+        if (c.error.isNotEmpty())
+        {
+            EXPECT_EQ (error, c.error);
+        }
+        else
+        {
+            EXPECT_TRUE (error.contains (c.chosen.getFullPathName())) << error;
+        }
+
+        EXPECT_EQ (processor.generativeEngine.liveTemplate.name, "Before");
+        EXPECT_EQ (processor.currentTemplateFile, file.getFullPathName());
+        EXPECT_EQ (processor.recentTemplates.getNumFiles(), 1);
+        EXPECT_EQ (processor.savedTemplateJson, baseline);
+        EXPECT_FALSE (processor.isTemplateDirty());
+    }
+
+    EXPECT_TRUE (folder.getChildFile ("Song/Song.otp").isDirectory());
+}
+
+TEST_F (TemplateFiles, savingCopiesEachMidiFileOnceUnderADistinctName)
+{
+
+    const auto themeX = writeMidi (folder.getChildFile ("x/theme.mid"), 60);
+    const auto themeY = writeMidi (folder.getChildFile ("y/theme.mid"), 67);
+    const auto notMidi = folder.getChildFile ("x/notes.mid");
+    writeText (notMidi, "this is no MIDI file");
+    const auto gone = folder.getChildFile ("x/gone.mid");
+
+    GenerativeTemplate t;
+    t.parts = { midiPart ("A", 1, themeX), midiPart ("B", 2, themeY), midiPart ("C", 3, themeX),
+                midiPart ("D", 4, gone), midiPart ("E", 5, notMidi) };
+    load (t, "In/Song");
+
+    const auto songFolder = folder.getChildFile ("Out/Song");
+    const auto midiFolder = songFolder.getChildFile ("MIDI");
+    const auto copyX = midiFolder.getChildFile ("theme.mid");
+    const auto copyY = midiFolder.getChildFile ("theme (2).mid");
+
+    auto expectPaths = [&] (const std::vector<GenerativePart>& parts, const char* where)
+    {
+        const juce::File expected[] { copyX, copyY, copyX, gone, notMidi };
+        for (size_t i = 0; i < parts.size(); ++i)
+            EXPECT_EQ (parts[i].importedMidi, expected[i]) << where << " part " << parts[i].name;
+    };
+
+    ASSERT_TRUE (processor.saveGenerativeTemplateAs (folder.getChildFile ("Out/Song.otp"), error)) << error;
+    EXPECT_TRUE (sameBytes (copyX, themeX));
+    EXPECT_TRUE (sameBytes (copyY, themeY));
+    EXPECT_EQ (midiFolder.getNumberOfChildFiles (juce::File::findFiles), 2);
+    expectPaths (processor.generativeEngine.liveTemplate.parts, "live");
+
+    const auto saved = GenerativeTemplate::loadFromJson (songFolder.getChildFile ("Song.otp"), error);
+    ASSERT_TRUE (saved.has_value()) << error;
+    expectPaths (saved->parts, "file");
+
+    // Saving again into the same folder copies nothing again, and a new file of the same name for
+    // A never replaces the copies that B and C still read from.
+    const auto themeZ = writeMidi (folder.getChildFile ("z/theme.mid"), 72);
+    processor.generativeEngine.liveTemplate.parts[0].importedMidi = themeZ;
+    const auto copiedAt = fileModificationTimeMs (copyX);
+    juce::Thread::sleep (20);
+    ASSERT_TRUE (processor.saveGenerativeTemplateAs (folder.getChildFile ("Out/Song/Song.otp"), error)) << error;
+
+    const auto copyZ = midiFolder.getChildFile ("theme (3).mid");
+    const auto& live = processor.generativeEngine.liveTemplate.parts;
+    EXPECT_EQ (live[0].importedMidi, copyZ);
+    EXPECT_EQ (live[1].importedMidi, copyY);
+    EXPECT_EQ (live[2].importedMidi, copyX);
+    EXPECT_TRUE (sameBytes (copyX, themeX));
+    EXPECT_TRUE (sameBytes (copyY, themeY));
+    EXPECT_TRUE (sameBytes (copyZ, themeZ));
+    EXPECT_EQ (midiFolder.getNumberOfChildFiles (juce::File::findFiles), 3);
+    EXPECT_EQ (fileModificationTimeMs (copyX), copiedAt);
+}
+
+//==============================================================================
+TEST_F (TemplateFiles, theSavedBaselineToleratesTinyNumericChanges)
+{
+    GenerativeTemplate t;
+    t.parts = { partOnChannel ("Lead", 1) };
+    load (t);
+    processor.markTemplateSaved();
+    EXPECT_FALSE (processor.isTemplateDirty());
+
+    // 120 BPM may move by 120 x 0.0001 + 0.000001 before the file would read differently.
+    const std::pair<double, bool> cases[] { { 120.01, false }, { 120.02, true }, { 119.99, false }, { 119.98, true } };
+
+    for (const auto& [tempo, dirty] : cases)
+    {
+        processor.generativeEngine.liveTemplate.tempoBpm = tempo;
+        EXPECT_EQ (processor.isTemplateDirty(), dirty) << tempo;
+    }
+}
+
+TEST_F (TemplateFiles, aCurrentNamedStateCountsAsLeftBeyondItsTolerances)
+{
+    GenerativeTemplate t;
+    t.tempoBpm = 120.0;
+    t.parts = { partOnChannel ("Lead", 1), partOnChannel ("Bass", 2) };
+    GenerativeTemplate::TemplateState verse;
+    verse.name = "Verse";
+    verse.tempoBpm = 120.0f;
+    verse.parts.resize (2);
+    verse.parts[1].values["pan"] = 0.5;
+    t.states = { verse };
+
+    load (t);
+    processor.markTemplateSaved();
+    ASSERT_EQ (processor.currentStateName, "Verse");
+    EXPECT_FALSE (processor.isTemplateDirty());
+
+    auto& live = processor.generativeEngine.liveTemplate;
+
+    auto setTempo = [&] (double bpm)
+    {
+        live.tempoBpm = bpm;
+        processor.writeParameter (ParamIDs::generativeTempo, (float) bpm);
+    };
+    auto setLeadVolume = [&] (double db)
+    {
+        live.parts[0].gainDb = (float) db;
+        processor.writeParameter (ParamIDs::generativePartGain, (float) db);
+    };
+    auto setBassPan = [&] (double pan) { live.parts[1].pan = (float) pan; };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (double)> set;
+        double value, restore;
+        bool dirty;
+    };
+
+    // Tempo and volume: |live - stored| > |stored| x 0.005 + 0.06; other values: + 0.006.
+    const Case cases[] {
+        { "tempo 120.5", setTempo, 120.5, 120.0, false },
+        { "tempo 121", setTempo, 121.0, 120.0, true },
+        { "volume +0.05 dB", setLeadVolume, 0.05, 0.0, false },
+        { "volume +0.1 dB", setLeadVolume, 0.1, 0.0, true },
+        { "pan 0.505", setBassPan, 0.505, 0.5, false },
+        { "pan 0.51", setBassPan, 0.51, 0.5, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.set (c.value);
+        EXPECT_EQ (processor.isTemplateDirty(), c.dirty) << c.what;
+        c.set (c.restore);
+        EXPECT_FALSE (processor.isTemplateDirty()) << c.what << " restored";
+    }
+
+    // While a state's ramps run, and with no state current, only the file's text decides.
+    setTempo (121.0);
+    processor.stateRamps.push_back ({});
+    EXPECT_FALSE (processor.isTemplateDirty());
+    processor.stateRamps.clear();
+    processor.currentStateName = {};
+    EXPECT_FALSE (processor.isTemplateDirty());
+}
