@@ -627,53 +627,6 @@ void GenerativeEngine::rescaleSampleRate (double newSampleRate) noexcept
     sampleRate = newSampleRate;
 }
 
-void GenerativeEngine::seekToMeasure (int measure)
-{
-    reset();
-
-    const auto start = (int64_t) std::llround ((double) std::max (measure - 1, 0) * samplesPerMeasure());
-    renderPosition = start;
-    lastBlockStart = start;
-
-    const auto beat = integerBeatLength();
-    const auto count = std::min (partStates.size(), liveTemplate.parts.size());
-
-    for (size_t i = 0; i < count; ++i)
-    {
-        const auto& part = liveTemplate.parts[i];
-        auto& state = partStates[i];
-        state.nextDecisionSample = start;
-        state.drumStep = 0;
-        state.midiNoteIndex = 0;
-        state.midiPassPlays = true;
-        state.midiPassStart = GenerativeEngine::roundUpToMultiple (start, beat);
-        state.midiWindowAnchor = 0;
-
-        if (part.kind != GenerativePart::MidiImport || ArrangementWindow::alwaysPlays (part))
-            continue;
-
-        // An imported theme starts its passes at the start of the window it is in, or waits
-        // for the next window to open.
-        const auto windowStart = ArrangementWindow::windowStartHolding (part, start, windowMeasureLength());
-
-        if (windowStart >= 0)
-        {
-            state.midiWindowAnchor = windowStart;
-        }
-        else
-        {
-            const auto opening = nextWindowOpenSample ((int) i, start - 1);
-
-            if (opening >= 0)
-            {
-                state.midiWindowAnchor = opening;
-                state.midiPassStart = opening;
-                state.nextDecisionSample = opening;
-            }
-        }
-    }
-}
-
 //==============================================================================
 double GenerativeEngine::beatsPerMeasure() const noexcept
 {

@@ -208,9 +208,6 @@ public:
         (grid-aligned times stay on the grid) and stores the rate. */
     void rescaleSampleRate (double newSampleRate) noexcept;
 
-    /** Rewinds and places the performance at the start of a 1-based measure, every part ready to
-        come in on its own grid there. */
-    void seekToMeasure (int measure);
 
     //==============================================================================
     // Lengths and tests shared by the engine's helpers.

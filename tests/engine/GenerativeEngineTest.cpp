@@ -462,30 +462,6 @@ TEST (GenerativeEngine, RescalesEveryStoredTimeOnASampleRateChange)
     EXPECT_EQ (state.noteSpans[0], (std::pair<int64_t, int64_t> { 4410, 8820 }));
 }
 
-TEST (GenerativeEngine, SeeksToAMeasureWithEveryPartReady)
-{
-    auto theme = makePart (3);
-    theme.kind = GenerativePart::MidiImport;
-    theme.arrangeEnterMeasure = 5;
-
-    GenerativeEngine engine;
-    install (engine, makeTemplate ({ makePart (1), theme }));
-    engine.midiImports[1] = makeTheme (4, 1.0, 4.0, 60);
-    render (engine, 48000 * 3, 512);
-
-    engine.seekToMeasure (3);
-    EXPECT_EQ (engine.renderPosition, 192000);
-    EXPECT_TRUE (engine.pendingNoteOns.empty());
-    EXPECT_EQ (engine.partStates[0].nextDecisionSample, 192000);
-    EXPECT_EQ (engine.partStates[1].nextDecisionSample, 384000);
-    EXPECT_EQ (engine.partStates[1].midiWindowAnchor, 384000);
-
-    const auto ons = noteOnsOf (render (engine, 96000 * 3, 512), 3);
-    ASSERT_FALSE (ons.empty());
-    EXPECT_EQ (ons.front().sample, 384000);
-}
-
-//==============================================================================
 TEST (GenerativeEngine, TenMinutesOfEveryFeatureKeepTheMidiStreamSound)
 {
     GenerativeEngine engine;
