@@ -4,6 +4,7 @@
 #include "control/OscCommands.h"
 
 #include "engine/GenerativeEngine.h"
+#include "engine/LookAheadLinks.h"
 #include "processor/ParamIDs.h"
 #include "processor/PartParameterTables.h"
 
@@ -120,29 +121,8 @@ Setter lookAheadSetter (LookAheadRow row)
 
         const bool linkValid = watched >= 0 && watched < n && watched != p;
 
-        if (linkValid && enabled && sync)
-        {
-            int x = watched;
-
-            for (int steps = 1;; ++steps)
-            {
-                if (x == p)
-                {
-                    sync = false;
-                    break;
-                }
-
-                const auto& other = parts[(size_t) x];
-
-                if (! other.lookAheadEnabled || ! other.lookAheadSyncEnabled || steps >= n)
-                    break;
-
-                x = other.lookAheadWatchPart;
-
-                if (x < 0 || x >= n)
-                    break;
-            }
-        }
+        if (linkValid && enabled && sync && LookAheadLinks::watchChainReaches (parts, watched, p))
+            sync = false;
 
         part.lookAheadWatchPart = linkValid ? watched : -1;
         part.lookAheadSyncEnabled = sync;

@@ -179,3 +179,27 @@ int LookAheadLinks::watchedNoteSoundingAt (const GenerativeEngine& engine, int q
 
     return bestNote;
 }
+
+bool LookAheadLinks::watchChainReaches (const std::vector<GenerativePart>& parts, int from, int self) noexcept
+{
+    const int count = (int) parts.size();
+    int current = from;
+
+    for (int step = 0; step < count; ++step)
+    {
+        if (current < 0 || current >= count)
+            return false;
+
+        if (current == self)
+            return true;
+
+        const auto& part = parts[(size_t) current];
+
+        if (! (part.lookAheadEnabled && part.lookAheadSyncEnabled))
+            return false;
+
+        current = part.lookAheadWatchPart;
+    }
+
+    return false;
+}

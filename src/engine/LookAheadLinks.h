@@ -1,6 +1,9 @@
 #pragma once
 
+#include "model/GenerativePart.h"
+
 #include <cstdint>
+#include <vector>
 
 class GenerativeEngine;
 
@@ -27,4 +30,9 @@ public:
 
     /** The note the part sounds at the sample (drum hits last one step), or -1. */
     static int watchedNoteSoundingAt (const GenerativeEngine& engine, int partIndex, int64_t sample) noexcept;
+
+    /** True when following the watched parts from `from` (while each has look-ahead and sync on,
+        at most one step per part) reaches `self`: a synced follower on such a chain would wait on
+        a chain that waits on it. */
+    static bool watchChainReaches (const std::vector<GenerativePart>& parts, int from, int self) noexcept;
 };

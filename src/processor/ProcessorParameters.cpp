@@ -1,5 +1,7 @@
 #include "processor/OrvoSamplerAudioProcessor.h"
 
+#include "engine/LookAheadLinks.h"
+
 #include "engine/GlideDial.h"
 #include "model/ModelNames.h"
 #include "processor/ParamIDs.h"
@@ -151,32 +153,6 @@ void applyEffects (EffectsChain& chain, const Owner& o, const EffectFields<Owner
     chain.setChorusParameters (o.*f.chorusEnabled,
                                (ModulationEffect::Type) juce::jlimit (0, ModulationEffect::numTypes - 1, o.*f.chorusType),
                                rateHz, o.*f.chorusDepth, o.*f.chorusMix);
-}
-
-/** True when following the watch links from part `from` leads back to `self` through parts that
-    all wait on what they watch; such a loop would have every part of it wait for the others. */
-bool watchChainReaches (const std::vector<GenerativePart>& parts, int from, int self) noexcept
-{
-    const int count = (int) parts.size();
-    int current = from;
-
-    for (int step = 0; step < count; ++step)
-    {
-        if (current < 0 || current >= count)
-            return false;
-
-        if (current == self)
-            return true;
-
-        const auto& part = parts[(size_t) current];
-
-        if (! (part.lookAheadEnabled && part.lookAheadSyncEnabled))
-            return false;
-
-        current = part.lookAheadWatchPart;
-    }
-
-    return false;
 }
 
 /** Sets the loading flag for its lifetime and restores what it was, so that nested loads keep it
@@ -422,7 +398,7 @@ void OrvoSamplerAudioProcessor::writeSelectedPartBack() noexcept
         part.lookAheadSyncEnabled = sync;
 
         if (sync && lookAhead > 0.0f && part.lookAheadWatchPart >= 0)
-            part.lookAheadSyncEnabled = ! watchChainReaches (templ.parts, part.lookAheadWatchPart, s);
+            part.lookAheadSyncEnabled = ! LookAheadLinks::watchChainReaches (templ.parts, part.lookAheadWatchPart, s);
 
         part.lookAheadMode = (GenerativePart::LookAheadMode) choiceOf (v.generativeLookAheadMode.get(), numLookAheadModes);
         part.lookAheadMeasures = Tables::lookAheadMeasuresValues[choiceOf (v.generativeLookAheadMeasures.get(), Tables::numLookAheadMeasures)];
