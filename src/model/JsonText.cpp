@@ -38,6 +38,15 @@ bool jsonNestingWithin (const juce::String& text, int maxDepth)
     return true;
 }
 
+namespace
+{
+// rename() replaces the target in one step: readers see either the old file or the new one.
+bool renameOver (const juce::File& temporaryFile, const juce::File& target)
+{
+    return std::rename (temporaryFile.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+}
+} // namespace
+
 bool replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes)
 {
     if (target.getFullPathName().isEmpty() || target.isDirectory())
@@ -58,9 +67,14 @@ bool replaceFileAtomically (const juce::File& target, const void* data, size_t n
             return false;
     }
 
-    // rename() replaces the target in one step: readers see either the old file or the new one.
-    if (std::rename (temporaryFile.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    return renameOver (temporaryFile, target);
+}
+
+bool copyFileAtomically (const juce::File& source, const juce::File& target)
+{
+    if (target.getFullPathName().isEmpty() || target.isDirectory())
         return false;
 
-    return true;
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    return source.copyFileTo (temporary.getFile()) && renameOver (temporary.getFile(), target);
 }

@@ -46,16 +46,6 @@ juce::File partialSiblingOf (const juce::File& destination)
     return destination.getSiblingFile ("." + destination.getFileName() + ".partial");
 }
 
-bool copyInstrumentFile (const juce::File& source, const juce::File& destination)
-{
-    juce::MemoryBlock bytes;
-
-    if (! source.loadFileAsData (bytes))
-        return false;
-
-    return replaceFileAtomically (destination, bytes.getData(), bytes.getSize());
-}
-
 bool copyTemplateFolder (const juce::File& source, const juce::File& destination)
 {
     const auto partial = partialSiblingOf (destination);
@@ -125,7 +115,7 @@ void installStarterInstruments (const juce::File& root, const juce::File& starte
             // The user's own file of that name is never overwritten, but it counts as handled. A
             // folder in the way, or a failed copy, leaves the item to the next installation.
             if (! destination.existsAsFile())
-                if (destination.exists() || ! copyInstrumentFile (file, destination))
+                if (destination.exists() || ! copyFileAtomically (file, destination))
                     continue;
 
             seeded.record (seed);

@@ -1,5 +1,6 @@
 #include "processor/OrvoSamplerAudioProcessor.h"
 
+#include "model/JsonText.h"
 #include "processor/ParamIDs.h"
 
 #include <cmath>
@@ -42,14 +43,6 @@ juce::File unclaimedChild (const juce::File& folder, const juce::File& source, c
         name = stem + " (" + juce::String (n) + ")" + extension;
 
     return folder.getChildFile (name);
-}
-
-/** Copies through a sibling temporary file, so an interrupted copy never leaves half a MIDI file
-    where an earlier save put a whole one. */
-bool copyReplacing (const juce::File& source, const juce::File& target)
-{
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    return source.copyFileTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
 }
 
 /** Gives every MIDI-import part of the snapshot a copy of its MIDI file inside the template's
@@ -100,7 +93,7 @@ void copyImportedMidiFiles (GenerativeTemplate& snapshot, const juce::File& temp
         // Different files of one name each get their own copy rather than overwriting each other.
         const auto target = unclaimedChild (midiFolder, source, claimedNames);
 
-        if (! copyReplacing (source, target))
+        if (! copyFileAtomically (source, target))
             continue;
 
         claimedNames.insert (target.getFileName());
