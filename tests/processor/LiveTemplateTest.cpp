@@ -7,27 +7,6 @@
 
 using namespace orvo::test;
 
-namespace
-{
-juce::File writeMidiTheme (const juce::File& file, int noteCount)
-{
-    juce::MidiMessageSequence track;
-    for (int i = 0; i < noteCount; ++i)
-    {
-        track.addEvent (juce::MidiMessage::noteOn (1, 60 + i, (juce::uint8) 100), i * 480.0);
-        track.addEvent (juce::MidiMessage::noteOff (1, 60 + i), i * 480.0 + 400.0);
-    }
-    track.updateMatchedPairs();
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (track);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    midi.writeTo (out);
-    return file;
-}
-} // namespace
-
 TEST (LiveTemplateSnapshot, withoutStatesCopiesTheTemplateWithChannelInstrumentsAndMutes)
 {
     ProcessorHarness harness;

@@ -137,4 +137,24 @@ inline void installTemplate (OrvoSamplerAudioProcessor& processor, GenerativeTem
     ScopedProcessingSuspend suspend (processor);
     processor.generativeEngine.installTemplate (std::move (t));
 }
+/** Writes a Standard MIDI File of noteCount quarter notes rising by semitones from firstPitch. */
+inline juce::File writeMidiTheme (const juce::File& file, int noteCount, int firstPitch = 60)
+{
+    juce::MidiMessageSequence track;
+    for (int i = 0; i < noteCount; ++i)
+    {
+        track.addEvent (juce::MidiMessage::noteOn (1, firstPitch + i, (juce::uint8) 100), i * 480.0);
+        track.addEvent (juce::MidiMessage::noteOff (1, firstPitch + i), i * 480.0 + 400.0);
+    }
+    track.updateMatchedPairs();
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (track);
+
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    midi.writeTo (out);
+    return file;
+}
 } // namespace orvo::test

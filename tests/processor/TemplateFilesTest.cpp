@@ -26,23 +26,6 @@ juce::File writeTemplate (const juce::File& file, const GenerativeTemplate& t)
     return file;
 }
 
-juce::File writeMidi (const juce::File& file, int pitch)
-{
-    juce::MidiMessageSequence track;
-    track.addEvent (juce::MidiMessage::noteOn (1, pitch, (juce::uint8) 100), 0.0);
-    track.addEvent (juce::MidiMessage::noteOff (1, pitch), 400.0);
-    track.updateMatchedPairs();
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (track);
-
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    midi.writeTo (out);
-    return file;
-}
-
 bool sameBytes (const juce::File& a, const juce::File& b)
 {
     juce::MemoryBlock x, y;
@@ -355,8 +338,8 @@ TEST_F (TemplateFiles, aFailedSaveChangesNothing)
 TEST_F (TemplateFiles, savingCopiesEachMidiFileOnceUnderADistinctName)
 {
 
-    const auto themeX = writeMidi (folder.getChildFile ("x/theme.mid"), 60);
-    const auto themeY = writeMidi (folder.getChildFile ("y/theme.mid"), 67);
+    const auto themeX = writeMidiTheme (folder.getChildFile ("x/theme.mid"), 1, 60);
+    const auto themeY = writeMidiTheme (folder.getChildFile ("y/theme.mid"), 1, 67);
     const auto notMidi = folder.getChildFile ("x/notes.mid");
     writeText (notMidi, "this is no MIDI file");
     const auto gone = folder.getChildFile ("x/gone.mid");
@@ -390,7 +373,7 @@ TEST_F (TemplateFiles, savingCopiesEachMidiFileOnceUnderADistinctName)
 
     // Saving again into the same folder copies nothing again, and a new file of the same name for
     // A never replaces the copies that B and C still read from.
-    const auto themeZ = writeMidi (folder.getChildFile ("z/theme.mid"), 72);
+    const auto themeZ = writeMidiTheme (folder.getChildFile ("z/theme.mid"), 1, 72);
     processor.generativeEngine.liveTemplate.parts[0].importedMidi = themeZ;
     const auto copiedAt = fileModificationTimeMs (copyX);
     juce::Thread::sleep (20);
