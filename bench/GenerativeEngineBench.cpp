@@ -6,6 +6,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
 namespace
 {
 constexpr int blockSize = 512;
@@ -148,6 +152,51 @@ void BM_GenerativeEngine_DrumPart64LanesRatchet4 (benchmark::State& state)
     renderBlocks (state, engine);
 }
 
+// CPU time of the calling thread, so that a block is not charged for the time other programs
+// took the core from it.
+double threadSeconds() noexcept
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+// The heaviest drum load a part can carry: every lane at ratchet 4 on a 1/32 grid at 300 BPM keeps
+// about 20,000 two-second notes queued. Blocks are timed one by one from the very first, so the
+// counters show the median block and the slowest one (a block that grows a queue, say) as shares
+// of a 512-sample block at 48 kHz.
+void BM_GenerativeEngine_DrumWorstCaseBlocks (benchmark::State& state)
+{
+    constexpr int blocksPerRun = 4000; // about 43 seconds of music, so the queues fill completely
+
+    std::vector<double> seconds;
+    seconds.reserve ((size_t) blocksPerRun);
+    juce::MidiBuffer buffer;
+    buffer.ensureSize (256 * 1024);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        GenerativeEngine engine;
+        prepare (engine, drumTemplate());
+        seconds.clear();
+        state.ResumeTiming();
+
+        for (int block = 0; block < blocksPerRun; ++block)
+        {
+            buffer.clear();
+            const auto start = threadSeconds();
+            engine.renderNextBlock (buffer, blockSize);
+            seconds.push_back (threadSeconds() - start);
+            benchmark::DoNotOptimize (buffer.getNumEvents());
+        }
+    }
+
+    std::sort (seconds.begin(), seconds.end());
+    state.counters["median_share"] = seconds[seconds.size() / 2] / blockSeconds;
+    state.counters["slowest_share"] = seconds.back() / blockSeconds;
+}
+
 void BM_GenerativeEngine_EightMidiImportParts (benchmark::State& state)
 {
     GenerativeEngine engine;
@@ -163,3 +212,4 @@ void BM_GenerativeEngine_EightMidiImportParts (benchmark::State& state)
 BENCHMARK (BM_GenerativeEngine_FifteenBusyParts);
 BENCHMARK (BM_GenerativeEngine_DrumPart64LanesRatchet4);
 BENCHMARK (BM_GenerativeEngine_EightMidiImportParts);
+BENCHMARK (BM_GenerativeEngine_DrumWorstCaseBlocks)->Iterations (1)->Unit (benchmark::kMillisecond);

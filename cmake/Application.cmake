@@ -14,14 +14,14 @@ add_library(orvo_app_core STATIC
     ${CMAKE_SOURCE_DIR}/src/app/TemplateCommandLine.cpp
     ${CMAKE_SOURCE_DIR}/src/app/QuitSignals.cpp)
 target_link_libraries(orvo_app_core PUBLIC orvo)
-target_compile_options(orvo_app_core PRIVATE ${ORVO_WARNINGS})
+orvo_compile_options(orvo_app_core)
 target_precompile_headers(orvo_app_core REUSE_FROM orvo)
 
 add_executable(ORVO
     ${CMAKE_SOURCE_DIR}/src/app/Main.cpp
     ${CMAKE_SOURCE_DIR}/src/app/OrvoStandaloneApp.cpp)
 target_link_libraries(ORVO PRIVATE orvo_app_core)
-target_compile_options(ORVO PRIVATE ${ORVO_WARNINGS})
+orvo_compile_options(ORVO)
 # What JUCE's standalone holder expects of a standalone plug-in build with its own application
 # class; set for this target only, the modules themselves are built without them.
 target_compile_definitions(ORVO PRIVATE
@@ -47,4 +47,6 @@ if(ORVO_BUILD_TESTS)
             TIMEOUT 240
             SKIP_RETURN_CODE 77)
     endforeach()
+    # Two dummy JACK servers starting at once can make each other's first client fail.
+    set_tests_properties(e2e.headless-jack e2e.osc-remote PROPERTIES RESOURCE_LOCK jack)
 endif()

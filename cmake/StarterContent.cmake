@@ -8,7 +8,7 @@ file(GLOB ORVO_STARTER_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/
 
 add_executable(orvo_starter_synth ${ORVO_STARTER_TOOL_SOURCES})
 target_link_libraries(orvo_starter_synth PRIVATE orvo)
-target_compile_options(orvo_starter_synth PRIVATE ${ORVO_WARNINGS})
+orvo_compile_options(orvo_starter_synth)
 target_precompile_headers(orvo_starter_synth REUSE_FROM orvo)
 
 file(GLOB_RECURSE ORVO_RESOURCE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
@@ -31,5 +31,4 @@ add_custom_target(orvo_resources ALL DEPENDS ${ORVO_RESOURCES_STAMP})
 
 if(TARGET orvo_tests_processor)
     add_dependencies(orvo_tests_processor orvo_resources)
-    target_compile_definitions(orvo_tests_processor PRIVATE ORVO_TEST_RESOURCES="${ORVO_RESOURCES_OUT}")
 endif()

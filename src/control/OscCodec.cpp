@@ -85,14 +85,16 @@ bool readPayload (Reader& reader, size_t end, Arg& arg)
         case 'i':
         case 'c':
             if (remaining < 4) return false;
-            arg.number = (double) (int32_t) readUint32 (bytes);
+            arg.integer = (int32_t) readUint32 (bytes);
+            arg.number = (double) arg.integer;
             reader.position += 4;
             return true;
 
         case 'm':
         case 'r':
             if (remaining < 4) return false;
-            arg.number = (double) readUint32 (bytes);
+            arg.integer = readUint32 (bytes);
+            arg.number = (double) arg.integer;
             reader.position += 4;
             return true;
 
@@ -121,7 +123,8 @@ bool readPayload (Reader& reader, size_t end, Arg& arg)
         case 'h':
         case 't':
             if (remaining < 8) return false;
-            arg.number = (double) (int64_t) readUint64 (bytes);
+            arg.integer = (int64_t) readUint64 (bytes);
+            arg.number = (double) arg.integer;
             reader.position += 8;
             return true;
 

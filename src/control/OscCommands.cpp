@@ -3,8 +3,12 @@
 #include "control/OscPatternMatcher.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace
 {
@@ -37,12 +41,28 @@ juce::String reducedName (const juce::String& text)
 {
     return text.toLowerCase().retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789#");
 }
+
+/** True for the effect parameters, which show the master chain while "Master FX" is selected. */
+bool isMasterEffectParameter (const juce::String& paramID)
+{
+    const auto& masters = OscCommands::masterControls();
+    return std::any_of (masters.begin(), masters.end(), [&] (const OscCommands::Control& row) { return row.paramID == paramID; });
+}
 } // namespace
+
+struct OscCommands::AddressTable
+{
+    int partCount = 0;
+    std::vector<Concrete> candidates;
+    std::vector<std::vector<std::string>> components;              // each candidate's address, split for patterns
+    std::unordered_map<juce::String, size_t> byUpperCaseAddress;  // the first candidate of each address
+};
 
 //==============================================================================
 void OscCommands::apply (OrvoSamplerAudioProcessor& processor, const osc::Message& message)
 {
-    const auto candidates = buildCandidates (processor);
+    const auto table = addressTable ((int) processor.generativeEngine.liveTemplate.parts.size());
+    const auto& candidates = table->candidates;
     int applied = 0;
     juce::String error;
 
@@ -61,20 +81,18 @@ void OscCommands::apply (OrvoSamplerAudioProcessor& processor, const osc::Messag
         OscPatternMatcher matcher;
 
         if (matcher.parse (message.address, error))
-            for (const auto& target : candidates)
-                if (matcher.matches (target.address))
-                    applyCandidate (target);
+            for (size_t i = 0; i < candidates.size(); ++i)
+                if (matcher.matches (table->components[i]))
+                    applyCandidate (candidates[i]);
     }
     else
     {
-        for (const auto& target : candidates)
-        {
-            if (target.address.equalsIgnoreCase (message.address))
-            {
-                applyCandidate (target);
-                break;
-            }
-        }
+        // Keyed by the upper-case address: two addresses are equal ignoring case exactly when
+        // their upper-case forms are equal, character by character.
+        const auto found = table->byUpperCaseAddress.find (message.address.toUpperCase());
+
+        if (found != table->byUpperCaseAddress.end())
+            applyCandidate (candidates[found->second]);
     }
 
     if (applied == 0 && error.isEmpty())
@@ -86,16 +104,26 @@ void OscCommands::apply (OrvoSamplerAudioProcessor& processor, const osc::Messag
         processor.lastOscProblem.clear();
 }
 
-std::vector<OscCommands::Concrete> OscCommands::buildCandidates (const OrvoSamplerAudioProcessor& processor)
+std::shared_ptr<const OscCommands::AddressTable> OscCommands::addressTable (int partCount)
 {
+    // One table, for the part count last asked about: templates change rarely, messages often.
+    static std::mutex lock;
+    static std::shared_ptr<const AddressTable> current;
+
+    const std::lock_guard<std::mutex> guard (lock);
+
+    if (current != nullptr && current->partCount == partCount)
+        return current;
+
     const auto& globals = globalControls();
     const auto& masters = masterControls();
     const auto& partRows = partControls();
-    const int partCount = (int) processor.generativeEngine.liveTemplate.parts.size();
 
-    std::vector<Concrete> list;
+    auto table = std::make_shared<AddressTable>();
+    table->partCount = partCount;
+    auto& list = table->candidates;
     list.reserve (std::size (fixedAddresses) + globals.size() + masters.size()
-                  + (size_t) partCount * (partRows.size() + 2));
+                  + (size_t) juce::jmax (0, partCount) * (partRows.size() + 2));
 
     for (int kind = play; kind <= templateUnloadAll; ++kind)
         list.push_back ({ fixedAddresses[kind], kind, -1, 0 });
@@ -115,7 +143,17 @@ std::vector<OscCommands::Concrete> OscCommands::buildCandidates (const OrvoSampl
             list.push_back ({ partAddress (n, partRows[i].name), partControl, n - 1, (int) i });
     }
 
-    return list;
+    table->components.reserve (list.size());
+    table->byUpperCaseAddress.reserve (list.size());
+
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        table->components.push_back (OscPatternMatcher::splitAddress (list[i].address));
+        table->byUpperCaseAddress.emplace (list[i].address.toUpperCase(), i);
+    }
+
+    current = std::move (table);
+    return current;
 }
 
 bool OscCommands::applyOne (OrvoSamplerAudioProcessor& processor, const Concrete& target,
@@ -168,10 +206,15 @@ bool OscCommands::applyControl (OrvoSamplerAudioProcessor& processor, const Conc
 
             // The selected part is shown by the parameters, and each audio block copies them
             // back into the part; writing the part directly would be undone at the next block.
-            if (target.part == processor.getSelectedPartIndex())
+            // While the part list shows "Master FX" the effect parameters belong to the master
+            // chain instead, so an effect row of the selected part is written into the part.
+            const bool shownByParameter = target.part == processor.getSelectedPartIndex()
+                                          && ! (processor.masterFxMode.load() && isMasterEffectParameter (row.paramID));
+
+            if (shownByParameter)
                 setParameter (processor, row.paramID, value);
             else if (row.setter)
-                row.setter (engine, target.part, value);
+                processor.editLiveTemplate ([&] (GenerativeTemplate&) { row.setter (engine, target.part, value); });
 
             return true;
         }
@@ -217,7 +260,7 @@ bool OscCommands::applyControl (OrvoSamplerAudioProcessor& processor, const Conc
             if (processor.masterFxMode.load())
                 setParameter (processor, row.paramID, value);
             else if (row.setter)
-                row.setter (engine, -1, value);
+                processor.editLiveTemplate ([&] (GenerativeTemplate&) { row.setter (engine, -1, value); });
             else
                 processor.masterReverbFreeze.store (value >= 0.5f);
 

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class GenerativeEngine;
@@ -17,9 +18,10 @@ class OrvoSamplerAudioProcessor;
     The space has nine fixed commands (transport, key and scale, named states, loading, preloading
     and unloading templates), seven global controls, 22 master-effect controls and, for every part
     of the live template, mute, solo and 73 part controls. Control rows name the parameter that
-    shows the setting for the selected part; a part that is not selected, and the master effects
-    while the part list does not show them, are written straight into the live template through the
-    row's setter, a single scalar store the audio thread picks up at its next block.
+    shows the setting for the selected part; a part that is not selected, an effect row of the
+    selected part while the part list shows the master effects instead, and the master effects
+    while the part list does not show them, are written into the live template by the row's setter,
+    which runs between two audio blocks (the processor's editLiveTemplate).
 
     apply() runs on the message thread for every received message. It never answers an error to the
     sender: the first problem of a message is kept in the processor's lastOscProblem for the OSC
@@ -106,7 +108,12 @@ public:
     static juce::File findTemplateFile (const juce::String& name);
 
 private:
-    static std::vector<Concrete> buildCandidates (const OrvoSamplerAudioProcessor& processor);
+    struct AddressTable;
+
+    /** Every target of the address space for a template of partCount parts, in candidate order,
+        with a lookup by address. The space depends on nothing but the part count, so the table is
+        built when that count changes and shared by every message until it changes again. */
+    static std::shared_ptr<const AddressTable> addressTable (int partCount);
     static bool applyOne (OrvoSamplerAudioProcessor& processor, const Concrete& target,
                           const osc::Message& message, juce::String& error);
     static bool applyFixedCommand (OrvoSamplerAudioProcessor& processor, const Concrete& target,

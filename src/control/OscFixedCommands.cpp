@@ -341,7 +341,8 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
 
             const LoadJob job { &p, file, args.size() > 1, measure, message.senderIp, name };
 
-            if (p.isTemplateBeingPreloaded (file))
+            // A cancelled preload ends without calling anybody, so a load never waits for one.
+            if (p.isTemplateBeingPreloaded (file) && ! p.isTemplatePreloadCancelled (file))
             {
                 // Loading now would decode everything a second time; the preload's sounds are
                 // taken over as soon as it finishes.

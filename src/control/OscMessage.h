@@ -11,6 +11,8 @@ namespace osc
 
     Every numeric kind is held in `number` (a 't' time tag as its raw 64-bit integer, 'T' as 1.0);
     strings and blobs have fields of their own. The type tag says which field carries the value.
+    The reader also keeps the exact value of an integer kind ('i', 'c', 'h', 't', 'm', 'r') in
+    `integer`, since a double cannot hold every 64-bit integer; the writer uses `number`.
 */
 struct Arg
 {
@@ -18,6 +20,7 @@ struct Arg
     double number = 0.0;
     juce::String text;
     juce::MemoryBlock blob;
+    juce::int64 integer = 0;
 };
 
 /**

@@ -80,12 +80,17 @@ bool OscPatternMatcher::parse (const juce::String& pattern, juce::String& error)
 
 bool OscPatternMatcher::matches (const juce::String& address) const
 {
-    if (! valid)
-        return false;
+    return valid && matches (splitAddress (address));
+}
 
-    const auto targets = splitComponents (address.toStdString());
+std::vector<std::string> OscPatternMatcher::splitAddress (const juce::String& address)
+{
+    return splitComponents (address.toStdString());
+}
 
-    if (targets.size() != components.size())
+bool OscPatternMatcher::matches (const std::vector<std::string>& targets) const
+{
+    if (! valid || targets.size() != components.size())
         return false;
 
     for (size_t i = 0; i < targets.size(); ++i)

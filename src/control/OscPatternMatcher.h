@@ -36,6 +36,13 @@ public:
     /** True when the parsed pattern matches the whole address. */
     bool matches (const juce::String& address) const;
 
+    /** The same for an address already split with splitAddress, so that a list of addresses that
+        is matched again and again is split only once. */
+    bool matches (const std::vector<std::string>& addressComponents) const;
+
+    /** The non-empty '/'-separated components of an address, as matching compares them. */
+    static std::vector<std::string> splitAddress (const juce::String& address);
+
 private:
     struct Element
     {

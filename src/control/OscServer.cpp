@@ -84,6 +84,12 @@ void OscServer::clearStats()
     stats = {};
 }
 
+int OscServer::getQueuedPacketCount() const
+{
+    const juce::ScopedLock sl (queueLock);
+    return (int) queue.size();
+}
+
 void OscServer::sendTo (const juce::String& host, int destinationPort, const juce::MemoryBlock& data)
 {
     if (host.isEmpty() || ! isValidPort (destinationPort) || data.isEmpty())
@@ -115,7 +121,7 @@ juce::String OscServer::describeMessage (const osc::Message& message)
             case 'N': text << "nil"; break;
             case 'b': text << "<blob " << (juce::int64) arg.blob.getSize() << ">"; break;
             case 'h':
-            case 'i': text << juce::String ((juce::int64) arg.number); break;
+            case 'i': text << juce::String (arg.integer); break;
             default: text << juce::String (arg.number, 3); break;
         }
     }
@@ -180,18 +186,97 @@ void OscServer::run()
         for (auto& message : messages)
             message.senderIp = senderIp;
 
-        juce::MessageManager::callAsync ([this, lifetimeCopy, batch = std::move (messages)]
+        queueBatch (std::move (messages), lifetimeCopy);
+    }
+}
+
+void OscServer::queueBatch (std::vector<osc::Message>&& messages, const std::shared_ptr<Lifetime>& lifetimeCopy)
+{
+    std::vector<std::vector<osc::Message>> dropped;
+    bool postDelivery = false;
+
+    {
+        const juce::ScopedLock sl (queueLock);
+        queuedMessages += messages.size();
+        queue.push_back (std::move (messages));
+
+        while (queue.size() > 1 && (queue.size() > (size_t) maxQueuedPackets || queuedMessages > (size_t) maxQueuedMessages))
+        {
+            queuedMessages -= queue.front().size();
+            dropped.push_back (std::move (queue.front()));
+            queue.pop_front();
+        }
+
+        droppedSinceLastLog += (juce::int64) dropped.size();
+        postDelivery = ! deliveryPosted;
+        deliveryPosted = true;
+    }
+
+    if (! dropped.empty())
+    {
+        const juce::ScopedLock sl (statsLock);
+        stats.droppedPackets += (juce::int64) dropped.size();
+    }
+
+    // One delivery at a time is on its way, so a busy message thread is never buried in callbacks.
+    if (postDelivery)
+    {
+        const auto posted = juce::MessageManager::callAsync ([this, lifetimeCopy]
+        {
+            if (lifetimeCopy->alive)
+                deliverQueued (lifetimeCopy);
+        });
+
+        // Without a message thread the next datagram tries again.
+        if (! posted)
+        {
+            const juce::ScopedLock sl (queueLock);
+            deliveryPosted = false;
+        }
+    }
+}
+
+void OscServer::deliverQueued (const std::shared_ptr<Lifetime>& lifetimeCopy)
+{
+    std::deque<std::vector<osc::Message>> batches;
+
+    {
+        const juce::ScopedLock sl (queueLock);
+        batches.swap (queue);
+        queuedMessages = 0;
+        deliveryPosted = false;
+    }
+
+    // Only what was queued when this delivery began: later datagrams come with the next one, so
+    // other work of the message thread gets its turn in between.
+    for (const auto& batch : batches)
+    {
+        for (const auto& message : batch)
         {
             // A handler may destroy the server, so the flag is asked again before every message.
-            for (const auto& message : batch)
-            {
-                if (! lifetimeCopy->alive || onMessage == nullptr)
-                    return;
+            if (! lifetimeCopy->alive || onMessage == nullptr)
+                return;
 
-                onMessage (message);
-            }
-        });
+            onMessage (message);
+        }
     }
+
+    if (! lifetimeCopy->alive)
+        return;
+
+    juce::int64 dropped = 0;
+
+    {
+        const juce::ScopedLock sl (queueLock);
+
+        // Once the queue has drained, the whole burst is reported in one line.
+        if (queue.empty())
+            std::swap (dropped, droppedSinceLastLog);
+    }
+
+    if (dropped > 0)
+        OrvoLog::write ("The OSC receiver dropped " + juce::String (dropped)
+                        + " datagram(s) that arrived faster than ORVO could handle them.");
 }
 
 void OscServer::receiverFailed()

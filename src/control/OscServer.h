@@ -5,18 +5,24 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 /**
     Listens for OSC over UDP on one port of every local interface and hands what arrives to the
     message thread.
 
     A receiver thread of its own ("ORVO OSC receiver") waits on the socket, decodes each datagram
-    with the OSC codec, keeps statistics for the OSC mapping dialog and posts all messages of one
-    datagram, stamped with the sender's IPv4 address, as one batch to the message thread; there the
+    with the OSC codec, keeps statistics for the OSC mapping dialog and queues all messages of one
+    datagram, stamped with the sender's IPv4 address, as one batch for the message thread; there the
     installed handler sees them one after another, in wire order. The same object sends replies to
     remote programs with sendTo.
+
+    The queue is bounded: when datagrams arrive faster than the message thread handles them, the
+    oldest waiting batches are dropped (the newest requests are the ones a sender still waits for),
+    counted in the statistics and reported in one log line once the queue has drained.
 
     The processor owns one server for its whole life and restarts it when the user changes the port.
 */
@@ -29,9 +35,15 @@ public:
         juce::int64 packetsReceived = 0;
         juce::int64 messagesReceived = 0;
         juce::int64 unreadablePackets = 0;
+        juce::int64 droppedPackets = 0; // decoded, but dropped from a full queue unhandled
         juce::String lastMessageText;
         juce::String lastErrorText;
     };
+
+    /** At most this many datagrams, holding at most maxQueuedMessages messages together, wait
+        for the message thread; a single larger datagram is still queued on its own. */
+    static constexpr int maxQueuedPackets = 256;
+    static constexpr int maxQueuedMessages = 16384;
 
     /** Not listening, port 0, statistics empty. */
     OscServer();
@@ -62,6 +74,9 @@ public:
     /** Sets the counters to 0 and the texts to empty. */
     void clearStats();
 
+    /** The number of datagrams waiting for the message thread. Any thread. */
+    int getQueuedPacketCount() const;
+
     /** Sends the bytes as one UDP datagram to the host and port; silently does nothing when the
         host is empty, the port is outside 1..65535, there are no bytes or the send fails. Any thread. */
     void sendTo (const juce::String& host, int port, const juce::MemoryBlock& data);
@@ -78,6 +93,8 @@ private:
 
     void run() override;
     void receiverFailed();
+    void queueBatch (std::vector<osc::Message>&& messages, const std::shared_ptr<Lifetime>& lifetimeCopy);
+    void deliverQueued (const std::shared_ptr<Lifetime>& lifetimeCopy);
 
     std::unique_ptr<juce::DatagramSocket> receiveSocket;
     std::atomic<bool> listening { false };
@@ -89,6 +106,12 @@ private:
 
     juce::CriticalSection statsLock;
     Stats stats;
+
+    juce::CriticalSection queueLock;                  // guards the four members below
+    std::deque<std::vector<osc::Message>> queue;      // batches waiting for the message thread
+    size_t queuedMessages = 0;
+    bool deliveryPosted = false;                      // a delivery is on its way to the message thread
+    juce::int64 droppedSinceLastLog = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscServer)
 };

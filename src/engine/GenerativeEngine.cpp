@@ -17,8 +17,7 @@
 
 namespace
 {
-// Room reserved up front so that rendering never grows a queue in normal use.
-constexpr size_t reservedQueueSize = 8192;
+// Room reserved up front so that rendering never grows a part's memory in normal use.
 constexpr size_t reservedSpans = 1024;
 constexpr int reservedRunNotes = 64;
 
@@ -213,21 +212,14 @@ void GenerativeEngine::renderNextBlock (juce::MidiBuffer& midi, int numSamples) 
 
     for (;;)
     {
-        int offIndex = -1, onIndex = -1;
-
-        for (size_t i = 0; i < pendingNoteOffs.size(); ++i)
-            if (offIndex < 0 || pendingNoteOffs[i].offSample < pendingNoteOffs[(size_t) offIndex].offSample)
-                offIndex = (int) i;
-
-        for (size_t i = 0; i < pendingNoteOns.size(); ++i)
-            if (onIndex < 0 || pendingNoteOns[i].onSample < pendingNoteOns[(size_t) onIndex].onSample)
-                onIndex = (int) i;
+        const auto* earliestOff = pendingNoteOffs.earliest();
+        const auto* earliestOn = pendingNoteOns.earliest();
 
         const auto decider = chooseDecidingPart (blockEnd);
-        const auto offTime = offIndex >= 0 ? pendingNoteOffs[(size_t) offIndex].offSample : std::numeric_limits<int64_t>::max();
-        const auto onTime = onIndex >= 0 ? pendingNoteOns[(size_t) onIndex].onSample : std::numeric_limits<int64_t>::max();
-        const auto offInBlock = offIndex >= 0 && offTime < blockEnd;
-        const auto onInBlock = onIndex >= 0 && onTime < blockEnd;
+        const auto offTime = earliestOff != nullptr ? earliestOff->offSample : std::numeric_limits<int64_t>::max();
+        const auto onTime = earliestOn != nullptr ? earliestOn->onSample : std::numeric_limits<int64_t>::max();
+        const auto offInBlock = earliestOff != nullptr && offTime < blockEnd;
+        const auto onInBlock = earliestOn != nullptr && onTime < blockEnd;
         const auto decisionDue = decider >= 0;
         const auto decisionTime = decisionDue ? partStates[(size_t) decider].nextDecisionSample : std::numeric_limits<int64_t>::max();
 
@@ -236,7 +228,7 @@ void GenerativeEngine::renderNextBlock (juce::MidiBuffer& midi, int numSamples) 
 
         if (offInBlock && ! (onInBlock && onTime < offTime) && ! (decisionDue && decisionTime < offTime))
         {
-            processNoteOff ((size_t) offIndex, midi, blockStart, numSamples);
+            processNoteOff (midi, blockStart, numSamples);
             continue;
         }
 
@@ -244,12 +236,12 @@ void GenerativeEngine::renderNextBlock (juce::MidiBuffer& midi, int numSamples) 
         {
             int64_t slack = 0;
 
-            if (decisionDue && liveTemplate.parts[(size_t) decider].pauseTargetPart == pendingNoteOns[(size_t) onIndex].part)
+            if (decisionDue && liveTemplate.parts[(size_t) decider].pauseTargetPart == earliestOn->part)
                 slack = (int64_t) (sampleRate * 0.005);
 
             if (! (decisionDue && onTime + slack > decisionTime))
             {
-                processNoteOn ((size_t) onIndex, midi, blockStart, numSamples);
+                processNoteOn (midi, blockStart, numSamples);
                 continue;
             }
         }
@@ -300,19 +292,21 @@ int GenerativeEngine::chooseDecidingPart (int64_t blockEnd) const noexcept
     return best;
 }
 
-void GenerativeEngine::processNoteOff (size_t index, juce::MidiBuffer& midi, int64_t blockStart, int numSamples) noexcept
+void GenerativeEngine::processNoteOff (juce::MidiBuffer& midi, int64_t blockStart, int numSamples) noexcept
 {
-    const auto off = pendingNoteOffs[index];
-    pendingNoteOffs.erase (pendingNoteOffs.begin() + (std::ptrdiff_t) index);
+    const auto off = pendingNoteOffs.takeEarliest();
 
     if (! off.silent)
         writeMessage (midi, 0x80, off.channel, off.note, 0, (int) juce::jlimit ((int64_t) 0, (int64_t) numSamples - 1, off.offSample - blockStart));
 }
 
-void GenerativeEngine::processNoteOn (size_t index, juce::MidiBuffer& midi, int64_t blockStart, int numSamples) noexcept
+void GenerativeEngine::processNoteOn (juce::MidiBuffer& midi, int64_t blockStart, int numSamples) noexcept
 {
-    const auto on = pendingNoteOns[index];
-    pendingNoteOns.erase (pendingNoteOns.begin() + (std::ptrdiff_t) index);
+    const auto on = pendingNoteOns.takeEarliest();
+
+    // Without room for its note-off the note is dropped whole rather than left hanging.
+    if (pendingNoteOffs.full())
+        return;
 
     const auto p = on.part;
     const auto validPart = isValidPart (p);
@@ -430,7 +424,7 @@ void GenerativeEngine::evaluateAutomation (int64_t blockStart) noexcept
 
             if (lane.mode == AutomationLane::Off || lane.points.empty() || output.held.load (std::memory_order_relaxed))
             {
-                output.active = false;
+                output.active.store (false, std::memory_order_relaxed);
                 continue;
             }
 
@@ -453,7 +447,7 @@ void GenerativeEngine::evaluateAutomation (int64_t blockStart) noexcept
 
                 if (! output.cycleOn)
                 {
-                    output.active = false;
+                    output.active.store (false, std::memory_order_relaxed);
                     continue;
                 }
             }
@@ -465,7 +459,7 @@ void GenerativeEngine::evaluateAutomation (int64_t blockStart) noexcept
                 v = std::pow (v, 1.0f / range.skew);
 
             output.value = range.minimum + v * (range.maximum - range.minimum);
-            output.active = true;
+            output.active.store (true, std::memory_order_relaxed);
         }
     }
 }
@@ -708,17 +702,48 @@ bool GenerativeEngine::holdsPauseTarget (int partIndex) const noexcept
 
 bool GenerativeEngine::isSyncedFollower (int partIndex) const noexcept
 {
-    if (! hasValidWatch (partIndex) || (size_t) partIndex >= partStates.size())
+    return followsInSync (partIndex) && (size_t) partIndex < partStates.size()
+        && partStates[(size_t) partIndex].lookAheadActive;
+}
+
+bool GenerativeEngine::followsInSync (int partIndex) const noexcept
+{
+    return hasValidWatch (partIndex) && liveTemplate.parts[(size_t) partIndex].lookAheadSyncEnabled
+        && leaderCanStartCascade (partIndex);
+}
+
+bool GenerativeEngine::leaderCanStartCascade (int follower) const noexcept
+{
+    // A synced follower only plays what its leader's decisions hand it. Where no decision will
+    // ever come, following in sync would silence the follower for good, so it keeps its own
+    // rhythm (and draws its own stretches) as an unsynced follower does: drum parts lead no
+    // cascade, a theme part without notes replays nothing, and parts synced to one another in a
+    // loop each wait for the next.
+    const auto& parts = liveTemplate.parts;
+    const auto leader = parts[(size_t) follower].lookAheadWatchPart;
+    const auto& leaderPart = parts[(size_t) leader];
+
+    if (leaderPart.kind == GenerativePart::Drum)
         return false;
 
-    const auto& part = liveTemplate.parts[(size_t) partIndex];
-
-    // Drum parts lead no cascade: following one in sync would silence the follower for good, so
-    // it keeps its own rhythm as an unsynced follower does.
-    if (liveTemplate.parts[(size_t) part.lookAheadWatchPart].kind == GenerativePart::Drum)
+    if (leaderPart.kind == GenerativePart::MidiImport
+        && ((size_t) leader >= midiImports.size() || midiImports[(size_t) leader].notes.empty()))
         return false;
 
-    return part.lookAheadSyncEnabled && partStates[(size_t) partIndex].lookAheadActive;
+    auto current = leader;
+
+    for (size_t step = 0; step < parts.size(); ++step)
+    {
+        if (current == follower)
+            return false;
+
+        if (! hasValidWatch (current) || ! parts[(size_t) current].lookAheadSyncEnabled)
+            return true;
+
+        current = parts[(size_t) current].lookAheadWatchPart;
+    }
+
+    return true; // a loop that does not pass the follower: its parts play on their own
 }
 
 bool GenerativeEngine::partAlwaysPlays (int partIndex) const noexcept
@@ -791,7 +816,7 @@ void GenerativeEngine::queueNoteOn (const PendingNoteOn& noteOn) noexcept
 {
     auto queued = noteOn;
     queued.note = PitchFit::foldIntoMidiRange (queued.note);
-    pendingNoteOns.push_back (queued);
+    pendingNoteOns.push_back (queued); // dropped when the queue is full
 }
 
 //==============================================================================
@@ -807,8 +832,6 @@ void GenerativeEngine::clearFlags() noexcept
 
 void GenerativeEngine::reserveRenderStorage()
 {
-    pendingNoteOns.reserve (reservedQueueSize);
-    pendingNoteOffs.reserve (reservedQueueSize);
     partStates.reserve ((size_t) maxParts);
 }
 

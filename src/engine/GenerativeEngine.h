@@ -2,6 +2,7 @@
 
 #include "engine/ChordBuilder.h"
 #include "engine/MidiImportParser.h"
+#include "engine/NoteQueue.h"
 #include "model/GenerativePart.h"
 #include "model/GenerativeTemplate.h"
 
@@ -36,11 +37,20 @@ public:
     static constexpr int maxParts = 15;
     static constexpr int numFlags = 16;
 
+    /** Records each note queue holds; the queues are sized once and never grow while rendering.
+        One drum part at every limit (64 lanes, four strokes a step, 1/16 triplets at 300 BPM on a
+        clock four times the tempo: 240 steps within the two seconds a drum note lasts) keeps
+        61,440 notes pending; the rest is room for the other parts. A note that finds a queue
+        full is dropped whole: it is not queued, or, when its note-off has no room, its note-on
+        is not written, so no note is ever left without its note-off. */
+    static constexpr size_t noteQueueCapacity = 64 * 4 * 240 + 4096;
+
     /** One evaluated automation lane, read by the processor after each block. */
     struct AutomationOutput
     {
         float value = 0.0f;
-        bool active = false;
+        // Read by the message thread when a knob move takes a playing lane over.
+        std::atomic<bool> active { false };
         int64_t cycle = -1;
         bool cycleOn = true;
         std::atomic<bool> held { false };
@@ -51,7 +61,7 @@ public:
         AutomationOutput& operator= (const AutomationOutput& other) noexcept
         {
             value = other.value;
-            active = other.active;
+            active.store (other.active.load (std::memory_order_relaxed), std::memory_order_relaxed);
             cycle = other.cycle;
             cycleOn = other.cycleOn;
             held.store (other.held.load (std::memory_order_relaxed), std::memory_order_relaxed);
@@ -224,6 +234,10 @@ public:
     bool isLeader (int partIndex) const noexcept;
     bool holdsPauseTarget (int partIndex) const noexcept;
     bool isSyncedFollower (int partIndex) const noexcept;
+
+    /** True when the part takes its rhythm from its leader's decisions whenever its stretch is
+        active: sync is on and the leader can start a cascade. Otherwise it follows unsynced. */
+    bool followsInSync (int partIndex) const noexcept;
     bool partAlwaysPlays (int partIndex) const noexcept;
     bool partWindowHolds (int partIndex, int64_t sample) const noexcept;
     int rankOf (int partIndex) const noexcept;
@@ -253,8 +267,8 @@ public:
     int currentKeyScaleIndex = -1;
     bool keyScalePlanEnded = false;
     std::vector<PartState> partStates;
-    std::vector<PendingNoteOff> pendingNoteOffs;
-    std::vector<PendingNoteOn> pendingNoteOns;
+    NoteQueue<PendingNoteOff, &PendingNoteOff::offSample> pendingNoteOffs { noteQueueCapacity };
+    NoteQueue<PendingNoteOn, &PendingNoteOn::onSample> pendingNoteOns { noteQueueCapacity };
     std::vector<ParsedMidiImport> midiImports;
     std::atomic<bool> partMuted[numFlags] {};
     std::atomic<bool> partSoloed[numFlags] {};
@@ -263,11 +277,12 @@ public:
     juce::Random random;
 
 private:
+    bool leaderCanStartCascade (int followerIndex) const noexcept;
     void clearFlags() noexcept;
     void reserveRenderStorage();
     void prepareStateStorage (PartState& state);
-    void processNoteOff (size_t index, juce::MidiBuffer& midi, int64_t blockStart, int numSamples) noexcept;
-    void processNoteOn (size_t index, juce::MidiBuffer& midi, int64_t blockStart, int numSamples) noexcept;
+    void processNoteOff (juce::MidiBuffer& midi, int64_t blockStart, int numSamples) noexcept;
+    void processNoteOn (juce::MidiBuffer& midi, int64_t blockStart, int numSamples) noexcept;
     void decide (int partIndex, int64_t blockStart, int64_t blockEnd) noexcept;
     void evaluateAutomation (int64_t blockStart) noexcept;
     int chooseDecidingPart (int64_t blockEnd) const noexcept;

@@ -7,16 +7,30 @@
 #include <algorithm>
 #include <cmath>
 
-void LookAheadLinks::cascade (GenerativeEngine& engine, int leader, int64_t t, int64_t length, int leaderNote) noexcept
+namespace
 {
-    const auto count = (int) std::min (engine.liveTemplate.parts.size(), engine.partStates.size());
+// One bit per part index: the parts a cascade has reached so far.
+using ReachedParts = uint64_t;
+constexpr int maxCascadeParts = 64;
+static_assert (GenerativeEngine::maxParts <= maxCascadeParts, "every part needs a bit of ReachedParts");
+
+constexpr ReachedParts bitOf (int part) noexcept { return (ReachedParts) 1 << part; }
+
+// The walk is depth first. A part it has reached is never entered again, so whatever starts it (a
+// theme note whose start lies past a follower's stretch, links edited into a loop) it ends after
+// at most one answer per part, with a recursion no deeper than the number of parts.
+void cascadeFrom (GenerativeEngine& engine, int leader, int64_t t, int64_t length, int leaderNote, ReachedParts& reached) noexcept
+{
+    const auto count = std::min ((int) std::min (engine.liveTemplate.parts.size(), engine.partStates.size()), maxCascadeParts);
 
     for (int f = 0; f < count; ++f)
     {
         const auto& part = engine.liveTemplate.parts[(size_t) f];
 
-        if (f == leader || ! engine.hasValidWatch (f) || ! part.lookAheadSyncEnabled || part.lookAheadWatchPart != leader)
+        if (f == leader || (reached & bitOf (f)) != 0 || ! engine.followsInSync (f) || part.lookAheadWatchPart != leader)
             continue;
+
+        reached |= bitOf (f);
 
         auto& state = engine.partStates[(size_t) f];
 
@@ -91,8 +105,15 @@ void LookAheadLinks::cascade (GenerativeEngine& engine, int leader, int64_t t, i
             }
         }
 
-        cascade (engine, f, t, length, note);
+        cascadeFrom (engine, f, t, length, note, reached);
     }
+}
+} // namespace
+
+void LookAheadLinks::cascade (GenerativeEngine& engine, int leader, int64_t t, int64_t length, int leaderNote) noexcept
+{
+    ReachedParts reached = leader >= 0 && leader < maxCascadeParts ? bitOf (leader) : 0;
+    cascadeFrom (engine, leader, t, length, leaderNote, reached);
 }
 
 void LookAheadLinks::recordPauseSlot (GenerativeEngine& engine, int p) noexcept

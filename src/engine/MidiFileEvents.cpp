@@ -4,8 +4,6 @@
 
 namespace
 {
-constexpr int tempoMetaType = 0x51;
-
 juce::String sentence (const char* start, const juce::File& file)
 {
     return juce::String (start) + file.getFullPathName();

@@ -65,6 +65,9 @@ public:
                                                   int metaType,
                                                   int minimumBytes) noexcept;
 
+    /** The meta event type of a tempo change (three bytes of microseconds per quarter note). */
+    static constexpr int tempoMetaType = 0x51;
+
 private:
     MidiFileEvents() = default;
 

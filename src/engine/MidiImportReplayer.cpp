@@ -129,7 +129,9 @@ void MidiImportReplayer::decide (GenerativeEngine& engine, int b) noexcept
     if (state.midiPassPlays)
     {
         const auto& playing = engine.liveTemplate;
-        pitch = juce::jlimit (0, 127, source.note + transposition (theme.keyRoot, playing.key) + 12 * part.midiOctaveShift);
+        // In 64 bits: an octave shift set from outside the model's range must not overflow.
+        const auto shifted = (int64_t) source.note + transposition (theme.keyRoot, playing.key) + 12 * (int64_t) part.midiOctaveShift;
+        pitch = (int) juce::jlimit ((int64_t) 0, (int64_t) 127, shifted);
 
         if (part.midiSnapToScale)
             pitch = PitchFit::snapToNearestScaleTone (pitch, playing.key, playing.mode);

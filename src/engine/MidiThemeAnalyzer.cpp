@@ -14,7 +14,6 @@ constexpr std::array<double, 12> minorProfile { 6.33, 2.68, 3.52, 5.38, 2.60, 3.
 constexpr std::array<int, 12> majorMembers { 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1 };
 constexpr std::array<int, 12> minorMembers { 1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 1 };
 
-constexpr int tempoMetaType = 0x51;
 constexpr int timeSignatureMetaType = 0x58;
 constexpr int keySignatureMetaType = 0x59;
 
@@ -53,7 +52,7 @@ ThemeAnalysis MidiThemeAnalyzer::analyze (const MidiFileEvents& events)
             {
                 notes.push_back ({ message.getRawData()[1], message.getRawData()[2] });
             }
-            else if (const auto tempo = MidiFileEvents::metaEventData (message, tempoMetaType, 3))
+            else if (const auto tempo = MidiFileEvents::metaEventData (message, MidiFileEvents::tempoMetaType, 3))
             {
                 const auto microseconds = ((int) tempo->bytes[0] << 16) | ((int) tempo->bytes[1] << 8) | (int) tempo->bytes[2];
 

@@ -89,9 +89,12 @@ int kindFromName (const juce::String& name)
     return -1;
 }
 
-/** The entry an element stands for, or nothing when the element breaks a rule. */
-std::optional<Entry> entryFrom (const juce::var& element, const std::vector<Entry>& accepted)
+/** The entry an element stands for, or nothing when the element breaks a rule; duplicate tells
+    whether the rule it breaks is only that an accepted entry of its kind already has its name. */
+std::optional<Entry> entryFrom (const juce::var& element, const std::vector<Entry>& accepted, bool& duplicate)
 {
+    duplicate = false;
+
     if (! element.isObject())
         return std::nullopt;
 
@@ -138,13 +141,21 @@ std::optional<Entry> entryFrom (const juce::var& element, const std::vector<Entr
     if (rhythm)   entry.rhythm = *rhythm;
 
     for (const auto& other : accepted)
+    {
         if (other.kind == entry.kind && other.name.equalsIgnoreCase (entry.name))
+        {
+            duplicate = true;
             return std::nullopt;
+        }
+    }
 
     return entry;
 }
 
-/** Reads the elements of "presets"; the skipped ones go to skipped when it is given. */
+/** Reads the elements of "presets"; the skipped ones go to skipped when it is given, except
+    those skipped for repeating the name of an entry that was read. The list shown to the user
+    stands for such a name, so once the user deletes or renames that preset its shadow must not
+    come back in its place. */
 std::vector<Entry> entriesFrom (const juce::var& root, juce::Array<juce::var>* skipped)
 {
     std::vector<Entry> entries;
@@ -153,9 +164,11 @@ std::vector<Entry> entriesFrom (const juce::var& root, juce::Array<juce::var>* s
     {
         for (const auto& element : *elements)
         {
-            if (auto entry = entryFrom (element, entries))
+            bool duplicate = false;
+
+            if (auto entry = entryFrom (element, entries, duplicate))
                 entries.push_back (std::move (*entry));
-            else if (skipped != nullptr)
+            else if (skipped != nullptr && ! duplicate)
                 skipped->add (element);
         }
     }

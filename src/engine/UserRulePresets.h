@@ -19,7 +19,8 @@
 
     A file that is there but cannot be read or parsed is never overwritten: saving refuses with a
     sentence naming it, so a hand-edited or damaged file is not lost. Elements the reader skips
-    (unknown kinds, broken tables, more than 100 presets) are written back unchanged.
+    (unknown kinds, broken tables, more than 100 presets) are written back unchanged, except those
+    skipped only for repeating the name of a preset read before them.
 */
 namespace UserRulePresets
 {
@@ -69,10 +70,11 @@ std::vector<Entry> load (const juce::File& file);
 /** The presets of userPresetsFile(). */
 std::vector<Entry> loadUserPresets();
 
-/** Writes the list, followed by the file's elements that the reader skipped, through a temporary
-    sibling that replaces the file only once it is complete. Refuses (false, with a sentence naming
-    the file in error) when the file exists but cannot be read or parsed, when its folder cannot be
-    created, or when the write fails; the old file is then left as it was. */
+/** Writes the list, followed by the file's elements that the reader skipped for anything but a
+    repeated name, through a temporary sibling that replaces the file only once it is complete.
+    Refuses (false, with a sentence naming the file in error) when the file exists but cannot be
+    read or parsed, when its folder cannot be created, or when the write fails; the old file is
+    then left as it was. */
 bool save (const juce::File& file, const std::vector<Entry>& entries, juce::String& error);
 
 namespace detail

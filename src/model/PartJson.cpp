@@ -84,13 +84,11 @@ void readPlainFields (const juce::DynamicObject& object, GenerativePart& part)
     readPlain (object, "pan", part.pan);
     readPlain (object, "velocityMin", part.velocityMin);
     readPlain (object, "velocityMax", part.velocityMax);
-    readPlain (object, "tempoMultiplier", part.tempoMultiplier);
     readPlain (object, "chordMode", part.chordMode);
     readPlain (object, "chordArpeggiate", part.chordArpeggiate);
     readPlain (object, "chordArpeggiateProbability", part.chordArpeggiateProbability);
     readPlain (object, "chordRate", part.chordRate);
     readPlain (object, "randomizeRunNoteLength", part.randomizeRunNoteLength);
-    readPlain (object, "runRoundRobinCount", part.runRoundRobinCount);
     readPlain (object, "lookAheadEnabled", part.lookAheadEnabled);
     readPlain (object, "lookAheadWatchPart", part.lookAheadWatchPart);
     readPlain (object, "lookAheadSyncEnabled", part.lookAheadSyncEnabled);
@@ -101,7 +99,6 @@ void readPlainFields (const juce::DynamicObject& object, GenerativePart& part)
     readPlain (object, "midiMelodyOnly", part.midiMelodyOnly);
     readPlain (object, "midiSnapTriplets", part.midiSnapTriplets);
     readPlain (object, "midiSnapToScale", part.midiSnapToScale);
-    readPlain (object, "midiOctaveShift", part.midiOctaveShift);
     readPlain (object, "midiVelocityMin", part.midiVelocityMin);
     readPlain (object, "midiVelocityMax", part.midiVelocityMax);
 }
@@ -125,6 +122,15 @@ void readClampedFields (const juce::DynamicObject& object, GenerativePart& part)
 
     if (auto* value = find (object, "midiArticulation"))
         part.midiArticulation = juce::jlimit (0.1f, 4.0f, toFloat (*value));
+
+    if (auto* value = find (object, "tempoMultiplier"))
+        part.tempoMultiplier = clampedTempoMultiplier (toDouble (*value));
+
+    if (auto* value = find (object, "runRoundRobinCount"))
+        part.runRoundRobinCount = clampedRunRoundRobinCount (toInt (*value));
+
+    if (auto* value = find (object, "midiOctaveShift"))
+        part.midiOctaveShift = clampedMidiOctaveShift (toInt (*value));
 }
 
 void readEnumFields (const juce::DynamicObject& object, GenerativePart& part)
@@ -149,6 +155,21 @@ void readRuleFields (const juce::DynamicObject& object, GenerativePart& part)
     readRule (object, "rhythmRule", part.rhythmRule);
 }
 } // namespace
+
+float clampedTempoMultiplier (double multiplier) noexcept
+{
+    return std::isnan (multiplier) ? 1.0f : (float) juce::jlimit (0.25, 4.0, multiplier);
+}
+
+int clampedRunRoundRobinCount (int count) noexcept
+{
+    return juce::jlimit (1, 6, count);
+}
+
+int clampedMidiOctaveShift (int octaves) noexcept
+{
+    return juce::jlimit (-4, 4, octaves);
+}
 
 void readPartFields (const juce::DynamicObject& object, GenerativePart& part,
                      const juce::File& templateFolder, juce::String& /*error*/)

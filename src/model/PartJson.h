@@ -20,3 +20,11 @@ void readPartFields (const juce::DynamicObject& object, GenerativePart& part,
 
 /** The part as a JSON object, with the drum, automation and effect keys at their places. */
 juce::var partToJsonVar (const GenerativePart& part);
+
+/*  The ranges of the part settings that set how many events the engine queues and what note
+    numbers it computes: the part clock runs at 1/4 to 4 times the tempo, a run avoids repeating
+    1 to 6 recent notes, a theme moves by -4 to +4 octaves. Values from a file or a named state
+    are clamped into them when read; a clock that is not a number falls back to 1. */
+float clampedTempoMultiplier (double multiplier) noexcept;
+int clampedRunRoundRobinCount (int count) noexcept;
+int clampedMidiOctaveShift (int octaves) noexcept;

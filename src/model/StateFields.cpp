@@ -1,4 +1,5 @@
 #include "model/GenerativeTemplate.h"
+#include "model/PartJson.h"
 
 #include <cmath>
 #include <limits>
@@ -48,6 +49,21 @@ GenerativeTemplate::StateField row (const char* name, Field GenerativePart::* me
     return field;
 }
 
+// A row whose setter keeps the value within the range the engine can play.
+template <typename Field>
+GenerativeTemplate::StateField clampedRow (const char* name, Field GenerativePart::* member, Field (*clamp) (Field) noexcept)
+{
+    auto field = row (name, member);
+    field.set = [member, clamp, plainSet = field.set] (GenerativePart& part, double value)
+    {
+        plainSet (part, value);
+        part.*member = clamp (part.*member);
+    };
+    return field;
+}
+
+float clampedTempoMultiplierField (float multiplier) noexcept { return clampedTempoMultiplier (multiplier); }
+
 std::vector<GenerativeTemplate::StateField> buildStateFields()
 {
     using P = GenerativePart;
@@ -59,7 +75,7 @@ std::vector<GenerativeTemplate::StateField> buildStateFields()
         row ("runProbability", &P::runProbability),
         row ("runNoteLength", &P::runNoteLength),
         row ("randomizeRunNoteLength", &P::randomizeRunNoteLength),
-        row ("runRoundRobinCount", &P::runRoundRobinCount),
+        clampedRow ("runRoundRobinCount", &P::runRoundRobinCount, clampedRunRoundRobinCount),
         row ("articulation", &P::articulation),
         row ("microDelayMs", &P::microDelayMs),
         row ("attack", &P::attack),
@@ -72,7 +88,7 @@ std::vector<GenerativeTemplate::StateField> buildStateFields()
         row ("filterCutoff", &P::filterCutoff),
         row ("filterResonance", &P::filterResonance),
         row ("glideAmount", &P::glideAmount),
-        row ("tempoMultiplier", &P::tempoMultiplier),
+        clampedRow ("tempoMultiplier", &P::tempoMultiplier, clampedTempoMultiplierField),
         row ("pitchRangeLow", &P::pitchRangeLow),
         row ("pitchRangeHigh", &P::pitchRangeHigh),
         row ("chordArpeggiate", &P::chordArpeggiate),
@@ -86,7 +102,7 @@ std::vector<GenerativeTemplate::StateField> buildStateFields()
         row ("midiArticulation", &P::midiArticulation),
         row ("midiVelocityMin", &P::midiVelocityMin),
         row ("midiVelocityMax", &P::midiVelocityMax),
-        row ("midiOctaveShift", &P::midiOctaveShift),
+        clampedRow ("midiOctaveShift", &P::midiOctaveShift, clampedMidiOctaveShift),
         row ("midiSnapToScale", &P::midiSnapToScale),
         row ("chordMode", &P::chordMode),
         row ("arrangeEnterMeasure", &P::arrangeEnterMeasure),

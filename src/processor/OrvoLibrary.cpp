@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace
 {
@@ -223,8 +225,16 @@ void OrvoLibrary::installBundledInstrumentsInBackground()
     if (installationRunning().exchange (true))
         return;
 
-    if (! juce::Thread::launch (runInstallation))
+    // A detached thread of its own rather than juce::Thread::launch, whose self-deleting thread
+    // can destroy its start lock while the launching call still holds it.
+    try
+    {
+        std::thread (runInstallation).detach();
+    }
+    catch (const std::system_error&)
+    {
         installationRunning() = false;
+    }
 }
 
 bool OrvoLibrary::isInstallationRunning()

@@ -46,7 +46,10 @@
 
     Threads: structural changes of the live template and the sampler happen on the message thread
     inside a ScopedProcessingSuspend; everything the message thread asks of the audio block goes
-    through atomics (transport requests, fade target, keys-play mode, auditioner switch).
+    through atomics (transport requests, fade target, keys-play mode, auditioner switch). Single
+    settings of the live template change between two blocks through editLiveTemplate, and the
+    message thread reads the template whole through copyLiveTemplate, because every block writes
+    the selected part, the tempo and the meter into it.
 */
 class OrvoSamplerAudioProcessor : public juce::AudioProcessor
 {
@@ -137,6 +140,18 @@ public:
     /** What plays now, in the form a template file stores it: instruments of the channels, mute
         flags, and for templates with named states the values of the first state. */
     GenerativeTemplate buildLiveTemplateSnapshot() const;
+    /** The live template as one whole copy taken between two audio blocks: each block writes the
+        selected part's knobs, the tempo and the meter into it. */
+    GenerativeTemplate copyLiveTemplate() const;
+    /** The one write path for changing settings of the live template in place while audio may
+        render (remote control, the part panels): the edit runs between two audio blocks, so no
+        block reads a half-written setting. For scalar settings only; changes of the part list or
+        of anything the engine keeps per part still need a ScopedProcessingSuspend. */
+    void editLiveTemplate (const std::function<void (GenerativeTemplate&)>& edit);
+    /** Empties the channel of every part that names no instrument, so that a template load or a
+        restored state neither plays nor saves what the previous template had there. A channel
+        that another part names an instrument for is left to that part's load. */
+    void clearChannelsOfPartsWithoutInstrument();
     /** Makes every channel play the instrument its part names (keeping a channel that already
         holds the same unchanged file) and re-reads the imported MIDI of every MIDI-import part.
         Failures are recorded in the missing lists. */
@@ -208,6 +223,8 @@ public:
     void unloadAllPreloadedTemplates();
     /** True while the template's instruments are being decoded. */
     bool isTemplateBeingPreloaded (const juce::File& templateFile) const;
+    /** True while a preload of the template runs whose result will be dropped (it was unloaded). */
+    bool isTemplatePreloadCancelled (const juce::File& templateFile) const;
     /** Calls callback when the next preload of the template finishes uncancelled; a callback added
         while none runs waits for the next one. */
     void runWhenPreloaded (const juce::File& templateFile, std::function<void()> callback);
@@ -276,6 +293,10 @@ public:
     void loadImportedMidiAsync (const juce::File& file, MidiImportCallback callback);
     /** Replaces the selected MIDI-import part's file, keeping the old one when the new one fails. */
     void replaceSelectedPartMidiAsync (const juce::File& file, MidiImportCallback callback);
+    /** Drops the results of every pending instrument load, folder auto-map and MIDI import
+        without calling back: they were asked for parts whose channels and indices a template
+        load, a new template, a restored state or a reorder is about to give to other parts. */
+    void supersedePendingJobs();
     /** The warnings of an import: the key named by the file against its notes, and empty measures
         measured in the given meter; empty when neither applies. */
     static juce::String midiImportWarnings (const juce::File& file, const ParsedMidiImport& import,

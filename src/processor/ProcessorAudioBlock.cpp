@@ -103,12 +103,24 @@ void OrvoSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     updateEngineParameters();
 
+    // While the key/scale plan runs it owns the key, so the update above does not pass the knobs'
+    // key on. The engine still gets its call once per block, with the key already in force: that
+    // changes nothing but counts down the few blocks after a named state in which a plan change
+    // cuts the notes that clash with it. Without it a plan change minutes later would still cut.
+    if (auto& live = generativeEngine.liveTemplate; live.keyScaleScheduleEnabled)
+        generativeEngine.setKey (live.key, live.mode);
+
     const bool recording = recorder.isRecording();
-    const bool takeDry = recording && recordDry.load() && dryRecordBuffer.getNumSamples() >= numSamples
-                         && dryRecordBuffer.getNumChannels() == buffer.getNumChannels();
+    const bool takeDry = recording && recordDry.load();
 
     if (takeDry)
     {
+        // A block longer than the device announced grows the dry buffer here, as it grows the
+        // channel buffers, so that the recording still holds the dry parts it was asked for.
+        if (dryRecordBuffer.getNumSamples() < numSamples || dryRecordBuffer.getNumChannels() != buffer.getNumChannels())
+            dryRecordBuffer.setSize (buffer.getNumChannels(), juce::jmax (numSamples, dryRecordBuffer.getNumSamples()),
+                                     false, true, true);
+
         juce::AudioBuffer<float> dryView (dryRecordBuffer.getArrayOfWritePointers(), dryRecordBuffer.getNumChannels(), numSamples);
         samplerEngine.renderNextBlock (buffer, midi, 0, numSamples, &dryView);
         recorder.pushBlock (dryView);

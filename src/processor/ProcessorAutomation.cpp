@@ -160,12 +160,19 @@ double OrvoSamplerAudioProcessor::automationRecordingNow (bool isPlaying, double
 void OrvoSamplerAudioProcessor::recordAutomationMove (int target, float value)
 {
     const bool isPlaying = playing.load();
-    const double transport = automationTransportMeasures();
     const double clockMs = juce::Time::getMillisecondCounterHiRes();
-    const double measuresPerSecond = automationMeasuresPerSecond();
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
+        double transport = 0.0, measuresPerSecond = 0.0;
+
+        {
+            // The audio block advances the position and writes tempo and meter under this lock.
+            const juce::ScopedLock sl (getCallbackLock());
+            transport = automationTransportMeasures();
+            measuresPerSecond = automationMeasuresPerSecond();
+        }
+
         // Posted moves are older than this one; taking them first keeps the list in time order.
         drainPostedAutomationMoves();
         const double now = automationRecordingNow (isPlaying, transport, clockMs, measuresPerSecond);
@@ -175,7 +182,8 @@ void OrvoSamplerAudioProcessor::recordAutomationMove (int target, float value)
 
     // Any other thread may be the audio thread: it only fills a preallocated slot. A move that
     // finds the FIFO full is lost, which the drain timer makes unlikely.
-    const PostedAutomationMove move { automationRecordGeneration.load(), target, value, isPlaying, transport, clockMs, measuresPerSecond };
+    const PostedAutomationMove move { automationRecordGeneration.load(), target, value, isPlaying,
+                                      automationTransportMeasures(), clockMs, automationMeasuresPerSecond() };
     const auto scope = automationFifo.write (1);
 
     if (scope.blockSize1 > 0)
@@ -230,7 +238,7 @@ void OrvoSamplerAudioProcessor::AutomationRecordingListener::parameterChanged (c
     {
         auto& output = states[(size_t) selected].automation[target];
 
-        if (output.active)
+        if (output.active.load())
             output.held.exchange (true);
     }
 }
@@ -246,7 +254,11 @@ void OrvoSamplerAudioProcessor::startAutomationRecording()
 
     automationRecordPart = getSelectedPartIndex();
     automationRecordStartMs = juce::Time::getMillisecondCounterHiRes();
-    automationRecordStartMeasure = automationTransportMeasures();
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        automationRecordStartMeasure = automationTransportMeasures();
+    }
 
     for (int target = 0; target < numAutomationTargets; ++target)
     {
@@ -265,8 +277,15 @@ void OrvoSamplerAudioProcessor::stopAutomationRecording()
     if (! automationRecordArmed.load())
         return;
 
-    const double now = automationRecordingNow (playing.load(), automationTransportMeasures(),
-                                               juce::Time::getMillisecondCounterHiRes(), automationMeasuresPerSecond());
+    double transport = 0.0, measuresPerSecond = 0.0;
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        transport = automationTransportMeasures();
+        measuresPerSecond = automationMeasuresPerSecond();
+    }
+
+    const double now = automationRecordingNow (playing.load(), transport, juce::Time::getMillisecondCounterHiRes(), measuresPerSecond);
     automationRecordArmed = false;
     automationDrainTimer.stopTimer();
 

@@ -261,6 +261,14 @@ void OrvoSamplerAudioProcessor::replaceSelectedPartMidiAsync (const juce::File& 
     });
 }
 
+void OrvoSamplerAudioProcessor::supersedePendingJobs()
+{
+    // Each result checks its request number against the latest before it touches anything, so a
+    // new number is all it takes: nothing of the old requests lands and none of them calls back.
+    samplerAsync.supersedePendingLoads();
+    ++midiImportGeneration;
+}
+
 juce::String OrvoSamplerAudioProcessor::midiImportWarnings (const juce::File& file, const ParsedMidiImport& import,
                                                             int meterNumerator, int meterDenominator)
 {

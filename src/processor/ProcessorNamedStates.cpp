@@ -24,13 +24,13 @@ using TemplateState = GenerativeTemplate::TemplateState;
 
 /** The level a part plays at now: the part-gain knob for the selected part (the audio block copies
     the knob into that part), the part's own gain for the others. */
-float currentPartVolumeDb (const OrvoSamplerAudioProcessor& p, int partIndex)
+float currentPartVolumeDb (const OrvoSamplerAudioProcessor& p, const GenerativeTemplate& t, int partIndex)
 {
     if (partIndex == p.getSelectedPartIndex())
         if (p.parameters.getParameter (ParamIDs::generativePartGain) != nullptr)
             return p.parameterValue (ParamIDs::generativePartGain);
 
-    return p.generativeEngine.liveTemplate.parts[(size_t) partIndex].gainDb;
+    return t.parts[(size_t) partIndex].gainDb;
 }
 
 const GenerativeTemplate::StateField* findStateField (const juce::String& name)
@@ -139,7 +139,7 @@ juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemp
         const auto& setting = state.parts[i];
         const bool hasFlags = i < (size_t) GenerativeEngine::numFlags;
         const bool mutedNow = hasFlags && engine.partMuted[i].load();
-        float currentDb = currentPartVolumeDb (*this, part);
+        float currentDb = currentPartVolumeDb (*this, engine.liveTemplate, part);
 
         if (fadeSeconds <= 0.0 || (mutedNow && setting.muted))
         {
@@ -195,7 +195,9 @@ juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemp
 GenerativeTemplate::TemplateState OrvoSamplerAudioProcessor::captureLiveState (const juce::String& name) const
 {
     const auto& engine = generativeEngine;
-    const auto& t = engine.liveTemplate;
+
+    // The audio block writes the selected part, the tempo and the meter while this reads.
+    const auto t = copyLiveTemplate();
 
     TemplateState state;
     state.name = name;
@@ -226,7 +228,7 @@ GenerativeTemplate::TemplateState OrvoSamplerAudioProcessor::captureLiveState (c
     {
         TemplateState::PartSetting setting;
         setting.muted = i < (size_t) GenerativeEngine::numFlags && engine.partMuted[i].load();
-        setting.volumeDb = currentPartVolumeDb (*this, (int) i);
+        setting.volumeDb = currentPartVolumeDb (*this, t, (int) i);
 
         for (const auto& field : GenerativeTemplate::stateFields())
             setting.values[field.name] = field.get (t.parts[i]);
@@ -309,8 +311,12 @@ void OrvoSamplerAudioProcessor::setPartVolumeDb (int partIndex, float volumeDb)
 
     if (partIndex == getSelectedPartIndex())
     {
-        // The audio block copies the knob into the part, so writing the part would not last.
+        // The audio block copies the knob into the part, so writing the part would not last. A
+        // state's level is no move of the user's hand: it must neither take a playing volume lane
+        // over nor be recorded into one.
+        const bool wasLoading = loadingPartParameters.exchange (true);
         writeParameter (ParamIDs::generativePartGain, volumeDb);
+        loadingPartParameters.store (wasLoading);
         return;
     }
 

@@ -452,7 +452,7 @@ void OrvoSamplerAudioProcessor::pushPartSoundSettings (int partIndex) noexcept
         {
             const auto& output = generativeEngine.partStates[(size_t) partIndex].automation[target];
 
-            if (output.active)
+            if (output.active.load (std::memory_order_relaxed))
                 return output.value;
         }
 

@@ -75,6 +75,9 @@ bool OrvoSamplerAudioProcessor::applyPartOrder (const std::vector<int>& order)
         return k == newIndexOf[(size_t) selected] ? parameterValue (ParamIDs::generativePartGain) : parts[(size_t) k].gainDb;
     };
 
+    // Jobs still running were asked for the channels and part indices that change hands here.
+    supersedePendingJobs();
+
     permute (parts, order);
     permute (engine.partStates, order);
     permute (engine.midiImports, order);

@@ -275,6 +275,9 @@ void OrvoSamplerAudioProcessor::setStateInformation (const void* data, int sizeI
     // "Load a saved state..." may come while audio runs; no block may see the restore half done.
     const ScopedProcessingSuspend suspend (*this);
 
+    // Jobs still running were asked for the parts that the restored template replaces.
+    supersedePendingJobs();
+
     // The name was matched ignoring case; the tree keeps the parameter state's own spelling.
     xml->setTagName (parameters.state.getType().toString());
     auto tree = juce::ValueTree::fromXml (*xml);
@@ -407,6 +410,7 @@ bool OrvoSamplerAudioProcessor::restoreStateTemplate (const juce::XmlElement& st
         channelInstrumentFiles[(size_t) channel] = {};
     }
 
+    clearChannelsOfPartsWithoutInstrument();
     loadEachPartsOwnInstrument();
 
     for (int part : listedFlagIndices (state.getStringAttribute (mutedPartsAttribute)))

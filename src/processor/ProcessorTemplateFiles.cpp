@@ -183,6 +183,19 @@ void clearEffectTails (OrvoSamplerAudioProcessor& processor)
     processor.masterEffects.prepare (spec);
     processor.samplerEngine.resetEffectsChainsState (spec);
 }
+
+/** Everything still under way for the parts of the template being replaced: pending jobs would
+    land in the new template's parts and channels, and discarding an auto-map would clear a new
+    part's channel and load the old instrument back into it. */
+void forgetWorkOfTheOldParts (OrvoSamplerAudioProcessor& processor)
+{
+    processor.supersedePendingJobs();
+
+    processor.samplerEngine.lastAutoMappedInstrument.reset();
+    processor.samplerEngine.lastAutoMapResults.clear();
+    processor.samplerEngine.lastAutoMappedChannel = 0;
+    processor.pathBeforeAutoMap = {};
+}
 } // namespace
 
 //==============================================================================
@@ -192,6 +205,8 @@ bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, 
 
     if (! generativeEngine.loadTemplate (file, error))
         return false;
+
+    forgetWorkOfTheOldParts (*this);
 
     currentTemplateFile = file.getFullPathName();
     preloadCache.touch (file);
@@ -215,6 +230,7 @@ bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, 
 
     unmatchedFiles.clear();
     missingInstrumentFiles.clear();
+    clearChannelsOfPartsWithoutInstrument();
     loadEachPartsOwnInstrument();
 
     currentStateName = {};
@@ -259,6 +275,7 @@ void OrvoSamplerAudioProcessor::newGenerativeTemplate()
     stateRamps.clear();
     currentStateName = {};
 
+    forgetWorkOfTheOldParts (*this);
     generativeEngine.newBlankTemplate();
 
     currentTemplateFile = {};

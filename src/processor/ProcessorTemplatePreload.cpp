@@ -342,6 +342,11 @@ bool OrvoSamplerAudioProcessor::isTemplateBeingPreloaded (const juce::File& temp
     return preloadsInProgress.count (templateFile.getFullPathName()) > 0;
 }
 
+bool OrvoSamplerAudioProcessor::isTemplatePreloadCancelled (const juce::File& templateFile) const
+{
+    return cancelledPreloads.count (templateFile.getFullPathName()) > 0;
+}
+
 void OrvoSamplerAudioProcessor::runWhenPreloaded (const juce::File& templateFile, std::function<void()> callback)
 {
     preloadListeners[templateFile.getFullPathName()].push_back ({ {}, std::move (callback) });

@@ -5,6 +5,8 @@
 #include "sampler/FileModificationTime.h"
 #include "sampler/SamplerEngineAutoMap.h"
 
+#include <set>
+
 namespace
 {
 void applyDefaultScaleRules (GenerativeTemplate& t)
@@ -20,9 +22,25 @@ bool keyRangeCoversEverything (const SamplerEngine::KeyRange& range)
 }
 } // namespace
 
+GenerativeTemplate OrvoSamplerAudioProcessor::copyLiveTemplate() const
+{
+    // The audio callback runs each block under this lock.
+    const juce::ScopedLock sl (getCallbackLock());
+    return generativeEngine.liveTemplate;
+}
+
+void OrvoSamplerAudioProcessor::editLiveTemplate (const std::function<void (GenerativeTemplate&)>& edit)
+{
+    if (! edit)
+        return;
+
+    const juce::ScopedLock sl (getCallbackLock());
+    edit (generativeEngine.liveTemplate);
+}
+
 GenerativeTemplate OrvoSamplerAudioProcessor::buildLiveTemplateSnapshot() const
 {
-    auto snapshot = generativeEngine.liveTemplate;
+    auto snapshot = copyLiveTemplate();
 
     // The host's tempo has replaced the template's in the engine; the parameter still holds the
     // template's own.
@@ -101,6 +119,28 @@ GenerativeTemplate OrvoSamplerAudioProcessor::buildLiveTemplateSnapshot() const
 }
 
 //==============================================================================
+void OrvoSamplerAudioProcessor::clearChannelsOfPartsWithoutInstrument()
+{
+    const auto& parts = generativeEngine.liveTemplate.parts;
+    std::set<int> namedChannels;
+
+    for (const auto& part : parts)
+        if (part.instrument.getFullPathName().isNotEmpty())
+            namedChannels.insert (part.midiChannel);
+
+    for (const auto& part : parts)
+    {
+        const int channel = part.midiChannel;
+
+        if (! SamplerEngine::isValidChannel (channel) || namedChannels.count (channel) > 0)
+            continue;
+
+        samplerEngine.clearInstrumentForChannel (channel);
+        channelInstrumentFiles[(size_t) channel] = {};
+        channelMissingInstrumentFiles[(size_t) channel] = {};
+    }
+}
+
 void OrvoSamplerAudioProcessor::loadEachPartsOwnInstrument()
 {
     const auto& parts = generativeEngine.liveTemplate.parts;

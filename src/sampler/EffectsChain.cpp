@@ -1,5 +1,7 @@
 #include "sampler/EffectsChain.h"
 
+#include "sampler/AtomicSwap.h"
+
 #include <cmath>
 
 double EffectsChain::glideSecondsFor (int type) noexcept
@@ -49,6 +51,34 @@ void EffectsChain::prepare (const juce::dsp::ProcessSpec& spec)
     wowPhase[0] = wowPhase[1] = 0.0f;
     flutterPhase[0] = 0.0f;
     flutterPhase[1] = 0.25f;
+}
+
+void EffectsChain::swapWith (EffectsChain& other) noexcept
+{
+    if (&other == this)
+        return;
+
+    swapAtomicValues (reverbBeforeDelay, other.reverbBeforeDelay);
+    swapAtomicValues (firstNonFiniteStage, other.firstNonFiniteStage);
+    swapAtomicValues (firstNonFiniteChannel, other.firstNonFiniteChannel);
+
+    modulation.swapWith (other.modulation);
+    reverb.swapWith (other.reverb);
+
+    // Moving the delay line hands over its buffer; nothing is copied or allocated.
+    std::swap (delayLine, other.delayLine);
+    std::swap (delayChannels, other.delayChannels);
+    std::swap (delaySampleRate, other.delaySampleRate);
+    std::swap (delayPrepared, other.delayPrepared);
+    swapAtomicValues (delayEnabled, other.delayEnabled);
+    swapAtomicValues (delayType, other.delayType);
+    swapAtomicValues (delayTimeMs, other.delayTimeMs);
+    swapAtomicValues (delayFeedback, other.delayFeedback);
+    swapAtomicValues (delayMix, other.delayMix);
+    std::swap (timeSmoothers, other.timeSmoothers);
+    std::swap (feedbackLowPass, other.feedbackLowPass);
+    std::swap (wowPhase, other.wowPhase);
+    std::swap (flutterPhase, other.flutterPhase);
 }
 
 void EffectsChain::setChorusParameters (bool enabled, ModulationEffect::Type type, float rateHz, float depth, float mix) noexcept

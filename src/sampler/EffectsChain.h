@@ -73,6 +73,11 @@ public:
         tail. Allocates: call it outside the audio callback or while processing is suspended. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
+    /** Exchanges everything with another chain: settings, delay and reverb tails, a frozen
+        reverb and the non-finite record. Message thread, while processing is suspended; it
+        allocates nothing. */
+    void swapWith (EffectsChain& other) noexcept;
+
     /** Sets the modulation effect; see ModulationEffect::setParameters. */
     void setChorusParameters (bool enabled, ModulationEffect::Type type, float rateHz, float depth, float mix) noexcept;
 

@@ -32,6 +32,21 @@ void ModulationEffect::prepare (double newSampleRate)
     resetLines();
 }
 
+void ModulationEffect::swapWith (ModulationEffect& other) noexcept
+{
+    std::swap (type, other.type);
+    std::swap (enabled, other.enabled);
+    std::swap (prepared, other.prepared);
+    std::swap (sampleRate, other.sampleRate);
+    std::swap (rate, other.rate);
+    std::swap (depth, other.depth);
+    std::swap (mix, other.mix);
+
+    // Moving a delay line hands over its storage, so the exchange allocates nothing.
+    for (size_t side = 0; side < 2; ++side)
+        std::swap (states[side], other.states[side]);
+}
+
 void ModulationEffect::resetLines() noexcept
 {
     for (auto& state : states)

@@ -16,7 +16,9 @@
 class ModulationEffect
 {
 public:
-    enum Type
+    // Fixed to int: a number from a file or a parameter outside the list is still a value,
+    // which the code plays or refuses as its fallback says.
+    enum Type : int
     {
         Chorus = 0,
         Flanger,
@@ -63,6 +65,10 @@ public:
     /** Takes one block's settings. Switching on or off, or changing the kind, clears the lines once
         prepared; the rate is held within 0.01..20 Hz, depth and mix within 0..1. */
     void setParameters (bool shouldBeEnabled, Type newType, float rateHz, float newDepth, float newMix) noexcept;
+
+    /** Exchanges settings, lines and LFO phases with another modulation effect; allocates
+        nothing. */
+    void swapWith (ModulationEffect& other) noexcept;
 
     /** Processes a block in place; does nothing while switched off or unprepared. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;

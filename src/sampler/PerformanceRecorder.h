@@ -26,7 +26,9 @@
 class PerformanceRecorder
 {
 public:
-    enum Format
+    // Fixed to int: a number from a file or a parameter outside the list is still a value,
+    // which the code plays or refuses as its fallback says.
+    enum Format : int
     {
         WAV = 0,
         AIFF,

@@ -128,6 +128,27 @@ void PolySynth::setChannelEnvelope (int midiChannel, const juce::ADSR::Parameter
     forEachVoiceOnChannel (midiChannel, [&] (SamplerVoice& voice) { voice.setEnvelopeParameters (parameters); });
 }
 
+void PolySynth::moveChannels (const std::array<int, numChannelSlots>& newChannelOf)
+{
+    const bool moved = exchangeChannels (newChannelOf, [this] (size_t a, size_t b)
+    {
+        std::swap (channelGlideEnabled[a], channelGlideEnabled[b]);
+        std::swap (channelGlideSeconds[a], channelGlideSeconds[b]);
+        std::swap (channelEnvelope[a], channelEnvelope[b]);
+        std::swap (channelGainDb[a], channelGainDb[b]);
+        std::swap (channelPan[a], channelPan[b]);
+        std::swap (channelCutoff[a], channelCutoff[b]);
+        std::swap (channelResonance[a], channelResonance[b]);
+        std::swap (channelLastNote[a], channelLastNote[b]);
+        std::swap (channelHasLastNote[a], channelHasLastNote[b]);
+        std::swap (channelBuffers[a], channelBuffers[b]);
+        std::swap (lastPitchWheelValues[a - 1], lastPitchWheelValues[b - 1]);
+    });
+
+    if (moved)
+        roundRobinSelector.moveChannels (newChannelOf);
+}
+
 void PolySynth::setChannelLevel (int midiChannel, float gainDb, float pan)
 {
     if (! isRealChannel (midiChannel))

@@ -52,6 +52,46 @@ public:
     /** Stores the channel's glide switch and time; they apply from the next note. */
     void setChannelGlide (int midiChannel, bool enabled, float seconds);
 
+    /** Moves what each of channels 1..16 keeps between notes to another channel: its settings,
+        the note its next glide starts from, its pitch-wheel value, its render buffer and its
+        round-robin counters. Channel c goes to newChannelOf[c], which must be a permutation of
+        1..16 there, else nothing moves. Message thread, while processing is suspended; sounds
+        and voices stay. */
+    void moveChannels (const std::array<int, numChannelSlots>& newChannelOf);
+
+    /** Carries out such a move as a series of exchanges: swapChannels (a, b) is called with pairs
+        of channel numbers until whatever sat at channel c sits at newChannelOf[c], for c in 1..16.
+        Returns false, calling nothing, when those entries are not a permutation of 1..16. */
+    template <typename SwapFunction>
+    static bool exchangeChannels (const std::array<int, numChannelSlots>& newChannelOf, SwapFunction&& swapChannels)
+    {
+        std::array<bool, numChannelSlots> taken {};
+
+        for (size_t channel = 1; channel < (size_t) numChannelSlots; ++channel)
+        {
+            const int target = newChannelOf[channel];
+
+            if (! isRealChannel (target) || taken[(size_t) target])
+                return false;
+
+            taken[(size_t) target] = true;
+        }
+
+        auto destination = newChannelOf;
+
+        for (size_t channel = 1; channel < (size_t) numChannelSlots; ++channel)
+        {
+            while ((size_t) destination[channel] != channel)
+            {
+                const auto target = (size_t) destination[channel];
+                swapChannels (channel, target);
+                std::swap (destination[channel], destination[target]);
+            }
+        }
+
+        return true;
+    }
+
     /** Linear gain of a level in dB: 0 at -100 dB or below. */
     static float gainForDb (float gainDb) noexcept;
 

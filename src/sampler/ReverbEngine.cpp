@@ -1,5 +1,7 @@
 #include "sampler/ReverbEngine.h"
 
+#include "sampler/AtomicSwap.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -82,6 +84,39 @@ void ReverbEngine::prepare (double newSampleRate)
     configureCoefficients();
     updateDelayLengths (0.5f);
     reset();
+}
+
+void ReverbEngine::swapWith (ReverbEngine& other) noexcept
+{
+    swapAtomicValues (publishedFeedback, other.publishedFeedback);
+    swapAtomicValues (publishedInputGain, other.publishedInputGain);
+    swapAtomicValues (publishedMakeupGain, other.publishedMakeupGain);
+    swapAtomicValues (publishedRoomSize, other.publishedRoomSize);
+    swapAtomicValues (publishedPeak, other.publishedPeak);
+
+    std::swap (lastSize, other.lastSize);
+    std::swap (lastType, other.lastType);
+    std::swap (lastSampleRate, other.lastSampleRate);
+    std::swap (type, other.type);
+    std::swap (sampleRate, other.sampleRate);
+    std::swap (damping, other.damping);
+    std::swap (mix, other.mix);
+    std::swap (enabled, other.enabled);
+    std::swap (prepared, other.prepared);
+    std::swap (diffuseSharp, other.diffuseSharp);
+    std::swap (roomSizeSmoother, other.roomSizeSmoother);
+    std::swap (freezeSmoother, other.freezeSmoother);
+
+    // The lines' vectors change hands; nothing is copied or allocated.
+    std::swap (states, other.states);
+
+    std::swap (freeze, other.freeze);
+    std::swap (frozenTailValid, other.frozenTailValid);
+    std::swap (inputGain, other.inputGain);
+    std::swap (makeupGain, other.makeupGain);
+    std::swap (lfoPhase, other.lfoPhase);
+    std::swap (modulationRate, other.modulationRate);
+    std::swap (modulationDepth, other.modulationDepth);
 }
 
 void ReverbEngine::setParameters (bool shouldBeEnabled, Type newType, float roomSize, float newDamping, float newMix,

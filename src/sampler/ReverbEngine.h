@@ -23,7 +23,9 @@
 class ReverbEngine
 {
 public:
-    enum Type
+    // Fixed to int: a number from a file or a parameter outside the list is still a value,
+    // which the code plays or refuses as its fallback says.
+    enum Type : int
     {
         Room = 0,
         Hall,
@@ -92,6 +94,10 @@ public:
         prepare only the switches, space, damping and mix are kept. */
     void setParameters (bool shouldBeEnabled, Type newType, float roomSize, float newDamping, float newMix,
                         bool sharp, bool shouldFreeze) noexcept;
+
+    /** Exchanges settings, lines, frozen tail, LFOs and glides with another reverb; allocates
+        nothing. */
+    void swapWith (ReverbEngine& other) noexcept;
 
     /** Clears the live lines; a frozen tail, the LFOs and the glides stay. */
     void reset() noexcept;

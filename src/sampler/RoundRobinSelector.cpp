@@ -28,6 +28,16 @@ int& RoundRobinSelector::counterRef (const GroupKey& key)
     return it->second;
 }
 
+void RoundRobinSelector::moveChannels (const std::array<int, 17>& newChannelOf)
+{
+    for (auto& entry : counters)
+        if (entry.first[0] >= 1 && entry.first[0] <= 16)
+            entry.first[0] = newChannelOf[(size_t) entry.first[0]];
+
+    std::sort (counters.begin(), counters.end(),
+               [] (const auto& a, const auto& b) { return a.first < b.first; });
+}
+
 int RoundRobinSelector::counterFor (const GroupKey& key) const
 {
     auto it = std::lower_bound (counters.begin(), counters.end(), key,

@@ -32,6 +32,10 @@ public:
         candidates and groups fit the reserved space. */
     void chooseInto (int midiChannel, const Zone* const* zones, int numZones, std::vector<int>& chosen);
 
+    /** Relabels the counters of channels 1..16: channel c becomes newChannelOf[c], which must
+        be a permutation of 1..16 there. Counters of other channels stay. */
+    void moveChannels (const std::array<int, 17>& newChannelOf);
+
     /** The counter of a group, or -1 when the group never played. */
     int counterFor (const GroupKey& key) const;
 

@@ -398,6 +398,11 @@ bool SamplerEngine::moveChannels (const std::array<int, 17>& newChannelOf)
     moveRecords (loadedKeyRange);
     moveRecords (sources);
 
+    // What a channel carries from block to block moves with it too: its effects with their
+    // delay and reverb tails (a frozen reverb included) and the synthesiser's channel state.
+    PolySynth::exchangeChannels (newChannelOf, [this] (size_t a, size_t b) { effects[a].swapWith (effects[b]); });
+    synth.moveChannels (newChannelOf);
+
     if (isValidChannel (lastAutoMappedChannel))
         lastAutoMappedChannel = newChannelOf[(size_t) lastAutoMappedChannel];
 
@@ -487,12 +492,12 @@ void SamplerEngine::declickStopVoicesForChannel (int channel)
 
     for (int i = 0; i < synth.getNumVoices(); ++i)
     {
-        // getVoice holds the synthesiser's lock for the lookup only; the fade itself is two
-        // atomics that the voice re-reads per sample, so the audio thread never waits for this.
+        // getVoice holds the synthesiser's lock for the lookup only; the voice publishes the
+        // channel of its sounding note and the fade itself is two atomics that it re-reads per
+        // sample, so the audio thread never waits for this nor has its note state read here.
         auto* voice = dynamic_cast<SamplerVoice*> (synth.getVoice (i));
 
-        if (voice == nullptr || ! voice->isPlayingChannel (channel)
-            || voice->sound == nullptr || ! voice->isEnvelopeActive())
+        if (voice == nullptr || voice->soundingChannel.load (std::memory_order_acquire) != channel)
             continue;
 
         int length = (int) (voice->getSampleRate() * declickSeconds);

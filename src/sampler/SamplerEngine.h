@@ -115,7 +115,9 @@ public:
     /** Message thread, with processing suspended. Moves the sounds and instrument records of
         channels to other channels: channel c goes to newChannelOf[c] (entry 0 is unused), and the
         entries for 1..16 must be a permutation of 1..16, else nothing changes and false is
-        returned. The last auto-mapped channel follows its instrument. */
+        returned. Each channel's effects chain with its tails, its synthesiser settings, glide
+        origin, render buffer and round-robin counters go along, and the last auto-mapped channel
+        follows its instrument. */
     bool moveChannels (const std::array<int, 17>& newChannelOf);
 
     /** Counts and extremes of the channel's sounds; zeros for an empty channel. */

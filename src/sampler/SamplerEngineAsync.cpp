@@ -274,6 +274,12 @@ void SamplerEngineAsync::loadInstrumentFromFolderForChannelAsync (int channel, c
     });
 }
 
+void SamplerEngineAsync::supersedePendingLoads()
+{
+    // Every pending result compares its number with the latest one before it installs anything.
+    engine.loadGeneration.fetch_add (1);
+}
+
 void SamplerEngineAsync::prepareSoundsAsync (int channel, const juce::File& file, PreparedCallback onDone,
                                              int lowKey, int highKey, ProgressCallback onProgress)
 {

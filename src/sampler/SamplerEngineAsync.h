@@ -60,6 +60,11 @@ public:
     void loadInstrumentFromFolderForChannelAsync (int channel, const juce::File& folder, AutoMapper::PitchSource pitchSource,
                                                   AutoMapper::MappingMode mode, LoadCallback callback);
 
+    /** Message thread. Drops the results of every load and folder load still pending, on every
+        channel, as a newer request would: their completions never run. For whoever replaces
+        what those requests were made for (another template, another part order). */
+    void supersedePendingLoads();
+
     /** Decodes an instrument file or folder ahead of use, only the zones reaching lowKey..highKey
         when there are any, and reports progress in steps of at least 2 %. Touches no channel. */
     void prepareSoundsAsync (int channel, const juce::File& file, PreparedCallback onDone,

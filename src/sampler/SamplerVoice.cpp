@@ -60,10 +60,15 @@ void SamplerVoice::startNote (int midiNote, float velocity, juce::SynthesiserSou
 {
     auto* samplerSound = dynamic_cast<SamplerSound*> (s);
 
+    // A fade requested for an earlier note must not reach this one.
+    clearForcedFadeOut();
+    releasing = false;
+
     if (samplerSound == nullptr || samplerSound->numFrames <= 0)
     {
         clearCurrentNote();
         sound = nullptr;
+        soundingChannel.store (0, std::memory_order_release);
         return;
     }
 
@@ -123,6 +128,15 @@ void SamplerVoice::startNote (int midiNote, float velocity, juce::SynthesiserSou
     envelope.setSampleRate (output);
     envelope.setParameters (pendingEnvelope);
     envelope.noteOn();
+
+    // The synthesiser has set the note's channel before starting the voice.
+    int channel = 0;
+
+    for (int n = 1; n <= 16 && channel == 0; ++n)
+        if (isPlayingChannel (n))
+            channel = n;
+
+    soundingChannel.store (channel, std::memory_order_release);
 }
 
 void SamplerVoice::stopNote (float, bool allowTailOff)
@@ -134,14 +148,28 @@ void SamplerVoice::stopNote (float, bool allowTailOff)
     }
 
     if (envelope.isActive())
+    {
         envelope.noteOff();
+        releasing = envelope.isActive();
+    }
 }
 
 void SamplerVoice::endNote() noexcept
 {
+    soundingChannel.store (0, std::memory_order_release);
     envelope.reset();
     clearCurrentNote();
     sound = nullptr;
+    releasing = false;
+
+    // However the note ended, a fade still pending for it is over with it.
+    clearForcedFadeOut();
+}
+
+void SamplerVoice::clearForcedFadeOut() noexcept
+{
+    declickSamplesLeft.store (0, std::memory_order_relaxed);
+    declickLength.store (1, std::memory_order_relaxed);
 }
 
 void SamplerVoice::pitchWheelMoved (int newValue)
@@ -162,7 +190,12 @@ void SamplerVoice::pitchWheelMoved (int newValue)
 void SamplerVoice::setEnvelopeParameters (const juce::ADSR::Parameters& parameters) noexcept
 {
     pendingEnvelope = parameters;
-    envelope.setParameters (parameters);
+
+    // A release runs down from the level the note had when it was let go, at the slope it started
+    // with. Recomputing that slope from the new sustain level would cut the tail (a sustain of 0
+    // gives no slope at all and ends the note at once); the new values wait for the next note.
+    if (! releasing)
+        envelope.setParameters (parameters);
 }
 
 void SamplerVoice::setFilterParameters (float cutoffHz, float resonance) noexcept
@@ -279,7 +312,9 @@ void SamplerVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startS
 
         if (declickLeft > 0)
         {
-            d = (float) declickLeft / (float) juce::jmax (1, declickLength.load (std::memory_order_relaxed));
+            // The two counters are written from another thread; a length read before its new
+            // count arrives must not turn the fade into a boost.
+            d = juce::jmin (1.0f, (float) declickLeft / (float) juce::jmax (1, declickLength.load (std::memory_order_relaxed)));
             declickSamplesLeft.store (declickLeft - 1, std::memory_order_relaxed);
 
             if (declickLeft - 1 == 0)

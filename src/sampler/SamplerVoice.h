@@ -47,7 +47,8 @@ public:
     void renderNextBlock (juce::AudioBuffer<float>&, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
 
-    /** Takes new envelope times at once, also while the note sounds. */
+    /** Takes new envelope times at once while the note is held; a released note keeps the
+        release it started with, and the new times apply from its next note. */
     void setEnvelopeParameters (const juce::ADSR::Parameters&) noexcept;
 
     /** Takes a new cutoff and resonance, keeping the filter's state. The cutoff is held below
@@ -90,11 +91,18 @@ public:
     SamplerSound* sound = nullptr;
     std::atomic<int> declickSamplesLeft { 0 };
     std::atomic<int> declickLength { 1 };
+    // The MIDI channel of the note while the voice sounds one, 0 otherwise: the declick on the
+    // message thread reads this instead of the note state the audio thread keeps.
+    std::atomic<int> soundingChannel { 0 };
     int startRampCount = 0;
 
 private:
     double outputRate() const noexcept;
     void endNote() noexcept;
+    void clearForcedFadeOut() noexcept;
+
+    // Set while the envelope runs the release that stopNote started.
+    bool releasing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplerVoice)
 };

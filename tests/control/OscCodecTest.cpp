@@ -1,9 +1,11 @@
 // The OSC reader against a table of datagrams, and the writer byte for byte.
 #include "control/OscCodec.h"
+#include "control/OscServer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -102,6 +104,17 @@ juce::String describe (const std::vector<osc::Message>& messages)
     }
 
     return lines.joinIntoString (" | ");
+}
+
+/** The bytes of a blob. JUCE compares two empty blocks with memcmp on null pointers, which the
+    undefined-behaviour sanitizer stops at, so blobs are compared as vectors. */
+std::vector<uint8_t> bytesOf (const juce::MemoryBlock& block)
+{
+    if (block.isEmpty())
+        return {};
+
+    const auto* data = static_cast<const uint8_t*> (block.getData());
+    return { data, data + block.getSize() };
 }
 
 struct Case
@@ -253,6 +266,26 @@ TEST (OscCodec, WrittenArgumentsReadBackAsWritten)
         EXPECT_EQ (read[i].type, args[i].type);
         EXPECT_EQ (read[i].number, expectedNumbers[i]);
         EXPECT_EQ (read[i].text, args[i].text);
-        EXPECT_EQ (read[i].blob, args[i].blob);
+        EXPECT_EQ (bytesOf (read[i].blob), bytesOf (args[i].blob));
     }
+}
+
+TEST (OscCodec, IntegersRenderFromTheirExactValue)
+{
+    // The extremes of 'h' lie beyond what a double converts back to a 64-bit integer, and 2^53 + 1
+    // is the first integer a double cannot hold.
+    const auto datagram = message ("/n", ",hhhii")
+                              .u64 (0x7FFFFFFFFFFFFFFFull)
+                              .u64 (0x8000000000000000ull)
+                              .u64 (9007199254740993ull)
+                              .i32 (-1)
+                              .i32 (2147483647);
+    std::vector<osc::Message> out;
+    juce::String error;
+
+    ASSERT_TRUE (osc::readDatagram (datagram.data.data(), datagram.data.size(), out, error)) << error;
+    ASSERT_EQ (out.size(), 1u);
+    EXPECT_EQ (out[0].args[0].integer, std::numeric_limits<juce::int64>::max());
+    EXPECT_EQ (OscServer::describeMessage (out[0]),
+               "/n 9223372036854775807 -9223372036854775808 9007199254740993 -1 2147483647");
 }

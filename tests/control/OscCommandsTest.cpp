@@ -1,5 +1,6 @@
 #include "control/OscCodec.h"
 #include "control/OscCommands.h"
+#include "control/OscTestDatagrams.h"
 #include "processor/AppFolders.h"
 #include "processor/ParamIDs.h"
 #include "processor/ProcessorHarness.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <algorithm>
 
 using orvo::test::ProcessorHarness;
 using orvo::test::TemporaryFolder;
@@ -245,6 +248,32 @@ TEST_F (OscCommandsTest, MasterRowsFollowTheMasterEffectsView)
     EXPECT_FLOAT_EQ (live.masterDelayMix, 0.7f);
 }
 
+TEST_F (OscCommandsTest, PartRowsChangeTheirPartWhileTheMasterEffectsAreShown)
+{
+    const auto& live = engine().liveTemplate;
+    const float masterMix = live.masterReverbMix;
+    harness->masterFxMode = true;
+    harness->loadSelectedPartIntoParameters();
+    const float shownMix = harness->parameterValue (ParamIDs::generativeReverbMix);
+
+    // Part 1 is selected, but the effect parameters show the master chain.
+    send ("/orvo/part/1/reverb/mix", { f (0.8) });
+    send ("/orvo/part/1/reverb/freeze", { T() });
+    send ("/orvo/part/1/volume", { f (-9) });
+    EXPECT_EQ (harness->lastOscProblem, "");
+    harness.renderBlock (256);
+
+    EXPECT_FLOAT_EQ (part (0).reverbMix, 0.8f);
+    EXPECT_TRUE (engine().partReverbFreeze[0].load());
+    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeReverbMix), shownMix);
+    EXPECT_FLOAT_EQ (live.masterReverbMix, masterMix);
+    EXPECT_FALSE (harness->masterReverbFreeze.load());
+
+    // A row that is no effect still takes the parameter, which shows the part in either view.
+    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativePartGain), -9.0f);
+    EXPECT_FLOAT_EQ (part (0).gainDb, -9.0f);
+}
+
 TEST_F (OscCommandsTest, PatternsApplyEveryMatchAndKeepTheFirstProblem)
 {
     // "tempo" comes before "key" in the table: it fails on the text, "key" takes it.
@@ -447,10 +476,7 @@ TEST (OscCommandsLive, ADatagramReachesTheProcessorOfTheApplication)
 {
     ProcessorHarness harness (false);
 
-    juce::DatagramSocket probe;
-    probe.bindToPort (0);
-    const int port = probe.getBoundPort();
-    probe.shutdown();
+    const int port = orvo::test::freePort();
 
     juce::String error;
     harness->oscServer.start (port, error);
@@ -461,5 +487,175 @@ TEST (OscCommandsLive, ADatagramReachesTheProcessorOfTheApplication)
     sender.write ("127.0.0.1", port, bytes.getData(), (int) bytes.getSize());
 
     EXPECT_TRUE (orvo::test::runMessageLoopUntil ([&] { return harness->parameterValue (ParamIDs::generativeTempo) == 77.0f; }, 5000));
+    EXPECT_EQ (harness->lastOscProblem, "");
+}
+
+//==============================================================================
+namespace
+{
+/** The processor of the application listening on a loopback port, with a library of templates
+    and a socket that receives its replies. */
+class OscOverUdpTest : public ::testing::Test
+{
+protected:
+    OscOverUdpTest()
+    {
+        juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
+        settings.setValue ("orvoLibraryRoot", library.getFolder().getFullPathName());
+        settings.saveIfNeeded();
+
+        replySocket.bindToPort (0, "127.0.0.1");
+        harness->oscReplyPort = replySocket.getBoundPort();
+
+        juce::String error;
+
+        for (int attempt = 0; attempt < 20 && ! harness->oscServer.isListening(); ++attempt)
+        {
+            harness->oscServer.start (orvo::test::freePort(), error);
+        }
+    }
+
+    /** A template in the library whose parts each play a sine of their own, which takes a moment
+        to decode. */
+    juce::File writeTemplate (const juce::String& name, int parts = 1)
+    {
+        GenerativeEngine engine;
+        engine.newBlankTemplate();
+
+        for (int n = 0; n < parts; ++n)
+        {
+            engine.addPart();
+            engine.liveTemplate.parts.back().instrument = orvo::test::writeSineInstrument (
+                library.getChildFile ("Instruments"), name + " Sine " + juce::String (n + 1), 60, 0.5f, 44100.0, 3.0);
+        }
+
+        const auto file = library.getChildFile ("Templates/" + name + ".otp");
+        file.getParentDirectory().createDirectory();
+        juce::String error;
+        EXPECT_TRUE (engine.liveTemplate.writeToJsonFile (file, error)) << error;
+        return file;
+    }
+
+    void sendDatagram (const juce::MemoryBlock& bytes)
+    {
+        sender.write ("127.0.0.1", harness->oscServer.getPort(), bytes.getData(), (int) bytes.getSize());
+    }
+
+    /** Reads every reply that has arrived, as "address name [progress]". */
+    void collectReplies()
+    {
+        char buffer[1024];
+
+        while (replySocket.waitUntilReady (true, 0) == 1)
+        {
+            const auto bytes = replySocket.read (buffer, sizeof (buffer), false);
+
+            if (bytes <= 0)
+                break;
+
+            std::vector<osc::Message> messages;
+            juce::String error;
+            osc::readDatagram (buffer, (size_t) bytes, messages, error);
+
+            for (const auto& m : messages)
+            {
+                auto text = m.address.fromLastOccurrenceOf ("/", false, false);
+
+                for (const auto& arg : m.args)
+                    text << " " << (arg.type == 's' ? arg.text : juce::String (arg.number, 3));
+
+                replies.add (text);
+            }
+        }
+    }
+
+    bool waitForReply (const juce::String& reply, int timeoutMs)
+    {
+        return orvo::test::runMessageLoopUntil ([&]
+        {
+            collectReplies();
+            return replies.contains (reply);
+        }, timeoutMs);
+    }
+
+    TemporaryFolder library;
+    ProcessorHarness harness { false };
+    juce::DatagramSocket replySocket { false };
+    juce::DatagramSocket sender { false };
+    juce::StringArray replies;
+};
+} // namespace
+
+TEST_F (OscOverUdpTest, ALoadAfterItsPreloadWasCancelledRunsAtOnce)
+{
+    ASSERT_TRUE (harness->oscServer.isListening());
+    const auto file = writeTemplate ("Tide");
+
+    for (const auto* unload : { "/orvo/template/unload", "/orvo/template/unload_all" })
+    {
+        SCOPED_TRACE (unload);
+        replies.clear();
+        harness->currentTemplateFile.clear();
+
+        // One datagram, so the decode is still running when the load arrives.
+        sendDatagram (orvo::test::bundleOf ({ osc::makeMessage ("/orvo/template/preload", { s ("Tide") }),
+                                  osc::makeMessage (unload, { s ("Tide") }),
+                                  osc::makeMessage ("/orvo/template/load", { s ("Tide") }) }));
+
+        ASSERT_TRUE (waitForReply ("ready Tide", 10000)) << replies.joinIntoString (", ");
+        EXPECT_TRUE (replies.contains ("progress Tide 1.000"));
+        EXPECT_EQ (replies.indexOf ("progress Tide 1.000"), replies.indexOf ("ready Tide") - 1);
+        EXPECT_EQ (harness->currentTemplateFile, file.getFullPathName());
+        EXPECT_EQ (harness->lastOscProblem, "");
+
+        // The cancelled preload ends unheard and leaves nothing in the cache.
+        ASSERT_TRUE (orvo::test::runMessageLoopUntil ([&] { return harness->preloadsInProgress.empty(); }, 20000));
+        collectReplies();
+        EXPECT_EQ (std::count (replies.begin(), replies.end(), "ready Tide"), 1);
+        EXPECT_FALSE (harness->preloadCache.contains (file));
+    }
+}
+
+TEST_F (OscOverUdpTest, AFloodIsBoundedAndTheNextRequestIsStillAnswered)
+{
+    ASSERT_TRUE (harness->oscServer.isListening());
+    writeTemplate ("Tide", 3);
+    for (int n = 0; n < 15; ++n)
+        harness->generativeEngine.addPart();
+
+    // 10,000 datagrams of 40 part-control messages each, while the message thread is held up
+    // (this test does not run the message loop while it sends).
+    std::vector<juce::MemoryBlock> messages;
+    for (int n = 0; n < 40; ++n)
+        messages.push_back (osc::makeMessage (OscCommands::partAddress (n % 15 + 1, "volume"), { f (-(double) n) }));
+    const auto datagram = orvo::test::bundleOf (messages);
+
+    for (int n = 0; n < 10000; ++n)
+    {
+        sendDatagram (datagram);
+
+        if (n % 50 == 49)
+            juce::Thread::sleep (1); // lets the receiver keep up, so the kernel drops little
+    }
+
+    // Wait until the receiver has read everything that reached the socket.
+    for (juce::int64 seen = -1; seen != harness->oscServer.getStats().packetsReceived;)
+    {
+        seen = harness->oscServer.getStats().packetsReceived;
+        juce::Thread::sleep (300);
+    }
+
+    const auto stats = harness->oscServer.getStats();
+    const auto queued = harness->oscServer.getQueuedPacketCount();
+    ASSERT_GT (stats.packetsReceived, OscServer::maxQueuedPackets);
+    EXPECT_LE (queued, OscServer::maxQueuedPackets);
+    EXPECT_LE (queued * 40, OscServer::maxQueuedMessages);
+    EXPECT_EQ (stats.droppedPackets, stats.packetsReceived - queued);
+
+    // A request sent right after the flood is among the newest and is answered.
+    sendDatagram (osc::makeMessage ("/orvo/template/preload", { s ("Tide") }));
+    ASSERT_TRUE (waitForReply ("ready Tide", 5000)) << replies.joinIntoString (", ");
+    EXPECT_TRUE (std::any_of (replies.begin(), replies.end(), [] (const juce::String& r) { return r.startsWith ("progress Tide"); }));
+    EXPECT_EQ (harness->oscServer.getQueuedPacketCount(), 0);
     EXPECT_EQ (harness->lastOscProblem, "");
 }

@@ -1,6 +1,7 @@
 // The OSC server on 127.0.0.1, fed by real UDP sockets.
 #include "control/OscCodec.h"
 #include "control/OscServer.h"
+#include "control/OscTestDatagrams.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,36 +15,15 @@
 
 namespace
 {
+using orvo::test::bundleOf;
+using orvo::test::freePort;
 using orvo::test::runMessageLoopUntil;
 
 constexpr int waitMs = 10000;
 
-/** A port that was free a moment ago. */
-int freePort()
-{
-    juce::DatagramSocket probe (false);
-    probe.bindToPort (0);
-    return probe.getBoundPort();
-}
-
 juce::MemoryBlock datagram (const char* address, std::vector<osc::Arg> args = {})
 {
     return osc::makeMessage (address, args);
-}
-
-juce::MemoryBlock bundleOf (std::initializer_list<juce::MemoryBlock> elements)
-{
-    juce::MemoryBlock block ("#bundle\0\0\0\0\0\0\0\0\1", 16);
-
-    for (const auto& e : elements)
-    {
-        const auto size = (uint32_t) e.getSize();
-        const uint8_t sizeBytes[] { uint8_t (size >> 24), uint8_t (size >> 16), uint8_t (size >> 8), uint8_t (size) };
-        block.append (sizeBytes, 4);
-        block.append (e.getData(), e.getSize());
-    }
-
-    return block;
 }
 
 /** A server listening on a free loopback port, recording what reaches its handler. */

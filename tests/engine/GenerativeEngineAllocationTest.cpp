@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -36,6 +37,18 @@ struct CountingScope
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
+
+// The standard library asks for some buffers without exceptions (std::stable_sort does); they are
+// freed by the delete above, so they must come from malloc too.
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
@@ -127,5 +140,52 @@ TEST (GenerativeEngineAllocation, WarmedUpRenderingAllocatesNothing)
     }
 
     EXPECT_GT (events, 10000);
+    EXPECT_EQ (allocations, 0);
+}
+
+TEST (GenerativeEngineAllocation, HeaviestDrumPartAllocatesNothingFromItsFirstBlock)
+{
+    // Every lane at ratchet 4 on a 1/32 grid at 300 BPM: about 20,000 two-second notes pending.
+    auto drums = makePart (10);
+    drums.kind = GenerativePart::Drum;
+    drums.drumResolution = GenerativePart::Drum1_32;
+    drums.drumSteps = 32;
+
+    for (int lane = 0; lane < DrumLane::maxLanesPerPart; ++lane)
+    {
+        DrumLane d;
+        d.key = 24 + lane;
+        d.velocities.fill (100);
+        d.ratchets.fill (4);
+        drums.drumLanes.push_back (d);
+    }
+
+    auto t = makeTemplate ({ drums });
+    t.tempoBpm = 300.0;
+
+    GenerativeEngine engine;
+    install (engine, t);
+
+    juce::MidiBuffer buffer;
+    buffer.ensureSize (256 * 1024);
+
+    long allocations = 0;
+    size_t mostPending = 0;
+    int events = 0;
+
+    for (int block = 0; block < 1000; ++block) // 10.7 seconds, five times the length of a drum note
+    {
+        buffer.clear();
+        {
+            CountingScope counting;
+            engine.renderNextBlock (buffer, 512);
+            allocations += allocationCount.load();
+        }
+        events += buffer.getNumEvents();
+        mostPending = std::max (mostPending, engine.pendingNoteOffs.size());
+    }
+
+    EXPECT_GT (mostPending, 20000u);
+    EXPECT_GT (events, 150000);
     EXPECT_EQ (allocations, 0);
 }

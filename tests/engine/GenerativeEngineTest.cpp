@@ -523,3 +523,26 @@ TEST (GenerativeEngine, TenMinutesOfEveryFeatureKeepTheMidiStreamSound)
         EXPECT_EQ (waiting, count) << "channel " << key.first << " note " << key.second;
     }
 }
+
+TEST (GenerativeEngine, WithoutRoomForNoteOffsNotesAreDroppedWhole)
+{
+    // A note-on whose note-off cannot be queued is not written, so nothing is left hanging; once
+    // the queue drains, notes sound again.
+    GenerativeEngine engine;
+    install (engine, makeTemplate ({ makeDeterminedPart (1, 60, 4, 100) }));
+
+    const GenerativeEngine::PendingNoteOff filler { 48000, 100, 16, 5, true, 0 };
+
+    while (engine.pendingNoteOffs.push_back (filler)) {}
+
+    ASSERT_EQ (engine.pendingNoteOffs.size(), GenerativeEngine::noteQueueCapacity);
+
+    const auto whileFull = render (engine, 47616, 512);
+    EXPECT_TRUE (whileFull.empty());
+    EXPECT_TRUE (engine.pendingNoteOffs.full()) << "the dropped notes left no note-off behind";
+
+    const auto afterwards = render (engine, 96000, 512);
+    const auto ons = noteOnsOf (afterwards, 1);
+    ASSERT_FALSE (ons.empty());
+    EXPECT_EQ (ons.size() * 2, afterwards.size() + (afterwards.back().noteOn ? 1 : 0)) << "every note-on has its note-off";
+}

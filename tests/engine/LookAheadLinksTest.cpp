@@ -151,3 +151,52 @@ TEST (LookAheadLinks, PauseSlotsAreRememberedForEightSeconds)
     ASSERT_EQ (engine.partStates[0].noteSpans.size(), 2u);
     EXPECT_EQ (engine.partStates[0].noteSpans[0].first, 2000);
 }
+
+TEST (LookAheadLinks, MutuallySyncedPartsWithAThemeStayBounded)
+{
+    // Part 1 follows a theme part that follows part 1 back, both in sync; the theme's only note
+    // lies past the stretch its pass starts in.
+    auto theme = follower (2, 0, GenerativePart::Unison);
+    theme.kind = GenerativePart::MidiImport;
+    theme.lookAheadProbability = 0.5f;
+
+    ParsedMidiImport notes;
+    notes.notes = { { 9.0, 1.0, 60, 100 } };
+    notes.lengthBeats = 12.0;
+
+    for (int seed = 1; seed <= 20; ++seed)
+    {
+        GenerativeEngine engine;
+        install (engine, makeTemplate ({ follower (1, 1, GenerativePart::Harmonize), theme }), seed);
+        engine.midiImports[1] = notes;
+
+        const auto events = render (engine, 60 * 48000, 512);
+
+        // 60 seconds of quarter notes or longer on two channels, each with its note-off.
+        EXPECT_LT (events.size(), 1000u) << "seed " << seed;
+        EXPECT_LT (engine.pendingNoteOns.size() + engine.pendingNoteOffs.size(), 100u) << "seed " << seed;
+    }
+}
+
+TEST (LookAheadLinks, SyncedFollowersWhoseLeaderNeverDecidesPlayOnTheirOwn)
+{
+    auto emptyTheme = makePart (1);
+    emptyTheme.kind = GenerativePart::MidiImport;
+
+    const struct { const char* label; std::vector<GenerativePart> parts; std::vector<int> channels; } cases[] {
+        { "two parts synced to each other", { follower (1, 1, GenerativePart::Harmonize), follower (2, 0, GenerativePart::Unison) }, { 1, 2 } },
+        { "a follower of a theme part without notes", { emptyTheme, follower (2, 0, GenerativePart::Harmonize) }, { 2 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        GenerativeEngine engine;
+        install (engine, makeTemplate (c.parts));
+
+        // Four one-measure stretches.
+        const auto events = render (engine, 4 * 96000, 512);
+
+        for (auto channel : c.channels)
+            EXPECT_FALSE (noteOnsOf (events, channel).empty()) << c.label << ", channel " << channel;
+    }
+}

@@ -11,6 +11,9 @@
 
 namespace orvo::test
 {
+/** Ticks per quarter note of the files the tests build. */
+constexpr int ticks = 480;
+
 /** One track chunk's events; deltas in ticks. Raw events can leave out the status byte to test
     running status. */
 struct TrackBytes

@@ -8,8 +8,6 @@ using namespace orvo::test;
 
 namespace
 {
-constexpr int ticks = 480;
-
 struct ImportCase
 {
     TemporaryFolder folder;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace orvo::test;
 
 namespace
@@ -101,4 +103,26 @@ TEST (MidiImportReplayer, APartWithoutNotesLooksAgainEverySecond)
 
     EXPECT_TRUE (events.empty());
     EXPECT_EQ (engine.partStates[0].nextDecisionSample, 48000 * 4);
+}
+
+TEST (MidiImportReplayer, OctaveShiftsFarOutOfRangeEndAtTheEdgesOfMidi)
+{
+    const struct { int octaves; int note; } cases[] {
+        { 1, 72 }, { -2, 36 }, { 11, 127 }, { -11, 0 },
+        { std::numeric_limits<int>::max(), 127 }, { std::numeric_limits<int>::min(), 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto part = themePart (1);
+        part.midiOctaveShift = c.octaves;
+
+        GenerativeEngine engine;
+        install (engine, makeTemplate ({ part }));
+        engine.midiImports[0] = themeOf ({ { 0.0, 1.0, 60, 100 } }, 4.0);
+
+        const auto ons = noteOnsOf (render (engine, 4096, 512));
+        ASSERT_EQ (ons.size(), 1u) << c.octaves;
+        EXPECT_EQ (ons[0].note, c.note) << c.octaves;
+    }
 }

@@ -8,8 +8,6 @@ using namespace orvo::test;
 
 namespace
 {
-constexpr int ticks = 480;
-
 ThemeAnalysis analyzeTracks (const std::vector<TrackBytes>& tracks, int format = 1)
 {
     TemporaryFolder folder;

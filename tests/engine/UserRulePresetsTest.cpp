@@ -118,6 +118,27 @@ TEST (UserRulePresets, ReadsAtMostAHundredPresetsButKeepsTheRestOnRewrite)
     EXPECT_TRUE (file.loadFileAsString().contains ("\"bogus\""));
 }
 
+TEST (UserRulePresets, ADeletedPresetDoesNotComeBackThroughItsSkippedDuplicate)
+{
+    orvo::test::TemporaryFolder folder;
+    const auto file = writePresetsFile (folder, {
+        element ("scale", "Warm", ", \"scale\": " + twelve()),
+        element ("scale", "warm", ", \"scale\": " + twelve ("0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0")),
+        element ("scale", "Broken", ", \"scale\": " + nine),
+    });
+
+    ASSERT_EQ (load (file).size(), 1u);
+
+    // The editor deletes Warm, its only preset, and writes the empty list back.
+    juce::String error;
+    ASSERT_TRUE (save (file, {}, error)) << error;
+
+    EXPECT_TRUE (load (file).empty());
+    const auto text = file.loadFileAsString();
+    EXPECT_FALSE (text.containsIgnoreCase ("\"warm\""));
+    EXPECT_TRUE (text.contains ("\"Broken\"")) << "an element skipped as unreadable is kept";
+}
+
 TEST (UserRulePresets, SavedFileReadsBackWithTheSameEntries)
 {
     orvo::test::TemporaryFolder folder;

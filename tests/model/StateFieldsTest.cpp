@@ -75,6 +75,17 @@ TEST (StateFields, ConvertByTheFieldsType)
         { "lookAheadSync", 1, 1 },
         { "pauseTarget", 3, 3 },
         { "chorusSyncDivision", 13, 13 },
+        // The settings that size the engine's work stay within what it can play.
+        { "tempoMultiplier", 1000, 4.0 },
+        { "tempoMultiplier", 0.0, 0.25 },
+        { "tempoMultiplier", std::nan (""), 1.0 },
+        { "tempoMultiplier", 2.0, 2.0 },
+        { "runRoundRobinCount", -3, 1 },
+        { "runRoundRobinCount", 1e12, 1 },
+        { "runRoundRobinCount", 5.5, 5 },
+        { "midiOctaveShift", 1e12, -4 },
+        { "midiOctaveShift", 7, 4 },
+        { "midiOctaveShift", -3, -3 },
     };
 
     for (const auto& c : cases)

@@ -15,7 +15,7 @@ using TemplateState = GenerativeTemplate::TemplateState;
 using PartSetting = TemplateState::PartSetting;
 
 /** Installs parts at the given levels; part 1 is selected, so its level lives in the part-gain knob. */
-void installParts (ProcessorHarness& h, std::vector<float> levelsDb)
+void installPartsAtLevels (ProcessorHarness& h, std::vector<float> levelsDb)
 {
     GenerativeTemplate t;
 
@@ -88,7 +88,7 @@ void tick (ProcessorHarness& h) { h->stateRampTimer.timerCallback(); }
 TEST (NamedStates, CaptureRefusesBlankNamesAndAStateBeyondTheLimit)
 {
     ProcessorHarness h;
-    installParts (h, { 0.0f });
+    installPartsAtLevels (h, { 0.0f });
     juce::String error;
 
     EXPECT_FALSE (h->captureTemplateState ("  \t", error));
@@ -114,7 +114,7 @@ TEST (NamedStates, CaptureRefusesBlankNamesAndAStateBeyondTheLimit)
 TEST (NamedStates, CapturingANameDifferingInCaseAndBlanksReplacesThatStateInPlace)
 {
     ProcessorHarness h;
-    installParts (h, { 0.0f, -3.0f });
+    installPartsAtLevels (h, { 0.0f, -3.0f });
     juce::String error;
 
     ASSERT_TRUE (h->captureTemplateState ("Intro", error));
@@ -140,7 +140,7 @@ TEST (NamedStates, CapturingANameDifferingInCaseAndBlanksReplacesThatStateInPlac
 TEST (NamedStates, CaptureTakesTheSelectedPartsKnobsMutesAndThePlansFirstKey)
 {
     ProcessorHarness h;
-    installParts (h, { 0.0f, -7.0f });
+    installPartsAtLevels (h, { 0.0f, -7.0f });
     h->writeParameter (ParamIDs::generativePartGain, -4.5f);
     h->writeParameter (ParamIDs::generativeRest, 0.25f);
     h->generativeEngine.partMuted[1].store (true);
@@ -172,7 +172,7 @@ TEST (NamedStates, CaptureTakesTheSelectedPartsKnobsMutesAndThePlansFirstKey)
 TEST (NamedStates, CurrentNameUsesTheStoredSpellingAndEmptiesWhenTheStateGoes)
 {
     ProcessorHarness h;
-    installParts (h, { 0.0f });
+    installPartsAtLevels (h, { 0.0f });
     juce::String error;
     ASSERT_TRUE (h->captureTemplateState ("Chorus", error));
 
@@ -186,7 +186,7 @@ TEST (NamedStates, CurrentNameUsesTheStoredSpellingAndEmptiesWhenTheStateGoes)
 TEST (NamedStates, RecallFindsTheTrimmedNameIgnoringCaseOrSaysWhatIsMissing)
 {
     ProcessorHarness h;
-    installParts (h, { 0.0f, 0.0f });
+    installPartsAtLevels (h, { 0.0f, 0.0f });
     h->generativeEngine.liveTemplate.states.push_back (stateOf ("Calm", { settingOf (false, -2.0f), settingOf (true, -8.0f) }));
 
     EXPECT_EQ (h->recallTemplateState ("  Nope ", 0.0), "no state named \"Nope\" in this template");
@@ -202,7 +202,7 @@ TEST (NamedStates, RecallFindsTheTrimmedNameIgnoringCaseOrSaysWhatIsMissing)
 TEST (NamedStates, FadeZeroSetsLevelsAndMutesAtOnceAndClearsTheSoloOfMutedParts)
 {
     ProcessorHarness h;
-    installParts (h, { 0.0f, -6.0f, -10.0f });
+    installPartsAtLevels (h, { 0.0f, -6.0f, -10.0f });
     h->generativeEngine.partSoloed[1].store (true);
     h->generativeEngine.partMuted[2].store (true);
 
@@ -225,7 +225,7 @@ TEST (NamedStates, AFadeGlidesLevelsAndMutesFadingPartsAtTheEnd)
     ProcessorHarness h;
     // Part 1 (selected) fades out from -6 dB, part 2 from below the silent level, part 3 comes
     // back from a mute, part 4 moves by less than the smallest glide and part 5 stays muted.
-    installParts (h, { -6.0f, -70.0f, -30.0f, -10.0f, -5.0f });
+    installPartsAtLevels (h, { -6.0f, -70.0f, -30.0f, -10.0f, -5.0f });
     h->generativeEngine.partSoloed[0].store (true);
     h->generativeEngine.partMuted[2].store (true);
     h->generativeEngine.partMuted[4].store (true);
@@ -286,7 +286,7 @@ TEST (NamedStates, AFadeGlidesLevelsAndMutesFadingPartsAtTheEnd)
 TEST (NamedStates, TheRunningTimerFinishesAGlideOnItsOwn)
 {
     ProcessorHarness h;
-    installParts (h, { 0.0f, -6.0f });
+    installPartsAtLevels (h, { 0.0f, -6.0f });
 
     h->applyTemplateState (stateOf ("S", { settingOf (false, 0.0f), settingOf (true, -4.0f) }), 0.1, false, false);
     ASSERT_TRUE (h->stateRampTimer.isTimerRunning());
@@ -300,7 +300,7 @@ TEST (NamedStates, TheRunningTimerFinishesAGlideOnItsOwn)
 TEST (NamedStates, ARecallReplacesRunningGlidesAndARemovedPartDropsItsGlide)
 {
     ProcessorHarness h;
-    installParts (h, { 0.0f, -6.0f, -6.0f });
+    installPartsAtLevels (h, { 0.0f, -6.0f, -6.0f });
 
     h->applyTemplateState (stateOf ("A", { settingOf (false, 0.0f), settingOf (false, -20.0f), settingOf (false, -20.0f) }),
                            2.0, false, false);
@@ -331,7 +331,7 @@ TEST (NamedStates, ARecallReplacesRunningGlidesAndARemovedPartDropsItsGlide)
 TEST (NamedStates, PartSettingsReachOnlyCoveredPartsAndOnlyExactFieldNames)
 {
     ProcessorHarness h;
-    installParts (h, { -1.0f, -2.0f, -3.0f, -4.0f, -5.0f });
+    installPartsAtLevels (h, { -1.0f, -2.0f, -3.0f, -4.0f, -5.0f });
     const auto untouched = h->generativeEngine.liveTemplate.parts[3].restProbability;
 
     std::vector<PartSetting> settings;
@@ -359,7 +359,7 @@ TEST (NamedStates, PartSettingsReachOnlyCoveredPartsAndOnlyExactFieldNames)
 TEST (NamedStates, KeyAndModeFollowTheStateUnlessItsPlanDecidesThem)
 {
     ProcessorHarness h;
-    installParts (h, { 0.0f });
+    installPartsAtLevels (h, { 0.0f });
     h->writeParameter (ParamIDs::generativeKeyRoot, 9.0f);
     h->writeParameter (ParamIDs::generativeKeyMode, 0.0f);
 
@@ -412,7 +412,7 @@ TEST (NamedStates, RestartFollowsTheRestartMeasureThePlanAndThePlayState)
     for (const auto& c : cases)
     {
         ProcessorHarness h;
-        installParts (h, { 0.0f });
+        installPartsAtLevels (h, { 0.0f });
         h->playing.store (c.playing);
         h->restartRequested.store (false);
         h->restartMeasure.store (1);
@@ -435,7 +435,7 @@ TEST (NamedStates, RestartFollowsTheRestartMeasureThePlanAndThePlayState)
 TEST (NamedStates, ApplyingWritesKeyAndPartKnobsWithTheAudioBlockHeldOff)
 {
     ProcessorHarness h;
-    installParts (h, { 0.0f });
+    installPartsAtLevels (h, { 0.0f });
 
     std::map<juce::String, std::vector<bool>> seen; // per parameter: block held off at each change
     std::vector<std::unique_ptr<juce::ParameterAttachment>> watches;
@@ -461,7 +461,7 @@ TEST (NamedStates, ApplyingWritesKeyAndPartKnobsWithTheAudioBlockHeldOff)
 TEST (NamedStates, SetPartVolumeWritesTheKnobForTheSelectedPartAndTheGainForOthers)
 {
     ProcessorHarness h;
-    installParts (h, { 0.0f, 0.0f });
+    installPartsAtLevels (h, { 0.0f, 0.0f });
     h->selectGenerativePartAndLoad (1);
 
     h->setPartVolumeDb (1, -9.0f);
@@ -472,4 +472,43 @@ TEST (NamedStates, SetPartVolumeWritesTheKnobForTheSelectedPartAndTheGainForOthe
     EXPECT_FLOAT_EQ (h->parameterValue (ParamIDs::generativePartGain), -9.0f);
     EXPECT_FLOAT_EQ (h->generativeEngine.liveTemplate.parts[0].gainDb, -12.0f);
     EXPECT_EQ (h->generativeEngine.liveTemplate.parts.size(), 2u);
+}
+
+TEST (NamedStates, StateLevelsNeitherTakeOverNorRecordThePlayingVolumeLaneOfTheSelectedPart)
+{
+    ProcessorHarness h;
+    installPartsAtLevels (h, { -6.0f, 0.0f });
+
+    AutomationLane lane;
+    lane.mode = AutomationLane::Loop;
+    lane.length = 1.0f;
+    lane.chance = 1.0f;
+    lane.points = { { 0.0f, 0.2f }, { 1.0f, 0.8f } };
+    h->setAutomationLane (0, AutomationVolume, lane);
+    h->playing = true;
+    h.renderBlock (512);
+
+    const auto& output = h->generativeEngine.partStates[0].automation[AutomationVolume];
+    ASSERT_TRUE (output.active) << "the lane plays";
+    h->startAutomationRecording();
+
+    struct Case { double fade; float level; };
+
+    for (const auto c : { Case { 0.0, -20.0f }, Case { 2.0, -3.0f } })
+    {
+        h->applyTemplateState (stateOf ("S", { settingOf (false, c.level) }), c.fade, false, false);
+        ageRamps (h, 0.5);
+        tick (h);
+        ageRamps (h, 1.0);
+        tick (h);
+
+        EXPECT_FLOAT_EQ (levelOf (h, 0), c.level) << "fade " << c.fade;
+        EXPECT_FALSE (output.held.load()) << "fade " << c.fade;
+        EXPECT_TRUE (h->automationSamples[AutomationVolume].empty()) << "fade " << c.fade;
+    }
+
+    // The user's own move of the same knob does both.
+    h->writeParameter (ParamIDs::generativePartGain, -1.0f);
+    EXPECT_TRUE (output.held.load());
+    EXPECT_FALSE (h->automationSamples[AutomationVolume].empty());
 }

@@ -31,6 +31,26 @@ inline void installParts (ProcessorHarness& h, const std::vector<GenerativePart:
     h->selectGenerativePartAndLoad (0);
 }
 
+/** Loads a held sine of amplitude 0.5 (writeSineInstrument, 48 kHz) into sampler channel 1;
+    returns the load's error text, empty when it loaded. */
+inline juce::String loadSineOnChannelOne (ProcessorHarness& h, const juce::File& folder)
+{
+    juce::String error;
+
+    if (! h->samplerEngine.loadInstrumentForChannel (1, writeSineInstrument (folder, "Sine", 69, 0.5f, 48000.0), error))
+        return error.isEmpty() ? juce::String ("The sine instrument did not load.") : error;
+
+    return {};
+}
+
+/** A block's MIDI with one message at its first sample. */
+inline juce::MidiBuffer atBlockStart (const juce::MidiMessage& message)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (message, 0);
+    return midi;
+}
+
 inline GenerativePart& partAt (ProcessorHarness& h, int index)
 {
     return h->generativeEngine.liveTemplate.parts[(size_t) index];

@@ -22,7 +22,7 @@
 
 namespace
 {
-const juce::File builtResources { ORVO_TEST_RESOURCES };
+const juce::File builtResources = orvo::test::builtResourcesFolder();
 
 bool waitUntilInstallationEnds()
 {

@@ -26,7 +26,7 @@ TEST (ModulationEffect, NamesCurrentAndLegacyTypes)
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+constexpr double modulationRate = 48000.0;
 
 std::vector<float> runThrough (ModulationEffect& effect, std::vector<float> signal)
 {
@@ -50,7 +50,7 @@ TEST (ModulationEffect, DepthZeroIsAFixedDelayWithFeedbackOnlyForTheFlanger)
     for (const auto& c : cases)
     {
         ModulationEffect effect;
-        effect.prepare (sampleRate);
+        effect.prepare (modulationRate);
         effect.setParameters (true, c.type, 1.0f, 0.0f, 1.0f);
         const auto out = runThrough (effect, impulse (2000));
 
@@ -80,7 +80,7 @@ TEST (ModulationEffect, FullDepthSweepsTheWholeRange)
     for (const auto& c : cases)
     {
         ModulationEffect effect;
-        effect.prepare (sampleRate);
+        effect.prepare (modulationRate);
         effect.setParameters (true, c.type, 4.0f, c.depth, 1.0f);
         const auto out = runThrough (effect, ramp (24000));
 
@@ -101,7 +101,7 @@ TEST (ModulationEffect, FullDepthSweepsTheWholeRange)
 TEST (ModulationEffect, RateAndMixAreHeldToTheirRanges)
 {
     ModulationEffect effect;
-    effect.prepare (sampleRate);
+    effect.prepare (modulationRate);
 
     // A negative mix plays dry.
     effect.setParameters (true, ModulationEffect::Chorus, 1.0f, 1.0f, -0.5f);
@@ -127,7 +127,7 @@ TEST (ModulationEffect, TremoloDepthAndMixExtremes)
     for (const auto& [depth, mix] : { std::pair { 0.0f, 1.0f }, std::pair { 1.0f, 0.0f } })
     {
         ModulationEffect effect;
-        effect.prepare (sampleRate);
+        effect.prepare (modulationRate);
         effect.setParameters (true, ModulationEffect::Tremolo, 10.0f, depth, mix);
 
         for (float sample : runThrough (effect, ones))
@@ -137,7 +137,7 @@ TEST (ModulationEffect, TremoloDepthAndMixExtremes)
     // Full depth and mix: silent at the start of every cycle (4800 samples at 10 Hz), full level
     // at 65 % of it, where the slow rise turns into the quick fall.
     ModulationEffect effect;
-    effect.prepare (sampleRate);
+    effect.prepare (modulationRate);
     effect.setParameters (true, ModulationEffect::Tremolo, 10.0f, 1.0f, 1.0f);
     const auto out = runThrough (effect, ones);
 
@@ -151,7 +151,7 @@ TEST (ModulationEffect, TremoloDepthAndMixExtremes)
 TEST (ModulationEffect, SwitchingOffAndOnClearsTheLine)
 {
     ModulationEffect effect;
-    effect.prepare (sampleRate);
+    effect.prepare (modulationRate);
     effect.setParameters (true, ModulationEffect::Chorus, 1.0f, 0.0f, 1.0f);
     runThrough (effect, impulse (100));
 

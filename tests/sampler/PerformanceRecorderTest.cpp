@@ -9,19 +9,19 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+constexpr double recordingRate = 48000.0;
 
 float testSignal (int channel, juce::int64 i)
 {
     // 375 Hz: a whole number of samples per cycle; the channels differ so a swap would show.
-    const double phase = juce::MathConstants<double>::twoPi * 375.0 * (double) i / sampleRate;
+    const double phase = juce::MathConstants<double>::twoPi * 375.0 * (double) i / recordingRate;
     return (float) (channel == 0 ? 0.5 * std::sin (phase) : -0.4 * std::cos (phase));
 }
 
 // The gain the fade leaves on sample i of a recording of `length` samples.
 double fadeGain (juce::int64 i, juce::int64 length)
 {
-    const juce::int64 n = std::min<juce::int64> ((juce::int64) (0.05 * sampleRate), length / 2);
+    const juce::int64 n = std::min<juce::int64> ((juce::int64) (0.05 * recordingRate), length / 2);
 
     if (n <= 0)
         return 1.0;
@@ -127,7 +127,7 @@ TEST_F (PerformanceRecorderTest, WritesEachFormatWithItsRateChannelsDepthAndFade
 
         {
             PerformanceRecorder recorder (writerThread);
-            ASSERT_EQ (recorder.start (file, format, sampleRate, 2), juce::String());
+            ASSERT_EQ (recorder.start (file, format, recordingRate, 2), juce::String());
             EXPECT_TRUE (recorder.isRecording());
             pushSignal (recorder, length);
             EXPECT_EQ (recorder.stop(), juce::String());
@@ -138,7 +138,7 @@ TEST_F (PerformanceRecorderTest, WritesEachFormatWithItsRateChannelsDepthAndFade
 
         auto reader = readerFor (file);
         ASSERT_NE (reader, nullptr);
-        EXPECT_EQ (reader->sampleRate, sampleRate);
+        EXPECT_EQ (reader->sampleRate, recordingRate);
         EXPECT_EQ (reader->numChannels, 2u);
         EXPECT_EQ (reader->lengthInSamples, length);
 
@@ -208,7 +208,7 @@ TEST_F (PerformanceRecorderTest, FadesOverFiftyMillisecondsOrHalfTheRecording)
 
         {
             PerformanceRecorder recorder (writerThread);
-            ASSERT_EQ (recorder.start (file, PerformanceRecorder::WAV, sampleRate, 2), juce::String());
+            ASSERT_EQ (recorder.start (file, PerformanceRecorder::WAV, recordingRate, 2), juce::String());
             pushSignal (recorder, length);
         }   // destruction stops and fades
 
@@ -226,9 +226,9 @@ TEST_F (PerformanceRecorderTest, StartingAgainFinishesTheRunningRecordingFirst)
     const auto first = folder.getChildFile ("first.flac");
     const auto second = folder.getChildFile ("second.aiff");
 
-    ASSERT_EQ (recorder.start (first, PerformanceRecorder::FLAC, sampleRate, 2), juce::String());
+    ASSERT_EQ (recorder.start (first, PerformanceRecorder::FLAC, recordingRate, 2), juce::String());
     pushSignal (recorder, 4800);
-    ASSERT_EQ (recorder.start (second, PerformanceRecorder::AIFF, sampleRate, 1), juce::String());
+    ASSERT_EQ (recorder.start (second, PerformanceRecorder::AIFF, recordingRate, 1), juce::String());
 
     // The first is in place and faded while the second still records.
     EXPECT_EQ (filesIn (folder.getFolder()).size(), 2);   // first.flac and the hidden second
@@ -253,11 +253,11 @@ TEST_F (PerformanceRecorderTest, RefusesToStartWithASentenceAndLeavesTheFileAlon
                                                           + ": no audio device is running (the sample rate is 0 Hz)." },
         { existing, PerformanceRecorder::FLAC, -44100.0, 2, "Couldn't start recording to " + existing.getFullPathName()
                                                                + ": no audio device is running (the sample rate is -44100 Hz)." },
-        { missingFolder, PerformanceRecorder::WAV, sampleRate, 2, "Couldn't create " + missingFolder.getFullPathName() },
-        { existing, PerformanceRecorder::WAV, sampleRate, 100, "This format couldn't write 100 channels at 48000Hz." },
-        { existing, PerformanceRecorder::FLAC, sampleRate, 9, "This format couldn't write 9 channels at 48000Hz." },
-        { existing, PerformanceRecorder::OggVorbis, sampleRate, 0, "This format couldn't write 0 channels at 48000Hz." },
-        { existing, (PerformanceRecorder::Format) 4, sampleRate, 2, "This format couldn't write 2 channels at 48000Hz." },
+        { missingFolder, PerformanceRecorder::WAV, recordingRate, 2, "Couldn't create " + missingFolder.getFullPathName() },
+        { existing, PerformanceRecorder::WAV, recordingRate, 100, "This format couldn't write 100 channels at 48000Hz." },
+        { existing, PerformanceRecorder::FLAC, recordingRate, 9, "This format couldn't write 9 channels at 48000Hz." },
+        { existing, PerformanceRecorder::OggVorbis, recordingRate, 0, "This format couldn't write 0 channels at 48000Hz." },
+        { existing, (PerformanceRecorder::Format) 4, recordingRate, 2, "This format couldn't write 2 channels at 48000Hz." },
     };
 
     for (const auto& c : cases)
@@ -282,7 +282,7 @@ TEST_F (PerformanceRecorderTest, CountsAndReportsBlocksTheDiskThreadHadNoRoomFor
     PerformanceRecorder recorder (stalled);
     const auto file = folder.getChildFile ("late.wav");
 
-    ASSERT_EQ (recorder.start (file, PerformanceRecorder::WAV, sampleRate, 2), juce::String());
+    ASSERT_EQ (recorder.start (file, PerformanceRecorder::WAV, recordingRate, 2), juce::String());
     pushSignal (recorder, 100 * 512);
     EXPECT_EQ (recorder.getDroppedBlockCount(), 37);
 
@@ -291,7 +291,7 @@ TEST_F (PerformanceRecorderTest, CountsAndReportsBlocksTheDiskThreadHadNoRoomFor
     EXPECT_EQ (readerFor (file)->lengthInSamples, 63 * 512);
 
     // The next recording starts counting afresh.
-    ASSERT_EQ (recorder.start (file, PerformanceRecorder::WAV, sampleRate, 2), juce::String());
+    ASSERT_EQ (recorder.start (file, PerformanceRecorder::WAV, recordingRate, 2), juce::String());
     EXPECT_EQ (recorder.getDroppedBlockCount(), 0);
 }
 
@@ -302,7 +302,7 @@ TEST_F (PerformanceRecorderTest, PushBlockSkipsEmptyBlocksAndRepeatsTheLastChann
     {
         PerformanceRecorder recorder (writerThread);
         recorder.pushBlock (juce::AudioBuffer<float> (2, 512));   // not recording yet
-        ASSERT_EQ (recorder.start (file, PerformanceRecorder::WAV, sampleRate, 2), juce::String());
+        ASSERT_EQ (recorder.start (file, PerformanceRecorder::WAV, recordingRate, 2), juce::String());
         recorder.pushBlock (juce::AudioBuffer<float> (2, 0));
         recorder.pushBlock (juce::AudioBuffer<float> (0, 512));
         pushSignal (recorder, 4800, 1);
@@ -321,7 +321,7 @@ TEST_F (PerformanceRecorderTest, AFailedFadeKeepsTheFileAsItWas)
 
     {
         PerformanceRecorder recorder (writerThread);
-        ASSERT_EQ (recorder.start (take, PerformanceRecorder::WAV, sampleRate, 2), juce::String());
+        ASSERT_EQ (recorder.start (take, PerformanceRecorder::WAV, recordingRate, 2), juce::String());
         pushSignal (recorder, 4800);
     }
 
@@ -344,7 +344,7 @@ TEST_F (PerformanceRecorderTest, AFailedFadeKeepsTheFileAsItWas)
         juce::MemoryBlock before;
         c.file.loadFileAsData (before);
 
-        EXPECT_EQ (recorder.applyFadeInOut (c.file, c.format, sampleRate, 2), c.expected);
+        EXPECT_EQ (recorder.applyFadeInOut (c.file, c.format, recordingRate, 2), c.expected);
 
         juce::MemoryBlock after;
         c.file.loadFileAsData (after);

@@ -10,8 +10,8 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
+constexpr double engineRate = 48000.0;
+constexpr int engineBlock = 512;
 
 /** Writes a 16-bit WAV file holding a sine that starts at phase 0. */
 void writeSine (const juce::File& file, double frequency, double seconds, double rate = 44100.0, int channels = 1)
@@ -139,20 +139,20 @@ juce::File writeContainer (const juce::File& file, const juce::String& name, con
 /** Gives the engine what the processor's preparation gives it. */
 void prepare (SamplerEngine& engine, int channels = 2)
 {
-    engine.synth.setCurrentPlaybackSampleRate (sampleRate);
-    engine.resetEffectsChainsState ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels });
+    engine.synth.setCurrentPlaybackSampleRate (engineRate);
+    engine.resetEffectsChainsState ({ engineRate, (juce::uint32) engineBlock, (juce::uint32) channels });
 
     for (int channel = 1; channel <= 16; ++channel)
-        engine.synth.channelBuffers[(size_t) channel].setSize (channels, blockSize);
+        engine.synth.channelBuffers[(size_t) channel].setSize (channels, engineBlock);
 }
 
 /** Renders one block into a fresh output of the given width. */
 juce::AudioBuffer<float> render (SamplerEngine& engine, const juce::MidiBuffer& midi = {}, int channels = 2,
                                  juce::AudioBuffer<float>* dry = nullptr)
 {
-    juce::AudioBuffer<float> output (channels, blockSize);
+    juce::AudioBuffer<float> output (channels, engineBlock);
     output.clear();
-    engine.renderNextBlock (output, midi, 0, blockSize, dry);
+    engine.renderNextBlock (output, midi, 0, engineBlock, dry);
     return output;
 }
 
@@ -177,7 +177,7 @@ float peak (const juce::AudioBuffer<float>& buffer, int start = 0, int length = 
     return result;
 }
 
-std::vector<const SamplerSound*> soundsOf (const SamplerEngine& engine, int channel)
+std::vector<const SamplerSound*> channelSounds (const SamplerEngine& engine, int channel)
 {
     std::vector<const SamplerSound*> result;
 
@@ -340,8 +340,8 @@ TEST_F (SamplerEngineTest, TwoChannelsLoadingOneContainerShareItsDecodedZones)
     EXPECT_EQ (SamplerSound::stageDecodedZones.load() - decodedBefore, 2);
     EXPECT_EQ (SamplerSound::stageSharedZones.load() - sharedBefore, 2);
 
-    const auto first = soundsOf (engine, 1);
-    const auto second = soundsOf (engine, 2);
+    const auto first = channelSounds (engine, 1);
+    const auto second = channelSounds (engine, 2);
     ASSERT_EQ (first.size(), 2u);
     ASSERT_EQ (second.size(), 2u);
 
@@ -420,7 +420,7 @@ TEST_F (SamplerEngineTest, RendersEachPlayingChannelThroughItsOwnChain)
     for (int channel : { 2, 7, 11 })
         second.addEvent (juce::MidiMessage::noteOff (channel, 69), 300);
 
-    const int length = 3 * blockSize;
+    const int length = 3 * engineBlock;
     std::array<juce::AudioBuffer<float>, 17> perChannel;
 
     for (auto& b : perChannel)
@@ -430,16 +430,16 @@ TEST_F (SamplerEngineTest, RendersEachPlayingChannelThroughItsOwnChain)
 
     for (int block = 0; block < 3; ++block)
     {
-        juce::AudioBuffer<float> dryBlock (2, blockSize);
+        juce::AudioBuffer<float> dryBlock (2, engineBlock);
         const auto out = render (engine, block == 0 ? first : block == 1 ? second : juce::MidiBuffer(), 2, &dryBlock);
 
         for (int c = 0; c < 2; ++c)
         {
-            output.copyFrom (c, block * blockSize, out, c, 0, blockSize);
-            dry.copyFrom (c, block * blockSize, dryBlock, c, 0, blockSize);
+            output.copyFrom (c, block * engineBlock, out, c, 0, engineBlock);
+            dry.copyFrom (c, block * engineBlock, dryBlock, c, 0, engineBlock);
 
             for (int channel = 1; channel <= 16; ++channel)
-                perChannel[(size_t) channel].copyFrom (c, block * blockSize, engine.synth.channelBuffers[(size_t) channel], c, 0, blockSize);
+                perChannel[(size_t) channel].copyFrom (c, block * engineBlock, engine.synth.channelBuffers[(size_t) channel], c, 0, engineBlock);
         }
     }
 
@@ -511,7 +511,7 @@ TEST_F (SamplerEngineTest, ClearingLetsANoteFinishAndDeclickSilencesItWithin5ms)
     render (engine);
     EXPECT_GT (peak (engine.synth.channelBuffers[3]), 0.05f);
 
-    const int declick = (int) (sampleRate * 0.005);
+    const int declick = (int) (engineRate * 0.005);
     ASSERT_EQ (declick, 240);
 
     for (int channel : { 3, 4 })
@@ -541,6 +541,66 @@ TEST_F (SamplerEngineTest, ClearingLetsANoteFinishAndDeclickSilencesItWithin5ms)
     EXPECT_EQ (peak (engine.synth.channelBuffers[3]), 0.0f);
 }
 
+// A part that changes place takes its channel's state along: the echoes still in its delay, the
+// note its next glide starts from, its pitch wheel and where its round-robin groups stand.
+TEST_F (SamplerEngineTest, MovedChannelKeepsItsTailsGlideOriginAndRoundRobinTurn)
+{
+    prepare (engine);
+
+    // Three round-robin members on every key, told apart by their files.
+    const std::vector<std::pair<const char*, double>> members { { "rr1.wav", 220.0 }, { "rr2.wav", 440.0 }, { "rr3.wav", 880.0 } };
+
+    for (const auto& [name, frequency] : members)
+        writeSine (folder.getFolder().getChildFile (name), frequency, 1.0);
+
+    const auto file = writeJsonInstrument (folder.getFolder(), "Turns", { { "rr1.wav", 69, 0, 127, 0, 127, true, 1 },
+                                                                          { "rr2.wav", 69, 0, 127, 0, 127, true, 2 },
+                                                                          { "rr3.wav", 69, 0, 127, 0, 127, true, 3 } });
+
+    for (int channel : { 1, 3 })
+    {
+        juce::String error;
+        ASSERT_TRUE (engine.loadInstrumentForChannel (channel, file, error)) << error;
+    }
+
+    engine.synth.channelEnvelope[1] = { 0.001f, 0.001f, 1.0f, 0.005f };
+    engine.synth.setChannelGlide (1, true, 0.05f);
+    engine.effects[1].setDelayParameters (true, EffectsChain::Digital, 10.0f, 0.5f, 1.0f);
+
+    juce::MidiBuffer notes;
+    notes.addEvent (juce::MidiMessage::noteOn (1, 69, 1.0f), 0);
+    notes.addEvent (juce::MidiMessage::noteOff (1, 69), 200);
+    notes.addEvent (juce::MidiMessage::noteOn (1, 57, 1.0f), 300);
+    notes.addEvent (juce::MidiMessage::noteOff (1, 57), 500);
+    notes.addEvent (juce::MidiMessage::pitchWheel (1, 12288), 510);
+    render (engine, notes);
+    render (engine);
+
+    std::array<int, 17> swapOneAndThree {};
+
+    for (int channel = 0; channel <= 16; ++channel)
+        swapOneAndThree[(size_t) channel] = channel == 1 ? 3 : channel == 3 ? 1 : channel;
+
+    ASSERT_TRUE (engine.moveChannels (swapOneAndThree));
+    render (engine);
+
+    EXPECT_GT (peak (engine.synth.channelBuffers[3]), 0.02f) << "the echoes ring on the new channel";
+    EXPECT_EQ (peak (engine.synth.channelBuffers[1]), 0.0f) << "and nowhere else";
+
+    render (engine, noteOn ({ 3 }));
+    SamplerVoice* voice = nullptr;
+
+    for (int i = 0; i < engine.synth.getNumVoices(); ++i)
+        if (auto* v = dynamic_cast<SamplerVoice*> (engine.synth.getVoice (i)); v->isVoiceActive() && v->isPlayingChannel (3))
+            voice = v;
+
+    ASSERT_NE (voice, nullptr);
+    EXPECT_EQ (voice->sound->zone.sampleFile.getFileName(), "rr3.wav") << "third turn of the group";
+    EXPECT_EQ (voice->glideFromNote, 57.0);
+    EXPECT_GT (voice->glideSamplesLeft, 0);
+    EXPECT_EQ (voice->pitchWheel, 12288);
+}
+
 TEST_F (SamplerEngineTest, NonFiniteSoundIsReportedAndKeptFromTheOtherChannels)
 {
     prepare (engine);
@@ -563,7 +623,7 @@ TEST_F (SamplerEngineTest, NonFiniteSoundIsReportedAndKeptFromTheOtherChannels)
 
     for (int block = 0; block < 4; ++block)
     {
-        juce::AudioBuffer<float> dry (2, blockSize);
+        juce::AudioBuffer<float> dry (2, engineBlock);
         const auto out = render (engine, block == 0 ? noteOn ({ 4, 6 }) : juce::MidiBuffer(), 2, &dry);
 
         EXPECT_EQ (SamplerEngine::sideLetter (-1), "?");
@@ -575,7 +635,7 @@ TEST_F (SamplerEngineTest, NonFiniteSoundIsReportedAndKeptFromTheOtherChannels)
         EXPECT_GT (peak (healthy), 0.05f);
 
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < engineBlock; ++i)
             {
                 ASSERT_EQ (out.getSample (c, i), healthy.getSample (c, i)) << block << " " << i;
                 ASSERT_TRUE (std::isfinite (dry.getSample (c, i)));
@@ -604,7 +664,7 @@ TEST_F (SamplerEngineTest, OutputGainAndChannelLayouts)
         return render (e, noteOn ({ 1, 2 }), outputChannels, dry);
     };
 
-    juce::AudioBuffer<float> dry (2, blockSize);
+    juce::AudioBuffer<float> dry (2, engineBlock);
     const auto reference = renderWith (1.0f, 1.0f, 2, &dry);
     ASSERT_GT (peak (reference), 0.05f);
 
@@ -621,22 +681,22 @@ TEST_F (SamplerEngineTest, OutputGainAndChannelLayouts)
         const auto out = renderWith (c.master, c.trim, 2);
 
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < engineBlock; ++i)
                 ASSERT_FLOAT_EQ (out.getSample (ch, i), reference.getSample (ch, i) * c.expectedScale) << c.master << " " << i;
     }
 
     // The dry sum holds both sounding channels before their chains: here the output itself.
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < engineBlock; ++i)
             ASSERT_FLOAT_EQ (dry.getSample (ch, i), reference.getSample (ch, i));
 
     // A mono output takes the left side of each channel: the hard-right channel 2 adds nothing.
     const auto mono = renderWith (1.0f, 1.0f, 1);
 
-    for (int i = 0; i < blockSize; ++i)
+    for (int i = 0; i < engineBlock; ++i)
         ASSERT_FLOAT_EQ (mono.getSample (0, i), reference.getSample (0, i));
 
-    EXPECT_GT (peak (reference, 0, blockSize) , peak (mono));
+    EXPECT_GT (peak (reference, 0, engineBlock) , peak (mono));
 }
 
 //==============================================================================

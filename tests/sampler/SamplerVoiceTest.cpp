@@ -248,3 +248,64 @@ TEST (SamplerVoice, CutoffNearHalfTheDeviceRateStaysFinite)
         EXPECT_LT (peak, 1.0f);
     }
 }
+
+// A fade-out requested for a note that then ends some other way must die with that note: the
+// voice's next note sounds in full.
+TEST (SamplerVoice, PendingForcedFadeOutEndsWithItsNote)
+{
+    enum Ending { sampleEnd, releaseEnd, hardStop, stolen };
+
+    const struct { Ending ending; const char* name; int playedBefore; } cases[] {
+        { sampleEnd, "sample end", 1900 },
+        { releaseEnd, "release end", 500 },
+        { hardStop, "hard stop", 500 },
+        { stolen, "stolen", 500 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SynthRig rig (48000.0);
+        rig.synth.channelEnvelope[1] = { 0.0f, 0.0f, 1.0f, 0.001f };    // releases in 48 samples
+        rig.add (rig.zoneFor (halfScaleDc (2000), 48000.0));
+
+        rig.synth.noteOn (1, 60, 1.0f);
+        rig.render (c.playedBefore);
+        rig.voice (0)->startForcedFadeOut (240);
+        rig.render (10);
+
+        if (c.ending == releaseEnd)
+            rig.synth.noteOff (1, 60, 1.0f, true);
+        else if (c.ending == hardStop)
+            rig.synth.noteOff (1, 60, 1.0f, false);
+
+        if (c.ending != stolen)
+        {
+            rig.render (200);
+            ASSERT_EQ (rig.activeVoices(), 0) << c.name;
+        }
+
+        // With one voice, a note on another key takes the same voice (and steals it when busy).
+        rig.synth.noteOn (1, 62, 1.0f);
+        const auto out = rig.render (1000);
+
+        EXPECT_EQ (rig.activeVoices(), 1) << c.name;
+        EXPECT_NEAR (out.getSample (0, 999), 0.25f, 1e-3f) << c.name;
+    }
+}
+
+// The fade's two counters are written from another thread; a count read ahead of its length
+// never raises the level.
+TEST (SamplerVoice, ForcedFadeOutNeverBoostsTheNote)
+{
+    SynthRig rig (48000.0);
+    rig.add (rig.zoneFor (halfScaleDc (4000), 48000.0, true));
+    rig.synth.noteOn (1, 60, 1.0f);
+    rig.render (1000);
+
+    rig.voice (0)->declickLength.store (10);
+    rig.voice (0)->declickSamplesLeft.store (40);
+    const auto out = rig.render (40);
+
+    EXPECT_LE (out.getMagnitude (0, 0, 40), 0.25f + 1e-4f);
+    EXPECT_EQ (rig.activeVoices(), 0);
+}

@@ -4,16 +4,6 @@
 
 namespace orvo::test
 {
-juce::File sourceFolder()
-{
-    return juce::File (ORVO_SOURCE_DIR);
-}
-
-juce::File testdataFolder()
-{
-    return juce::File (ORVO_TESTDATA_DIR);
-}
-
 juce::File temporaryHome()
 {
     return juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {}));

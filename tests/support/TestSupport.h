@@ -14,6 +14,9 @@ juce::File sourceFolder();
 /** The folder of real-world files from outside the project (SFZ corpus, MIDI corpus). */
 juce::File testdataFolder();
 
+/** The bundled resources as the build made them, starter instruments included. */
+juce::File builtResourcesFolder();
+
 /** The temporary HOME the test run uses; XDG_CONFIG_HOME and XDG_STATE_HOME lie inside it. */
 juce::File temporaryHome();
 

@@ -1,0 +1,184 @@
+// Runs the message thread's work on the live template against audio blocks rendering on another
+// thread. Built for ThreadSanitizer: a data race between the two threads fails the run there.
+#include "ProcessorHarness.h"
+#include "support/TestSupport.h"
+
+#include "control/OscCommands.h"
+#include "processor/ParamIDs.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace orvo::test;
+
+namespace
+{
+osc::Message oscMessage (const juce::String& address, char type, double number)
+{
+    osc::Message message;
+    message.address = address;
+    osc::Arg arg;
+    arg.type = type;
+    arg.number = number;
+    message.args.push_back (arg);
+    return message;
+}
+
+/** Renders blocks the way the device callback does until stopped, at least `minimumBlocks`. */
+class RenderThread
+{
+public:
+    RenderThread (ProcessorHarness& h, int minimumBlocks)
+        : thread ([this, &h, minimumBlocks]
+                  {
+                      while (blocks.load() < minimumBlocks || ! stopRequested.load())
+                      {
+                          // Notes start and end on every part's channel all the time, so voices
+                          // change hands while the message thread looks at them.
+                          juce::MidiBuffer midi;
+                          const int n = blocks.load();
+                          for (int channel = 1; channel <= 3; ++channel)
+                          {
+                              midi.addEvent (juce::MidiMessage::noteOn (channel, 60 + n % 12, (juce::uint8) 100), 0);
+                              midi.addEvent (juce::MidiMessage::noteOff (channel, 60 + (n + 6) % 12), 128);
+                          }
+
+                          const auto& block = h.renderBlock (256, midi);
+                          peak = juce::jmax (peak.load(), block.getMagnitude (0, block.getNumSamples()));
+                          ++blocks;
+                      }
+                  })
+    {
+    }
+
+    ~RenderThread() { stop(); }
+
+    void stop()
+    {
+        stopRequested = true;
+
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<int> blocks { 0 };
+    std::atomic<float> peak { 0.0f };
+
+private:
+    std::atomic<bool> stopRequested { false };
+    std::thread thread;
+};
+
+/** Three parts with a looped sine each on channels 1 to 3 and a playing volume lane, part 1 selected,
+    the transport running. */
+void setUpPlayingParts (ProcessorHarness& h)
+{
+    GenerativeTemplate t;
+    t.tempoBpm = 240.0;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto part = partOnChannel ("Part " + juce::String (i + 1), i + 1);
+        part.restProbability = 0.0;
+        part.pitchRangeLow = 60;
+        part.pitchRangeHigh = 72;
+        part.release = 0.05f;
+        part.automation[AutomationVolume].mode = AutomationLane::Loop;
+        part.automation[AutomationVolume].length = 1.0f;
+        part.automation[AutomationVolume].chance = 1.0f;
+        part.automation[AutomationVolume].points = { { 0.0f, 0.3f }, { 1.0f, 0.9f } };
+        t.parts.push_back (part);
+    }
+
+    installTemplate (*h, t);
+
+    const TemporaryFolder folder;
+    const auto instrument = writeSineInstrument (folder.getFolder());
+    for (int channel = 1; channel <= 3; ++channel)
+    {
+        juce::String error;
+        ASSERT_TRUE (h->samplerEngine.loadInstrumentForChannel (channel, instrument, error)) << error;
+    }
+
+    h->selectGenerativePartAndLoad (0);
+    h->requestStart();
+}
+} // namespace
+
+TEST (LiveTemplateThreadsTest, KnobMovesSnapshotsCapturesAndDeclicksBesideRenderingBlocks)
+{
+    ProcessorHarness h (true, 48000.0, 256);
+    setUpPlayingParts (h);
+    h->startAutomationRecording();
+
+    RenderThread audio (h, 200);
+
+    for (int i = 0; i < 200; ++i)
+    {
+        const float x = (float) (i % 10) / 10.0f;
+
+        // Knob moves: the recorded knobs read whether their lane plays and where the transport is.
+        h->writeParameter (ParamIDs::generativePartGain, -12.0f * x);
+        h->writeParameter (ParamIDs::generativePartPan, x - 0.5f);
+        h->writeParameter (ParamIDs::generativeFilterCutoff, 500.0f + 5000.0f * x);
+        h->writeParameter (ParamIDs::generativeRest, 0.1f * x);
+
+        const auto snapshot = h->buildLiveTemplateSnapshot();
+        const auto live = h->captureLiveState ("Live");
+        EXPECT_EQ (snapshot.parts.size(), 3u);
+        EXPECT_EQ (live.parts.size(), 3u);
+
+        if (i % 50 == 0)
+        {
+            juce::String error;
+            EXPECT_TRUE (h->captureTemplateState ("Verse", error)) << error;
+        }
+
+        // Stopping a channel fades the voices that sound on it.
+        h->samplerEngine.declickStopVoicesForChannel (1 + i % 3);
+
+        std::this_thread::yield();
+    }
+
+    audio.stop();
+    h->stopAutomationRecording();
+    EXPECT_GE (audio.blocks.load(), 200);
+    EXPECT_GT (audio.peak.load(), 0.0f) << "the parts sounded";
+}
+
+TEST (LiveTemplateThreadsTest, OscPartAndMasterSettersBesideRenderingBlocks)
+{
+    ProcessorHarness h (true, 48000.0, 256);
+    setUpPlayingParts (h);
+
+    RenderThread audio (h, 200);
+
+    for (int i = 0; i < 200; ++i)
+    {
+        const double x = (double) (i % 10) / 10.0;
+
+        // Part 1 is selected and goes through its parameters; parts 2 and 3 and the master effects
+        // are written into the live template.
+        OscCommands::apply (*h, oscMessage ("/orvo/part/*/volume", 'f', -20.0 * x));
+        OscCommands::apply (*h, oscMessage ("/orvo/part/[23]/filter/cutoff", 'f', 400.0 + 8000.0 * x));
+        OscCommands::apply (*h, oscMessage ("/orvo/part/2/envelope/sustain", 'f', x));
+        OscCommands::apply (*h, oscMessage ("/orvo/part/3/pitch/high", 'i', 70 + i % 10));
+        OscCommands::apply (*h, oscMessage ("/orvo/part/2/clock", 'i', i % 5));
+        OscCommands::apply (*h, oscMessage ("/orvo/part/3/mute", i % 2 == 0 ? 'T' : 'F', 0.0));
+        OscCommands::apply (*h, oscMessage ("/orvo/master/reverb/mix", 'f', x));
+        OscCommands::apply (*h, oscMessage ("/orvo/master/delay/time", 'f', 100.0 + 400.0 * x));
+        EXPECT_TRUE (h->lastOscProblem.isEmpty()) << h->lastOscProblem;
+
+        std::this_thread::yield();
+    }
+
+    audio.stop();
+    EXPECT_GE (audio.blocks.load(), 200);
+    EXPECT_GT (audio.peak.load(), 0.0f) << "the parts sounded";
+
+    const auto t = h->copyLiveTemplate();
+    EXPECT_NEAR (t.parts[1].sustain, 0.9f, 1.0e-3f);
+    EXPECT_NEAR (t.masterReverbMix, 0.9f, 1.0e-3f);
+}

@@ -1,0 +1,57 @@
+#include "PartTestFixtures.h"
+#include "support/TestSupport.h"
+
+#include "processor/ParamIDs.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvo::test;
+
+namespace
+{
+float peakOf (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    float result = 0.0f;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        result = juce::jmax (result, buffer.getMagnitude (c, 0, numSamples));
+
+    return result;
+}
+} // namespace
+
+// A frozen reverb belongs to its part: moving the part carries the held tail to the part's new
+// channel, and the channel it left takes the chain of the part that moved in.
+TEST (PartOrderChannelState, frozenReverbTailMovesWithItsPart)
+{
+    TemporaryFolder folder;
+    ProcessorHarness h;
+    installParts (h, { GenerativePart::Generative, GenerativePart::Generative, GenerativePart::Generative });
+    ASSERT_EQ (loadSineOnChannelOne (h, folder.getFolder()), juce::String());
+
+    h->writeParameter (ParamIDs::generativeReverbEnabled, 1.0f);
+    h->writeParameter (ParamIDs::generativeReverbRoomSize, 0.8f);
+    h->writeParameter (ParamIDs::generativeReverbMix, 1.0f);
+
+    h.renderBlock (480, atBlockStart (juce::MidiMessage::noteOn (1, 69, 1.0f)));
+    h.renderSeconds (0.3);
+    h->writeParameter (ParamIDs::generativeReverbFreeze, 1.0f);
+    h.renderSeconds (0.1);
+    h.renderBlock (480, atBlockStart (juce::MidiMessage::noteOff (1, 69)));
+    h.renderSeconds (0.8);     // the note and the live reverb have died away; the frozen tail holds
+
+    const auto frozen = h.renderSeconds (0.05);
+    const float held = peakOf (frozen, frozen.getNumSamples());
+    ASSERT_GT (held, 0.01f);
+
+    h->moveGenerativePart (1, 3);
+    ASSERT_EQ (h->getSelectedPartIndex(), 2);
+
+    for (int block = 0; block < 5; ++block)
+    {
+        const auto& out = h.renderBlock (480);
+        EXPECT_GT (peakOf (out, 480), 0.5f * held) << "block " << block << " after the move";
+        EXPECT_GT (peakOf (h->samplerEngine.synth.channelBuffers[3], 480), 0.5f * held) << "block " << block;
+        EXPECT_LT (peakOf (h->samplerEngine.synth.channelBuffers[1], 480), 0.01f * held) << "block " << block;
+    }
+}
