@@ -37,15 +37,15 @@ juce::String setUpFullTemplate (OrvoSamplerAudioProcessor& processor, const juce
         auto& part = engine.liveTemplate.parts.back();
         part.gainDb = -18.0f;
         part.release = 0.3f;
-        part.chorusEnabled = true;
-        part.chorusType = ModulationEffect::Flanger;
-        part.delayEnabled = true;
-        part.delayType = EffectsChain::Tape;
-        part.delayTimeMs = 375.0f;
-        part.delayFeedback = 0.45f;
-        part.reverbEnabled = true;
-        part.reverbType = ReverbEngine::Cathedral;
-        part.reverbRoomSize = 0.8f;
+        part.effects.chorusEnabled = true;
+        part.effects.chorusType = ModulationEffect::Flanger;
+        part.effects.delayEnabled = true;
+        part.effects.delayType = EffectsChain::Tape;
+        part.effects.delayTimeMs = 375.0f;
+        part.effects.delayFeedback = 0.45f;
+        part.effects.reverbEnabled = true;
+        part.effects.reverbType = ReverbEngine::Cathedral;
+        part.effects.reverbRoomSize = 0.8f;
         part.instrument = instrument;
 
         juce::String error;

@@ -53,11 +53,22 @@ Setter onPart (Field GenerativePart::*field)
     };
 }
 
-/** A setter writing one master-effect field of the live template; the part index is ignored. */
+/** A setter writing one effect setting of the addressed part of the live template. */
 template <typename Field>
-Setter onMaster (Field GenerativeTemplate::*field)
+Setter onPartEffect (Field EffectSettings::*field)
 {
-    return [field] (GenerativeEngine& engine, int, float value) { store (engine.liveTemplate.*field, value); };
+    return [field] (GenerativeEngine& engine, int partIndex, float value)
+    {
+        if (auto* part = partAt (engine, partIndex))
+            store (part->effects.*field, value);
+    };
+}
+
+/** A setter writing one master-effect setting of the live template; the part index is ignored. */
+template <typename Field>
+Setter onMaster (Field EffectSettings::*field)
+{
+    return [field] (GenerativeEngine& engine, int, float value) { store (engine.liveTemplate.masterEffectSettings.*field, value); };
 }
 
 /** The clock and chord-rate rows: a choice of the five multipliers. */
@@ -206,31 +217,31 @@ const std::vector<OscCommands::Control>& OscCommands::masterControls()
     static const std::vector<Control> table = []
     {
         using namespace ParamIDs;
-        using T = GenerativeTemplate;
+        using E = EffectSettings;
 
         return std::vector<Control> {
-            row ("reverb/on", generativeReverbEnabled, "", "Master reverb on/off", onMaster (&T::masterReverbEnabled)),
-            row ("reverb/type", generativeReverbType, "", "Master reverb type", onMaster (&T::masterReverbType)),
-            row ("reverb/size", generativeReverbRoomSize, "", "Master reverb size", onMaster (&T::masterReverbRoomSize)),
-            row ("reverb/damping", generativeReverbDamping, "", "Master reverb damping", onMaster (&T::masterReverbDamping)),
-            row ("reverb/mix", generativeReverbMix, "", "Master reverb mix", onMaster (&T::masterReverbMix)),
-            row ("reverb/diffuse", generativeReverbDiffuseSharp, "", "Master reverb diffuse/sharp switch", onMaster (&T::masterReverbDiffuseSharp)),
-            row ("reverb/beforedelay", generativeReverbBeforeDelay, "", "Master reverb before delay", onMaster (&T::masterReverbBeforeDelay)),
+            row ("reverb/on", generativeReverbEnabled, "", "Master reverb on/off", onMaster (&E::reverbEnabled)),
+            row ("reverb/type", generativeReverbType, "", "Master reverb type", onMaster (&E::reverbType)),
+            row ("reverb/size", generativeReverbRoomSize, "", "Master reverb size", onMaster (&E::reverbRoomSize)),
+            row ("reverb/damping", generativeReverbDamping, "", "Master reverb damping", onMaster (&E::reverbDamping)),
+            row ("reverb/mix", generativeReverbMix, "", "Master reverb mix", onMaster (&E::reverbMix)),
+            row ("reverb/diffuse", generativeReverbDiffuseSharp, "", "Master reverb diffuse/sharp switch", onMaster (&E::reverbDiffuseSharp)),
+            row ("reverb/beforedelay", generativeReverbBeforeDelay, "", "Master reverb before delay", onMaster (&E::reverbBeforeDelay)),
             row ("reverb/freeze", generativeReverbFreeze, "", "Freeze the master reverb tail", {}),
-            row ("delay/on", generativeDelayEnabled, "", "Master delay on/off", onMaster (&T::masterDelayEnabled)),
-            row ("delay/type", generativeDelayType, "", "Master delay type", onMaster (&T::masterDelayType)),
-            row ("delay/time", generativeDelayTime, "ms", "Master delay time", onMaster (&T::masterDelayTimeMs)),
-            row ("delay/feedback", generativeDelayFeedback, "", "Master delay feedback", onMaster (&T::masterDelayFeedback)),
-            row ("delay/mix", generativeDelayMix, "", "Master delay mix", onMaster (&T::masterDelayMix)),
-            row ("delay/sync", generativeDelaySyncEnabled, "", "Master delay time follows the tempo", onMaster (&T::masterDelaySyncEnabled)),
-            row ("delay/division", generativeDelaySyncDivision, "", "Master delay tempo division", onMaster (&T::masterDelaySyncDivision)),
-            row ("chorus/on", generativeChorusEnabled, "", "Master chorus on/off", onMaster (&T::masterChorusEnabled)),
-            row ("chorus/type", generativeChorusType, "", "Master chorus type", onMaster (&T::masterChorusType)),
-            row ("chorus/rate", generativeChorusRate, "Hz", "Master chorus rate", onMaster (&T::masterChorusRate)),
-            row ("chorus/depth", generativeChorusDepth, "", "Master chorus depth", onMaster (&T::masterChorusDepth)),
-            row ("chorus/mix", generativeChorusMix, "", "Master chorus mix", onMaster (&T::masterChorusMix)),
-            row ("chorus/sync", generativeChorusSyncEnabled, "", "Master chorus rate follows the tempo", onMaster (&T::masterChorusSyncEnabled)),
-            row ("chorus/division", generativeChorusSyncDivision, "", "Master chorus tempo division", onMaster (&T::masterChorusSyncDivision)),
+            row ("delay/on", generativeDelayEnabled, "", "Master delay on/off", onMaster (&E::delayEnabled)),
+            row ("delay/type", generativeDelayType, "", "Master delay type", onMaster (&E::delayType)),
+            row ("delay/time", generativeDelayTime, "ms", "Master delay time", onMaster (&E::delayTimeMs)),
+            row ("delay/feedback", generativeDelayFeedback, "", "Master delay feedback", onMaster (&E::delayFeedback)),
+            row ("delay/mix", generativeDelayMix, "", "Master delay mix", onMaster (&E::delayMix)),
+            row ("delay/sync", generativeDelaySyncEnabled, "", "Master delay time follows the tempo", onMaster (&E::delaySyncEnabled)),
+            row ("delay/division", generativeDelaySyncDivision, "", "Master delay tempo division", onMaster (&E::delaySyncDivision)),
+            row ("chorus/on", generativeChorusEnabled, "", "Master chorus on/off", onMaster (&E::chorusEnabled)),
+            row ("chorus/type", generativeChorusType, "", "Master chorus type", onMaster (&E::chorusType)),
+            row ("chorus/rate", generativeChorusRate, "Hz", "Master chorus rate", onMaster (&E::chorusRate)),
+            row ("chorus/depth", generativeChorusDepth, "", "Master chorus depth", onMaster (&E::chorusDepth)),
+            row ("chorus/mix", generativeChorusMix, "", "Master chorus mix", onMaster (&E::chorusMix)),
+            row ("chorus/sync", generativeChorusSyncEnabled, "", "Master chorus rate follows the tempo", onMaster (&E::chorusSyncEnabled)),
+            row ("chorus/division", generativeChorusSyncDivision, "", "Master chorus tempo division", onMaster (&E::chorusSyncDivision)),
         };
     }();
 
@@ -243,6 +254,7 @@ const std::vector<OscCommands::Control>& OscCommands::partControls()
     {
         using namespace ParamIDs;
         using P = GenerativePart;
+        using E = EffectSettings;
 
         return std::vector<Control> {
             row ("volume", generativePartGain, "dB", "Volume. No effect while a Volume automation lane drives the part", onPart (&P::gainDb)),
@@ -305,28 +317,28 @@ const std::vector<OscCommands::Control>& OscCommands::partControls()
                  lookAheadSetter (LookAheadRow::chance)),
             row ("pause/target", generativePauseTargetPart, "", "Pause Part #: silence this part number while this one plays; 0 = none",
                  setPauseTarget),
-            row ("reverb/on", generativeReverbEnabled, "", "Reverb on/off", onPart (&P::reverbEnabled)),
-            row ("reverb/type", generativeReverbType, "", "Reverb type", onPart (&P::reverbType)),
-            row ("reverb/size", generativeReverbRoomSize, "", "Reverb size", onPart (&P::reverbRoomSize)),
-            row ("reverb/damping", generativeReverbDamping, "", "Reverb damping", onPart (&P::reverbDamping)),
-            row ("reverb/mix", generativeReverbMix, "", "Reverb mix", onPart (&P::reverbMix)),
-            row ("reverb/diffuse", generativeReverbDiffuseSharp, "", "Reverb diffuse/sharp switch", onPart (&P::reverbDiffuseSharp)),
-            row ("reverb/beforedelay", generativeReverbBeforeDelay, "", "Reverb before delay", onPart (&P::reverbBeforeDelay)),
+            row ("reverb/on", generativeReverbEnabled, "", "Reverb on/off", onPartEffect (&E::reverbEnabled)),
+            row ("reverb/type", generativeReverbType, "", "Reverb type", onPartEffect (&E::reverbType)),
+            row ("reverb/size", generativeReverbRoomSize, "", "Reverb size", onPartEffect (&E::reverbRoomSize)),
+            row ("reverb/damping", generativeReverbDamping, "", "Reverb damping", onPartEffect (&E::reverbDamping)),
+            row ("reverb/mix", generativeReverbMix, "", "Reverb mix", onPartEffect (&E::reverbMix)),
+            row ("reverb/diffuse", generativeReverbDiffuseSharp, "", "Reverb diffuse/sharp switch", onPartEffect (&E::reverbDiffuseSharp)),
+            row ("reverb/beforedelay", generativeReverbBeforeDelay, "", "Reverb before delay", onPartEffect (&E::reverbBeforeDelay)),
             row ("reverb/freeze", generativeReverbFreeze, "", "Freeze the reverb tail", setPartReverbFreeze),
-            row ("delay/on", generativeDelayEnabled, "", "Delay on/off", onPart (&P::delayEnabled)),
-            row ("delay/type", generativeDelayType, "", "Delay type", onPart (&P::delayType)),
-            row ("delay/time", generativeDelayTime, "ms", "Delay time", onPart (&P::delayTimeMs)),
-            row ("delay/feedback", generativeDelayFeedback, "", "Delay feedback", onPart (&P::delayFeedback)),
-            row ("delay/mix", generativeDelayMix, "", "Delay mix", onPart (&P::delayMix)),
-            row ("delay/sync", generativeDelaySyncEnabled, "", "Delay time follows the tempo", onPart (&P::delaySyncEnabled)),
-            row ("delay/division", generativeDelaySyncDivision, "", "Delay tempo division", onPart (&P::delaySyncDivision)),
-            row ("chorus/on", generativeChorusEnabled, "", "Modulation on/off", onPart (&P::chorusEnabled)),
-            row ("chorus/type", generativeChorusType, "", "Modulation type", onPart (&P::chorusType)),
-            row ("chorus/rate", generativeChorusRate, "Hz", "Modulation rate", onPart (&P::chorusRate)),
-            row ("chorus/depth", generativeChorusDepth, "", "Modulation depth", onPart (&P::chorusDepth)),
-            row ("chorus/mix", generativeChorusMix, "", "Modulation mix", onPart (&P::chorusMix)),
-            row ("chorus/sync", generativeChorusSyncEnabled, "", "Modulation rate follows the tempo", onPart (&P::chorusSyncEnabled)),
-            row ("chorus/division", generativeChorusSyncDivision, "", "Modulation tempo division", onPart (&P::chorusSyncDivision)),
+            row ("delay/on", generativeDelayEnabled, "", "Delay on/off", onPartEffect (&E::delayEnabled)),
+            row ("delay/type", generativeDelayType, "", "Delay type", onPartEffect (&E::delayType)),
+            row ("delay/time", generativeDelayTime, "ms", "Delay time", onPartEffect (&E::delayTimeMs)),
+            row ("delay/feedback", generativeDelayFeedback, "", "Delay feedback", onPartEffect (&E::delayFeedback)),
+            row ("delay/mix", generativeDelayMix, "", "Delay mix", onPartEffect (&E::delayMix)),
+            row ("delay/sync", generativeDelaySyncEnabled, "", "Delay time follows the tempo", onPartEffect (&E::delaySyncEnabled)),
+            row ("delay/division", generativeDelaySyncDivision, "", "Delay tempo division", onPartEffect (&E::delaySyncDivision)),
+            row ("chorus/on", generativeChorusEnabled, "", "Modulation on/off", onPartEffect (&E::chorusEnabled)),
+            row ("chorus/type", generativeChorusType, "", "Modulation type", onPartEffect (&E::chorusType)),
+            row ("chorus/rate", generativeChorusRate, "Hz", "Modulation rate", onPartEffect (&E::chorusRate)),
+            row ("chorus/depth", generativeChorusDepth, "", "Modulation depth", onPartEffect (&E::chorusDepth)),
+            row ("chorus/mix", generativeChorusMix, "", "Modulation mix", onPartEffect (&E::chorusMix)),
+            row ("chorus/sync", generativeChorusSyncEnabled, "", "Modulation rate follows the tempo", onPartEffect (&E::chorusSyncEnabled)),
+            row ("chorus/division", generativeChorusSyncDivision, "", "Modulation tempo division", onPartEffect (&E::chorusSyncDivision)),
             row ("automation/cutoff", generativeFilterCutoffAutomationChance, "", "Chance the recorded Cutoff lane plays",
                  automationChanceSetter (AutomationCutoff)),
             row ("automation/resonance", generativeFilterResonanceAutomationChance, "", "Chance the recorded Resonance lane plays",

@@ -178,7 +178,7 @@ bool OscCommands::applyControl (OrvoSamplerAudioProcessor& processor, const Conc
         {
             const auto& row = globalControls()[(size_t) target.index];
 
-            if (row.keyScale && engine.liveTemplate.keyScaleScheduleEnabled)
+            if (row.keyScale && engine.liveTemplate.keyScalePlan.keyScaleScheduleEnabled)
             {
                 error = arrangementRunningError (target.address);
                 return false;

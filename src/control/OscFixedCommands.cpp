@@ -274,7 +274,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
                 return false;
             }
 
-            if (p.generativeEngine.liveTemplate.keyScaleScheduleEnabled)
+            if (p.generativeEngine.liveTemplate.keyScalePlan.keyScaleScheduleEnabled)
             {
                 error = arrangementRunningError (target.address);
                 return false;

@@ -158,37 +158,16 @@ bool GenerativeEngine::isDefaultPartName (const juce::String& name)
     return digits.isNotEmpty() && digits.containsOnly ("0123456789");
 }
 
-void GenerativeEngine::setKeyScaleChanges (std::vector<GenerativeTemplate::KeyScaleChange> changes,
-                                           GenerativeTemplate::KeyScaleScheduleEnd scheduleEnd,
-                                           bool scheduleEnabled,
-                                           bool innerLoopEnabled,
-                                           int loopBackToMeasure,
-                                           double loopBackToBeat,
-                                           int loopRepeatCount,
-                                           int loopBodyEndMeasure,
-                                           double loopBodyEndBeat,
-                                           int loopFirstPassEndMeasure,
-                                           double loopFirstPassEndBeat,
-                                           double outerDurationMeasures)
+void GenerativeEngine::setKeyScaleChanges (GenerativeTemplate::KeyScalePlan plan)
 {
-    std::stable_sort (changes.begin(), changes.end(), [] (const auto& a, const auto& b)
-    {
-        return a.measure < b.measure || (a.measure == b.measure && a.beat < b.beat);
-    });
-
-    auto& t = liveTemplate;
-    t.keyScaleChanges = std::move (changes);
-    t.keyScaleScheduleEnd = scheduleEnd;
-    t.keyScaleScheduleEnabled = scheduleEnabled;
-    t.keyScaleInnerLoopEnabled = innerLoopEnabled;
-    t.keyScaleLoopBackToMeasure = loopBackToMeasure;
-    t.keyScaleLoopBackToBeat = loopBackToBeat;
-    t.keyScaleLoopRepeatCount = std::max (loopRepeatCount, 0);
-    t.keyScaleLoopBodyEndMeasure = std::max (loopBodyEndMeasure, 0);
-    t.keyScaleLoopBodyEndBeat = std::max (loopBodyEndBeat, 0.0);
-    t.keyScaleLoopFirstPassEndMeasure = std::max (loopFirstPassEndMeasure, 0);
-    t.keyScaleLoopFirstPassEndBeat = std::max (loopFirstPassEndBeat, 0.0);
-    t.keyScaleOuterDurationMeasures = std::max (outerDurationMeasures, 0.0);
+    GenerativeTemplate::sortKeyScaleChanges (plan.keyScaleChanges);
+    plan.keyScaleLoopRepeatCount = std::max (plan.keyScaleLoopRepeatCount, 0);
+    plan.keyScaleLoopBodyEndMeasure = std::max (plan.keyScaleLoopBodyEndMeasure, 0);
+    plan.keyScaleLoopBodyEndBeat = std::max (plan.keyScaleLoopBodyEndBeat, 0.0);
+    plan.keyScaleLoopFirstPassEndMeasure = std::max (plan.keyScaleLoopFirstPassEndMeasure, 0);
+    plan.keyScaleLoopFirstPassEndBeat = std::max (plan.keyScaleLoopFirstPassEndBeat, 0.0);
+    plan.keyScaleOuterDurationMeasures = std::max (plan.keyScaleOuterDurationMeasures, 0.0);
+    liveTemplate.keyScalePlan = std::move (plan);
 
     currentKeyScaleIndex = -1;
     keyScalePlanEnded = false;
@@ -353,7 +332,7 @@ void GenerativeEngine::processNoteOn (juce::MidiBuffer& midi, int64_t blockStart
     if (sounds && validPart && ! partWindowHolds (p, on.onSample))
         sounds = false;
 
-    const auto& plan = liveTemplate;
+    const auto& plan = liveTemplate.keyScalePlan;
 
     if (sounds && plan.keyScaleScheduleEnabled && plan.keyScaleScheduleEnd == GenerativeTemplate::ScheduleEnd
         && ! plan.keyScaleChanges.empty())
@@ -475,25 +454,28 @@ int64_t GenerativeEngine::nextWindowOpenSample (int partIndex, int64_t after, in
 
 double GenerativeEngine::effectiveKeyScaleMeasuresSinceStart (int64_t sample, double& cycleLength) const noexcept
 {
-    return KeyScalePlanClock::effectivePosition (liveTemplate, sample, samplesPerMeasure(), beatsPerMeasure(), cycleLength);
+    return KeyScalePlanClock::effectivePosition (liveTemplate.keyScalePlan, sample, samplesPerMeasure(), beatsPerMeasure(),
+                                                 cycleLength);
 }
 
 void GenerativeEngine::updateKeyScaleSchedule (int64_t sample) noexcept
 {
-    if (! liveTemplate.keyScaleScheduleEnabled || liveTemplate.keyScaleChanges.empty())
+    const auto& plan = liveTemplate.keyScalePlan;
+
+    if (! plan.keyScaleScheduleEnabled || plan.keyScaleChanges.empty())
         return;
 
     double cycle = 0.0;
     const auto m = effectiveKeyScaleMeasuresSinceStart (sample, cycle);
 
-    if (liveTemplate.keyScaleScheduleEnd == GenerativeTemplate::ScheduleEnd && m >= cycle)
+    if (plan.keyScaleScheduleEnd == GenerativeTemplate::ScheduleEnd && m >= cycle)
         keyScalePlanEnded = true;
 
-    const auto index = KeyScalePlanClock::changeIndexAtPosition (liveTemplate, beatsPerMeasure(), m);
+    const auto index = KeyScalePlanClock::changeIndexAtPosition (plan, beatsPerMeasure(), m);
 
     if (index >= 0 && index != currentKeyScaleIndex)
     {
-        const auto change = liveTemplate.keyScaleChanges[(size_t) index];
+        const auto change = plan.keyScaleChanges[(size_t) index];
         setKey (change.root, change.mode);
         currentKeyScaleIndex = index;
     }
@@ -501,12 +483,14 @@ void GenerativeEngine::updateKeyScaleSchedule (int64_t sample) noexcept
 
 int GenerativeEngine::keyScaleChangeIndexAtMeasure (int measure) const noexcept
 {
-    if (! liveTemplate.keyScaleScheduleEnabled || liveTemplate.keyScaleChanges.empty() || measure <= 0)
+    const auto& plan = liveTemplate.keyScalePlan;
+
+    if (! plan.keyScaleScheduleEnabled || plan.keyScaleChanges.empty() || measure <= 0)
         return -1;
 
     double cycle = 0.0;
     const auto x = (int64_t) ((double) (measure - 1) * samplesPerMeasure());
-    return KeyScalePlanClock::changeIndexAtPosition (liveTemplate, beatsPerMeasure(), effectiveKeyScaleMeasuresSinceStart (x, cycle));
+    return KeyScalePlanClock::changeIndexAtPosition (plan, beatsPerMeasure(), effectiveKeyScaleMeasuresSinceStart (x, cycle));
 }
 
 //==============================================================================

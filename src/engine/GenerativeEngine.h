@@ -145,20 +145,10 @@ public:
     /** True for names the engine generates itself ("Part 3") and for an empty name. */
     static bool isDefaultPartName (const juce::String& name);
 
-    /** Installs a key/scale plan; the changes are sorted by position and the next block applies
-        the change in force afresh. */
-    void setKeyScaleChanges (std::vector<GenerativeTemplate::KeyScaleChange> changes,
-                             GenerativeTemplate::KeyScaleScheduleEnd scheduleEnd,
-                             bool scheduleEnabled,
-                             bool innerLoopEnabled,
-                             int loopBackToMeasure,
-                             double loopBackToBeat,
-                             int loopRepeatCount,
-                             int loopBodyEndMeasure,
-                             double loopBodyEndBeat,
-                             int loopFirstPassEndMeasure,
-                             double loopFirstPassEndBeat,
-                             double outerDurationMeasures);
+    /** Installs a key/scale plan; the changes are sorted by position, the repeat count, the end
+        markers and the outer duration are raised to at least 0, and the next block applies the
+        change in force afresh. */
+    void setKeyScaleChanges (GenerativeTemplate::KeyScalePlan plan);
 
     //==============================================================================
     /** Composes one block: appends the block's note events to the buffer, evaluates automation and

@@ -8,14 +8,14 @@ namespace
 constexpr double tiny = 1e-6;
 constexpr double slack = 0.001;
 
-double positionOf (const GenerativeTemplate& plan, int index, double q) noexcept
+double positionOf (const GenerativeTemplate::KeyScalePlan& plan, int index, double q) noexcept
 {
     return KeyScalePlanClock::changePosition (plan.keyScaleChanges[(size_t) index], q);
 }
 
 // The first change at a marker's measure and beat, or fallback when the marker is unset or
 // names no change.
-int findMarker (const GenerativeTemplate& plan, int measure, double beat, int fallback) noexcept
+int findMarker (const GenerativeTemplate::KeyScalePlan& plan, int measure, double beat, int fallback) noexcept
 {
     if (measure <= 0)
         return fallback;
@@ -39,7 +39,7 @@ double KeyScalePlanClock::changePosition (const GenerativeTemplate::KeyScaleChan
     return (std::max (change.beat, 1.0) - 1.0) / std::max (q, 0.01) + std::max (change.measure - 1, 0);
 }
 
-double KeyScalePlanClock::cycleLength (const GenerativeTemplate& plan, double q) noexcept
+double KeyScalePlanClock::cycleLength (const GenerativeTemplate::KeyScalePlan& plan, double q) noexcept
 {
     const auto count = (int) plan.keyScaleChanges.size();
 
@@ -57,7 +57,7 @@ double KeyScalePlanClock::cycleLength (const GenerativeTemplate& plan, double q)
     return 2.0 * last - positionOf (plan, count - 2, q);
 }
 
-double KeyScalePlanClock::effectivePosition (const GenerativeTemplate& plan,
+double KeyScalePlanClock::effectivePosition (const GenerativeTemplate::KeyScalePlan& plan,
                                              int64_t sample,
                                              double samplesPerMeasure,
                                              double q,
@@ -107,7 +107,8 @@ double KeyScalePlanClock::effectivePosition (const GenerativeTemplate& plan,
     return loopBackPosition + positiveModulo (m - firstPassLength, bodyLength);
 }
 
-int KeyScalePlanClock::changeIndexAtPosition (const GenerativeTemplate& plan, double q, double position) noexcept
+int KeyScalePlanClock::changeIndexAtPosition (const GenerativeTemplate::KeyScalePlan& plan, double q,
+                                              double position) noexcept
 {
 
     for (int i = (int) plan.keyScaleChanges.size() - 1; i >= 0; --i)

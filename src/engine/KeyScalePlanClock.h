@@ -9,7 +9,7 @@
     cycle is, and which plan position a sample maps to once the end rule's loop and the inner loop
     are applied.
 
-    Pure calculations on a template; the engine uses them to follow the plan while it renders and
+    Pure calculations on a plan record; the engine uses them to follow the plan while it renders and
     the editor to show the change in force at a measure.
 */
 class KeyScalePlanClock
@@ -19,16 +19,17 @@ public:
     static double changePosition (const GenerativeTemplate::KeyScaleChange& change, double quarterNotesPerMeasure) noexcept;
 
     /** The plan's cycle length in measures (the plan must hold a change). */
-    static double cycleLength (const GenerativeTemplate& plan, double quarterNotesPerMeasure) noexcept;
+    static double cycleLength (const GenerativeTemplate::KeyScalePlan& plan, double quarterNotesPerMeasure) noexcept;
 
     /** The plan position in measures at a sample; the cycle length is stored in cycleLengthOut.
         A plan without changes gives the plain position. */
-    static double effectivePosition (const GenerativeTemplate& plan,
+    static double effectivePosition (const GenerativeTemplate::KeyScalePlan& plan,
                                      int64_t sample,
                                      double samplesPerMeasure,
                                      double quarterNotesPerMeasure,
                                      double& cycleLengthOut) noexcept;
 
     /** Index of the last change at or before the plan position (0.001 measures of slack), or -1. */
-    static int changeIndexAtPosition (const GenerativeTemplate& plan, double quarterNotesPerMeasure, double position) noexcept;
+    static int changeIndexAtPosition (const GenerativeTemplate::KeyScalePlan& plan, double quarterNotesPerMeasure,
+                                      double position) noexcept;
 };

@@ -2,6 +2,7 @@
 
 #include "model/AutomationLane.h"
 #include "model/DrumLane.h"
+#include "model/EffectSettings.h"
 
 #include <juce_core/juce_core.h>
 
@@ -168,26 +169,6 @@ struct GenerativePart
     int midiVelocityMin = 1;
     int midiVelocityMax = 127;
 
-    // The part's own effects chain; the same fields and defaults as the template's master chain.
-    bool reverbEnabled = false;
-    int reverbType = 0;
-    float reverbRoomSize = 0.5f;
-    float reverbDamping = 0.5f;
-    float reverbMix = 0.3f;
-    bool reverbDiffuseSharp = false;
-    bool reverbBeforeDelay = false;
-    bool delayEnabled = false;
-    int delayType = 0;
-    float delayTimeMs = 300.0f;
-    float delayFeedback = 0.35f;
-    float delayMix = 0.3f;
-    bool delaySyncEnabled = false;
-    int delaySyncDivision = 8;
-    bool chorusEnabled = false;
-    int chorusType = 0;
-    float chorusRate = 1.0f;
-    float chorusDepth = 0.25f;
-    float chorusMix = 0.3f;
-    bool chorusSyncEnabled = false;
-    int chorusSyncDivision = 8;
+    // The part's own effects chain.
+    EffectSettings effects;
 };

@@ -187,7 +187,7 @@ std::optional<GenerativeTemplate> GenerativeTemplate::loadFromJsonText (const ju
     }
 
     templ.states = readTemplateStates (get (*root, "states"), templ.tempoBpm);
-    readKeyScalePlan (*root, templ);
+    readKeyScalePlan (*root, templ.keyScalePlan);
 
     if (! hasExplicitSource)
     {
@@ -195,14 +195,14 @@ std::optional<GenerativeTemplate> GenerativeTemplate::loadFromJsonText (const ju
         return std::nullopt;
     }
 
-    readMasterEffectSettings (*root, templ);
+    readMasterEffectSettings (*root, templ.masterEffectSettings);
 
     // Part keys at the top level describe the part every part starts from; effect keys there
     // configure the master chain only.
     auto base = makeBasePart (templ);
     juce::String partError;
     readPartFields (*root, base, folder, partError);
-    resetPartEffectSettings (base);
+    base.effects = {};
 
     auto* partList = get (*root, "parts").getArray();
 
@@ -266,8 +266,8 @@ juce::var GenerativeTemplate::toJsonVar() const
     if (! states.empty())
         o.setProperty ("states", templateStatesToJson (states));
 
-    writeKeyScalePlan (*this, o);
-    writeMasterEffectSettings (*this, o);
+    writeKeyScalePlan (keyScalePlan, o);
+    writeMasterEffectSettings (masterEffectSettings, o);
 
     juce::Array<juce::var> partList;
 

@@ -18,8 +18,9 @@
 
     A plain value. The generative engine keeps its own copy; the reader builds a fresh template and
     hands it over only when the whole file was read, so a failed load leaves nothing half-built.
-    The nested records (KeyScaleChange, TemplateState, StateField) are the plan's entries, the
-    named snapshots and the table of part settings a snapshot may override.
+    The nested records (KeyScaleChange, KeyScalePlan, TemplateState, StateField) are the plan's
+    entries, the plan itself, the named snapshots and the table of part settings a snapshot may
+    override.
 */
 struct GenerativeTemplate
 {
@@ -96,6 +97,31 @@ struct GenerativeTemplate
         int sectionNumber = 0;
     };
 
+    /** A key/scale plan: the changes, kept sorted by measure, then beat, with its on/off switch,
+        its end rule and its inner loop. The template holds one and every named state its own. A
+        marker measure of 0 means unset: the body end is then the last change and the first-pass
+        end the body end; a repeat count of 0 repeats for ever and an outer duration of 0 lets the
+        spacing before the last change decide. */
+    struct KeyScalePlan
+    {
+        std::vector<KeyScaleChange> keyScaleChanges;
+        KeyScaleScheduleEnd keyScaleScheduleEnd = ScheduleHold;
+        bool keyScaleScheduleEnabled = false;
+        bool keyScaleInnerLoopEnabled = false;
+        int keyScaleLoopBackToMeasure = 1;
+        double keyScaleLoopBackToBeat = 1.0;
+        int keyScaleLoopRepeatCount = 0;
+        int keyScaleLoopBodyEndMeasure = 0;
+        double keyScaleLoopBodyEndBeat = 0.0;
+        int keyScaleLoopFirstPassEndMeasure = 0;
+        double keyScaleLoopFirstPassEndBeat = 0.0;
+        double keyScaleOuterDurationMeasures = 0.0;
+
+        /** Every field equal, numbers compared exactly. */
+        bool operator== (const KeyScalePlan& other) const noexcept;
+        bool operator!= (const KeyScalePlan& other) const noexcept { return ! (*this == other); }
+    };
+
     /** A named snapshot the user can recall while the music plays: key, mode, tempo, a restart
         measure, a key/scale plan of its own, and per part its mute, volume and overridden
         settings (named by the rows of stateFields()). */
@@ -114,18 +140,7 @@ struct GenerativeTemplate
         float tempoBpm = 100.0f;
         std::vector<PartSetting> parts;
         int restartAtMeasure = 0;
-        std::vector<KeyScaleChange> changes;
-        KeyScaleScheduleEnd end = ScheduleHold;
-        bool enabled = false;
-        bool innerLoop = false;
-        int loopBackMeasure = 1;
-        double loopBackBeat = 1.0;
-        int loopRepeat = 0;
-        int bodyEndMeasure = 0;
-        double bodyEndBeat = 0.0;
-        int firstPassEndMeasure = 0;
-        double firstPassEndBeat = 0.0;
-        double outerDuration = 0.0;
+        KeyScalePlan keyScalePlan;
     };
 
     /** One part setting that a named state may override, read and written as a number. */
@@ -143,18 +158,7 @@ struct GenerativeTemplate
     int meterNumerator = 4;
     int meterDenominator = 4;
 
-    bool keyScaleInnerLoopEnabled = false;
-    int keyScaleLoopBackToMeasure = 1;
-    double keyScaleLoopBackToBeat = 1.0;
-    int keyScaleLoopRepeatCount = 0;
-    int keyScaleLoopBodyEndMeasure = 0;
-    double keyScaleLoopBodyEndBeat = 0.0;
-    int keyScaleLoopFirstPassEndMeasure = 0;
-    double keyScaleLoopFirstPassEndBeat = 0.0;
-    std::vector<KeyScaleChange> keyScaleChanges;
-    KeyScaleScheduleEnd keyScaleScheduleEnd = ScheduleHold;
-    double keyScaleOuterDurationMeasures = 0.0;
-    bool keyScaleScheduleEnabled = false;
+    KeyScalePlan keyScalePlan;
 
     bool drumsInformHarmony = false;
     bool gameAudio = false;
@@ -162,27 +166,8 @@ struct GenerativeTemplate
     std::vector<juce::String> moods;
     std::vector<TemplateState> states;
 
-    bool masterReverbEnabled = false;
-    int masterReverbType = 0;
-    float masterReverbRoomSize = 0.5f;
-    float masterReverbDamping = 0.5f;
-    float masterReverbMix = 0.3f;
-    bool masterReverbDiffuseSharp = false;
-    bool masterReverbBeforeDelay = false;
-    bool masterDelayEnabled = false;
-    int masterDelayType = 0;
-    float masterDelayTimeMs = 300.0f;
-    float masterDelayFeedback = 0.35f;
-    float masterDelayMix = 0.3f;
-    bool masterDelaySyncEnabled = false;
-    int masterDelaySyncDivision = 8;
-    bool masterChorusEnabled = false;
-    int masterChorusType = 0;
-    float masterChorusRate = 1.0f;
-    float masterChorusDepth = 0.25f;
-    float masterChorusMix = 0.3f;
-    bool masterChorusSyncEnabled = false;
-    int masterChorusSyncDivision = 8;
+    // The master chain, which every part's chain feeds.
+    EffectSettings masterEffectSettings;
 
     std::vector<GenerativePart> parts;
 

@@ -15,6 +15,29 @@ void GenerativeTemplate::sortKeyScaleChanges (std::vector<KeyScaleChange>& chang
     });
 }
 
+bool GenerativeTemplate::KeyScalePlan::operator== (const KeyScalePlan& other) const noexcept
+{
+    const auto sameChange = [] (const KeyScaleChange& a, const KeyScaleChange& b)
+    {
+        return a.measure == b.measure && a.beat == b.beat && a.root == b.root && a.mode == b.mode
+               && a.section == b.section && a.sectionNumber == b.sectionNumber;
+    };
+
+    return std::equal (keyScaleChanges.begin(), keyScaleChanges.end(),
+                       other.keyScaleChanges.begin(), other.keyScaleChanges.end(), sameChange)
+           && keyScaleScheduleEnd == other.keyScaleScheduleEnd
+           && keyScaleScheduleEnabled == other.keyScaleScheduleEnabled
+           && keyScaleInnerLoopEnabled == other.keyScaleInnerLoopEnabled
+           && keyScaleLoopBackToMeasure == other.keyScaleLoopBackToMeasure
+           && keyScaleLoopBackToBeat == other.keyScaleLoopBackToBeat
+           && keyScaleLoopRepeatCount == other.keyScaleLoopRepeatCount
+           && keyScaleLoopBodyEndMeasure == other.keyScaleLoopBodyEndMeasure
+           && keyScaleLoopBodyEndBeat == other.keyScaleLoopBodyEndBeat
+           && keyScaleLoopFirstPassEndMeasure == other.keyScaleLoopFirstPassEndMeasure
+           && keyScaleLoopFirstPassEndBeat == other.keyScaleLoopFirstPassEndBeat
+           && keyScaleOuterDurationMeasures == other.keyScaleOuterDurationMeasures;
+}
+
 std::optional<KeyScaleChange> readKeyScaleChange (const juce::var& element)
 {
     auto* object = jsonfields::objectOf (element);
@@ -86,86 +109,86 @@ juce::var keyScaleChangesToJson (const std::vector<KeyScaleChange>& changes)
     return array;
 }
 
-void readKeyScalePlan (const juce::DynamicObject& root, GenerativeTemplate& templ)
+void readKeyScalePlan (const juce::DynamicObject& root, GenerativeTemplate::KeyScalePlan& plan)
 {
     using namespace jsonfields;
 
-    templ.keyScaleChanges = readKeyScaleChanges (get (root, "keyScaleChanges"));
+    plan.keyScaleChanges = readKeyScaleChanges (get (root, "keyScaleChanges"));
 
     if (auto* end = find (root, "keyScaleScheduleEnd"))
-        templ.keyScaleScheduleEnd = (GenerativeTemplate::KeyScaleScheduleEnd) parseKeyScaleScheduleEndName (end->toString());
+        plan.keyScaleScheduleEnd = (GenerativeTemplate::KeyScaleScheduleEnd) parseKeyScaleScheduleEndName (end->toString());
 
     if (auto* value = find (root, "keyScaleOuterDurationMeasures"))
-        templ.keyScaleOuterDurationMeasures = std::max (0.0, toDouble (*value));
+        plan.keyScaleOuterDurationMeasures = std::max (0.0, toDouble (*value));
 
     // Older files said "loop" where they meant the inner loop and had no switch for it.
     if (auto* value = find (root, "keyScaleInnerLoopEnabled"))
-        templ.keyScaleInnerLoopEnabled = toBool (*value);
-    else if (templ.keyScaleScheduleEnd == GenerativeTemplate::ScheduleLoop)
+        plan.keyScaleInnerLoopEnabled = toBool (*value);
+    else if (plan.keyScaleScheduleEnd == GenerativeTemplate::ScheduleLoop)
     {
-        templ.keyScaleInnerLoopEnabled = true;
-        templ.keyScaleScheduleEnd = GenerativeTemplate::ScheduleHold;
+        plan.keyScaleInnerLoopEnabled = true;
+        plan.keyScaleScheduleEnd = GenerativeTemplate::ScheduleHold;
     }
 
     if (auto* value = find (root, "keyScaleScheduleEnabled"))
-        templ.keyScaleScheduleEnabled = toBool (*value);
+        plan.keyScaleScheduleEnabled = toBool (*value);
     else
-        templ.keyScaleScheduleEnabled = templ.keyScaleChanges.size() >= 2;
+        plan.keyScaleScheduleEnabled = plan.keyScaleChanges.size() >= 2;
 
     if (auto* value = find (root, "keyScaleLoopBackToMeasure"))
-        templ.keyScaleLoopBackToMeasure = std::max (1, toInt (*value));
+        plan.keyScaleLoopBackToMeasure = std::max (1, toInt (*value));
 
     if (auto* value = find (root, "keyScaleLoopBackToBeat"))
-        templ.keyScaleLoopBackToBeat = std::max (1.0, toDouble (*value));
+        plan.keyScaleLoopBackToBeat = std::max (1.0, toDouble (*value));
 
     if (auto* value = find (root, "keyScaleLoopRepeatCount"))
-        templ.keyScaleLoopRepeatCount = std::max (0, toInt (*value));
+        plan.keyScaleLoopRepeatCount = std::max (0, toInt (*value));
 
     if (auto* value = find (root, "keyScaleLoopBodyEndMeasure"))
-        templ.keyScaleLoopBodyEndMeasure = std::max (0, toInt (*value));
+        plan.keyScaleLoopBodyEndMeasure = std::max (0, toInt (*value));
 
     if (auto* value = find (root, "keyScaleLoopFirstPassEndMeasure"))
-        templ.keyScaleLoopFirstPassEndMeasure = std::max (0, toInt (*value));
+        plan.keyScaleLoopFirstPassEndMeasure = std::max (0, toInt (*value));
 
     if (auto* value = find (root, "keyScaleLoopBodyEndBeat"))
-        templ.keyScaleLoopBodyEndBeat = std::max (0.0, toDouble (*value));
+        plan.keyScaleLoopBodyEndBeat = std::max (0.0, toDouble (*value));
 
     if (auto* value = find (root, "keyScaleLoopFirstPassEndBeat"))
-        templ.keyScaleLoopFirstPassEndBeat = std::max (0.0, toDouble (*value));
+        plan.keyScaleLoopFirstPassEndBeat = std::max (0.0, toDouble (*value));
 }
 
-void writeKeyScalePlan (const GenerativeTemplate& templ, juce::DynamicObject& root)
+void writeKeyScalePlan (const GenerativeTemplate::KeyScalePlan& plan, juce::DynamicObject& root)
 {
-    if (templ.keyScaleChanges.empty())
+    if (plan.keyScaleChanges.empty())
         return;
 
-    root.setProperty ("keyScaleChanges", keyScaleChangesToJson (templ.keyScaleChanges));
-    root.setProperty ("keyScaleScheduleEnd", keyScaleScheduleEndName (templ.keyScaleScheduleEnd));
+    root.setProperty ("keyScaleChanges", keyScaleChangesToJson (plan.keyScaleChanges));
+    root.setProperty ("keyScaleScheduleEnd", keyScaleScheduleEndName (plan.keyScaleScheduleEnd));
 
-    if (templ.keyScaleOuterDurationMeasures > 0.0)
-        root.setProperty ("keyScaleOuterDurationMeasures", templ.keyScaleOuterDurationMeasures);
+    if (plan.keyScaleOuterDurationMeasures > 0.0)
+        root.setProperty ("keyScaleOuterDurationMeasures", plan.keyScaleOuterDurationMeasures);
 
-    root.setProperty ("keyScaleScheduleEnabled", templ.keyScaleScheduleEnabled);
-    root.setProperty ("keyScaleInnerLoopEnabled", templ.keyScaleInnerLoopEnabled);
+    root.setProperty ("keyScaleScheduleEnabled", plan.keyScaleScheduleEnabled);
+    root.setProperty ("keyScaleInnerLoopEnabled", plan.keyScaleInnerLoopEnabled);
 
-    if (! templ.keyScaleInnerLoopEnabled)
+    if (! plan.keyScaleInnerLoopEnabled)
         return;
 
-    root.setProperty ("keyScaleLoopBackToMeasure", templ.keyScaleLoopBackToMeasure);
-    root.setProperty ("keyScaleLoopBackToBeat", templ.keyScaleLoopBackToBeat);
+    root.setProperty ("keyScaleLoopBackToMeasure", plan.keyScaleLoopBackToMeasure);
+    root.setProperty ("keyScaleLoopBackToBeat", plan.keyScaleLoopBackToBeat);
 
-    if (templ.keyScaleLoopRepeatCount > 0)
-        root.setProperty ("keyScaleLoopRepeatCount", templ.keyScaleLoopRepeatCount);
+    if (plan.keyScaleLoopRepeatCount > 0)
+        root.setProperty ("keyScaleLoopRepeatCount", plan.keyScaleLoopRepeatCount);
 
-    if (templ.keyScaleLoopBodyEndMeasure > 0)
+    if (plan.keyScaleLoopBodyEndMeasure > 0)
     {
-        root.setProperty ("keyScaleLoopBodyEndMeasure", templ.keyScaleLoopBodyEndMeasure);
-        root.setProperty ("keyScaleLoopBodyEndBeat", templ.keyScaleLoopBodyEndBeat);
+        root.setProperty ("keyScaleLoopBodyEndMeasure", plan.keyScaleLoopBodyEndMeasure);
+        root.setProperty ("keyScaleLoopBodyEndBeat", plan.keyScaleLoopBodyEndBeat);
     }
 
-    if (templ.keyScaleLoopFirstPassEndMeasure > 0)
+    if (plan.keyScaleLoopFirstPassEndMeasure > 0)
     {
-        root.setProperty ("keyScaleLoopFirstPassEndMeasure", templ.keyScaleLoopFirstPassEndMeasure);
-        root.setProperty ("keyScaleLoopFirstPassEndBeat", templ.keyScaleLoopFirstPassEndBeat);
+        root.setProperty ("keyScaleLoopFirstPassEndMeasure", plan.keyScaleLoopFirstPassEndMeasure);
+        root.setProperty ("keyScaleLoopFirstPassEndBeat", plan.keyScaleLoopFirstPassEndBeat);
     }
 }

@@ -25,9 +25,9 @@ juce::var keyScaleChangeToJson (const GenerativeTemplate::KeyScaleChange& change
 
 juce::var keyScaleChangesToJson (const std::vector<GenerativeTemplate::KeyScaleChange>& changes);
 
-/** Reads the plan keys of a template's root object, inferring "enabled" and the inner loop for
-    files that predate those keys. */
-void readKeyScalePlan (const juce::DynamicObject& root, GenerativeTemplate& templ);
+/** Reads the plan keys of a template's root object into the plan, inferring "enabled" and the
+    inner loop for files that predate those keys. */
+void readKeyScalePlan (const juce::DynamicObject& root, GenerativeTemplate::KeyScalePlan& plan);
 
 /** Adds the plan keys to the root object; nothing at all when the plan has no changes. */
-void writeKeyScalePlan (const GenerativeTemplate& templ, juce::DynamicObject& root);
+void writeKeyScalePlan (const GenerativeTemplate::KeyScalePlan& plan, juce::DynamicObject& root);

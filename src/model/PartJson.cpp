@@ -182,7 +182,7 @@ void readPartFields (const juce::DynamicObject& object, GenerativePart& part,
     readRuleFields (object, part);
     readDrumFields (object, part);
     readAutomationFields (object, part);
-    readPartEffectSettings (object, part);
+    readPartEffectSettings (object, part.effects);
 
     // Arpeggio settings mean nothing without chords; clearing them keeps a saved file tidy.
     if (! part.chordMode)
@@ -271,7 +271,7 @@ juce::var partToJsonVar (const GenerativePart& p)
     o.setProperty ("voicing", clampedName (p.voicing, voicingNames, numVoicings));
     o.setProperty ("chordRate", (double) p.chordRate);
 
-    writePartEffectSettings (p, o);
+    writePartEffectSettings (p.effects, o);
 
     o.setProperty ("scaleRule", jsonfields::intArray (p.scaleRule));
     o.setProperty ("scaleRuleIsDefault", p.scaleRuleIsDefault);

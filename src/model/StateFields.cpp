@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 namespace
 {
@@ -17,36 +18,45 @@ int truncatedToInt (double value) noexcept
     return (int) value;
 }
 
-template <typename Field>
-GenerativeTemplate::StateField row (const char* name, Field GenerativePart::* member)
+/** A row for the field that access (part) returns a reference to. */
+template <typename Access>
+GenerativeTemplate::StateField rowThrough (const char* name, Access access)
 {
+    using Field = std::remove_reference_t<decltype (access (std::declval<GenerativePart&>()))>;
+
     GenerativeTemplate::StateField field;
     field.name = name;
 
     if constexpr (std::is_same_v<Field, bool>)
     {
-        field.get = [member] (const GenerativePart& part) { return part.*member ? 1.0 : 0.0; };
-        field.set = [member] (GenerativePart& part, double value) { part.*member = (value != 0.0); };
+        field.get = [access] (const GenerativePart& part) { return access (part) ? 1.0 : 0.0; };
+        field.set = [access] (GenerativePart& part, double value) { access (part) = (value != 0.0); };
     }
     else if constexpr (std::is_same_v<Field, double>)
     {
-        field.get = [member] (const GenerativePart& part) { return part.*member; };
-        field.set = [member] (GenerativePart& part, double value) { part.*member = value; };
+        field.get = [access] (const GenerativePart& part) { return access (part); };
+        field.set = [access] (GenerativePart& part, double value) { access (part) = value; };
     }
     else if constexpr (std::is_same_v<Field, float>)
     {
-        field.get = [member] (const GenerativePart& part) { return (double) (part.*member); };
-        field.set = [member] (GenerativePart& part, double value) { part.*member = (float) value; };
+        field.get = [access] (const GenerativePart& part) { return (double) access (part); };
+        field.set = [access] (GenerativePart& part, double value) { access (part) = (float) value; };
     }
     else
     {
         // int, and the enumerations held as int: a state may store any number, unchecked.
         static_assert (std::is_same_v<Field, int> || std::is_enum_v<Field>);
-        field.get = [member] (const GenerativePart& part) { return (double) (int) (part.*member); };
-        field.set = [member] (GenerativePart& part, double value) { part.*member = (Field) truncatedToInt (value); };
+        field.get = [access] (const GenerativePart& part) { return (double) (int) access (part); };
+        field.set = [access] (GenerativePart& part, double value) { access (part) = (Field) truncatedToInt (value); };
     }
 
     return field;
+}
+
+template <typename Field>
+GenerativeTemplate::StateField row (const char* name, Field GenerativePart::* member)
+{
+    return rowThrough (name, [member] (auto& part) -> auto& { return part.*member; });
 }
 
 // A row whose setter keeps the value within the range the engine can play.
@@ -68,7 +78,7 @@ std::vector<GenerativeTemplate::StateField> buildStateFields()
 {
     using P = GenerativePart;
 
-    return {
+    std::vector<GenerativeTemplate::StateField> fields {
         row ("restProbability", &P::restProbability),
         row ("phraseLength", &P::phraseLength),
         row ("phraseLengthRange", &P::phraseLengthRange),
@@ -114,28 +124,15 @@ std::vector<GenerativeTemplate::StateField> buildStateFields()
         row ("lookAheadMode", &P::lookAheadMode),
         row ("lookAheadMeasures", &P::lookAheadMeasures),
         row ("pauseTarget", &P::pauseTargetPart),
-        row ("reverbEnabled", &P::reverbEnabled),
-        row ("reverbType", &P::reverbType),
-        row ("reverbRoomSize", &P::reverbRoomSize),
-        row ("reverbDamping", &P::reverbDamping),
-        row ("reverbMix", &P::reverbMix),
-        row ("reverbDiffuseSharp", &P::reverbDiffuseSharp),
-        row ("reverbBeforeDelay", &P::reverbBeforeDelay),
-        row ("delayEnabled", &P::delayEnabled),
-        row ("delayType", &P::delayType),
-        row ("delayTimeMs", &P::delayTimeMs),
-        row ("delayFeedback", &P::delayFeedback),
-        row ("delayMix", &P::delayMix),
-        row ("delaySyncEnabled", &P::delaySyncEnabled),
-        row ("delaySyncDivision", &P::delaySyncDivision),
-        row ("chorusEnabled", &P::chorusEnabled),
-        row ("chorusType", &P::chorusType),
-        row ("chorusRate", &P::chorusRate),
-        row ("chorusDepth", &P::chorusDepth),
-        row ("chorusMix", &P::chorusMix),
-        row ("chorusSyncEnabled", &P::chorusSyncEnabled),
-        row ("chorusSyncDivision", &P::chorusSyncDivision),
     };
+
+    // The part's effect settings follow, under their file keys.
+    EffectSettings::visitFields ([&fields] (const char* key, EffectSettings::Kind, auto member)
+    {
+        fields.push_back (rowThrough (key, [member] (auto& part) -> auto& { return part.effects.*member; }));
+    });
+
+    return fields;
 }
 } // namespace
 

@@ -10,27 +10,28 @@ using TemplateState = GenerativeTemplate::TemplateState;
 
 namespace
 {
-void readStatePlan (const juce::DynamicObject& plan, TemplateState& state)
+void readStatePlan (const juce::DynamicObject& plan, GenerativeTemplate::KeyScalePlan& out)
 {
     using namespace jsonfields;
 
-    state.changes = readKeyScaleChanges (get (plan, "changes"));
-    state.end = (GenerativeTemplate::KeyScaleScheduleEnd) parseKeyScaleScheduleEndName (get (plan, "end").toString());
-    state.enabled = toBool (get (plan, "enabled"));
-    state.innerLoop = toBool (get (plan, "innerLoop"));
+    out.keyScaleChanges = readKeyScaleChanges (get (plan, "changes"));
+    out.keyScaleScheduleEnd
+        = (GenerativeTemplate::KeyScaleScheduleEnd) parseKeyScaleScheduleEndName (get (plan, "end").toString());
+    out.keyScaleScheduleEnabled = toBool (get (plan, "enabled"));
+    out.keyScaleInnerLoopEnabled = toBool (get (plan, "innerLoop"));
 
     if (auto* value = find (plan, "loopBackMeasure"))
-        state.loopBackMeasure = std::max (1, toInt (*value));
+        out.keyScaleLoopBackToMeasure = std::max (1, toInt (*value));
 
     if (auto* value = find (plan, "loopBackBeat"))
-        state.loopBackBeat = std::max (1.0, toDouble (*value));
+        out.keyScaleLoopBackToBeat = std::max (1.0, toDouble (*value));
 
-    state.loopRepeat = std::max (0, toInt (get (plan, "loopRepeat")));
-    state.bodyEndMeasure = std::max (0, toInt (get (plan, "bodyEndMeasure")));
-    state.bodyEndBeat = std::max (0.0, toDouble (get (plan, "bodyEndBeat")));
-    state.firstPassEndMeasure = std::max (0, toInt (get (plan, "firstPassEndMeasure")));
-    state.firstPassEndBeat = std::max (0.0, toDouble (get (plan, "firstPassEndBeat")));
-    state.outerDuration = std::max (0.0, toDouble (get (plan, "outerDuration")));
+    out.keyScaleLoopRepeatCount = std::max (0, toInt (get (plan, "loopRepeat")));
+    out.keyScaleLoopBodyEndMeasure = std::max (0, toInt (get (plan, "bodyEndMeasure")));
+    out.keyScaleLoopBodyEndBeat = std::max (0.0, toDouble (get (plan, "bodyEndBeat")));
+    out.keyScaleLoopFirstPassEndMeasure = std::max (0, toInt (get (plan, "firstPassEndMeasure")));
+    out.keyScaleLoopFirstPassEndBeat = std::max (0.0, toDouble (get (plan, "firstPassEndBeat")));
+    out.keyScaleOuterDurationMeasures = std::max (0.0, toDouble (get (plan, "outerDuration")));
 }
 
 TemplateState::PartSetting readPartSetting (const juce::var& element)
@@ -58,21 +59,21 @@ bool nameIsTaken (const std::vector<TemplateState>& states, const juce::String& 
                         [&name] (const TemplateState& state) { return state.name.equalsIgnoreCase (name); });
 }
 
-juce::var statePlanToJson (const TemplateState& state)
+juce::var statePlanToJson (const GenerativeTemplate::KeyScalePlan& keyScalePlan)
 {
     auto plan = std::make_unique<juce::DynamicObject>();
-    plan->setProperty ("changes", keyScaleChangesToJson (state.changes));
-    plan->setProperty ("end", keyScaleScheduleEndName (state.end));
-    plan->setProperty ("enabled", state.enabled);
-    plan->setProperty ("innerLoop", state.innerLoop);
-    plan->setProperty ("loopBackMeasure", state.loopBackMeasure);
-    plan->setProperty ("loopBackBeat", state.loopBackBeat);
-    plan->setProperty ("loopRepeat", state.loopRepeat);
-    plan->setProperty ("bodyEndMeasure", state.bodyEndMeasure);
-    plan->setProperty ("bodyEndBeat", state.bodyEndBeat);
-    plan->setProperty ("firstPassEndMeasure", state.firstPassEndMeasure);
-    plan->setProperty ("firstPassEndBeat", state.firstPassEndBeat);
-    plan->setProperty ("outerDuration", state.outerDuration);
+    plan->setProperty ("changes", keyScaleChangesToJson (keyScalePlan.keyScaleChanges));
+    plan->setProperty ("end", keyScaleScheduleEndName (keyScalePlan.keyScaleScheduleEnd));
+    plan->setProperty ("enabled", keyScalePlan.keyScaleScheduleEnabled);
+    plan->setProperty ("innerLoop", keyScalePlan.keyScaleInnerLoopEnabled);
+    plan->setProperty ("loopBackMeasure", keyScalePlan.keyScaleLoopBackToMeasure);
+    plan->setProperty ("loopBackBeat", keyScalePlan.keyScaleLoopBackToBeat);
+    plan->setProperty ("loopRepeat", keyScalePlan.keyScaleLoopRepeatCount);
+    plan->setProperty ("bodyEndMeasure", keyScalePlan.keyScaleLoopBodyEndMeasure);
+    plan->setProperty ("bodyEndBeat", keyScalePlan.keyScaleLoopBodyEndBeat);
+    plan->setProperty ("firstPassEndMeasure", keyScalePlan.keyScaleLoopFirstPassEndMeasure);
+    plan->setProperty ("firstPassEndBeat", keyScalePlan.keyScaleLoopFirstPassEndBeat);
+    plan->setProperty ("outerDuration", keyScalePlan.keyScaleOuterDurationMeasures);
     return plan.release();
 }
 
@@ -132,7 +133,7 @@ std::vector<TemplateState> readTemplateStates (const juce::var& statesValue, dou
         state.restartAtMeasure = juce::jlimit (0, 256, toInt (get (*object, "restartAtMeasure")));
 
         if (auto* plan = objectOf (get (*object, "arrangement")))
-            readStatePlan (*plan, state);
+            readStatePlan (*plan, state.keyScalePlan);
 
         if (auto* settings = get (*object, "parts").getArray())
             for (const auto& setting : *settings)
@@ -159,8 +160,8 @@ juce::var templateStatesToJson (const std::vector<TemplateState>& states)
         if (state.restartAtMeasure > 0)
             object->setProperty ("restartAtMeasure", state.restartAtMeasure);
 
-        if (! state.changes.empty() || state.enabled)
-            object->setProperty ("arrangement", statePlanToJson (state));
+        if (! state.keyScalePlan.keyScaleChanges.empty() || state.keyScalePlan.keyScaleScheduleEnabled)
+            object->setProperty ("arrangement", statePlanToJson (state.keyScalePlan));
 
         juce::Array<juce::var> settings;
 

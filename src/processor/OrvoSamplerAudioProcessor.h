@@ -175,11 +175,7 @@ public:
     // Template-wide edits, each as one suspended step.
     void setGenerativeTemplateGameAudio (bool isGameAudio);
     void setGenerativeTemplateMoods (const std::vector<juce::String>& moods);
-    void setKeyScaleChanges (std::vector<GenerativeTemplate::KeyScaleChange> changes,
-                             GenerativeTemplate::KeyScaleScheduleEnd scheduleEnd, bool scheduleEnabled,
-                             bool innerLoopEnabled, int loopBackToMeasure, double loopBackToBeat, int loopRepeatCount,
-                             int loopBodyEndMeasure, double loopBodyEndBeat, int loopFirstPassEndMeasure,
-                             double loopFirstPassEndBeat, double outerDurationMeasures);
+    void setKeyScaleChanges (GenerativeTemplate::KeyScalePlan plan);
     void setKeyAndScaleTogether (int keyRoot, int modeIndex);
 
     //==============================================================================

@@ -107,7 +107,7 @@ void OrvoSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     // key on. The engine still gets its call once per block, with the key already in force: that
     // changes nothing but counts down the few blocks after a named state in which a plan change
     // cuts the notes that clash with it. Without it a plan change minutes later would still cut.
-    if (auto& live = generativeEngine.liveTemplate; live.keyScaleScheduleEnabled)
+    if (auto& live = generativeEngine.liveTemplate; live.keyScalePlan.keyScaleScheduleEnabled)
         generativeEngine.setKey (live.key, live.mode);
 
     const bool recording = recorder.isRecording();

@@ -55,7 +55,7 @@ auto findState (States& states, const juce::String& trimmedName) -> decltype (&s
 
 bool planDecidesKey (const TemplateState& state)
 {
-    return state.enabled && ! state.changes.empty();
+    return state.keyScalePlan.keyScaleScheduleEnabled && ! state.keyScalePlan.keyScaleChanges.empty();
 }
 } // namespace
 
@@ -78,9 +78,7 @@ juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemp
 
     {
         const ScopedProcessingSuspend suspend (*this);
-        engine.setKeyScaleChanges (state.changes, state.end, state.enabled, state.innerLoop, state.loopBackMeasure,
-                                   state.loopBackBeat, state.loopRepeat, state.bodyEndMeasure, state.bodyEndBeat,
-                                   state.firstPassEndMeasure, state.firstPassEndBeat, state.outerDuration);
+        engine.setKeyScaleChanges (state.keyScalePlan);
 
         // Notes of the old scale still pending when the key changes are cut short instead of
         // ringing out against the new one. Armed here because the audio thread reads it.
@@ -204,24 +202,13 @@ GenerativeTemplate::TemplateState OrvoSamplerAudioProcessor::captureLiveState (c
     state.key = t.key;
     state.mode = t.mode;
     state.tempoBpm = (float) t.tempoBpm;
-    state.changes = t.keyScaleChanges;
-    state.end = t.keyScaleScheduleEnd;
-    state.enabled = t.keyScaleScheduleEnabled;
-    state.innerLoop = t.keyScaleInnerLoopEnabled;
-    state.loopBackMeasure = t.keyScaleLoopBackToMeasure;
-    state.loopBackBeat = t.keyScaleLoopBackToBeat;
-    state.loopRepeat = t.keyScaleLoopRepeatCount;
-    state.bodyEndMeasure = t.keyScaleLoopBodyEndMeasure;
-    state.bodyEndBeat = t.keyScaleLoopBodyEndBeat;
-    state.firstPassEndMeasure = t.keyScaleLoopFirstPassEndMeasure;
-    state.firstPassEndBeat = t.keyScaleLoopFirstPassEndBeat;
-    state.outerDuration = t.keyScaleOuterDurationMeasures;
+    state.keyScalePlan = t.keyScalePlan;
 
     // While the plan runs, its first change sets the key the state starts in.
     if (planDecidesKey (state))
     {
-        state.key = t.keyScaleChanges.front().root;
-        state.mode = t.keyScaleChanges.front().mode;
+        state.key = t.keyScalePlan.keyScaleChanges.front().root;
+        state.mode = t.keyScalePlan.keyScaleChanges.front().mode;
     }
 
     for (size_t i = 0; i < t.parts.size(); ++i)

@@ -13,85 +13,35 @@ namespace
 {
 using Tables = PartParameterTables;
 
-/** Where a chain's 21 effect settings live in a part or, with the "master" prefix, in a template. */
-template <typename Owner>
-struct EffectFields
+/** Calls visit (parameter ID, its value, member of EffectSettings) for the 21 effect parameters,
+    with the reverb freeze switch (which no effect settings record stores) handed to visitFreeze
+    between the reverb and the delay. */
+template <typename Visit, typename VisitFreeze>
+void visitEffectParameters (const ParameterValueTable& v, Visit&& visit, VisitFreeze&& visitFreeze)
 {
-    bool Owner::*reverbEnabled;
-    int Owner::*reverbType;
-    float Owner::*reverbRoomSize;
-    float Owner::*reverbDamping;
-    float Owner::*reverbMix;
-    bool Owner::*reverbDiffuseSharp;
-    bool Owner::*reverbBeforeDelay;
-    bool Owner::*delayEnabled;
-    int Owner::*delayType;
-    float Owner::*delayTimeMs;
-    float Owner::*delayFeedback;
-    float Owner::*delayMix;
-    bool Owner::*delaySyncEnabled;
-    int Owner::*delaySyncDivision;
-    bool Owner::*chorusEnabled;
-    int Owner::*chorusType;
-    float Owner::*chorusRate;
-    float Owner::*chorusDepth;
-    float Owner::*chorusMix;
-    bool Owner::*chorusSyncEnabled;
-    int Owner::*chorusSyncDivision;
-};
-
-constexpr EffectFields<GenerativePart> partEffects {
-    &GenerativePart::reverbEnabled, &GenerativePart::reverbType, &GenerativePart::reverbRoomSize,
-    &GenerativePart::reverbDamping, &GenerativePart::reverbMix, &GenerativePart::reverbDiffuseSharp,
-    &GenerativePart::reverbBeforeDelay, &GenerativePart::delayEnabled, &GenerativePart::delayType,
-    &GenerativePart::delayTimeMs, &GenerativePart::delayFeedback, &GenerativePart::delayMix,
-    &GenerativePart::delaySyncEnabled, &GenerativePart::delaySyncDivision, &GenerativePart::chorusEnabled,
-    &GenerativePart::chorusType, &GenerativePart::chorusRate, &GenerativePart::chorusDepth,
-    &GenerativePart::chorusMix, &GenerativePart::chorusSyncEnabled, &GenerativePart::chorusSyncDivision
-};
-
-constexpr EffectFields<GenerativeTemplate> masterEffectFields {
-    &GenerativeTemplate::masterReverbEnabled, &GenerativeTemplate::masterReverbType,
-    &GenerativeTemplate::masterReverbRoomSize, &GenerativeTemplate::masterReverbDamping,
-    &GenerativeTemplate::masterReverbMix, &GenerativeTemplate::masterReverbDiffuseSharp,
-    &GenerativeTemplate::masterReverbBeforeDelay, &GenerativeTemplate::masterDelayEnabled,
-    &GenerativeTemplate::masterDelayType, &GenerativeTemplate::masterDelayTimeMs,
-    &GenerativeTemplate::masterDelayFeedback, &GenerativeTemplate::masterDelayMix,
-    &GenerativeTemplate::masterDelaySyncEnabled, &GenerativeTemplate::masterDelaySyncDivision,
-    &GenerativeTemplate::masterChorusEnabled, &GenerativeTemplate::masterChorusType,
-    &GenerativeTemplate::masterChorusRate, &GenerativeTemplate::masterChorusDepth,
-    &GenerativeTemplate::masterChorusMix, &GenerativeTemplate::masterChorusSyncEnabled,
-    &GenerativeTemplate::masterChorusSyncDivision
-};
-
-/** Calls visit (parameter ID, its value, field) for the 21 effect parameters, with the reverb
-    freeze switch (which no part or template stores) handed to visitFreeze between the reverb and
-    the delay. */
-template <typename Owner, typename Visit, typename VisitFreeze>
-void visitEffectParameters (const ParameterValueTable& v, const EffectFields<Owner>& f, Visit&& visit, VisitFreeze&& visitFreeze)
-{
-    visit (ParamIDs::generativeReverbEnabled, v.generativeReverbEnabled, f.reverbEnabled);
-    visit (ParamIDs::generativeReverbType, v.generativeReverbType, f.reverbType);
-    visit (ParamIDs::generativeReverbRoomSize, v.generativeReverbRoomSize, f.reverbRoomSize);
-    visit (ParamIDs::generativeReverbDamping, v.generativeReverbDamping, f.reverbDamping);
-    visit (ParamIDs::generativeReverbMix, v.generativeReverbMix, f.reverbMix);
-    visit (ParamIDs::generativeReverbDiffuseSharp, v.generativeReverbDiffuseSharp, f.reverbDiffuseSharp);
-    visit (ParamIDs::generativeReverbBeforeDelay, v.generativeReverbBeforeDelay, f.reverbBeforeDelay);
+    using E = EffectSettings;
+    visit (ParamIDs::generativeReverbEnabled, v.generativeReverbEnabled, &E::reverbEnabled);
+    visit (ParamIDs::generativeReverbType, v.generativeReverbType, &E::reverbType);
+    visit (ParamIDs::generativeReverbRoomSize, v.generativeReverbRoomSize, &E::reverbRoomSize);
+    visit (ParamIDs::generativeReverbDamping, v.generativeReverbDamping, &E::reverbDamping);
+    visit (ParamIDs::generativeReverbMix, v.generativeReverbMix, &E::reverbMix);
+    visit (ParamIDs::generativeReverbDiffuseSharp, v.generativeReverbDiffuseSharp, &E::reverbDiffuseSharp);
+    visit (ParamIDs::generativeReverbBeforeDelay, v.generativeReverbBeforeDelay, &E::reverbBeforeDelay);
     visitFreeze (ParamIDs::generativeReverbFreeze, v.generativeReverbFreeze);
-    visit (ParamIDs::generativeDelayEnabled, v.generativeDelayEnabled, f.delayEnabled);
-    visit (ParamIDs::generativeDelayType, v.generativeDelayType, f.delayType);
-    visit (ParamIDs::generativeDelayTime, v.generativeDelayTime, f.delayTimeMs);
-    visit (ParamIDs::generativeDelayFeedback, v.generativeDelayFeedback, f.delayFeedback);
-    visit (ParamIDs::generativeDelayMix, v.generativeDelayMix, f.delayMix);
-    visit (ParamIDs::generativeDelaySyncEnabled, v.generativeDelaySyncEnabled, f.delaySyncEnabled);
-    visit (ParamIDs::generativeDelaySyncDivision, v.generativeDelaySyncDivision, f.delaySyncDivision);
-    visit (ParamIDs::generativeChorusEnabled, v.generativeChorusEnabled, f.chorusEnabled);
-    visit (ParamIDs::generativeChorusType, v.generativeChorusType, f.chorusType);
-    visit (ParamIDs::generativeChorusRate, v.generativeChorusRate, f.chorusRate);
-    visit (ParamIDs::generativeChorusDepth, v.generativeChorusDepth, f.chorusDepth);
-    visit (ParamIDs::generativeChorusMix, v.generativeChorusMix, f.chorusMix);
-    visit (ParamIDs::generativeChorusSyncEnabled, v.generativeChorusSyncEnabled, f.chorusSyncEnabled);
-    visit (ParamIDs::generativeChorusSyncDivision, v.generativeChorusSyncDivision, f.chorusSyncDivision);
+    visit (ParamIDs::generativeDelayEnabled, v.generativeDelayEnabled, &E::delayEnabled);
+    visit (ParamIDs::generativeDelayType, v.generativeDelayType, &E::delayType);
+    visit (ParamIDs::generativeDelayTime, v.generativeDelayTime, &E::delayTimeMs);
+    visit (ParamIDs::generativeDelayFeedback, v.generativeDelayFeedback, &E::delayFeedback);
+    visit (ParamIDs::generativeDelayMix, v.generativeDelayMix, &E::delayMix);
+    visit (ParamIDs::generativeDelaySyncEnabled, v.generativeDelaySyncEnabled, &E::delaySyncEnabled);
+    visit (ParamIDs::generativeDelaySyncDivision, v.generativeDelaySyncDivision, &E::delaySyncDivision);
+    visit (ParamIDs::generativeChorusEnabled, v.generativeChorusEnabled, &E::chorusEnabled);
+    visit (ParamIDs::generativeChorusType, v.generativeChorusType, &E::chorusType);
+    visit (ParamIDs::generativeChorusRate, v.generativeChorusRate, &E::chorusRate);
+    visit (ParamIDs::generativeChorusDepth, v.generativeChorusDepth, &E::chorusDepth);
+    visit (ParamIDs::generativeChorusMix, v.generativeChorusMix, &E::chorusMix);
+    visit (ParamIDs::generativeChorusSyncEnabled, v.generativeChorusSyncEnabled, &E::chorusSyncEnabled);
+    visit (ParamIDs::generativeChorusSyncDivision, v.generativeChorusSyncDivision, &E::chorusSyncDivision);
 }
 
 /** A parameter value truncated toward zero; 0 for a value no int can hold, so that a host's
@@ -137,22 +87,21 @@ float shownAutomationChance (const AutomationLane& lane) noexcept
 }
 
 /** Sets a chain's reverb, delay and modulation; synced times follow k quarter notes per minute. */
-template <typename Owner>
-void applyEffects (EffectsChain& chain, const Owner& o, const EffectFields<Owner>& f, bool freeze, double k) noexcept
+void applyEffects (EffectsChain& chain, const EffectSettings& e, bool freeze, double k) noexcept
 {
-    const float rateHz = o.*f.chorusSyncEnabled ? syncedRateHz (o.*f.chorusSyncDivision, k) : o.*f.chorusRate;
-    const float timeMs = o.*f.delaySyncEnabled ? syncedTimeMs (o.*f.delaySyncDivision, k) : o.*f.delayTimeMs;
+    const float rateHz = e.chorusSyncEnabled ? syncedRateHz (e.chorusSyncDivision, k) : e.chorusRate;
+    const float timeMs = e.delaySyncEnabled ? syncedTimeMs (e.delaySyncDivision, k) : e.delayTimeMs;
 
-    chain.setReverbParameters (o.*f.reverbEnabled,
-                               (ReverbEngine::Type) juce::jlimit (0, ReverbEngine::numTypes - 1, o.*f.reverbType),
-                               o.*f.reverbRoomSize, o.*f.reverbDamping, o.*f.reverbMix, o.*f.reverbDiffuseSharp, freeze);
-    chain.reverbBeforeDelay.store (o.*f.reverbBeforeDelay, std::memory_order_relaxed);
-    chain.setDelayParameters (o.*f.delayEnabled,
-                              (EffectsChain::DelayType) juce::jlimit (0, EffectsChain::numDelayTypes - 1, o.*f.delayType),
-                              timeMs, o.*f.delayFeedback, o.*f.delayMix);
-    chain.setChorusParameters (o.*f.chorusEnabled,
-                               (ModulationEffect::Type) juce::jlimit (0, ModulationEffect::numTypes - 1, o.*f.chorusType),
-                               rateHz, o.*f.chorusDepth, o.*f.chorusMix);
+    chain.setReverbParameters (e.reverbEnabled,
+                               (ReverbEngine::Type) juce::jlimit (0, ReverbEngine::numTypes - 1, e.reverbType),
+                               e.reverbRoomSize, e.reverbDamping, e.reverbMix, e.reverbDiffuseSharp, freeze);
+    chain.reverbBeforeDelay.store (e.reverbBeforeDelay, std::memory_order_relaxed);
+    chain.setDelayParameters (e.delayEnabled,
+                              (EffectsChain::DelayType) juce::jlimit (0, EffectsChain::numDelayTypes - 1, e.delayType),
+                              timeMs, e.delayFeedback, e.delayMix);
+    chain.setChorusParameters (e.chorusEnabled,
+                               (ModulationEffect::Type) juce::jlimit (0, ModulationEffect::numTypes - 1, e.chorusType),
+                               rateHz, e.chorusDepth, e.chorusMix);
 }
 
 /** Sets the loading flag for its lifetime and restores what it was, so that nested loads keep it
@@ -252,8 +201,8 @@ void OrvoSamplerAudioProcessor::loadSelectedPartIntoParameters()
         show (ParamIDs::generativeChordRate, (float) Tables::nearestIndex (Tables::chordRateMultipliers, part.chordRate));
 
         visitEffectParameters (
-            parameterValueTable, partEffects,
-            [&] (const juce::String& id, const auto&, auto field) { show (id, shownValue (part.*field)); },
+            parameterValueTable,
+            [&] (const juce::String& id, const auto&, auto field) { show (id, shownValue (part.effects.*field)); },
             [&] (const juce::String& id, const auto&) { show (id, shownValue (generativeEngine.partReverbFreeze[selected].load())); });
 
         show (ParamIDs::generativeLookAheadWatchPart, (float) juce::jmax (part.lookAheadWatchPart, 0));
@@ -273,8 +222,8 @@ void OrvoSamplerAudioProcessor::loadSelectedPartIntoParameters()
     if (masterMode)
     {
         visitEffectParameters (
-            parameterValueTable, masterEffectFields,
-            [&] (const juce::String& id, const auto&, auto field) { show (id, shownValue (templ.*field)); },
+            parameterValueTable,
+            [&] (const juce::String& id, const auto&, auto field) { show (id, shownValue (templ.masterEffectSettings.*field)); },
             [&] (const juce::String& id, const auto&) { show (id, shownValue (masterReverbFreeze.load())); });
     }
 }
@@ -309,7 +258,7 @@ void OrvoSamplerAudioProcessor::updateEngineParameters() noexcept
         writeSelectedPartBack();
 
     // While the key/scale plan runs, it owns the key.
-    if (! templ.keyScaleScheduleEnabled)
+    if (! templ.keyScalePlan.keyScaleScheduleEnabled)
         generativeEngine.setKey (choiceOf (v.generativeKeyRoot.get(), numPitchClasses),
                                  (GenerativeTemplate::Mode) choiceOf (v.generativeKeyMode.get(), numModes));
 
@@ -415,8 +364,8 @@ void OrvoSamplerAudioProcessor::writeSelectedPartBack() noexcept
     if (masterFxMode.load())
     {
         visitEffectParameters (
-            v, masterEffectFields,
-            [&] (const juce::String&, const auto& value, auto field) { storeParameter (templ.*field, value.get()); },
+            v,
+            [&] (const juce::String&, const auto& value, auto field) { storeParameter (templ.masterEffectSettings.*field, value.get()); },
             [&] (const juce::String&, const auto& value) { masterReverbFreeze.store (isOn (value.get())); });
     }
     else if (count > 0)
@@ -424,8 +373,8 @@ void OrvoSamplerAudioProcessor::writeSelectedPartBack() noexcept
         auto& part = templ.parts[(size_t) s];
 
         visitEffectParameters (
-            v, partEffects,
-            [&] (const juce::String&, const auto& value, auto field) { storeParameter (part.*field, value.get()); },
+            v,
+            [&] (const juce::String&, const auto& value, auto field) { storeParameter (part.effects.*field, value.get()); },
             [&] (const juce::String&, const auto& value) { generativeEngine.partReverbFreeze[s].store (isOn (value.get())); });
     }
 }
@@ -470,12 +419,12 @@ void OrvoSamplerAudioProcessor::pushPartSoundSettings (int partIndex) noexcept
         synth.setChannelGlide (channel, part.glideAmount > 0.0f,
                                (float) (glideDialToMeasures ((double) part.glideAmount) * measureSeconds));
 
-        applyEffects (samplerEngine.effects[(size_t) channel], part, partEffects, freeze, k);
+        applyEffects (samplerEngine.effects[(size_t) channel], part.effects, freeze, k);
     }
 
     // Channel 16 previews the selected part's sound, so it carries that part's effects as well.
     if (partIndex == getSelectedPartIndex())
-        applyEffects (samplerEngine.effects[(size_t) SamplerEngine::numChannels], part, partEffects, freeze, k);
+        applyEffects (samplerEngine.effects[(size_t) SamplerEngine::numChannels], part.effects, freeze, k);
 }
 
 void OrvoSamplerAudioProcessor::pushMasterEffects() noexcept
@@ -483,5 +432,5 @@ void OrvoSamplerAudioProcessor::pushMasterEffects() noexcept
     const auto& templ = generativeEngine.liveTemplate;
 
     // The master chain follows the template's tempo itself; no part's clock division applies.
-    applyEffects (masterEffects, templ, masterEffectFields, masterReverbFreeze.load(), juce::jmax (1.0, templ.tempoBpm));
+    applyEffects (masterEffects, templ.masterEffectSettings, masterReverbFreeze.load(), juce::jmax (1.0, templ.tempoBpm));
 }

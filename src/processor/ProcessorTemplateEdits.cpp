@@ -20,18 +20,10 @@ void OrvoSamplerAudioProcessor::setGenerativeTemplateMoods (const std::vector<ju
     generativeEngine.liveTemplate.moods = GenerativeTemplate::normalisedMoods (moods);
 }
 
-void OrvoSamplerAudioProcessor::setKeyScaleChanges (std::vector<GenerativeTemplate::KeyScaleChange> changes,
-                                                    GenerativeTemplate::KeyScaleScheduleEnd scheduleEnd, bool scheduleEnabled,
-                                                    bool innerLoopEnabled, int loopBackToMeasure, double loopBackToBeat,
-                                                    int loopRepeatCount, int loopBodyEndMeasure, double loopBodyEndBeat,
-                                                    int loopFirstPassEndMeasure, double loopFirstPassEndBeat,
-                                                    double outerDurationMeasures)
+void OrvoSamplerAudioProcessor::setKeyScaleChanges (GenerativeTemplate::KeyScalePlan plan)
 {
     const ScopedProcessingSuspend suspend (*this);
-    generativeEngine.setKeyScaleChanges (std::move (changes), scheduleEnd, scheduleEnabled, innerLoopEnabled,
-                                         loopBackToMeasure, loopBackToBeat, loopRepeatCount, loopBodyEndMeasure,
-                                         loopBodyEndBeat, loopFirstPassEndMeasure, loopFirstPassEndBeat,
-                                         outerDurationMeasures);
+    generativeEngine.setKeyScaleChanges (std::move (plan));
 }
 
 void OrvoSamplerAudioProcessor::setKeyAndScaleTogether (int keyRoot, int modeIndex)

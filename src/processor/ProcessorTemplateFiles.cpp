@@ -109,38 +109,18 @@ bool differsBeyond (double live, double stored, double slack)
     return std::abs (live - stored) > std::abs (stored) * 0.005 + slack;
 }
 
-bool sameChanges (const std::vector<GenerativeTemplate::KeyScaleChange>& a,
-                  const std::vector<GenerativeTemplate::KeyScaleChange>& b)
-{
-    if (a.size() != b.size())
-        return false;
-
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].measure != b[i].measure || a[i].beat != b[i].beat || a[i].root != b[i].root
-            || a[i].mode != b[i].mode || a[i].section != b[i].section || a[i].sectionNumber != b[i].sectionNumber)
-            return false;
-
-    return true;
-}
-
-bool sameSchedule (const GenerativeTemplate::TemplateState& a, const GenerativeTemplate::TemplateState& b)
-{
-    return a.end == b.end && a.enabled == b.enabled && a.innerLoop == b.innerLoop
-           && a.loopBackMeasure == b.loopBackMeasure && a.loopBackBeat == b.loopBackBeat
-           && a.loopRepeat == b.loopRepeat && a.bodyEndMeasure == b.bodyEndMeasure
-           && a.bodyEndBeat == b.bodyEndBeat && a.firstPassEndMeasure == b.firstPassEndMeasure
-           && a.firstPassEndBeat == b.firstPassEndBeat && a.outerDuration == b.outerDuration;
-}
-
 /** True when the live parts have moved away from the stored state beyond its tolerances. Mute
     flags, and settings that only one side holds, are not compared. */
 bool driftedFromState (const GenerativeTemplate::TemplateState& live, const GenerativeTemplate::TemplateState& stored)
 {
-    if (! sameChanges (live.changes, stored.changes) || ! sameSchedule (live, stored))
+    if (live.keyScalePlan != stored.keyScalePlan)
         return true;
 
     // A running plan sets key and mode itself, so only a state without one pins them.
-    if ((stored.changes.empty() || ! stored.enabled) && (live.key != stored.key || live.mode != stored.mode))
+    const auto& storedPlan = stored.keyScalePlan;
+
+    if ((storedPlan.keyScaleChanges.empty() || ! storedPlan.keyScaleScheduleEnabled)
+        && (live.key != stored.key || live.mode != stored.mode))
         return true;
 
     if (differsBeyond (live.tempoBpm, stored.tempoBpm, 0.06))
@@ -243,21 +223,9 @@ bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, 
         // that a later save writes that plan into the state.
         auto& first = live.states.front();
 
-        if (first.changes.empty() && ! first.enabled && ! live.keyScaleChanges.empty())
-        {
-            first.changes = live.keyScaleChanges;
-            first.end = live.keyScaleScheduleEnd;
-            first.enabled = live.keyScaleScheduleEnabled;
-            first.innerLoop = live.keyScaleInnerLoopEnabled;
-            first.loopBackMeasure = live.keyScaleLoopBackToMeasure;
-            first.loopBackBeat = live.keyScaleLoopBackToBeat;
-            first.loopRepeat = live.keyScaleLoopRepeatCount;
-            first.bodyEndMeasure = live.keyScaleLoopBodyEndMeasure;
-            first.bodyEndBeat = live.keyScaleLoopBodyEndBeat;
-            first.firstPassEndMeasure = live.keyScaleLoopFirstPassEndMeasure;
-            first.firstPassEndBeat = live.keyScaleLoopFirstPassEndBeat;
-            first.outerDuration = live.keyScaleOuterDurationMeasures;
-        }
+        if (first.keyScalePlan.keyScaleChanges.empty() && ! first.keyScalePlan.keyScaleScheduleEnabled
+            && ! live.keyScalePlan.keyScaleChanges.empty())
+            first.keyScalePlan = live.keyScalePlan;
 
         // A copy: applying the state may change the live template's list of states.
         const auto state = first;

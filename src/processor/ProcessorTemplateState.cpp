@@ -61,10 +61,10 @@ GenerativeTemplate OrvoSamplerAudioProcessor::buildLiveTemplateSnapshot() const
             part.lookAheadWatchPart = 0;
     }
 
-    if (snapshot.keyScaleScheduleEnabled && ! snapshot.keyScaleChanges.empty())
+    if (snapshot.keyScalePlan.keyScaleScheduleEnabled && ! snapshot.keyScalePlan.keyScaleChanges.empty())
     {
-        snapshot.key = snapshot.keyScaleChanges.front().root;
-        snapshot.mode = snapshot.keyScaleChanges.front().mode;
+        snapshot.key = snapshot.keyScalePlan.keyScaleChanges.front().root;
+        snapshot.mode = snapshot.keyScalePlan.keyScaleChanges.front().mode;
         applyDefaultScaleRules (snapshot);
     }
 
@@ -77,23 +77,12 @@ GenerativeTemplate OrvoSamplerAudioProcessor::buildLiveTemplateSnapshot() const
         snapshot.key = state.key;
         snapshot.mode = state.mode;
         snapshot.tempoBpm = state.tempoBpm;
-        snapshot.keyScaleChanges = state.changes;
-        snapshot.keyScaleScheduleEnd = state.end;
-        snapshot.keyScaleScheduleEnabled = state.enabled;
-        snapshot.keyScaleInnerLoopEnabled = state.innerLoop;
-        snapshot.keyScaleLoopBackToMeasure = state.loopBackMeasure;
-        snapshot.keyScaleLoopBackToBeat = state.loopBackBeat;
-        snapshot.keyScaleLoopRepeatCount = state.loopRepeat;
-        snapshot.keyScaleLoopBodyEndMeasure = state.bodyEndMeasure;
-        snapshot.keyScaleLoopBodyEndBeat = state.bodyEndBeat;
-        snapshot.keyScaleLoopFirstPassEndMeasure = state.firstPassEndMeasure;
-        snapshot.keyScaleLoopFirstPassEndBeat = state.firstPassEndBeat;
-        snapshot.keyScaleOuterDurationMeasures = state.outerDuration;
+        snapshot.keyScalePlan = state.keyScalePlan;
 
-        if (state.enabled && ! state.changes.empty())
+        if (state.keyScalePlan.keyScaleScheduleEnabled && ! state.keyScalePlan.keyScaleChanges.empty())
         {
-            snapshot.key = state.changes.front().root;
-            snapshot.mode = state.changes.front().mode;
+            snapshot.key = state.keyScalePlan.keyScaleChanges.front().root;
+            snapshot.mode = state.keyScalePlan.keyScaleChanges.front().mode;
         }
 
         const auto& fields = GenerativeTemplate::stateFields();

@@ -158,8 +158,8 @@ TEST (OscAddressSpace, MultiplierArpeggioPauseAndFreezeRules)
 
     masterRow ("delay/time").setter (e.engine, -1, 480.0f);
     masterRow ("chorus/on").setter (e.engine, -1, 1.0f);
-    EXPECT_FLOAT_EQ (e.engine.liveTemplate.masterDelayTimeMs, 480.0f);
-    EXPECT_TRUE (e.engine.liveTemplate.masterChorusEnabled);
+    EXPECT_FLOAT_EQ (e.engine.liveTemplate.masterEffectSettings.delayTimeMs, 480.0f);
+    EXPECT_TRUE (e.engine.liveTemplate.masterEffectSettings.chorusEnabled);
 }
 
 TEST (OscAddressSpace, LookAheadRowsCheckTheWholeLink)

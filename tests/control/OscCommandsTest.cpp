@@ -235,7 +235,7 @@ TEST_F (OscCommandsTest, MasterRowsFollowTheMasterEffectsView)
 
     send ("/orvo/master/delay/mix", { f (0.7) });
     send ("/orvo/master/reverb/freeze", { T() });
-    EXPECT_FLOAT_EQ (live.masterDelayMix, 0.7f);
+    EXPECT_FLOAT_EQ (live.masterEffectSettings.delayMix, 0.7f);
     EXPECT_TRUE (harness->masterReverbFreeze.load());
     EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeDelayMix), shownMix);
     EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeReverbFreeze), 0.0f);
@@ -245,13 +245,13 @@ TEST_F (OscCommandsTest, MasterRowsFollowTheMasterEffectsView)
     send ("/orvo/master/reverb/freeze", { T() });
     EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeDelayMix), 0.2f);
     EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeReverbFreeze), 1.0f);
-    EXPECT_FLOAT_EQ (live.masterDelayMix, 0.7f);
+    EXPECT_FLOAT_EQ (live.masterEffectSettings.delayMix, 0.7f);
 }
 
 TEST_F (OscCommandsTest, PartRowsChangeTheirPartWhileTheMasterEffectsAreShown)
 {
     const auto& live = engine().liveTemplate;
-    const float masterMix = live.masterReverbMix;
+    const float masterMix = live.masterEffectSettings.reverbMix;
     harness->masterFxMode = true;
     harness->loadSelectedPartIntoParameters();
     const float shownMix = harness->parameterValue (ParamIDs::generativeReverbMix);
@@ -263,10 +263,10 @@ TEST_F (OscCommandsTest, PartRowsChangeTheirPartWhileTheMasterEffectsAreShown)
     EXPECT_EQ (harness->lastOscProblem, "");
     harness.renderBlock (256);
 
-    EXPECT_FLOAT_EQ (part (0).reverbMix, 0.8f);
+    EXPECT_FLOAT_EQ (part (0).effects.reverbMix, 0.8f);
     EXPECT_TRUE (engine().partReverbFreeze[0].load());
     EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeReverbMix), shownMix);
-    EXPECT_FLOAT_EQ (live.masterReverbMix, masterMix);
+    EXPECT_FLOAT_EQ (live.masterEffectSettings.reverbMix, masterMix);
     EXPECT_FALSE (harness->masterReverbFreeze.load());
 
     // A row that is no effect still takes the parameter, which shows the part in either view.
@@ -288,7 +288,7 @@ TEST_F (OscCommandsTest, PatternsApplyEveryMatchAndKeepTheFirstProblem)
 
 TEST_F (OscCommandsTest, ARunningKeyScaleArrangementOwnsKeyAndScale)
 {
-    engine().liveTemplate.keyScaleScheduleEnabled = true;
+    engine().liveTemplate.keyScalePlan.keyScaleScheduleEnabled = true;
     const juce::String owned = " was ignored: the Key/Scale Arrangement is running and owns the key and scale "
                                "(switch its Schedule off to set them by hand)";
 
@@ -298,7 +298,7 @@ TEST_F (OscCommandsTest, ARunningKeyScaleArrangementOwnsKeyAndScale)
     EXPECT_EQ (harness->lastOscProblem, "/orvo/keyscale" + owned);
     EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeKeyRoot), 0.0f);
 
-    engine().liveTemplate.keyScaleScheduleEnabled = false;
+    engine().liveTemplate.keyScalePlan.keyScaleScheduleEnabled = false;
     send ("/orvo/keyscale", { s ("d"), s ("dorian") });
     EXPECT_EQ (harness->lastOscProblem, "");
     EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeKeyRoot), 2.0f);

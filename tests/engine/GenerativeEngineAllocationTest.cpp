@@ -100,9 +100,9 @@ TEST (GenerativeEngineAllocation, WarmedUpRenderingAllocatesNothing)
     parts.push_back (theme);
 
     auto t = makeTemplate (parts);
-    t.keyScaleChanges = { { 1, 1.0, 0, GenerativeTemplate::Major }, { 3, 1.0, 9, GenerativeTemplate::Minor } };
-    t.keyScaleScheduleEnabled = true;
-    t.keyScaleScheduleEnd = GenerativeTemplate::ScheduleLoop;
+    t.keyScalePlan.keyScaleChanges = { { 1, 1.0, 0, GenerativeTemplate::Major }, { 3, 1.0, 9, GenerativeTemplate::Minor } };
+    t.keyScalePlan.keyScaleScheduleEnabled = true;
+    t.keyScalePlan.keyScaleScheduleEnd = GenerativeTemplate::ScheduleLoop;
 
     GenerativeEngine engine;
     install (engine, t);

@@ -132,13 +132,13 @@ GenerativeTemplate makeEverythingTemplate()
 
     auto t = makeTemplate (parts);
     t.drumsInformHarmony = true;
-    t.keyScaleChanges = { change (1, 1.0, 0), change (5, 1.0, 7), change (9, 3.0, 9, GenerativeTemplate::Minor),
+    t.keyScalePlan.keyScaleChanges = { change (1, 1.0, 0), change (5, 1.0, 7), change (9, 3.0, 9, GenerativeTemplate::Minor),
                           change (13, 1.0, 2, GenerativeTemplate::Dorian) };
-    t.keyScaleScheduleEnabled = true;
-    t.keyScaleScheduleEnd = GenerativeTemplate::ScheduleLoop;
-    t.keyScaleInnerLoopEnabled = true;
-    t.keyScaleLoopBackToMeasure = 5;
-    t.keyScaleLoopRepeatCount = 2;
+    t.keyScalePlan.keyScaleScheduleEnabled = true;
+    t.keyScalePlan.keyScaleScheduleEnd = GenerativeTemplate::ScheduleLoop;
+    t.keyScalePlan.keyScaleInnerLoopEnabled = true;
+    t.keyScalePlan.keyScaleLoopBackToMeasure = 5;
+    t.keyScalePlan.keyScaleLoopRepeatCount = 2;
     return t;
 }
 } // namespace
@@ -211,20 +211,20 @@ TEST (GenerativeEngine, InstallsAKeyScalePlanSortedAndClamped)
     engine.currentKeyScaleIndex = 2;
     engine.keyScalePlanEnded = true;
 
-    engine.setKeyScaleChanges ({ change (9, 1.0, 4), change (5, 1.0, 1), change (5, 1.0, 2), change (1, 3.0, 3) },
-                               GenerativeTemplate::ScheduleLoop, true, true, -3, 1.0, -2, -1, -1.0, 0, 0.0, -4.0);
+    engine.setKeyScaleChanges ({ { change (9, 1.0, 4), change (5, 1.0, 1), change (5, 1.0, 2), change (1, 3.0, 3) },
+                                 GenerativeTemplate::ScheduleLoop, true, true, -3, 1.0, -2, -1, -1.0, 0, 0.0, -4.0 });
 
     const auto& t = engine.liveTemplate;
-    ASSERT_EQ (t.keyScaleChanges.size(), 4u);
-    EXPECT_EQ (t.keyScaleChanges[0].root, 3);
-    EXPECT_EQ (t.keyScaleChanges[1].root, 1);
-    EXPECT_EQ (t.keyScaleChanges[2].root, 2);
-    EXPECT_EQ (t.keyScaleChanges[3].root, 4);
-    EXPECT_EQ (t.keyScaleLoopBackToMeasure, -3);
-    EXPECT_EQ (t.keyScaleLoopRepeatCount, 0);
-    EXPECT_EQ (t.keyScaleLoopBodyEndMeasure, 0);
-    EXPECT_EQ (t.keyScaleLoopBodyEndBeat, 0.0);
-    EXPECT_EQ (t.keyScaleOuterDurationMeasures, 0.0);
+    ASSERT_EQ (t.keyScalePlan.keyScaleChanges.size(), 4u);
+    EXPECT_EQ (t.keyScalePlan.keyScaleChanges[0].root, 3);
+    EXPECT_EQ (t.keyScalePlan.keyScaleChanges[1].root, 1);
+    EXPECT_EQ (t.keyScalePlan.keyScaleChanges[2].root, 2);
+    EXPECT_EQ (t.keyScalePlan.keyScaleChanges[3].root, 4);
+    EXPECT_EQ (t.keyScalePlan.keyScaleLoopBackToMeasure, -3);
+    EXPECT_EQ (t.keyScalePlan.keyScaleLoopRepeatCount, 0);
+    EXPECT_EQ (t.keyScalePlan.keyScaleLoopBodyEndMeasure, 0);
+    EXPECT_EQ (t.keyScalePlan.keyScaleLoopBodyEndBeat, 0.0);
+    EXPECT_EQ (t.keyScalePlan.keyScaleOuterDurationMeasures, 0.0);
     EXPECT_EQ (engine.currentKeyScaleIndex, -1);
     EXPECT_FALSE (engine.keyScalePlanEnded);
 }
@@ -364,9 +364,9 @@ TEST (GenerativeEngine, NotesReachingPastTheEndOfThePlanAreDropped)
     auto part = makeDeterminedPart (1, 60, 4, 80);
     part.attack = 0.6f;
     auto t = makeTemplate ({ part });
-    t.keyScaleChanges = { change (1, 1.0, 0), change (2, 1.0, 0) };
-    t.keyScaleScheduleEnabled = true;
-    t.keyScaleScheduleEnd = GenerativeTemplate::ScheduleEnd;
+    t.keyScalePlan.keyScaleChanges = { change (1, 1.0, 0), change (2, 1.0, 0) };
+    t.keyScalePlan.keyScaleScheduleEnabled = true;
+    t.keyScalePlan.keyScaleScheduleEnd = GenerativeTemplate::ScheduleEnd;
 
     GenerativeEngine engine;
     install (engine, t);

@@ -23,7 +23,7 @@ void installPlan (GenerativeEngine& engine, std::vector<GenerativeTemplate::KeyS
                   GenerativeTemplate::KeyScaleScheduleEnd end, double outer = 0.0)
 {
     install (engine, makeTemplate ({ makePart (1) }));
-    engine.setKeyScaleChanges (std::move (changes), end, true, false, 1, 1.0, 0, 0, 0.0, 0, 0.0, outer);
+    engine.setKeyScaleChanges ({ std::move (changes), end, true, false, 1, 1.0, 0, 0, 0.0, 0, 0.0, outer });
 }
 
 int64_t sampleAt (double measures)
@@ -87,8 +87,8 @@ TEST (KeyScalePlanClock, TheInnerLoopRepeatsItsBodyThenRunsOn)
 {
     GenerativeEngine engine;
     install (engine, makeTemplate ({ makePart (1) }));
-    engine.setKeyScaleChanges ({ at (1, 1.0, 0), at (5, 1.0, 1), at (9, 1.0, 2), at (13, 1.0, 3) },
-                               GenerativeTemplate::ScheduleHold, true, true, 5, 1.0, 2, 9, 1.0, 13, 1.0, 0.0);
+    engine.setKeyScaleChanges ({ { at (1, 1.0, 0), at (5, 1.0, 1), at (9, 1.0, 2), at (13, 1.0, 3) },
+                                 GenerativeTemplate::ScheduleHold, true, true, 5, 1.0, 2, 9, 1.0, 13, 1.0, 0.0 });
 
     // The first pass ends at 16; the body 4..12 then plays twice; from 32 on the plain position holds.
     const struct { double plain, plan; int measure, change; } cases[] {
@@ -112,7 +112,7 @@ TEST (KeyScalePlanClock, TheInnerLoopRepeatsItsBodyThenRunsOn)
     }
 
     EXPECT_EQ (engine.keyScaleChangeIndexAtMeasure (0), -1);
-    engine.liveTemplate.keyScaleScheduleEnabled = false;
+    engine.liveTemplate.keyScalePlan.keyScaleScheduleEnabled = false;
     EXPECT_EQ (engine.keyScaleChangeIndexAtMeasure (5), -1);
 }
 
@@ -126,8 +126,7 @@ TEST (KeyScalePlanClock, TheEndRuleRaisesItsFlagAtThePlansLength)
     engine.updateKeyScaleSchedule (12 * measure);
     EXPECT_TRUE (engine.keyScalePlanEnded);
 
-    engine.setKeyScaleChanges (engine.liveTemplate.keyScaleChanges, GenerativeTemplate::ScheduleEnd, true, false,
-                               1, 1.0, 0, 0, 0.0, 0, 0.0, 0.0);
+    engine.setKeyScaleChanges (engine.liveTemplate.keyScalePlan);
     EXPECT_FALSE (engine.keyScalePlanEnded);
 
     // Rendering raises it in the block that reaches the end.

@@ -81,32 +81,32 @@ GenerativeTemplate richTemplate()
     templ.loudnessTrimDb = -3.3f;
     templ.moods = { "Calm", "Horror" };
 
-    templ.keyScaleChanges = {
+    templ.keyScalePlan.keyScaleChanges = {
         { 1, 1.0, 2, GenerativeTemplate::HungarianMinor, GenerativeTemplate::Intro, 0 },
         { 5, 2.5, 7, GenerativeTemplate::Major, GenerativeTemplate::Verse, 1 },
         { 9, 1.0, 0, GenerativeTemplate::Dorian, GenerativeTemplate::NoSection, 0 },
         { 13, 3.0, 11, GenerativeTemplate::InSen, GenerativeTemplate::Chorus, 2 },
     };
-    templ.keyScaleScheduleEnd = GenerativeTemplate::ScheduleEnd;
-    templ.keyScaleOuterDurationMeasures = 4.5;
-    templ.keyScaleScheduleEnabled = true;
-    templ.keyScaleInnerLoopEnabled = true;
-    templ.keyScaleLoopBackToMeasure = 5;
-    templ.keyScaleLoopBackToBeat = 2.5;
-    templ.keyScaleLoopRepeatCount = 3;
-    templ.keyScaleLoopBodyEndMeasure = 9;
-    templ.keyScaleLoopBodyEndBeat = 1.0;
-    templ.keyScaleLoopFirstPassEndMeasure = 13;
-    templ.keyScaleLoopFirstPassEndBeat = 3.0;
+    templ.keyScalePlan.keyScaleScheduleEnd = GenerativeTemplate::ScheduleEnd;
+    templ.keyScalePlan.keyScaleOuterDurationMeasures = 4.5;
+    templ.keyScalePlan.keyScaleScheduleEnabled = true;
+    templ.keyScalePlan.keyScaleInnerLoopEnabled = true;
+    templ.keyScalePlan.keyScaleLoopBackToMeasure = 5;
+    templ.keyScalePlan.keyScaleLoopBackToBeat = 2.5;
+    templ.keyScalePlan.keyScaleLoopRepeatCount = 3;
+    templ.keyScalePlan.keyScaleLoopBodyEndMeasure = 9;
+    templ.keyScalePlan.keyScaleLoopBodyEndBeat = 1.0;
+    templ.keyScalePlan.keyScaleLoopFirstPassEndMeasure = 13;
+    templ.keyScalePlan.keyScaleLoopFirstPassEndBeat = 3.0;
 
-    templ.masterReverbEnabled = true;
-    templ.masterReverbType = ReverbEngine::Hall;
-    templ.masterReverbMix = 0.42f;
-    templ.masterDelayEnabled = true;
-    templ.masterDelaySyncEnabled = true;
-    templ.masterDelaySyncDivision = 3;
-    templ.masterChorusType = ModulationEffect::Vibrato;
-    templ.masterChorusRate = 0.1f;
+    templ.masterEffectSettings.reverbEnabled = true;
+    templ.masterEffectSettings.reverbType = ReverbEngine::Hall;
+    templ.masterEffectSettings.reverbMix = 0.42f;
+    templ.masterEffectSettings.delayEnabled = true;
+    templ.masterEffectSettings.delaySyncEnabled = true;
+    templ.masterEffectSettings.delaySyncDivision = 3;
+    templ.masterEffectSettings.chorusType = ModulationEffect::Vibrato;
+    templ.masterEffectSettings.chorusRate = 0.1f;
 
     for (int i = 0; i < GenerativeTemplate::maxParts; ++i)
     {
@@ -144,9 +144,9 @@ GenerativeTemplate richTemplate()
         part.lookAheadWatchPart = 1;
         part.lookAheadMode = GenerativePart::Unison;
         part.pauseTargetPart = i == 5 ? 2 : -1;
-        part.chorusEnabled = i == 6;
-        part.chorusType = ModulationEffect::Tremolo;
-        part.delaySyncDivision = i % 13;
+        part.effects.chorusEnabled = i == 6;
+        part.effects.chorusType = ModulationEffect::Tremolo;
+        part.effects.delaySyncDivision = i % 13;
 
         if (part.kind == GenerativePart::MidiImport)
         {
@@ -196,12 +196,12 @@ GenerativeTemplate richTemplate()
     state.mode = GenerativeTemplate::Phrygian;
     state.tempoBpm = 140.0f;
     state.restartAtMeasure = 17;
-    state.changes = { { 1, 1.0, 4, GenerativeTemplate::Phrygian, GenerativeTemplate::NoSection, 0 },
+    state.keyScalePlan.keyScaleChanges = { { 1, 1.0, 4, GenerativeTemplate::Phrygian, GenerativeTemplate::NoSection, 0 },
                       { 3, 1.0, 9, GenerativeTemplate::Minor, GenerativeTemplate::Bridge, 1 } };
-    state.enabled = true;
-    state.innerLoop = true;
-    state.loopRepeat = 2;
-    state.outerDuration = 2.0;
+    state.keyScalePlan.keyScaleScheduleEnabled = true;
+    state.keyScalePlan.keyScaleInnerLoopEnabled = true;
+    state.keyScalePlan.keyScaleLoopRepeatCount = 2;
+    state.keyScalePlan.keyScaleOuterDurationMeasures = 2.0;
     state.parts.resize (15);
     state.parts[0].values = { { "pitchRangeLow", 30 }, { "reverbMix", 0.5 }, { "chordType", 3 } };
     state.parts[14].muted = true;
@@ -209,8 +209,8 @@ GenerativeTemplate richTemplate()
     templ.states.push_back (state);
 
     state.name = "Calm";
-    state.changes.clear();
-    state.enabled = false;
+    state.keyScalePlan.keyScaleChanges.clear();
+    state.keyScalePlan.keyScaleScheduleEnabled = false;
     state.restartAtMeasure = 0;
     state.parts.resize (3);
     templ.states.push_back (state);
@@ -402,10 +402,10 @@ TEST (GenerativeTemplate, PartsStartFromTheBasePart)
     EXPECT_DOUBLE_EQ (templ.parts[1].restProbability, 0.1);
     EXPECT_TRUE (templ.parts[2].chordMode);
     EXPECT_EQ (templ.parts[2].scaleRule, GenerativeTemplate::defaultScaleRule (GenerativeTemplate::Dorian));
-    EXPECT_TRUE (templ.masterReverbEnabled);
+    EXPECT_TRUE (templ.masterEffectSettings.reverbEnabled);
 
     for (const auto& part : templ.parts)
-        EXPECT_FALSE (part.reverbEnabled);
+        EXPECT_FALSE (part.effects.reverbEnabled);
 }
 
 TEST (GenerativeTemplate, WriterUsesTheFixedLayout)
@@ -480,7 +480,7 @@ TEST (GenerativeTemplate, RichTemplateRoundTripsByteForByte)
     EXPECT_EQ (once->parts[2].drumLanes.size(), 64u);
     EXPECT_EQ (once->parts[2].drumLanes, original.parts[2].drumLanes);
     EXPECT_EQ (once->parts[1].importedMidi, original.parts[1].importedMidi);
-    EXPECT_EQ (once->keyScaleLoopBackToBeat, 2.5);
+    EXPECT_EQ (once->keyScalePlan.keyScaleLoopBackToBeat, 2.5);
     EXPECT_EQ (once->states[0].parts[0].values, original.states[0].parts[0].values);
 
     for (size_t i = 0; i < original.parts.size(); ++i)

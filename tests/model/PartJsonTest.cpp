@@ -19,7 +19,7 @@ TEST (PartJson, DefaultPartHasTheRecordDefaults)
     EXPECT_FLOAT_EQ (part.filterResonance, 0.7071f);
     EXPECT_EQ (part.runNoteLength, GenerativePart::Run16th);
     EXPECT_EQ (part.drumResolution, GenerativePart::Drum1_16);
-    EXPECT_EQ (part.delaySyncDivision, 8);
+    EXPECT_EQ (part.effects.delaySyncDivision, 8);
 }
 
 TEST (PartJson, CopiesOwnTheirLanesAndPoints)

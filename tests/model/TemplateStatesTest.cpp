@@ -90,26 +90,26 @@ TEST (TemplateStates, PlanIsReadFromItsObjectWithoutInference)
         stateObject ("other end", R"(, "arrangement": {"end": "repeat"})"),
     });
 
-    const auto& plain = templ.states[0];
-    EXPECT_TRUE (plain.changes.empty());
-    EXPECT_EQ (plain.end, GenerativeTemplate::ScheduleHold);
-    EXPECT_FALSE (plain.enabled);
-    EXPECT_EQ (plain.loopBackMeasure, 1);
-    EXPECT_DOUBLE_EQ (plain.loopBackBeat, 1.0);
+    const auto& plain = templ.states[0].keyScalePlan;
+    EXPECT_TRUE (plain.keyScaleChanges.empty());
+    EXPECT_EQ (plain.keyScaleScheduleEnd, GenerativeTemplate::ScheduleHold);
+    EXPECT_FALSE (plain.keyScaleScheduleEnabled);
+    EXPECT_EQ (plain.keyScaleLoopBackToMeasure, 1);
+    EXPECT_DOUBLE_EQ (plain.keyScaleLoopBackToBeat, 1.0);
 
-    const auto& plan = templ.states[1];
-    EXPECT_EQ (plan.end, GenerativeTemplate::ScheduleLoop);
-    EXPECT_FALSE (plan.innerLoop);
-    EXPECT_FALSE (plan.enabled);
-    ASSERT_EQ (plan.changes.size(), 3u);
-    EXPECT_EQ (plan.changes[0].root, 2);
-    EXPECT_EQ (plan.changes[1].root, 4);
-    EXPECT_EQ (plan.changes[2].measure, 3);
-    EXPECT_EQ (plan.loopBackMeasure, 1);
-    EXPECT_EQ (plan.loopRepeat, 0);
-    EXPECT_DOUBLE_EQ (plan.outerDuration, 4.0);
+    const auto& plan = templ.states[1].keyScalePlan;
+    EXPECT_EQ (plan.keyScaleScheduleEnd, GenerativeTemplate::ScheduleLoop);
+    EXPECT_FALSE (plan.keyScaleInnerLoopEnabled);
+    EXPECT_FALSE (plan.keyScaleScheduleEnabled);
+    ASSERT_EQ (plan.keyScaleChanges.size(), 3u);
+    EXPECT_EQ (plan.keyScaleChanges[0].root, 2);
+    EXPECT_EQ (plan.keyScaleChanges[1].root, 4);
+    EXPECT_EQ (plan.keyScaleChanges[2].measure, 3);
+    EXPECT_EQ (plan.keyScaleLoopBackToMeasure, 1);
+    EXPECT_EQ (plan.keyScaleLoopRepeatCount, 0);
+    EXPECT_DOUBLE_EQ (plan.keyScaleOuterDurationMeasures, 4.0);
 
-    EXPECT_EQ (templ.states[2].end, GenerativeTemplate::ScheduleHold);
+    EXPECT_EQ (templ.states[2].keyScalePlan.keyScaleScheduleEnd, GenerativeTemplate::ScheduleHold);
 }
 
 TEST (TemplateStates, WrittenStatesReadBackTheSame)
@@ -120,8 +120,8 @@ TEST (TemplateStates, WrittenStatesReadBackTheSame)
     quiet.key = 13;
     quiet.mode = GenerativeTemplate::Dorian;
     quiet.tempoBpm = 87.5f;
-    quiet.innerLoop = true;
-    quiet.loopRepeat = 3;
+    quiet.keyScalePlan.keyScaleInnerLoopEnabled = true;
+    quiet.keyScalePlan.keyScaleLoopRepeatCount = 3;
     quiet.parts.resize (2);
     quiet.parts[1].muted = true;
     quiet.parts[1].volumeDb = -6.5f;
@@ -131,14 +131,14 @@ TEST (TemplateStates, WrittenStatesReadBackTheSame)
     planned.name = "Planned";
     planned.key = -2;
     planned.restartAtMeasure = 9;
-    planned.enabled = true;
-    planned.changes = { { 2, 1.5, 7, GenerativeTemplate::Minor, GenerativeTemplate::Chorus, 2 } };
-    planned.end = GenerativeTemplate::ScheduleEnd;
-    planned.bodyEndMeasure = 2;
-    planned.bodyEndBeat = 1.5;
-    planned.firstPassEndMeasure = 4;
-    planned.firstPassEndBeat = 3.0;
-    planned.outerDuration = 8;
+    planned.keyScalePlan.keyScaleScheduleEnabled = true;
+    planned.keyScalePlan.keyScaleChanges = { { 2, 1.5, 7, GenerativeTemplate::Minor, GenerativeTemplate::Chorus, 2 } };
+    planned.keyScalePlan.keyScaleScheduleEnd = GenerativeTemplate::ScheduleEnd;
+    planned.keyScalePlan.keyScaleLoopBodyEndMeasure = 2;
+    planned.keyScalePlan.keyScaleLoopBodyEndBeat = 1.5;
+    planned.keyScalePlan.keyScaleLoopFirstPassEndMeasure = 4;
+    planned.keyScalePlan.keyScaleLoopFirstPassEndBeat = 3.0;
+    planned.keyScalePlan.keyScaleOuterDurationMeasures = 8;
 
     templ.states = { quiet, planned };
 
@@ -156,8 +156,8 @@ TEST (TemplateStates, WrittenStatesReadBackTheSame)
 
     const auto& q = read.states[0];
     EXPECT_EQ (q.key, 11);
-    EXPECT_FALSE (q.innerLoop);
-    EXPECT_EQ (q.loopRepeat, 0);
+    EXPECT_FALSE (q.keyScalePlan.keyScaleInnerLoopEnabled);
+    EXPECT_EQ (q.keyScalePlan.keyScaleLoopRepeatCount, 0);
     EXPECT_FLOAT_EQ (q.tempoBpm, 87.5f);
     ASSERT_EQ (q.parts.size(), 2u);
     EXPECT_TRUE (q.parts[1].muted);
@@ -167,17 +167,17 @@ TEST (TemplateStates, WrittenStatesReadBackTheSame)
     const auto& p = read.states[1];
     EXPECT_EQ (p.key, 0);
     EXPECT_EQ (p.restartAtMeasure, 9);
-    EXPECT_TRUE (p.enabled);
-    EXPECT_TRUE (p.innerLoop);
-    EXPECT_EQ (p.loopRepeat, 3);
-    EXPECT_EQ (p.end, GenerativeTemplate::ScheduleEnd);
-    EXPECT_EQ (p.bodyEndMeasure, 2);
-    EXPECT_DOUBLE_EQ (p.bodyEndBeat, 1.5);
-    EXPECT_EQ (p.firstPassEndMeasure, 4);
-    EXPECT_DOUBLE_EQ (p.firstPassEndBeat, 3.0);
-    EXPECT_DOUBLE_EQ (p.outerDuration, 8.0);
-    ASSERT_EQ (p.changes.size(), 1u);
-    EXPECT_EQ (p.changes[0].section, GenerativeTemplate::Chorus);
-    EXPECT_EQ (p.changes[0].sectionNumber, 2);
-    EXPECT_DOUBLE_EQ (p.changes[0].beat, 1.5);
+    EXPECT_TRUE (p.keyScalePlan.keyScaleScheduleEnabled);
+    EXPECT_TRUE (p.keyScalePlan.keyScaleInnerLoopEnabled);
+    EXPECT_EQ (p.keyScalePlan.keyScaleLoopRepeatCount, 3);
+    EXPECT_EQ (p.keyScalePlan.keyScaleScheduleEnd, GenerativeTemplate::ScheduleEnd);
+    EXPECT_EQ (p.keyScalePlan.keyScaleLoopBodyEndMeasure, 2);
+    EXPECT_DOUBLE_EQ (p.keyScalePlan.keyScaleLoopBodyEndBeat, 1.5);
+    EXPECT_EQ (p.keyScalePlan.keyScaleLoopFirstPassEndMeasure, 4);
+    EXPECT_DOUBLE_EQ (p.keyScalePlan.keyScaleLoopFirstPassEndBeat, 3.0);
+    EXPECT_DOUBLE_EQ (p.keyScalePlan.keyScaleOuterDurationMeasures, 8.0);
+    ASSERT_EQ (p.keyScalePlan.keyScaleChanges.size(), 1u);
+    EXPECT_EQ (p.keyScalePlan.keyScaleChanges[0].section, GenerativeTemplate::Chorus);
+    EXPECT_EQ (p.keyScalePlan.keyScaleChanges[0].sectionNumber, 2);
+    EXPECT_DOUBLE_EQ (p.keyScalePlan.keyScaleChanges[0].beat, 1.5);
 }

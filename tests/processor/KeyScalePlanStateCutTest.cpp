@@ -28,8 +28,8 @@ TEST (KeyScalePlanStateCut, OnlyAPlanChangeSoonAfterAStateCutsSoundingNotes)
         // C major, then D major from measure 3.
         GenerativeTemplate::TemplateState state;
         state.name = "Verse";
-        state.changes = { { 1, 1.0, 0, GenerativeTemplate::Major }, { 3, 1.0, 2, GenerativeTemplate::Major } };
-        state.enabled = true;
+        state.keyScalePlan.keyScaleChanges = { { 1, 1.0, 0, GenerativeTemplate::Major }, { 3, 1.0, 2, GenerativeTemplate::Major } };
+        state.keyScalePlan.keyScaleScheduleEnabled = true;
         h->applyTemplateState (state, 0.0, false, false);
 
         for (int block = 0; block < c.blocksAfterState; ++block)

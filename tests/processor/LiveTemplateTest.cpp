@@ -45,11 +45,11 @@ TEST (LiveTemplateSnapshot, planAndFirstNamedStateDecideWhatIsStored)
     GenerativeTemplate t;
     t.key = 0;
     t.mode = GenerativeTemplate::Major;
-    t.keyScaleScheduleEnabled = true;
+    t.keyScalePlan.keyScaleScheduleEnabled = true;
     GenerativeTemplate::KeyScaleChange change;
     change.root = 7;
     change.mode = GenerativeTemplate::Mode (1);
-    t.keyScaleChanges = { change };
+    t.keyScalePlan.keyScaleChanges = { change };
     t.parts = { partOnChannel ("A", 1), partOnChannel ("B", 2), partOnChannel ("C", 3) };
     t.parts[2].gainDb = -3.0f;
 
@@ -83,7 +83,7 @@ TEST (LiveTemplateSnapshot, planAndFirstNamedStateDecideWhatIsStored)
     EXPECT_EQ (snapshot.key, 5);
     EXPECT_EQ (snapshot.mode, GenerativeTemplate::Major);
     EXPECT_EQ (snapshot.tempoBpm, 80.0);
-    EXPECT_FALSE (snapshot.keyScaleScheduleEnabled);
+    EXPECT_FALSE (snapshot.keyScalePlan.keyScaleScheduleEnabled);
     EXPECT_FLOAT_EQ (snapshot.parts[0].gainDb, -12.0f);
     EXPECT_DOUBLE_EQ (snapshot.parts[0].restProbability, 0.75);
     EXPECT_FLOAT_EQ (snapshot.parts[1].gainDb, -100.0f);

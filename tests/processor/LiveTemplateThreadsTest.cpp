@@ -180,5 +180,5 @@ TEST (LiveTemplateThreadsTest, OscPartAndMasterSettersBesideRenderingBlocks)
 
     const auto t = h->copyLiveTemplate();
     EXPECT_NEAR (t.parts[1].sustain, 0.9f, 1.0e-3f);
-    EXPECT_NEAR (t.masterReverbMix, 0.9f, 1.0e-3f);
+    EXPECT_NEAR (t.masterEffectSettings.reverbMix, 0.9f, 1.0e-3f);
 }

@@ -149,7 +149,7 @@ TEST (NamedStates, CaptureTakesTheSelectedPartsKnobsMutesAndThePlansFirstKey)
     change.measure = 1;
     change.root = 2;
     change.mode = GenerativeTemplate::Dorian;
-    h->setKeyScaleChanges ({ change }, GenerativeTemplate::ScheduleLoop, true, false, 1, 1.0, 0, 0, 0.0, 0, 0.0, 8.0);
+    h->setKeyScaleChanges ({ { change }, GenerativeTemplate::ScheduleLoop, true, false, 1, 1.0, 0, 0, 0.0, 0, 0.0, 8.0 });
 
     juce::String error;
     ASSERT_TRUE (h->captureTemplateState ("A", error));
@@ -157,9 +157,9 @@ TEST (NamedStates, CaptureTakesTheSelectedPartsKnobsMutesAndThePlansFirstKey)
 
     EXPECT_EQ (state.key, 2);
     EXPECT_EQ (state.mode, GenerativeTemplate::Dorian);
-    EXPECT_TRUE (state.enabled);
-    EXPECT_EQ (state.end, GenerativeTemplate::ScheduleLoop);
-    EXPECT_DOUBLE_EQ (state.outerDuration, 8.0);
+    EXPECT_TRUE (state.keyScalePlan.keyScaleScheduleEnabled);
+    EXPECT_EQ (state.keyScalePlan.keyScaleScheduleEnd, GenerativeTemplate::ScheduleLoop);
+    EXPECT_DOUBLE_EQ (state.keyScalePlan.keyScaleOuterDurationMeasures, 8.0);
     ASSERT_EQ (state.parts.size(), 2u);
     EXPECT_FALSE (state.parts[0].muted);
     EXPECT_FLOAT_EQ (state.parts[0].volumeDb, -4.5f);
@@ -380,22 +380,22 @@ TEST (NamedStates, KeyAndModeFollowTheStateUnlessItsPlanDecidesThem)
     auto planned = stateOf ("Planned", {});
     planned.key = 11;
     planned.mode = GenerativeTemplate::Dorian;
-    planned.changes = { late, early };
-    planned.enabled = true;
+    planned.keyScalePlan.keyScaleChanges = { late, early };
+    planned.keyScalePlan.keyScaleScheduleEnabled = true;
     h->applyTemplateState (planned, 0.0, false, true);
 
     EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativeKeyRoot), 4);
     EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativeKeyMode), (int) GenerativeTemplate::Minor);
     const auto& live = h->generativeEngine.liveTemplate;
-    ASSERT_EQ (live.keyScaleChanges.size(), 2u);
-    EXPECT_EQ (live.keyScaleChanges[0].measure, 2);
-    EXPECT_TRUE (live.keyScaleScheduleEnabled);
+    ASSERT_EQ (live.keyScalePlan.keyScaleChanges.size(), 2u);
+    EXPECT_EQ (live.keyScalePlan.keyScaleChanges[0].measure, 2);
+    EXPECT_TRUE (live.keyScalePlan.keyScaleScheduleEnabled);
     EXPECT_EQ (h->generativeEngine.stateKeyCutCountdown, 16);
 
     // A state without changes replaces the plan by an empty one.
     h->applyTemplateState (state, 0.0, false, false);
-    EXPECT_TRUE (live.keyScaleChanges.empty());
-    EXPECT_FALSE (live.keyScaleScheduleEnabled);
+    EXPECT_TRUE (live.keyScalePlan.keyScaleChanges.empty());
+    EXPECT_FALSE (live.keyScalePlan.keyScaleScheduleEnabled);
 }
 
 TEST (NamedStates, RestartFollowsTheRestartMeasureThePlanAndThePlayState)
@@ -421,8 +421,8 @@ TEST (NamedStates, RestartFollowsTheRestartMeasureThePlanAndThePlayState)
         state.restartAtMeasure = c.restartAt;
         if (c.plan)
         {
-            state.changes.push_back ({});
-            state.enabled = true;
+            state.keyScalePlan.keyScaleChanges.push_back ({});
+            state.keyScalePlan.keyScaleScheduleEnabled = true;
         }
 
         h->applyTemplateState (state, 0.0, c.askRestart, false);

@@ -121,9 +121,9 @@ TEST_F (ProcessorParameters, selectingAPartShowsItsFieldsAndEachBlockWritesThePa
     second.glideAmount = 30.0f;
     second.chordType = GenerativePart::Seventh;
     second.midiSnapToScale = true;
-    second.delayEnabled = true;
-    second.delayTimeMs = 450.0f;
-    second.chorusSyncDivision = 3;
+    second.effects.delayEnabled = true;
+    second.effects.delayTimeMs = 450.0f;
+    second.effects.chorusSyncDivision = 3;
     p.generativeEngine.partReverbFreeze[1] = true;
 
     p.selectGenerativePartAndLoad (1);
@@ -162,7 +162,7 @@ TEST_F (ProcessorParameters, selectingAPartShowsItsFieldsAndEachBlockWritesThePa
     EXPECT_EQ (second.chordRate, 0.25f);
     EXPECT_EQ (second.lookAheadMeasures, 8.0f);
     EXPECT_TRUE (second.midiSnapTriplets);
-    EXPECT_EQ (second.reverbType, 2);
+    EXPECT_EQ (second.effects.reverbType, 2);
     EXPECT_FALSE (p.generativeEngine.partReverbFreeze[1].load());
     EXPECT_FLOAT_EQ (second.automation[AutomationVolume].chance, 0.6f);
     EXPECT_FLOAT_EQ (second.gainDb, -6.0f) << "a field whose parameter did not change keeps its value";
@@ -435,7 +435,7 @@ TEST_F (ProcessorParameters, keyParametersSetTheKeyUnlessThePlanRuns)
     EXPECT_EQ (templ().key, 2);
     EXPECT_EQ (templ().mode, GenerativeTemplate::Minor);
 
-    templ().keyScaleScheduleEnabled = true;
+    templ().keyScalePlan.keyScaleScheduleEnabled = true;
     set (ParamIDs::generativeKeyRoot, 7.0f);
     p.updateEngineParameters();
     EXPECT_EQ (templ().key, 2);
@@ -443,10 +443,10 @@ TEST_F (ProcessorParameters, keyParametersSetTheKeyUnlessThePlanRuns)
 
 TEST_F (ProcessorParameters, masterEffectsModeShowsAndEditsTheMasterChain)
 {
-    templ().masterReverbEnabled = true;
-    templ().masterReverbType = 2;
-    templ().masterReverbMix = 0.8f;
-    templ().masterDelaySyncDivision = 5;
+    templ().masterEffectSettings.reverbEnabled = true;
+    templ().masterEffectSettings.reverbType = 2;
+    templ().masterEffectSettings.reverbMix = 0.8f;
+    templ().masterEffectSettings.delaySyncDivision = 5;
     p.masterReverbFreeze = true;
     set (ParamIDs::generativeReverbMix, 0.1f);
 
@@ -466,20 +466,20 @@ TEST_F (ProcessorParameters, masterEffectsModeShowsAndEditsTheMasterChain)
     set (ParamIDs::generativeReverbMix, 0.45f);
     set (ParamIDs::generativeReverbFreeze, 0.0f);
     p.updateEngineParameters();
-    EXPECT_FLOAT_EQ (templ().masterReverbMix, 0.45f);
+    EXPECT_FLOAT_EQ (templ().masterEffectSettings.reverbMix, 0.45f);
     EXPECT_FALSE (p.masterReverbFreeze.load());
 
     addParts (1);
-    part (0).reverbMix = 0.2f;
+    part (0).effects.reverbMix = 0.2f;
     p.selectGenerativePartAndLoad (0);
     EXPECT_FLOAT_EQ (value (ParamIDs::generativeReverbMix), 0.45f) << "the master side wins";
 
     set (ParamIDs::generativeDelayTime, 777.0f);
     set (ParamIDs::generativeReverbFreeze, 1.0f);
     h.renderBlock (128);
-    EXPECT_FLOAT_EQ (templ().masterDelayTimeMs, 777.0f);
-    EXPECT_FLOAT_EQ (part (0).reverbMix, 0.2f);
-    EXPECT_FLOAT_EQ (part (0).delayTimeMs, 300.0f);
+    EXPECT_FLOAT_EQ (templ().masterEffectSettings.delayTimeMs, 777.0f);
+    EXPECT_FLOAT_EQ (part (0).effects.reverbMix, 0.2f);
+    EXPECT_FLOAT_EQ (part (0).effects.delayTimeMs, 300.0f);
     EXPECT_TRUE (p.masterReverbFreeze.load());
     EXPECT_FALSE (p.generativeEngine.partReverbFreeze[0].load());
 
@@ -563,24 +563,24 @@ TEST_F (ProcessorParameters, syncedEffectTimesFollowThePartsClockDivision)
     // Part 0 (channel 1), not selected: x2 at 120 BPM, a synced 1/8 delay is 125 ms.
     auto& first = part (0);
     first.tempoMultiplier = 2.0f;
-    first.delayEnabled = false;
-    first.delayType = EffectsChain::Digital;
-    first.delayMix = 1.0f;
-    first.delayFeedback = 0.0f;
-    first.delaySyncEnabled = true;
-    first.delaySyncDivision = 5;
-    first.delayTimeMs = 900.0f;
-    first.chorusEnabled = true;
-    first.chorusType = ModulationEffect::Tremolo;
-    first.chorusDepth = 1.0f;
-    first.chorusMix = 1.0f;
-    first.chorusSyncEnabled = true;
-    first.chorusSyncDivision = 8;
-    first.chorusRate = 1.0f;
+    first.effects.delayEnabled = false;
+    first.effects.delayType = EffectsChain::Digital;
+    first.effects.delayMix = 1.0f;
+    first.effects.delayFeedback = 0.0f;
+    first.effects.delaySyncEnabled = true;
+    first.effects.delaySyncDivision = 5;
+    first.effects.delayTimeMs = 900.0f;
+    first.effects.chorusEnabled = true;
+    first.effects.chorusType = ModulationEffect::Tremolo;
+    first.effects.chorusDepth = 1.0f;
+    first.effects.chorusMix = 1.0f;
+    first.effects.chorusSyncEnabled = true;
+    first.effects.chorusSyncDivision = 8;
+    first.effects.chorusRate = 1.0f;
     p.updateEngineParameters();
     EXPECT_NEAR (tremoloCyclesPerSecond (p.samplerEngine.effects[1], h.rate), 4.0, 0.5) << "1/4 at x2 and 120 BPM";
 
-    first.delayEnabled = true;
+    first.effects.delayEnabled = true;
     p.updateEngineParameters();
     EXPECT_NEAR (echoDelayInSamples (p.samplerEngine.effects[1], 20000), 6000, 1);
 
@@ -594,7 +594,7 @@ TEST_F (ProcessorParameters, syncedEffectTimesFollowThePartsClockDivision)
 
     EXPECT_NEAR (echoDelayInSamples (p.samplerEngine.effects[2], 30000), 24000, 1);
     EXPECT_NEAR (echoDelayInSamples (p.samplerEngine.effects[16], 30000), 24000, 1);
-    EXPECT_TRUE (p.samplerEngine.effects[16].reverbBeforeDelay == part (1).reverbBeforeDelay);
+    EXPECT_TRUE (p.samplerEngine.effects[16].reverbBeforeDelay == part (1).effects.reverbBeforeDelay);
 }
 
 TEST_F (ProcessorParameters, masterChainSyncIgnoresClockDivisionAndGainsFollowTheirDecibels)
@@ -604,12 +604,12 @@ TEST_F (ProcessorParameters, masterChainSyncIgnoresClockDivisionAndGainsFollowTh
     p.selectGenerativePartAndLoad (0);
     set (ParamIDs::generativeTempo, 100.0f);
 
-    templ().masterDelayEnabled = true;
-    templ().masterDelayMix = 1.0f;
-    templ().masterDelayFeedback = 0.0f;
-    templ().masterDelaySyncEnabled = true;
-    templ().masterDelaySyncDivision = 8;
-    templ().masterReverbBeforeDelay = true;
+    templ().masterEffectSettings.delayEnabled = true;
+    templ().masterEffectSettings.delayMix = 1.0f;
+    templ().masterEffectSettings.delayFeedback = 0.0f;
+    templ().masterEffectSettings.delaySyncEnabled = true;
+    templ().masterEffectSettings.delaySyncDivision = 8;
+    templ().masterEffectSettings.reverbBeforeDelay = true;
     p.updateEngineParameters();
 
     EXPECT_NEAR (echoDelayInSamples (p.masterEffects, 40000), 28800, 1) << "1/4 at 100 BPM is 600 ms";

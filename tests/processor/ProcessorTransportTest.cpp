@@ -432,9 +432,9 @@ TEST (ProcessorTransport, SongEndStopsTheTransport)
     GenerativeTemplate t;
     GenerativeTemplate::KeyScaleChange first, second;
     second.measure = 2;
-    t.keyScaleChanges = { first, second };
-    t.keyScaleScheduleEnabled = true;
-    t.keyScaleScheduleEnd = GenerativeTemplate::ScheduleEnd;
+    t.keyScalePlan.keyScaleChanges = { first, second };
+    t.keyScalePlan.keyScaleScheduleEnabled = true;
+    t.keyScalePlan.keyScaleScheduleEnd = GenerativeTemplate::ScheduleEnd;
 
     ProcessorHarness h;
     install (h, { partOf (GenerativePart::Generative, 1) }, t);

@@ -242,7 +242,7 @@ TEST_F (StarterContent, TemplatesTogetherUseEveryFeatureAndLoadTheirInstrumentsF
 
         moods = moods || ! t.moods.empty();
         states = states || ! t.states.empty();
-        plan = plan || (t.keyScaleScheduleEnabled && t.keyScaleChanges.size() >= 2);
+        plan = plan || (t.keyScalePlan.keyScaleScheduleEnabled && t.keyScalePlan.keyScaleChanges.size() >= 2);
         gameAudioWithStates = gameAudioWithStates || (t.gameAudio && t.states.size() >= 2);
 
         SamplerEngine sampler;

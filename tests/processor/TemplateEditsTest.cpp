@@ -60,26 +60,26 @@ TEST (TemplateEdits, AKeyScalePlanIsInstalledSortedWithItsScheduleSettings)
 {
     ProcessorHarness h;
 
-    h->setKeyScaleChanges ({ changeAt (3, 1.0, 1), changeAt (1, 2.0, 2), changeAt (1, 1.0, 3), changeAt (1, 1.0, 4) },
-                           GenerativeTemplate::ScheduleEnd, true, true, 2, 1.5, 3, 6, 2.0, 4, 3.0, 12.0);
+    h->setKeyScaleChanges ({ { changeAt (3, 1.0, 1), changeAt (1, 2.0, 2), changeAt (1, 1.0, 3), changeAt (1, 1.0, 4) },
+                             GenerativeTemplate::ScheduleEnd, true, true, 2, 1.5, 3, 6, 2.0, 4, 3.0, 12.0 });
 
     const auto& t = h->generativeEngine.liveTemplate;
     std::vector<int> roots;
-    for (const auto& change : t.keyScaleChanges)
+    for (const auto& change : t.keyScalePlan.keyScaleChanges)
         roots.push_back (change.root);
 
     EXPECT_EQ (roots, (std::vector<int> { 3, 4, 2, 1 }));
-    EXPECT_EQ (t.keyScaleScheduleEnd, GenerativeTemplate::ScheduleEnd);
-    EXPECT_TRUE (t.keyScaleScheduleEnabled);
-    EXPECT_TRUE (t.keyScaleInnerLoopEnabled);
-    EXPECT_EQ (t.keyScaleLoopBackToMeasure, 2);
-    EXPECT_DOUBLE_EQ (t.keyScaleLoopBackToBeat, 1.5);
-    EXPECT_EQ (t.keyScaleLoopRepeatCount, 3);
-    EXPECT_EQ (t.keyScaleLoopBodyEndMeasure, 6);
-    EXPECT_DOUBLE_EQ (t.keyScaleLoopBodyEndBeat, 2.0);
-    EXPECT_EQ (t.keyScaleLoopFirstPassEndMeasure, 4);
-    EXPECT_DOUBLE_EQ (t.keyScaleLoopFirstPassEndBeat, 3.0);
-    EXPECT_DOUBLE_EQ (t.keyScaleOuterDurationMeasures, 12.0);
+    EXPECT_EQ (t.keyScalePlan.keyScaleScheduleEnd, GenerativeTemplate::ScheduleEnd);
+    EXPECT_TRUE (t.keyScalePlan.keyScaleScheduleEnabled);
+    EXPECT_TRUE (t.keyScalePlan.keyScaleInnerLoopEnabled);
+    EXPECT_EQ (t.keyScalePlan.keyScaleLoopBackToMeasure, 2);
+    EXPECT_DOUBLE_EQ (t.keyScalePlan.keyScaleLoopBackToBeat, 1.5);
+    EXPECT_EQ (t.keyScalePlan.keyScaleLoopRepeatCount, 3);
+    EXPECT_EQ (t.keyScalePlan.keyScaleLoopBodyEndMeasure, 6);
+    EXPECT_DOUBLE_EQ (t.keyScalePlan.keyScaleLoopBodyEndBeat, 2.0);
+    EXPECT_EQ (t.keyScalePlan.keyScaleLoopFirstPassEndMeasure, 4);
+    EXPECT_DOUBLE_EQ (t.keyScalePlan.keyScaleLoopFirstPassEndBeat, 3.0);
+    EXPECT_DOUBLE_EQ (t.keyScalePlan.keyScaleOuterDurationMeasures, 12.0);
     EXPECT_FALSE (h->isSuspended());
 }
 

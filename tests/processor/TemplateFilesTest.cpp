@@ -190,27 +190,27 @@ TEST_F (TemplateFiles, aFirstStateWithoutAPlanOfItsOwnTakesTheTemplatesPlan)
         t.parts = { partOnChannel ("Lead", 1) };
         if (c.templateHasPlan)
         {
-            t.keyScaleChanges = { templateChange };
-            t.keyScaleInnerLoopEnabled = true;
-            t.keyScaleLoopRepeatCount = 3;
+            t.keyScalePlan.keyScaleChanges = { templateChange };
+            t.keyScalePlan.keyScaleInnerLoopEnabled = true;
+            t.keyScalePlan.keyScaleLoopRepeatCount = 3;
         }
 
         GenerativeTemplate::TemplateState state;
         state.name = "Intro";
         state.parts.resize (1);
-        state.enabled = c.stateSwitchOn;
+        state.keyScalePlan.keyScaleScheduleEnabled = c.stateSwitchOn;
         if (c.stateHasPlan)
-            state.changes = { stateChange };
+            state.keyScalePlan.keyScaleChanges = { stateChange };
         t.states = { state };
 
         load (t);
 
-        const auto& first = processor.generativeEngine.liveTemplate.states.front();
-        EXPECT_EQ (first.changes.empty() ? 0 : first.changes.front().measure, c.expectedMeasure) << c.what;
+        const auto& first = processor.generativeEngine.liveTemplate.states.front().keyScalePlan;
+        EXPECT_EQ (first.keyScaleChanges.empty() ? 0 : first.keyScaleChanges.front().measure, c.expectedMeasure) << c.what;
         if (c.expectedMeasure == 5)
         {
-            EXPECT_TRUE (first.innerLoop) << c.what;
-            EXPECT_EQ (first.loopRepeat, 3) << c.what;
+            EXPECT_TRUE (first.keyScaleInnerLoopEnabled) << c.what;
+            EXPECT_EQ (first.keyScaleLoopRepeatCount, 3) << c.what;
         }
     }
 }
