@@ -111,8 +111,8 @@ void setUpChains (SamplerEngine& engine)
 
     for (int channel = 1; channel <= 16; ++channel)
     {
-        engine.synth.channelBuffers[(size_t) channel].setSize (2, blockSize);
-        auto& chain = engine.effects[(size_t) channel];
+        engine.synth.channels[(size_t) channel].channelBuffers.setSize (2, blockSize);
+        auto& chain = engine.channels[(size_t) channel].effects;
         chain.setChorusParameters (true, ModulationEffect::Chorus, 0.8f, 0.4f, 0.3f);
         chain.setDelayParameters (true, EffectsChain::Analog, 375.0f, 0.4f, 0.25f);
         chain.setReverbParameters (true, ReverbEngine::Hall, 0.7f, 0.4f, 0.3f, false, false);

@@ -67,7 +67,7 @@ void SamplerVoices64LoopedStereo24BitFilterAndGlide (benchmark::State& state)
     for (int channel = 1; channel <= 16; ++channel)
     {
         synth.addSound (new SamplerSound (zone, formats, channel));
-        synth.channelBuffers[(size_t) channel].setSize (2, blockSize);
+        synth.channels[(size_t) channel].channelBuffers.setSize (2, blockSize);
         synth.setChannelFilter (channel, 3000.0f, 1.2f);
         synth.setChannelGlide (channel, true, 30.0f);   // long enough to glide through the whole run
         synth.noteOn (channel, 40, 1.0f);               // arms the glide of the channel's next notes
@@ -85,10 +85,10 @@ void SamplerVoices64LoopedStereo24BitFilterAndGlide (benchmark::State& state)
     for (auto _ : state)
     {
         for (int channel = 1; channel <= 16; ++channel)
-            synth.channelBuffers[(size_t) channel].clear();
+            synth.channels[(size_t) channel].channelBuffers.clear();
 
         synth.renderNextBlock (ignored, noMidi, 0, blockSize);
-        benchmark::DoNotOptimize (synth.channelBuffers[1].getReadPointer (0)[blockSize - 1]);
+        benchmark::DoNotOptimize (synth.channels[1].channelBuffers.getReadPointer (0)[blockSize - 1]);
     }
 
     int active = 0;

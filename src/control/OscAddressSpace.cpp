@@ -5,6 +5,7 @@
 
 #include "engine/GenerativeEngine.h"
 #include "engine/LookAheadLinks.h"
+#include "model/PartSettingsTable.h"
 #include "processor/ParamIDs.h"
 #include "processor/PartParameterTables.h"
 
@@ -169,6 +170,23 @@ Control row (const char* name, const juce::String& paramID, const char* unit, co
 {
     return { name, paramID, unit, description, std::move (setter), partNumberArg };
 }
+/** A part row whose address suffix and parameter come from the part settings table; the setter
+    writes the member itself unless the row needs its own. */
+template <typename Field>
+Control settingRow (Field GenerativePart::* member, const char* unit, const char* description,
+                    Setter setter = {}, bool partNumberArg = false)
+{
+    Control control;
+
+    PartSettingsTable::visitRowOf (member, [&] (const PartSettingRow<Field>& setting)
+    {
+        jassert (setting.oscSuffix != nullptr && setting.parameterId != nullptr);
+        control = row (setting.oscSuffix, setting.parameterId, unit, description,
+                       setter ? std::move (setter) : onPart (member), partNumberArg);
+    });
+
+    return control;
+}
 } // namespace
 
 //==============================================================================
@@ -257,66 +275,66 @@ const std::vector<OscCommands::Control>& OscCommands::partControls()
         using E = EffectSettings;
 
         return std::vector<Control> {
-            row ("volume", generativePartGain, "dB", "Volume. No effect while a Volume automation lane drives the part", onPart (&P::gainDb)),
-            row ("pan", generativePartPan, "", "Pan, -1 left to 1 right. No effect while a Pan lane drives the part", onPart (&P::pan)),
-            row ("filter/cutoff", generativeFilterCutoff, "Hz", "Filter cutoff", onPart (&P::filterCutoff)),
-            row ("filter/resonance", generativeFilterResonance, "", "Filter resonance", onPart (&P::filterResonance)),
-            row ("envelope/attack", attack, "s", "Envelope attack time", onPart (&P::attack)),
-            row ("envelope/decay", decay, "s", "Envelope decay time", onPart (&P::decay)),
-            row ("envelope/sustain", sustain, "", "Envelope sustain level", onPart (&P::sustain)),
-            row ("envelope/release", release, "s", "Envelope release time", onPart (&P::release)),
-            row ("glide", glideTimeMs, "", "Glide (portamento) amount, 0 = off", onPart (&P::glideAmount)),
-            row ("pitch/low", generativePitchRangeLow, "", "Lowest MIDI note the part may play", onPart (&P::pitchRangeLow)),
-            row ("pitch/high", generativePitchRangeHigh, "", "Highest MIDI note the part may play", onPart (&P::pitchRangeHigh)),
-            row ("velocity/min", generativeVelocityMin, "", "Quietest note velocity", onPart (&P::velocityMin)),
-            row ("velocity/max", generativeVelocityMax, "", "Loudest note velocity", onPart (&P::velocityMax)),
-            row ("rest", generativeRest, "", "Rest probability: how often the part is silent instead of playing", onPart (&P::restProbability)),
-            row ("articulation", generativeArticulation, "", "Articulation: how much of each note's slot it sounds", onPart (&P::articulation)),
-            row ("microdelay", generativeMicroDelay, "ms", "Micro delay: loosens the timing a little", onPart (&P::microDelayMs)),
-            row ("clock", generativeClockDiv, "", "Part clock: a multiple of the master tempo", multiplierSetter (&P::tempoMultiplier)),
-            row ("phrase/length", generativePhraseLength, "", "Phrase length in notes", onPart (&P::phraseLength)),
-            row ("phrase/range", generativePhraseLengthRange, "", "Phrase length variation", onPart (&P::phraseLengthRange)),
-            row ("run/probability", generativeRunProbability, "", "Chance of a fast run of notes", onPart (&P::runProbability)),
-            row ("run/notelength", generativeRunNoteLength, "", "Note length inside a run", onPart (&P::runNoteLength)),
-            row ("run/randomize", generativeRandomizeRunNoteLength, "", "Randomize the note length inside a run", onPart (&P::randomizeRunNoteLength)),
-            row ("run/roundrobin", generativeRunRoundRobinCount, "", "Notes a run avoids repeating", onPart (&P::runRoundRobinCount)),
-            row ("arrange/enter", generativeArrangeEnter, "", "Arrange: the measure the part comes in at", onPart (&P::arrangeEnterMeasure)),
-            row ("arrange/length", generativeArrangeLength, "", "Arrange: how many measures it plays, 0 = forever", onPart (&P::arrangeLengthMeasures)),
-            row ("arrange/rest", generativeArrangeRest, "", "Arrange: how many measures it rests before returning", onPart (&P::arrangeRestMeasures)),
-            row ("midi/playpercent", generativeMidiPlayPercent, "", "MIDI part: how often each pass through the file plays", onPart (&P::midiPlayPercent)),
-            row ("midi/articulation", generativeMidiArticulation, "", "MIDI part: note length as a multiple of the recorded length", onPart (&P::midiArticulation)),
-            row ("midi/notelength", generativeMidiNoteLengthQuantize, "", "MIDI part: note length quantize grid", onPart (&P::midiNoteLengthQuantize)),
-            row ("midi/snaptriplets", generativeMidiSnapTriplets, "", "MIDI part: snap to triplets", onPart (&P::midiSnapTriplets)),
-            row ("midi/snaptoscale", generativeMidiSnapToScale, "", "MIDI part: snap notes to the scale", onPart (&P::midiSnapToScale)),
-            row ("midi/melodyonly", generativeMidiMelodyOnly, "", "MIDI part: melody only (top voice)", onPart (&P::midiMelodyOnly)),
-            row ("midi/octave", generativeMidiOctaveShift, "", "MIDI part: octave shift", onPart (&P::midiOctaveShift)),
-            row ("midi/velocity/min", generativeMidiVelocityMin, "", "MIDI part: quietest velocity", onPart (&P::midiVelocityMin)),
-            row ("midi/velocity/max", generativeMidiVelocityMax, "", "MIDI part: loudest velocity", onPart (&P::midiVelocityMax)),
-            row ("chord/on", generativeChordMode, "", "Chord mode: play chords instead of single notes", onPart (&P::chordMode)),
-            row ("chord/arp", generativeChordArpProbability, "", "Arp %: chance a chord is strummed/spread; 0 = arp off",
-                 [] (GenerativeEngine& engine, int p, float value)
-                 {
-                     if (auto* part = partAt (engine, p))
-                     {
-                         part->chordArpeggiate = value > 0.0f;
-                         part->chordArpeggiateProbability = value;
-                     }
-                 }),
-            row ("chord/type", generativeChordType, "", "Chord type", onPart (&P::chordType)),
-            row ("chord/arpstyle", generativeArpStyle, "", "Arp style", onPart (&P::arpStyle)),
-            row ("chord/voicing", generativeVoicing, "", "Chord voicing", onPart (&P::voicing)),
-            row ("chord/rate", generativeChordRate, "", "Chord hold length", multiplierSetter (&P::chordRate)),
-            row ("lookahead/watch", generativeLookAheadWatchPart, "", "Look Ahead: the part number to follow",
-                 lookAheadSetter (LookAheadRow::watch), true),
-            row ("lookahead/sync", generativeLookAheadSync, "", "Look Ahead: borrow the watched part's rhythm too",
-                 lookAheadSetter (LookAheadRow::sync)),
-            row ("lookahead/mode", generativeLookAheadMode, "", "Look Ahead: Harmonize or Unison", lookAheadSetter (LookAheadRow::mode)),
-            row ("lookahead/measures", generativeLookAheadMeasures, "", "Look Ahead: how often it re-decides whether to follow",
-                 lookAheadSetter (LookAheadRow::measures)),
-            row ("lookahead/chance", generativeLookAheadProbability, "", "Look Ahead: Watch %, the chance it follows; 0 = off",
-                 lookAheadSetter (LookAheadRow::chance)),
-            row ("pause/target", generativePauseTargetPart, "", "Pause Part #: silence this part number while this one plays; 0 = none",
-                 setPauseTarget),
+            settingRow (&P::gainDb, "dB", "Volume. No effect while a Volume automation lane drives the part"),
+            settingRow (&P::pan, "", "Pan, -1 left to 1 right. No effect while a Pan lane drives the part"),
+            settingRow (&P::filterCutoff, "Hz", "Filter cutoff"),
+            settingRow (&P::filterResonance, "", "Filter resonance"),
+            settingRow (&P::attack, "s", "Envelope attack time"),
+            settingRow (&P::decay, "s", "Envelope decay time"),
+            settingRow (&P::sustain, "", "Envelope sustain level"),
+            settingRow (&P::release, "s", "Envelope release time"),
+            settingRow (&P::glideAmount, "", "Glide (portamento) amount, 0 = off"),
+            settingRow (&P::pitchRangeLow, "", "Lowest MIDI note the part may play"),
+            settingRow (&P::pitchRangeHigh, "", "Highest MIDI note the part may play"),
+            settingRow (&P::velocityMin, "", "Quietest note velocity"),
+            settingRow (&P::velocityMax, "", "Loudest note velocity"),
+            settingRow (&P::restProbability, "", "Rest probability: how often the part is silent instead of playing"),
+            settingRow (&P::articulation, "", "Articulation: how much of each note's slot it sounds"),
+            settingRow (&P::microDelayMs, "ms", "Micro delay: loosens the timing a little"),
+            settingRow (&P::tempoMultiplier, "", "Part clock: a multiple of the master tempo", multiplierSetter (&P::tempoMultiplier)),
+            settingRow (&P::phraseLength, "", "Phrase length in notes"),
+            settingRow (&P::phraseLengthRange, "", "Phrase length variation"),
+            settingRow (&P::runProbability, "", "Chance of a fast run of notes"),
+            settingRow (&P::runNoteLength, "", "Note length inside a run"),
+            settingRow (&P::randomizeRunNoteLength, "", "Randomize the note length inside a run"),
+            settingRow (&P::runRoundRobinCount, "", "Notes a run avoids repeating"),
+            settingRow (&P::arrangeEnterMeasure, "", "Arrange: the measure the part comes in at"),
+            settingRow (&P::arrangeLengthMeasures, "", "Arrange: how many measures it plays, 0 = forever"),
+            settingRow (&P::arrangeRestMeasures, "", "Arrange: how many measures it rests before returning"),
+            settingRow (&P::midiPlayPercent, "", "MIDI part: how often each pass through the file plays"),
+            settingRow (&P::midiArticulation, "", "MIDI part: note length as a multiple of the recorded length"),
+            settingRow (&P::midiNoteLengthQuantize, "", "MIDI part: note length quantize grid"),
+            settingRow (&P::midiSnapTriplets, "", "MIDI part: snap to triplets"),
+            settingRow (&P::midiSnapToScale, "", "MIDI part: snap notes to the scale"),
+            settingRow (&P::midiMelodyOnly, "", "MIDI part: melody only (top voice)"),
+            settingRow (&P::midiOctaveShift, "", "MIDI part: octave shift"),
+            settingRow (&P::midiVelocityMin, "", "MIDI part: quietest velocity"),
+            settingRow (&P::midiVelocityMax, "", "MIDI part: loudest velocity"),
+            settingRow (&P::chordMode, "", "Chord mode: play chords instead of single notes"),
+            settingRow (&P::chordArpeggiateProbability, "", "Arp %: chance a chord is strummed/spread; 0 = arp off",
+                        [] (GenerativeEngine& engine, int p, float value)
+                        {
+                            if (auto* part = partAt (engine, p))
+                            {
+                                part->chordArpeggiate = value > 0.0f;
+                                part->chordArpeggiateProbability = value;
+                            }
+                        }),
+            settingRow (&P::chordType, "", "Chord type"),
+            settingRow (&P::arpStyle, "", "Arp style"),
+            settingRow (&P::voicing, "", "Chord voicing"),
+            settingRow (&P::chordRate, "", "Chord hold length", multiplierSetter (&P::chordRate)),
+            settingRow (&P::lookAheadWatchPart, "", "Look Ahead: the part number to follow",
+                        lookAheadSetter (LookAheadRow::watch), true),
+            settingRow (&P::lookAheadSyncEnabled, "", "Look Ahead: borrow the watched part's rhythm too",
+                        lookAheadSetter (LookAheadRow::sync)),
+            settingRow (&P::lookAheadMode, "", "Look Ahead: Harmonize or Unison", lookAheadSetter (LookAheadRow::mode)),
+            settingRow (&P::lookAheadMeasures, "", "Look Ahead: how often it re-decides whether to follow",
+                        lookAheadSetter (LookAheadRow::measures)),
+            settingRow (&P::lookAheadProbability, "", "Look Ahead: Watch %, the chance it follows; 0 = off",
+                        lookAheadSetter (LookAheadRow::chance)),
+            settingRow (&P::pauseTargetPart, "", "Pause Part #: silence this part number while this one plays; 0 = none",
+                        setPauseTarget),
             row ("reverb/on", generativeReverbEnabled, "", "Reverb on/off", onPartEffect (&E::reverbEnabled)),
             row ("reverb/type", generativeReverbType, "", "Reverb type", onPartEffect (&E::reverbType)),
             row ("reverb/size", generativeReverbRoomSize, "", "Reverb size", onPartEffect (&E::reverbRoomSize)),

@@ -5,6 +5,9 @@
 #include "model/EffectSettings.h"
 #include "model/JsonFields.h"
 #include "model/ModelNames.h"
+#include "model/PartSettingsTable.h"
+
+#include <type_traits>
 
 namespace
 {
@@ -60,88 +63,22 @@ bool readRule (const juce::DynamicObject& object, const char* key, std::array<in
     return true;
 }
 
-void readPlainFields (const juce::DynamicObject& object, GenerativePart& part)
+template <typename Field>
+void readSetting (const juce::DynamicObject& object, const PartSettingRow<Field>& setting, GenerativePart& part)
 {
-    readPlain (object, "name", part.name);
-    readPlain (object, "pitchRangeLow", part.pitchRangeLow);
-    readPlain (object, "pitchRangeHigh", part.pitchRangeHigh);
-    readPlain (object, "rangeFollowsInstrument", part.rangeFollowsInstrument);
-    readPlain (object, "muted", part.muted);
-    readPlain (object, "restProbability", part.restProbability);
-    readPlain (object, "phraseLength", part.phraseLength);
-    readPlain (object, "phraseLengthRange", part.phraseLengthRange);
-    readPlain (object, "runProbability", part.runProbability);
-    readPlain (object, "articulation", part.articulation);
-    readPlain (object, "microDelayMs", part.microDelayMs);
-    readPlain (object, "filterCutoff", part.filterCutoff);
-    readPlain (object, "filterResonance", part.filterResonance);
-    readPlain (object, "glideAmount", part.glideAmount);
-    readPlain (object, "attack", part.attack);
-    readPlain (object, "decay", part.decay);
-    readPlain (object, "sustain", part.sustain);
-    readPlain (object, "release", part.release);
-    readPlain (object, "gainDb", part.gainDb);
-    readPlain (object, "pan", part.pan);
-    readPlain (object, "velocityMin", part.velocityMin);
-    readPlain (object, "velocityMax", part.velocityMax);
-    readPlain (object, "chordMode", part.chordMode);
-    readPlain (object, "chordArpeggiate", part.chordArpeggiate);
-    readPlain (object, "chordArpeggiateProbability", part.chordArpeggiateProbability);
-    readPlain (object, "chordRate", part.chordRate);
-    readPlain (object, "randomizeRunNoteLength", part.randomizeRunNoteLength);
-    readPlain (object, "lookAheadEnabled", part.lookAheadEnabled);
-    readPlain (object, "lookAheadWatchPart", part.lookAheadWatchPart);
-    readPlain (object, "lookAheadSyncEnabled", part.lookAheadSyncEnabled);
-    readPlain (object, "lookAheadMeasures", part.lookAheadMeasures);
-    readPlain (object, "lookAheadProbability", part.lookAheadProbability);
-    readPlain (object, "pauseTargetPart", part.pauseTargetPart);
-    readPlain (object, "midiPlayPercent", part.midiPlayPercent);
-    readPlain (object, "midiMelodyOnly", part.midiMelodyOnly);
-    readPlain (object, "midiSnapTriplets", part.midiSnapTriplets);
-    readPlain (object, "midiSnapToScale", part.midiSnapToScale);
-    readPlain (object, "midiVelocityMin", part.midiVelocityMin);
-    readPlain (object, "midiVelocityMax", part.midiVelocityMax);
-}
+    auto& field = part.*(setting.member);
 
-void readClampedFields (const juce::DynamicObject& object, GenerativePart& part)
-{
-    using namespace jsonfields;
+    if constexpr (std::is_enum_v<Field>)
+    {
+        readEnum (object, setting.fileKey, field, setting.names, setting.numNames);
+    }
+    else if (auto* value = find (object, setting.fileKey))
+    {
+        readValue (*value, field);
 
-    // Parts play on channels 1 to 15: a file can never put one on the sixteenth.
-    if (auto* value = find (object, "midiChannel"))
-        part.midiChannel = juce::jlimit (1, 15, toInt (*value));
-
-    if (auto* value = find (object, "arrangeEnterMeasure"))
-        part.arrangeEnterMeasure = juce::jmax (1, toInt (*value));
-
-    if (auto* value = find (object, "arrangeLengthMeasures"))
-        part.arrangeLengthMeasures = juce::jmax (0, toInt (*value));
-
-    if (auto* value = find (object, "arrangeRestMeasures"))
-        part.arrangeRestMeasures = juce::jmax (0, toInt (*value));
-
-    if (auto* value = find (object, "midiArticulation"))
-        part.midiArticulation = juce::jlimit (0.1f, 4.0f, toFloat (*value));
-
-    if (auto* value = find (object, "tempoMultiplier"))
-        part.tempoMultiplier = clampedTempoMultiplier (toDouble (*value));
-
-    if (auto* value = find (object, "runRoundRobinCount"))
-        part.runRoundRobinCount = clampedRunRoundRobinCount (toInt (*value));
-
-    if (auto* value = find (object, "midiOctaveShift"))
-        part.midiOctaveShift = clampedMidiOctaveShift (toInt (*value));
-}
-
-void readEnumFields (const juce::DynamicObject& object, GenerativePart& part)
-{
-    readEnum (object, "kind", part.kind, partKindNames, numPartKinds);
-    readEnum (object, "runNoteLength", part.runNoteLength, runNoteLengthNames, numRunNoteLengths);
-    readEnum (object, "midiNoteLengthQuantize", part.midiNoteLengthQuantize, midiQuantizeNames, numMidiQuantizes);
-    readEnum (object, "lookAheadMode", part.lookAheadMode, lookAheadModeNames, numLookAheadModes);
-    readEnum (object, "chordType", part.chordType, chordTypeNames, numChordTypes);
-    readEnum (object, "arpStyle", part.arpStyle, arpStyleNames, numArpStyles);
-    readEnum (object, "voicing", part.voicing, voicingNames, numVoicings);
+        if (setting.clamp != nullptr)
+            field = setting.clamp (field);
+    }
 }
 
 void readRuleFields (const juce::DynamicObject& object, GenerativePart& part)
@@ -153,6 +90,22 @@ void readRuleFields (const juce::DynamicObject& object, GenerativePart& part)
     readRule (object, "nextNoteRule", part.nextNoteRule);
     readRule (object, "harmonyRule", part.harmonyRule);
     readRule (object, "rhythmRule", part.rhythmRule);
+}
+/** Adds a setting under its file key: enumerations by name, decimals as doubles. */
+template <typename Field>
+void put (juce::DynamicObject& object, const GenerativePart& part, Field GenerativePart::* member)
+{
+    PartSettingsTable::visitRowOf (member, [&] (const PartSettingRow<Field>& setting)
+    {
+        const auto value = part.*member;
+
+        if constexpr (std::is_enum_v<Field>)
+            object.setProperty (setting.fileKey, clampedName ((int) value, setting.names, setting.numNames));
+        else if constexpr (std::is_floating_point_v<Field>)
+            object.setProperty (setting.fileKey, (double) value);
+        else
+            object.setProperty (setting.fileKey, value);
+    });
 }
 } // namespace
 
@@ -174,9 +127,8 @@ int clampedMidiOctaveShift (int octaves) noexcept
 void readPartFields (const juce::DynamicObject& object, GenerativePart& part,
                      const juce::File& templateFolder, juce::String& /*error*/)
 {
-    readPlainFields (object, part);
-    readClampedFields (object, part);
-    readEnumFields (object, part);
+    readPlain (object, "name", part.name);
+    PartSettingsTable::visitRows ([&] (const auto& setting) { readSetting (object, setting, part); });
     readPath (object, "instrument", templateFolder, part.instrument);
     readPath (object, "importedMidi", templateFolder, part.importedMidi);
     readRuleFields (object, part);
@@ -198,78 +150,79 @@ juce::var partToJsonVar (const GenerativePart& p)
     auto& o = *object;
 
     o.setProperty ("name", p.name);
-    o.setProperty ("midiChannel", p.midiChannel);
+    put (o, p, &GenerativePart::midiChannel);
 
     if (p.instrument != juce::File())
         o.setProperty ("instrument", p.instrument.getFullPathName());
 
-    o.setProperty ("kind", clampedName (p.kind, partKindNames, numPartKinds));
+    put (o, p, &GenerativePart::kind);
 
     if (p.importedMidi != juce::File())
         o.setProperty ("importedMidi", p.importedMidi.getFullPathName());
 
-    o.setProperty ("midiPlayPercent", (double) p.midiPlayPercent);
-    o.setProperty ("midiArticulation", (double) p.midiArticulation);
-    o.setProperty ("midiNoteLengthQuantize", clampedName (p.midiNoteLengthQuantize, midiQuantizeNames, numMidiQuantizes));
-    o.setProperty ("midiMelodyOnly", p.midiMelodyOnly);
-    o.setProperty ("midiSnapTriplets", p.midiSnapTriplets);
-    o.setProperty ("midiSnapToScale", p.midiSnapToScale);
-    o.setProperty ("midiOctaveShift", p.midiOctaveShift);
-    o.setProperty ("midiVelocityMin", p.midiVelocityMin);
-    o.setProperty ("midiVelocityMax", p.midiVelocityMax);
-    o.setProperty ("pitchRangeLow", p.pitchRangeLow);
-    o.setProperty ("pitchRangeHigh", p.pitchRangeHigh);
+    put (o, p, &GenerativePart::midiPlayPercent);
+    put (o, p, &GenerativePart::midiArticulation);
+    put (o, p, &GenerativePart::midiNoteLengthQuantize);
+    put (o, p, &GenerativePart::midiMelodyOnly);
+    put (o, p, &GenerativePart::midiSnapTriplets);
+    put (o, p, &GenerativePart::midiSnapToScale);
+    put (o, p, &GenerativePart::midiOctaveShift);
+    put (o, p, &GenerativePart::midiVelocityMin);
+    put (o, p, &GenerativePart::midiVelocityMax);
+    put (o, p, &GenerativePart::pitchRangeLow);
+    put (o, p, &GenerativePart::pitchRangeHigh);
 
+    // Written only when they differ from the default, so that most files leave them out.
     if (! p.rangeFollowsInstrument)
-        o.setProperty ("rangeFollowsInstrument", false);
+        put (o, p, &GenerativePart::rangeFollowsInstrument);
 
     if (p.muted)
-        o.setProperty ("muted", true);
+        put (o, p, &GenerativePart::muted);
 
-    o.setProperty ("restProbability", p.restProbability);
-    o.setProperty ("phraseLength", p.phraseLength);
-    o.setProperty ("phraseLengthRange", p.phraseLengthRange);
-    o.setProperty ("runProbability", (double) p.runProbability);
-    o.setProperty ("runNoteLength", clampedName (p.runNoteLength, runNoteLengthNames, numRunNoteLengths));
-    o.setProperty ("randomizeRunNoteLength", p.randomizeRunNoteLength);
-    o.setProperty ("runRoundRobinCount", p.runRoundRobinCount);
-    o.setProperty ("arrangeEnterMeasure", p.arrangeEnterMeasure);
-    o.setProperty ("arrangeLengthMeasures", p.arrangeLengthMeasures);
-    o.setProperty ("arrangeRestMeasures", p.arrangeRestMeasures);
+    put (o, p, &GenerativePart::restProbability);
+    put (o, p, &GenerativePart::phraseLength);
+    put (o, p, &GenerativePart::phraseLengthRange);
+    put (o, p, &GenerativePart::runProbability);
+    put (o, p, &GenerativePart::runNoteLength);
+    put (o, p, &GenerativePart::randomizeRunNoteLength);
+    put (o, p, &GenerativePart::runRoundRobinCount);
+    put (o, p, &GenerativePart::arrangeEnterMeasure);
+    put (o, p, &GenerativePart::arrangeLengthMeasures);
+    put (o, p, &GenerativePart::arrangeRestMeasures);
 
     writeDrumFields (p, o);
 
-    o.setProperty ("lookAheadEnabled", p.lookAheadEnabled);
-    o.setProperty ("lookAheadWatchPart", p.lookAheadWatchPart);
-    o.setProperty ("lookAheadSyncEnabled", p.lookAheadSyncEnabled);
-    o.setProperty ("lookAheadMode", clampedName (p.lookAheadMode, lookAheadModeNames, numLookAheadModes));
-    o.setProperty ("lookAheadMeasures", (double) p.lookAheadMeasures);
-    o.setProperty ("lookAheadProbability", (double) p.lookAheadProbability);
-    o.setProperty ("pauseTargetPart", p.pauseTargetPart);
-    o.setProperty ("articulation", (double) p.articulation);
-    o.setProperty ("microDelayMs", (double) p.microDelayMs);
-    o.setProperty ("filterCutoff", (double) p.filterCutoff);
-    o.setProperty ("filterResonance", (double) p.filterResonance);
+    put (o, p, &GenerativePart::lookAheadEnabled);
+    put (o, p, &GenerativePart::lookAheadWatchPart);
+    put (o, p, &GenerativePart::lookAheadSyncEnabled);
+    put (o, p, &GenerativePart::lookAheadMode);
+    put (o, p, &GenerativePart::lookAheadMeasures);
+    put (o, p, &GenerativePart::lookAheadProbability);
+    put (o, p, &GenerativePart::pauseTargetPart);
+    put (o, p, &GenerativePart::articulation);
+    put (o, p, &GenerativePart::microDelayMs);
+    put (o, p, &GenerativePart::filterCutoff);
+    put (o, p, &GenerativePart::filterResonance);
 
     writeAutomationFields (p, o);
 
-    o.setProperty ("glideAmount", (double) p.glideAmount);
-    o.setProperty ("attack", (double) p.attack);
-    o.setProperty ("decay", (double) p.decay);
-    o.setProperty ("sustain", (double) p.sustain);
-    o.setProperty ("release", (double) p.release);
-    o.setProperty ("gainDb", (double) p.gainDb);
-    o.setProperty ("pan", (double) p.pan);
-    o.setProperty ("velocityMin", p.velocityMin);
-    o.setProperty ("velocityMax", p.velocityMax);
-    o.setProperty ("tempoMultiplier", (double) p.tempoMultiplier);
-    o.setProperty ("chordMode", p.chordMode);
-    o.setProperty ("chordArpeggiate", p.chordArpeggiate);
-    o.setProperty ("chordArpeggiateProbability", (double) p.chordArpeggiateProbability);
-    o.setProperty ("chordType", clampedName (p.chordType, chordTypeNames, numChordTypes));
-    o.setProperty ("arpStyle", clampedName (p.arpStyle, arpStyleNames, numArpStyles));
-    o.setProperty ("voicing", clampedName (p.voicing, voicingNames, numVoicings));
-    o.setProperty ("chordRate", (double) p.chordRate);
+    put (o, p, &GenerativePart::glideAmount);
+    put (o, p, &GenerativePart::attack);
+    put (o, p, &GenerativePart::decay);
+    put (o, p, &GenerativePart::sustain);
+    put (o, p, &GenerativePart::release);
+    put (o, p, &GenerativePart::gainDb);
+    put (o, p, &GenerativePart::pan);
+    put (o, p, &GenerativePart::velocityMin);
+    put (o, p, &GenerativePart::velocityMax);
+    put (o, p, &GenerativePart::tempoMultiplier);
+    put (o, p, &GenerativePart::chordMode);
+    put (o, p, &GenerativePart::chordArpeggiate);
+    put (o, p, &GenerativePart::chordArpeggiateProbability);
+    put (o, p, &GenerativePart::chordType);
+    put (o, p, &GenerativePart::arpStyle);
+    put (o, p, &GenerativePart::voicing);
+    put (o, p, &GenerativePart::chordRate);
 
     writePartEffectSettings (p.effects, o);
 

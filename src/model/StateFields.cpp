@@ -1,5 +1,6 @@
 #include "model/GenerativeTemplate.h"
 #include "model/PartJson.h"
+#include "model/PartSettingsTable.h"
 
 #include <cmath>
 #include <limits>
@@ -72,59 +73,20 @@ GenerativeTemplate::StateField clampedRow (const char* name, Field GenerativePar
     return field;
 }
 
-float clampedTempoMultiplierField (float multiplier) noexcept { return clampedTempoMultiplier (multiplier); }
-
 std::vector<GenerativeTemplate::StateField> buildStateFields()
 {
-    using P = GenerativePart;
+    std::vector<GenerativeTemplate::StateField> fields;
 
-    std::vector<GenerativeTemplate::StateField> fields {
-        row ("restProbability", &P::restProbability),
-        row ("phraseLength", &P::phraseLength),
-        row ("phraseLengthRange", &P::phraseLengthRange),
-        row ("runProbability", &P::runProbability),
-        row ("runNoteLength", &P::runNoteLength),
-        row ("randomizeRunNoteLength", &P::randomizeRunNoteLength),
-        clampedRow ("runRoundRobinCount", &P::runRoundRobinCount, clampedRunRoundRobinCount),
-        row ("articulation", &P::articulation),
-        row ("microDelayMs", &P::microDelayMs),
-        row ("attack", &P::attack),
-        row ("decay", &P::decay),
-        row ("sustain", &P::sustain),
-        row ("release", &P::release),
-        row ("pan", &P::pan),
-        row ("velocityMin", &P::velocityMin),
-        row ("velocityMax", &P::velocityMax),
-        row ("filterCutoff", &P::filterCutoff),
-        row ("filterResonance", &P::filterResonance),
-        row ("glideAmount", &P::glideAmount),
-        clampedRow ("tempoMultiplier", &P::tempoMultiplier, clampedTempoMultiplierField),
-        row ("pitchRangeLow", &P::pitchRangeLow),
-        row ("pitchRangeHigh", &P::pitchRangeHigh),
-        row ("chordArpeggiate", &P::chordArpeggiate),
-        row ("chordArpeggiateProbability", &P::chordArpeggiateProbability),
-        row ("chordType", &P::chordType),
-        row ("arpStyle", &P::arpStyle),
-        row ("voicing", &P::voicing),
-        row ("chordRate", &P::chordRate),
-        row ("lookAheadProbability", &P::lookAheadProbability),
-        row ("midiPlayPercent", &P::midiPlayPercent),
-        row ("midiArticulation", &P::midiArticulation),
-        row ("midiVelocityMin", &P::midiVelocityMin),
-        row ("midiVelocityMax", &P::midiVelocityMax),
-        clampedRow ("midiOctaveShift", &P::midiOctaveShift, clampedMidiOctaveShift),
-        row ("midiSnapToScale", &P::midiSnapToScale),
-        row ("chordMode", &P::chordMode),
-        row ("arrangeEnterMeasure", &P::arrangeEnterMeasure),
-        row ("arrangeLengthMeasures", &P::arrangeLengthMeasures),
-        row ("arrangeRestMeasures", &P::arrangeRestMeasures),
-        row ("lookAheadEnabled", &P::lookAheadEnabled),
-        row ("lookAheadWatchPart", &P::lookAheadWatchPart),
-        row ("lookAheadSync", &P::lookAheadSyncEnabled),
-        row ("lookAheadMode", &P::lookAheadMode),
-        row ("lookAheadMeasures", &P::lookAheadMeasures),
-        row ("pauseTarget", &P::pauseTargetPart),
-    };
+    PartSettingsTable::visitRows ([&fields] (const auto& setting)
+    {
+        if (setting.stateField == nullptr)
+            return;
+
+        if (setting.clamp != nullptr && setting.clampsStates)
+            fields.push_back (clampedRow (setting.stateField, setting.member, setting.clamp));
+        else
+            fields.push_back (row (setting.stateField, setting.member));
+    });
 
     // The part's effect settings follow, under their file keys.
     EffectSettings::visitFields ([&fields] (const char* key, EffectSettings::Kind, auto member)

@@ -65,8 +65,8 @@ void OrvoSamplerAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
 
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
     {
-        samplerEngine.effects[(size_t) channel].prepare (spec);
-        auto& channelBuffer = samplerEngine.synth.channelBuffers[(size_t) channel];
+        samplerEngine.channels[(size_t) channel].effects.prepare (spec);
+        auto& channelBuffer = samplerEngine.synth.channels[(size_t) channel].channelBuffers;
         if (channelBuffer.getNumChannels() != numChannels || channelBuffer.getNumSamples() != blockSize)
             channelBuffer.setSize (numChannels, blockSize, false, true, false);
     }
@@ -167,7 +167,7 @@ juce::String OrvoSamplerAudioProcessor::getNonFiniteDiagnostic() const
             channel = juce::jlimit (1, SamplerEngine::numChannels, parts[index].midiChannel);
         }
 
-        chain = &samplerEngine.effects[(size_t) channel];
+        chain = &samplerEngine.channels[(size_t) channel].effects;
     }
 
     const int stage = chain->getFirstNonFiniteStage();

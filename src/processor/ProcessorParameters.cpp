@@ -4,10 +4,12 @@
 
 #include "engine/GlideDial.h"
 #include "model/ModelNames.h"
+#include "model/PartSettingsTable.h"
 #include "processor/ParamIDs.h"
 #include "processor/PartParameterTables.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -62,6 +64,29 @@ void storeParameter (float& field, float value) noexcept { field = value; }
 float shownValue (bool field) noexcept  { return field ? 1.0f : 0.0f; }
 float shownValue (int field) noexcept   { return (float) field; }
 float shownValue (float field) noexcept { return field; }
+float shownValue (double field) noexcept { return (float) field; }
+
+template <typename Enum, typename = std::enable_if_t<std::is_enum_v<Enum>>>
+float shownValue (Enum field) noexcept
+{
+    return (float) field;
+}
+
+/** False for the settings whose parameter shows a converted value: a choice index, a part
+    number counted from 1, or an arpeggio chance that reads 0 while the arpeggio is off. */
+template <typename Field>
+bool shownAsStored (Field GenerativePart::* member) noexcept
+{
+    using P = GenerativePart;
+
+    if constexpr (std::is_same_v<Field, float>)
+        return member != &P::tempoMultiplier && member != &P::chordRate && member != &P::chordArpeggiateProbability
+            && member != &P::lookAheadMeasures;
+    else if constexpr (std::is_same_v<Field, int>)
+        return member != &P::lookAheadWatchPart && member != &P::pauseTargetPart;
+    else
+        return true;
+}
 
 double syncDivisionBeats (int division) noexcept
 {
@@ -159,45 +184,13 @@ void OrvoSamplerAudioProcessor::loadSelectedPartIntoParameters()
         const int selected = getSelectedPartIndex();
         const auto& part = templ.parts[(size_t) selected];
 
-        show (ParamIDs::generativePitchRangeLow, (float) part.pitchRangeLow);
-        show (ParamIDs::generativePitchRangeHigh, (float) part.pitchRangeHigh);
-        show (ParamIDs::generativeRest, (float) part.restProbability);
-        show (ParamIDs::generativePhraseLength, (float) part.phraseLength);
-        show (ParamIDs::generativePhraseLengthRange, (float) part.phraseLengthRange);
-        show (ParamIDs::generativeRunProbability, part.runProbability);
-        show (ParamIDs::generativeArticulation, part.articulation);
-        show (ParamIDs::generativeMicroDelay, part.microDelayMs);
-        show (ParamIDs::attack, part.attack);
-        show (ParamIDs::decay, part.decay);
-        show (ParamIDs::sustain, part.sustain);
-        show (ParamIDs::release, part.release);
-        show (ParamIDs::generativePartGain, part.gainDb);
-        show (ParamIDs::generativePartPan, part.pan);
-        show (ParamIDs::generativeVelocityMin, (float) part.velocityMin);
-        show (ParamIDs::generativeVelocityMax, (float) part.velocityMax);
-        show (ParamIDs::generativeFilterCutoff, part.filterCutoff);
-        show (ParamIDs::generativeFilterResonance, part.filterResonance);
-        show (ParamIDs::glideTimeMs, part.glideAmount);
-        show (ParamIDs::generativeRunNoteLength, (float) part.runNoteLength);
-        show (ParamIDs::generativeRandomizeRunNoteLength, shownValue (part.randomizeRunNoteLength));
-        show (ParamIDs::generativeRunRoundRobinCount, (float) part.runRoundRobinCount);
-        show (ParamIDs::generativeArrangeEnter, (float) part.arrangeEnterMeasure);
-        show (ParamIDs::generativeArrangeLength, (float) part.arrangeLengthMeasures);
-        show (ParamIDs::generativeArrangeRest, (float) part.arrangeRestMeasures);
-        show (ParamIDs::generativeMidiPlayPercent, part.midiPlayPercent);
-        show (ParamIDs::generativeMidiArticulation, part.midiArticulation);
-        show (ParamIDs::generativeMidiNoteLengthQuantize, (float) part.midiNoteLengthQuantize);
-        show (ParamIDs::generativeMidiSnapTriplets, shownValue (part.midiSnapTriplets));
-        show (ParamIDs::generativeMidiSnapToScale, shownValue (part.midiSnapToScale));
-        show (ParamIDs::generativeMidiMelodyOnly, shownValue (part.midiMelodyOnly));
-        show (ParamIDs::generativeMidiOctaveShift, (float) part.midiOctaveShift);
-        show (ParamIDs::generativeMidiVelocityMin, (float) part.midiVelocityMin);
-        show (ParamIDs::generativeMidiVelocityMax, (float) part.midiVelocityMax);
-        show (ParamIDs::generativeChordMode, shownValue (part.chordMode));
+        PartSettingsTable::visitRows ([&] (const auto& setting)
+        {
+            if (setting.parameterId != nullptr && shownAsStored (setting.member))
+                show (setting.parameterId, shownValue (part.*(setting.member)));
+        });
+
         show (ParamIDs::generativeChordArpProbability, part.chordArpeggiate ? part.chordArpeggiateProbability : 0.0f);
-        show (ParamIDs::generativeChordType, (float) part.chordType);
-        show (ParamIDs::generativeArpStyle, (float) part.arpStyle);
-        show (ParamIDs::generativeVoicing, (float) part.voicing);
         show (ParamIDs::generativeChordRate, (float) Tables::nearestIndex (Tables::chordRateMultipliers, part.chordRate));
 
         visitEffectParameters (
@@ -206,9 +199,6 @@ void OrvoSamplerAudioProcessor::loadSelectedPartIntoParameters()
             [&] (const juce::String& id, const auto&) { show (id, shownValue (generativeEngine.partReverbFreeze[selected].load())); });
 
         show (ParamIDs::generativeLookAheadWatchPart, (float) juce::jmax (part.lookAheadWatchPart, 0));
-        show (ParamIDs::generativeLookAheadSync, shownValue (part.lookAheadSyncEnabled));
-        show (ParamIDs::generativeLookAheadMode, (float) part.lookAheadMode);
-        show (ParamIDs::generativeLookAheadProbability, part.lookAheadProbability);
         show (ParamIDs::generativePauseTargetPart, (float) (part.pauseTargetPart + 1));
         show (ParamIDs::generativeLookAheadMeasures,
               (float) Tables::nearestIndex (Tables::lookAheadMeasuresValues, part.lookAheadMeasures));
@@ -419,12 +409,12 @@ void OrvoSamplerAudioProcessor::pushPartSoundSettings (int partIndex) noexcept
         synth.setChannelGlide (channel, part.glideAmount > 0.0f,
                                (float) (glideDialToMeasures ((double) part.glideAmount) * measureSeconds));
 
-        applyEffects (samplerEngine.effects[(size_t) channel], part.effects, freeze, k);
+        applyEffects (samplerEngine.channels[(size_t) channel].effects, part.effects, freeze, k);
     }
 
     // Channel 16 previews the selected part's sound, so it carries that part's effects as well.
     if (partIndex == getSelectedPartIndex())
-        applyEffects (samplerEngine.effects[(size_t) SamplerEngine::numChannels], part.effects, freeze, k);
+        applyEffects (samplerEngine.channels[(size_t) SamplerEngine::numChannels].effects, part.effects, freeze, k);
 }
 
 void OrvoSamplerAudioProcessor::pushMasterEffects() noexcept

@@ -219,8 +219,8 @@ void OrvoSamplerAudioProcessor::snapPartRangeToInstrument()
         return;
 
     const auto ch = (size_t) channel;
-    int low = samplerEngine.instrumentRangeLow[ch];
-    int high = samplerEngine.instrumentRangeHigh[ch];
+    int low = samplerEngine.channels[ch].instrumentRangeLow;
+    int high = samplerEngine.channels[ch].instrumentRangeHigh;
 
     // Without a declared range the zones on the channel tell what the instrument covers.
     if (low < 0 || high < low)

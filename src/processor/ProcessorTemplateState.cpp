@@ -143,20 +143,20 @@ void OrvoSamplerAudioProcessor::loadEachPartsOwnInstrument()
             continue;
 
         const auto ch = (size_t) channel;
-        samplerEngine.loadKeyRange[ch] = { 0, 127 };
+        samplerEngine.channels[ch].loadKeyRange = { 0, 127 };
 
         bool loaded = installPreloadedSounds (part.instrument, channel);
 
         if (! loaded)
         {
-            const auto& source = samplerEngine.sources[ch];
+            const auto& source = samplerEngine.channels[ch].sources;
             loaded = ! part.instrument.isDirectory()
-                     && samplerEngine.instrumentLoaded[ch]
+                     && samplerEngine.channels[ch].instrumentLoaded
                      && source.path.isNotEmpty() && source.path == path
                      && part.instrument.existsAsFile()
                      && fileModificationTimeMs (part.instrument) == source.modificationTime
                      && part.instrument.getSize() == source.size
-                     && keyRangeCoversEverything (samplerEngine.loadedKeyRange[ch]);
+                     && keyRangeCoversEverything (samplerEngine.channels[ch].loadedKeyRange);
         }
 
         if (! loaded)
@@ -230,7 +230,7 @@ bool OrvoSamplerAudioProcessor::installPreloadedSounds (const juce::File& instru
 
     samplerEngine.applySoundsForChannel (channel, prepared.name, prepared.about,
                                          prepared.rangeLow, prepared.rangeHigh, prepared.sounds);
-    samplerEngine.loadedKeyRange[ch] = { prepared.decodedLow, prepared.decodedHigh };
-    samplerEngine.sources[ch] = { prepared.sourcePath, prepared.modificationTime, prepared.size };
+    samplerEngine.channels[ch].loadedKeyRange = { prepared.decodedLow, prepared.decodedHigh };
+    samplerEngine.channels[ch].sources = { prepared.sourcePath, prepared.modificationTime, prepared.size };
     return true;
 }

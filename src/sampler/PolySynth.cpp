@@ -7,10 +7,6 @@ PolySynth::PolySynth()
     setNoteStealingEnabled (true);
     setMinimumRenderingSubdivisionSize (32, false);
 
-    channelEnvelope.fill ({ 0.01f, 0.1f, 0.8f, 0.3f });
-    channelCutoff.fill (20000.0f);
-    channelResonance.fill (0.7071f);
-
     candidateSounds.reserve (RoundRobinSelector::reservedCandidates);
     candidateZones.reserve (RoundRobinSelector::reservedCandidates);
     chosen.reserve (RoundRobinSelector::reservedCandidates);
@@ -42,11 +38,13 @@ void PolySynth::noteOn (int midiChannel, int midiNote, float velocity)
     const int v = (int) std::nearbyint (scaled);
     const int k = juce::jlimit (0, 16, midiChannel);
 
+    auto& state = channels[(size_t) k];
+
     // Every note-on becomes the glide origin of the channel's next note, also one no zone answers.
-    const bool armed = channelGlideEnabled[(size_t) k] && channelHasLastNote[(size_t) k];
-    const double from = channelLastNote[(size_t) k];
-    channelLastNote[(size_t) k] = midiNote;
-    channelHasLastNote[(size_t) k] = true;
+    const bool armed = state.channelGlideEnabled && state.channelHasLastNote;
+    const double from = state.channelLastNote;
+    state.channelLastNote = midiNote;
+    state.channelHasLastNote = true;
 
     if (! isRealChannel (midiChannel))
         return;
@@ -71,9 +69,9 @@ void PolySynth::noteOn (int midiChannel, int midiNote, float velocity)
 
     roundRobinSelector.chooseInto (midiChannel, candidateZones.data(), (int) candidateZones.size(), chosen);
 
-    const float gain = gainForDb (channelGainDb[(size_t) k]);
-    const auto [panLeft, panRight] = panGains (channelPan[(size_t) k]);
-    const float glideTime = channelGlideSeconds[(size_t) k] > 0.0f ? channelGlideSeconds[(size_t) k] : 0.001f;
+    const float gain = gainForDb (state.channelGainDb);
+    const auto [panLeft, panRight] = panGains (state.channelPan);
+    const float glideTime = state.channelGlideSeconds > 0.0f ? state.channelGlideSeconds : 0.001f;
 
     for (const int index : chosen)
     {
@@ -90,10 +88,10 @@ void PolySynth::noteOn (int midiChannel, int midiNote, float velocity)
         if (voice == nullptr)
             continue;
 
-        voice->setEnvelopeParameters (channelEnvelope[(size_t) k]);
+        voice->setEnvelopeParameters (state.channelEnvelope);
         voice->setLevelImmediately (gain, panLeft, panRight);
-        voice->setFilterParameters (channelCutoff[(size_t) k], channelResonance[(size_t) k]);
-        voice->glideEnabled = channelGlideEnabled[(size_t) k];
+        voice->setFilterParameters (state.channelCutoff, state.channelResonance);
+        voice->glideEnabled = state.channelGlideEnabled;
         voice->glideSeconds = glideTime;
 
         if (armed)
@@ -124,7 +122,7 @@ void PolySynth::setChannelEnvelope (int midiChannel, const juce::ADSR::Parameter
     if (! isRealChannel (midiChannel))
         return;
 
-    channelEnvelope[(size_t) midiChannel] = parameters;
+    channels[(size_t) midiChannel].channelEnvelope = parameters;
     forEachVoiceOnChannel (midiChannel, [&] (SamplerVoice& voice) { voice.setEnvelopeParameters (parameters); });
 }
 
@@ -132,16 +130,7 @@ void PolySynth::moveChannels (const std::array<int, numChannelSlots>& newChannel
 {
     const bool moved = exchangeChannels (newChannelOf, [this] (size_t a, size_t b)
     {
-        std::swap (channelGlideEnabled[a], channelGlideEnabled[b]);
-        std::swap (channelGlideSeconds[a], channelGlideSeconds[b]);
-        std::swap (channelEnvelope[a], channelEnvelope[b]);
-        std::swap (channelGainDb[a], channelGainDb[b]);
-        std::swap (channelPan[a], channelPan[b]);
-        std::swap (channelCutoff[a], channelCutoff[b]);
-        std::swap (channelResonance[a], channelResonance[b]);
-        std::swap (channelLastNote[a], channelLastNote[b]);
-        std::swap (channelHasLastNote[a], channelHasLastNote[b]);
-        std::swap (channelBuffers[a], channelBuffers[b]);
+        std::swap (channels[a], channels[b]);
         std::swap (lastPitchWheelValues[a - 1], lastPitchWheelValues[b - 1]);
     });
 
@@ -154,8 +143,8 @@ void PolySynth::setChannelLevel (int midiChannel, float gainDb, float pan)
     if (! isRealChannel (midiChannel))
         return;
 
-    channelGainDb[(size_t) midiChannel] = gainDb;
-    channelPan[(size_t) midiChannel] = pan;
+    channels[(size_t) midiChannel].channelGainDb = gainDb;
+    channels[(size_t) midiChannel].channelPan = pan;
 
     const float gain = gainForDb (gainDb);
     const auto sides = panGains (pan);
@@ -167,8 +156,8 @@ void PolySynth::setChannelFilter (int midiChannel, float cutoffHz, float resonan
     if (! isRealChannel (midiChannel))
         return;
 
-    channelCutoff[(size_t) midiChannel] = cutoffHz;
-    channelResonance[(size_t) midiChannel] = resonance;
+    channels[(size_t) midiChannel].channelCutoff = cutoffHz;
+    channels[(size_t) midiChannel].channelResonance = resonance;
     forEachVoiceOnChannel (midiChannel, [&] (SamplerVoice& voice) { voice.setFilterParameters (cutoffHz, resonance); });
 }
 
@@ -177,8 +166,8 @@ void PolySynth::setChannelGlide (int midiChannel, bool enabled, float seconds)
     if (! isRealChannel (midiChannel))
         return;
 
-    channelGlideEnabled[(size_t) midiChannel] = enabled;
-    channelGlideSeconds[(size_t) midiChannel] = seconds;
+    channels[(size_t) midiChannel].channelGlideEnabled = enabled;
+    channels[(size_t) midiChannel].channelGlideSeconds = seconds;
 }
 
 void PolySynth::renderVoices (juce::AudioBuffer<float>&, int startSample, int numSamples)
@@ -192,7 +181,7 @@ void PolySynth::renderVoices (juce::AudioBuffer<float>&, int startSample, int nu
         {
             if (voice->isPlayingChannel (n))
             {
-                auto& target = channelBuffers[(size_t) n];
+                auto& target = channels[(size_t) n].channelBuffers;
 
                 // The engine sizes the buffers before it renders; one that is too short is skipped
                 // rather than written past its end.

@@ -20,8 +20,8 @@
     output, so that the sampler engine can run every channel (one part of the template) through
     its own effects chain before mixing.
 
-    Per-channel tables have 17 entries indexed directly by MIDI channel; entry 0 is never used for
-    a real channel. The engine sizes, clears and reads channelBuffers; the processor's parameter
+    The per-channel records (channels) have 17 entries indexed directly by MIDI channel; entry 0 is
+    never used for a real channel. The engine sizes, clears and reads each record's channelBuffers; the processor's parameter
     update writes the channel settings through the setChannel... calls every block.
 */
 class PolySynth : public juce::Synthesiser
@@ -98,17 +98,24 @@ public:
     /** Left and right gains of a pan position: min(1, 1 - pan) and min(1, 1 + pan). */
     static std::pair<float, float> panGains (float pan) noexcept;
 
+    /** What the synthesiser keeps for one channel between notes: its voice settings, the note its
+        next glide starts from and its render buffer. Swapping two records allocates nothing. */
+    struct ChannelState
+    {
+        bool channelGlideEnabled = false;
+        float channelGlideSeconds = 0.0f;
+        juce::ADSR::Parameters channelEnvelope { 0.01f, 0.1f, 0.8f, 0.3f };
+        float channelGainDb = 0.0f;
+        float channelPan = 0.0f;
+        float channelCutoff = 20000.0f;
+        float channelResonance = 0.7071f;
+        double channelLastNote = 0.0;
+        bool channelHasLastNote = false;
+        juce::AudioBuffer<float> channelBuffers;
+    };
+
     RoundRobinSelector roundRobinSelector;
-    std::array<bool, numChannelSlots> channelGlideEnabled {};
-    std::array<float, numChannelSlots> channelGlideSeconds {};
-    std::array<juce::ADSR::Parameters, numChannelSlots> channelEnvelope;
-    std::array<float, numChannelSlots> channelGainDb {};
-    std::array<float, numChannelSlots> channelPan {};
-    std::array<float, numChannelSlots> channelCutoff;
-    std::array<float, numChannelSlots> channelResonance;
-    std::array<double, numChannelSlots> channelLastNote {};
-    std::array<bool, numChannelSlots> channelHasLastNote {};
-    std::array<juce::AudioBuffer<float>, numChannelSlots> channelBuffers;
+    std::array<ChannelState, numChannelSlots> channels;
 
 protected:
     /** Renders each active voice into the buffer of its channel; the output is ignored. */

@@ -78,22 +78,25 @@ juce::SynthesiserSound::Ptr soundOnChannel (const juce::SynthesiserSound::Ptr& s
 } // namespace
 
 //==============================================================================
+void SamplerEngine::Channel::swapWith (Channel& other) noexcept
+{
+    effects.swapWith (other.effects);
+    std::swap (instrumentNames, other.instrumentNames);
+    std::swap (instrumentAbouts, other.instrumentAbouts);
+    std::swap (instrumentRangeLow, other.instrumentRangeLow);
+    std::swap (instrumentRangeHigh, other.instrumentRangeHigh);
+    std::swap (instrumentLoaded, other.instrumentLoaded);
+    std::swap (loadKeyRange, other.loadKeyRange);
+    std::swap (loadedKeyRange, other.loadedKeyRange);
+    std::swap (sources, other.sources);
+}
+
+//==============================================================================
 SamplerEngine::SamplerEngine()
 {
-    instrumentRangeLow.fill (-1);
-    instrumentRangeHigh.fill (-1);
-    instrumentLoaded.fill (false);
-
     formatManager.registerBasicFormats();
 
     synth.addSamplerVoices (PolySynth::numVoices);
-
-    for (int channel = 1; channel <= numChannels; ++channel)
-    {
-        synth.channelEnvelope[(size_t) channel] = { 0.01f, 0.1f, 0.8f, 0.3f };
-        synth.channelCutoff[(size_t) channel] = 20000.0f;
-        synth.channelResonance[(size_t) channel] = 0.7071f;
-    }
 }
 
 SamplerEngine::~SamplerEngine()
@@ -115,7 +118,7 @@ void SamplerEngine::renderNextBlock (juce::AudioBuffer<float>& output, const juc
 
     for (int channel = 1; channel <= numChannels; ++channel)
     {
-        auto& buffer = synth.channelBuffers[(size_t) channel];
+        auto& buffer = synth.channels[(size_t) channel].channelBuffers;
 
         // A buffer the processor's preparation never sized would leave the voices nowhere to
         // write; it takes the output's layout instead.
@@ -135,7 +138,7 @@ void SamplerEngine::renderNextBlock (juce::AudioBuffer<float>& output, const juc
     // stage of the output. Such a channel is silenced for the block; the first one is reported.
     for (int channel = 1; channel <= numChannels; ++channel)
     {
-        auto& buffer = synth.channelBuffers[(size_t) channel];
+        auto& buffer = synth.channels[(size_t) channel].channelBuffers;
 
         if (buffer.hasBeenCleared())
             continue;
@@ -163,7 +166,7 @@ void SamplerEngine::renderNextBlock (juce::AudioBuffer<float>& output, const juc
 
         for (int channel = 1; channel <= numChannels; ++channel)
         {
-            const auto& buffer = synth.channelBuffers[(size_t) channel];
+            const auto& buffer = synth.channels[(size_t) channel].channelBuffers;
 
             if (! buffer.hasBeenCleared())
                 addChannelInto (*dryOut, 0, buffer, startSample, numSamples);
@@ -183,7 +186,7 @@ void SamplerEngine::renderNextBlock (juce::AudioBuffer<float>& output, const juc
 
 bool SamplerEngine::mixChannel (int channel, juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept
 {
-    auto& buffer = synth.channelBuffers[(size_t) channel];
+    auto& buffer = synth.channels[(size_t) channel].channelBuffers;
 
     if (buffer.getNumChannels() == 0 || numSamples == 0)
         return false;
@@ -194,7 +197,7 @@ bool SamplerEngine::mixChannel (int channel, juce::AudioBuffer<float>& output, i
 
     // A view of the block's region; it refers to the buffer's memory and allocates nothing.
     juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), startSample, numSamples);
-    effects[(size_t) channel].process (block);
+    channels[(size_t) channel].effects.process (block);
 
     // The chain records where a non-finite value first came from; keeping such a block out of the
     // mix protects the other channels and the output stages after the engine.
@@ -211,7 +214,7 @@ bool SamplerEngine::mixChannel (int channel, juce::AudioBuffer<float>& output, i
 void SamplerEngine::resetEffectsChainsState (const juce::dsp::ProcessSpec& spec)
 {
     for (int channel = 1; channel <= numChannels; ++channel)
-        effects[(size_t) channel].prepare (spec);
+        channels[(size_t) channel].effects.prepare (spec);
 }
 
 //==============================================================================
@@ -227,7 +230,7 @@ bool SamplerEngine::loadInstrumentForChannel (int channel, const juce::File& fil
         return false;
 
     applyInstrumentForChannel (channel, std::move (instrument));
-    sources[(size_t) channel] = source;
+    channels[(size_t) channel].sources = source;
     return true;
 }
 
@@ -236,7 +239,7 @@ void SamplerEngine::applyInstrumentForChannel (int channel, std::unique_ptr<Inst
     if (! isValidChannel (channel) || instrument == nullptr)
         return;
 
-    const auto wanted = loadKeyRange[(size_t) channel];
+    const auto wanted = channels[(size_t) channel].loadKeyRange;
 
     auto buildSounds = [&] (KeyRange range)
     {
@@ -273,7 +276,7 @@ void SamplerEngine::applyInstrumentForChannel (int channel, std::unique_ptr<Inst
 
     applySoundsForChannel (channel, instrument->name, instrument->about,
                            instrument->rangeLow, instrument->rangeHigh, std::move (sounds));
-    loadedKeyRange[(size_t) channel] = applied;
+    channels[(size_t) channel].loadedKeyRange = applied;
 }
 
 void SamplerEngine::applySoundsForChannel (int channel, const juce::String& name, const juce::String& about,
@@ -298,19 +301,20 @@ void SamplerEngine::applySoundsForChannel (int channel, const juce::String& name
     if (channel == lastAutoMappedChannel)
         lastAutoMapResults.clear();
 
-    loadedKeyRange[(size_t) channel] = { 0, 127 };
+    channels[(size_t) channel].loadedKeyRange = { 0, 127 };
     removeSoundsOfChannel (channel);
 
     for (const auto& sound : sounds)
         if (sound != nullptr)
             synth.addSound (soundOnChannel (sound, channel, formatManager));
 
-    instrumentNames[(size_t) channel] = name;
-    instrumentAbouts[(size_t) channel] = about;
-    instrumentRangeLow[(size_t) channel] = rangeLow;
-    instrumentRangeHigh[(size_t) channel] = rangeHigh;
-    instrumentLoaded[(size_t) channel] = true;
-    sources[(size_t) channel] = {};
+    auto& record = channels[(size_t) channel];
+    record.instrumentNames = name;
+    record.instrumentAbouts = about;
+    record.instrumentRangeLow = rangeLow;
+    record.instrumentRangeHigh = rangeHigh;
+    record.instrumentLoaded = true;
+    record.sources = {};
 }
 
 void SamplerEngine::clearInstrumentForChannel (int channel)
@@ -320,12 +324,13 @@ void SamplerEngine::clearInstrumentForChannel (int channel)
 
     removeSoundsOfChannel (channel);
 
-    instrumentNames[(size_t) channel] = {};
-    instrumentAbouts[(size_t) channel] = {};
-    instrumentRangeLow[(size_t) channel] = -1;
-    instrumentRangeHigh[(size_t) channel] = -1;
-    instrumentLoaded[(size_t) channel] = false;
-    sources[(size_t) channel] = {};
+    auto& record = channels[(size_t) channel];
+    record.instrumentNames = {};
+    record.instrumentAbouts = {};
+    record.instrumentRangeLow = -1;
+    record.instrumentRangeHigh = -1;
+    record.instrumentLoaded = false;
+    record.sources = {};
 
     if (channel == lastAutoMappedChannel)
         lastAutoMapResults.clear();
@@ -381,26 +386,9 @@ bool SamplerEngine::moveChannels (const std::array<int, 17>& newChannelOf)
             synth.addSound (sound);
     }
 
-    auto moveRecords = [&newChannelOf] (auto& records)
-    {
-        auto old = records;
-
-        for (int channel = 1; channel <= numChannels; ++channel)
-            records[(size_t) newChannelOf[(size_t) channel]] = std::move (old[(size_t) channel]);
-    };
-
-    moveRecords (instrumentNames);
-    moveRecords (instrumentAbouts);
-    moveRecords (instrumentRangeLow);
-    moveRecords (instrumentRangeHigh);
-    moveRecords (instrumentLoaded);
-    moveRecords (loadKeyRange);
-    moveRecords (loadedKeyRange);
-    moveRecords (sources);
-
-    // What a channel carries from block to block moves with it too: its effects with their
-    // delay and reverb tails (a frozen reverb included) and the synthesiser's channel state.
-    PolySynth::exchangeChannels (newChannelOf, [this] (size_t a, size_t b) { effects[a].swapWith (effects[b]); });
+    // Each channel's record goes with it, and with the record its effects with their delay and
+    // reverb tails (a frozen reverb included); the synthesiser's channel state follows too.
+    PolySynth::exchangeChannels (newChannelOf, [this] (size_t a, size_t b) { channels[a].swapWith (channels[b]); });
     synth.moveChannels (newChannelOf);
 
     if (isValidChannel (lastAutoMappedChannel))

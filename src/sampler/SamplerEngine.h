@@ -29,7 +29,7 @@
     reports facts about a channel's instrument.
 
     The processor owns exactly one engine for its whole life and reads and writes the per-channel
-    members directly (they move with their part when parts are reordered). The asynchronous loads
+    records directly (each moves with its part when parts are reordered). The asynchronous loads
     run their jobs on the engine's pool; the engine drains that pool before any other member goes.
 */
 class SamplerEngine
@@ -65,6 +65,25 @@ public:
         bool anyLoop = false;
         bool anyRoundRobin = false;
         double longestSeconds = 0.0;
+    };
+
+    /** Everything the engine keeps for one channel: the facts of its instrument, the file it came
+        from, the key ranges of its sounds and its effects chain. A part reorder moves whole records. */
+    struct Channel
+    {
+        EffectsChain effects;
+        juce::String instrumentNames;
+        juce::String instrumentAbouts;
+        int instrumentRangeLow = -1;
+        int instrumentRangeHigh = -1;
+        bool instrumentLoaded = false;
+        KeyRange loadKeyRange;
+        KeyRange loadedKeyRange;
+        InstrumentSource sources;
+
+        /** Exchanges two records without allocating; the effects chains swap their state as
+            EffectsChain::swapWith does. Message thread, with processing suspended. */
+        void swapWith (Channel& other) noexcept;
     };
 
     static constexpr int numChannels = 16;
@@ -150,17 +169,9 @@ public:
     std::atomic<uint64_t> loadGeneration { 0 };
     PolySynth synth;
     juce::AudioFormatManager formatManager;
-    std::array<EffectsChain, 17> effects;
+    std::array<Channel, 17> channels;   // indexed by MIDI channel; entry 0 is never used
     std::atomic<bool> nonFiniteSeen { false };
     std::atomic<int> nonFiniteSide { -1 };
-    std::array<juce::String, 17> instrumentNames;
-    std::array<juce::String, 17> instrumentAbouts;
-    std::array<int, 17> instrumentRangeLow;
-    std::array<int, 17> instrumentRangeHigh;
-    std::array<bool, 17> instrumentLoaded;
-    std::array<KeyRange, 17> loadKeyRange;
-    std::array<KeyRange, 17> loadedKeyRange;
-    std::array<InstrumentSource, 17> sources;
     std::atomic<float> masterGainLinear { 1.0f };
     std::atomic<float> fadeTargetGain { 1.0f };
     std::atomic<float> fadeSeconds { 1.0f };

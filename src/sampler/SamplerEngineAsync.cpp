@@ -186,7 +186,7 @@ void SamplerEngineAsync::loadInstrumentForChannelAsync (int channel, const juce:
             }
 
             target->applySoundsForChannel (channel, name, about, rangeLow, rangeHigh, *sounds);
-            target->sources[(size_t) channel] = source;
+            target->channels[(size_t) channel].sources = source;
 
             if (callback != nullptr)
                 callback (true, {}, {}, {});

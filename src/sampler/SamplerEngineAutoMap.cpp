@@ -46,19 +46,19 @@ std::vector<SamplerSound*> soundsOfChannel (SamplerEngine& engine, int channel)
     which a plain install would treat as belonging to a new instrument. */
 void replaceChannelSounds (SamplerEngine& engine, int channel, const SoundList& sounds)
 {
-    const auto index = (size_t) channel;
+    auto& record = engine.channels[(size_t) channel];
     auto results = std::move (engine.lastAutoMapResults);
-    const auto source = engine.sources[index];
-    const auto keyRange = engine.loadedKeyRange[index];
-    const bool loaded = engine.instrumentLoaded[index];
+    const auto source = record.sources;
+    const auto keyRange = record.loadedKeyRange;
+    const bool loaded = record.instrumentLoaded;
 
-    engine.applySoundsForChannel (channel, engine.instrumentNames[index], engine.instrumentAbouts[index],
-                                  engine.instrumentRangeLow[index], engine.instrumentRangeHigh[index], sounds);
+    engine.applySoundsForChannel (channel, record.instrumentNames, record.instrumentAbouts,
+                                  record.instrumentRangeLow, record.instrumentRangeHigh, sounds);
 
     engine.lastAutoMapResults = std::move (results);
-    engine.sources[index] = source;
-    engine.loadedKeyRange[index] = keyRange;
-    engine.instrumentLoaded[index] = loaded;
+    record.sources = source;
+    record.loadedKeyRange = keyRange;
+    record.instrumentLoaded = loaded;
 }
 } // namespace
 
@@ -204,5 +204,5 @@ void SamplerEngineAutoMap::setLastAutoMappedAbout (SamplerEngine& engine, const 
     engine.lastAutoMappedInstrument->about = trimmed;
 
     if (isChannelIndex (engine.lastAutoMappedChannel))
-        engine.instrumentAbouts[(size_t) engine.lastAutoMappedChannel] = trimmed;
+        engine.channels[(size_t) engine.lastAutoMappedChannel].instrumentAbouts = trimmed;
 }

@@ -261,7 +261,7 @@ TEST (ImportJobs, DiscardingAnAutoMapBringsBackOnlyTheOwningPartsOwnInstrument)
         externalChanges = 0;
         h->cancelAutoMapImport();
 
-        EXPECT_FALSE (h->samplerEngine.instrumentLoaded[1]) << c.name;
+        EXPECT_FALSE (h->samplerEngine.channels[1].instrumentLoaded) << c.name;
         EXPECT_TRUE (h->channelInstrumentFiles[1].isEmpty()) << c.name;
         EXPECT_TRUE (h->samplerEngine.lastAutoMappedInstrument == nullptr) << c.name;
         EXPECT_TRUE (h->pathBeforeAutoMap.isEmpty()) << c.name;
@@ -272,6 +272,6 @@ TEST (ImportJobs, DiscardingAnAutoMapBringsBackOnlyTheOwningPartsOwnInstrument)
 
         // A second discard has nothing left to throw away, so the reloaded instrument stays.
         h->cancelAutoMapImport();
-        EXPECT_EQ (h->samplerEngine.instrumentLoaded[1], c.expectReload) << c.name;
+        EXPECT_EQ (h->samplerEngine.channels[1].instrumentLoaded, c.expectReload) << c.name;
     }
 }

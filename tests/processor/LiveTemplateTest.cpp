@@ -123,10 +123,10 @@ TEST (PartInstruments, missingInstrumentIsListedAndTheOtherPartsStillLoad)
     processor.loadEachPartsOwnInstrument();
 
     EXPECT_EQ (processor.channelInstrumentFiles[1], keys.getFullPathName());
-    EXPECT_TRUE (processor.samplerEngine.instrumentLoaded[1]);
+    EXPECT_TRUE (processor.samplerEngine.channels[1].instrumentLoaded);
     EXPECT_EQ (processor.channelInstrumentFiles[2], "");
     EXPECT_EQ (processor.channelMissingInstrumentFiles[2], missing.getFullPathName());
-    EXPECT_FALSE (processor.samplerEngine.instrumentLoaded[2]);
+    EXPECT_FALSE (processor.samplerEngine.channels[2].instrumentLoaded);
     EXPECT_EQ (processor.missingInstrumentFiles, juce::StringArray ("Ghost: " + missing.getFullPathName()));
     EXPECT_EQ (processor.channelInstrumentFiles[3], "/kept/as/it/was.json");   // empty path: untouched
 }
@@ -147,11 +147,11 @@ TEST (PartInstruments, unchangedFilesAreKeptAndTouchedFilesReload)
     installTemplate (processor, t);
     processor.loadEachPartsOwnInstrument();
 
-    const auto sourceBefore = processor.samplerEngine.sources[1];
+    const auto sourceBefore = processor.samplerEngine.channels[1].sources;
     const int soundsBefore = processor.samplerEngine.synth.getNumSounds();
     ASSERT_GT (soundsBefore, 0);
     const auto* firstSound = processor.samplerEngine.synth.getSound (0).get();
-    EXPECT_TRUE (processor.samplerEngine.instrumentLoaded[2]);   // the same file on its own channel
+    EXPECT_TRUE (processor.samplerEngine.channels[2].instrumentLoaded);   // the same file on its own channel
 
     processor.loadEachPartsOwnInstrument();
     EXPECT_EQ (processor.samplerEngine.synth.getNumSounds(), soundsBefore);
@@ -161,7 +161,7 @@ TEST (PartInstruments, unchangedFilesAreKeptAndTouchedFilesReload)
     juce::Thread::sleep (20);
     keys.replaceWithText (keys.loadFileAsString() + " ");
     processor.loadEachPartsOwnInstrument();
-    EXPECT_NE (processor.samplerEngine.sources[1].modificationTime, sourceBefore.modificationTime);
+    EXPECT_NE (processor.samplerEngine.channels[1].sources.modificationTime, sourceBefore.modificationTime);
 }
 
 TEST (PartInstruments, reparsedMidiIsStoredByPartIndexNotByChannel)

@@ -99,7 +99,7 @@ TEST (PartContent, AddingTheFifteenthPartSelectsItOnAClearedChannelAndTheSixteen
     EXPECT_EQ (h->getSelectedPartIndex(), 14);
     EXPECT_EQ (h->getSelectedChannel(), 15);
     EXPECT_FALSE (h->undoHistory.getUndoManager().canUndo());
-    EXPECT_FALSE (h->samplerEngine.instrumentLoaded[15]);
+    EXPECT_FALSE (h->samplerEngine.channels[15].instrumentLoaded);
     EXPECT_EQ (h->samplerEngine.getInstrumentFactsForChannel (15).zoneCount, 0);
     EXPECT_TRUE (h->channelInstrumentFiles[15].isEmpty());
 
@@ -223,8 +223,8 @@ TEST (PartContent, PitchRangeFollowsTheInstrument)
 
         juce::String error;
         ASSERT_TRUE (h->samplerEngine.loadInstrumentForChannel (1, writeZonesInstrument (folder.getFolder(), "Keys", c.zones), error)) << error;
-        h->samplerEngine.instrumentRangeLow[1] = c.declaredLow;
-        h->samplerEngine.instrumentRangeHigh[1] = c.declaredHigh;
+        h->samplerEngine.channels[1].instrumentRangeLow = c.declaredLow;
+        h->samplerEngine.channels[1].instrumentRangeHigh = c.declaredHigh;
 
         h->snapPartRangeToInstrument();
 
@@ -322,7 +322,7 @@ TEST (InstrumentLoading, AKitChangeIsOneUndoStepThatSwapsKitAndLanes)
     auto kitOnChannel = [&] (const juce::File& kit, const std::vector<DrumLane>& lanes)
     {
         return h->channelInstrumentFiles[1] == kit.getFullPathName() && partAt (h, 0).drumLanes == lanes
-               && h->samplerEngine.instrumentNames[1] == kit.getFileNameWithoutExtension();
+               && h->samplerEngine.channels[1].instrumentNames == kit.getFileNameWithoutExtension();
     };
 
     ASSERT_TRUE (h->undoHistory.undo());
@@ -386,7 +386,7 @@ TEST (InstrumentLoading, OnlyTheLaterOfTwoQuickLoadsCompletes)
     EXPECT_FALSE (earlier.called);
     EXPECT_EQ (h->channelInstrumentFiles[2], second.getFullPathName());
     EXPECT_TRUE (h->channelInstrumentFiles[1].isEmpty());
-    EXPECT_FALSE (h->samplerEngine.instrumentLoaded[1]);
+    EXPECT_FALSE (h->samplerEngine.channels[1].instrumentLoaded);
     EXPECT_EQ (h->recentInstruments.getNumFiles(), 1);
 }
 

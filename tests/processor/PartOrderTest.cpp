@@ -127,7 +127,7 @@ TEST (PartOrder, MovingPartOneToThreeCarriesEverythingAlongAndClearsTheHistory)
     EXPECT_EQ (f.rootsOnChannel (2), std::vector<int> { 62 });
     EXPECT_EQ (f.h->channelInstrumentFiles[3], f.instruments[0].getFullPathName());
     EXPECT_EQ (f.h->channelInstrumentFiles[1], f.instruments[1].getFullPathName());
-    EXPECT_EQ (f.h->samplerEngine.instrumentNames[3], "Sine0");
+    EXPECT_EQ (f.h->samplerEngine.channels[3].instrumentNames, "Sine0");
 
     const auto& imports = f.h->generativeEngine.midiImports;
     EXPECT_EQ (imports[2].notes.front().note, 60);

@@ -264,7 +264,7 @@ TEST (ProcessorAudioBlock, nonFiniteDiagnosticNamesTheFirstPlaceItWasSeen)
     broken.setSample (1, 10, std::numeric_limits<float>::quiet_NaN());
 
     // A template without parts shows the chain of channel 1.
-    p.samplerEngine.effects[1].process (broken);
+    p.samplerEngine.channels[1].effects.process (broken);
     EXPECT_EQ (p.getNonFiniteDiagnostic(), "NaN/Inf: After Modulation R");
 
     p.masterFxMode = true;

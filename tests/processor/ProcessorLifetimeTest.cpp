@@ -38,7 +38,7 @@ struct BusyJob : juce::ThreadPoolJob
         while (! shouldExit())
         {
             // Reads members the destructor must keep alive until the job has finished.
-            touched += processor.generativeEngine.liveTemplate.parts.size() + (size_t) processor.samplerEngine.effects.size();
+            touched += processor.generativeEngine.liveTemplate.parts.size() + (size_t) processor.samplerEngine.channels.size();
             juce::Thread::sleep (1);
         }
         return jobHasFinished;

@@ -119,7 +119,7 @@ TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
     EXPECT_NEAR (target.parameterValue (ParamIDs::masterGain), -7.5f, 1.0e-4f);
 
     EXPECT_EQ (target.channelInstrumentFiles[1], sine.getFullPathName());
-    EXPECT_TRUE (target.samplerEngine.instrumentLoaded[1]);
+    EXPECT_TRUE (target.samplerEngine.channels[1].instrumentLoaded);
     EXPECT_EQ (target.channelInstrumentFiles[3], sine.getFullPathName());
     EXPECT_EQ (target.channelInstrumentFiles[9], "") << "channels past the parts are cleared";
 
@@ -285,9 +285,9 @@ TEST (SavedState, withoutATemplateEachChannelGetsItsInstrumentPath)
         restore (processor, stateWith (c.changes, c.removals));
 
         EXPECT_EQ (processor.channelInstrumentFiles[2], sine.getFullPathName()) << c.what;
-        EXPECT_TRUE (processor.samplerEngine.instrumentLoaded[2]) << c.what;
+        EXPECT_TRUE (processor.samplerEngine.channels[2].instrumentLoaded) << c.what;
         EXPECT_EQ (processor.channelInstrumentFiles[5], sampleFolder.getFullPathName()) << c.what;
-        EXPECT_TRUE (processor.samplerEngine.instrumentLoaded[5]) << c.what;
+        EXPECT_TRUE (processor.samplerEngine.channels[5].instrumentLoaded) << c.what;
         EXPECT_EQ (processor.channelInstrumentFiles[6], "") << c.what;
         EXPECT_TRUE (processor.generativeEngine.liveTemplate.parts.empty()) << c.what;
     }

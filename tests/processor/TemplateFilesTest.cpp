@@ -133,7 +133,7 @@ TEST_F (TemplateFiles, loadingSelectsPartOneClearsHistoryAndReportsMissingInstru
     EXPECT_EQ (processor.missingInstrumentFiles, juce::StringArray ({ "Bass: " + gone.getFullPathName() }));
     EXPECT_EQ (processor.channelMissingInstrumentFiles[2], gone.getFullPathName());
     EXPECT_EQ (processor.channelInstrumentFiles[1], sine.getFullPathName());
-    EXPECT_TRUE (processor.samplerEngine.instrumentLoaded[1]);
+    EXPECT_TRUE (processor.samplerEngine.channels[1].instrumentLoaded);
 }
 
 TEST_F (TemplateFiles, theFirstNamedStateIsAppliedOnLoad)
@@ -244,7 +244,7 @@ TEST_F (TemplateFiles, aNewTemplateStopsEverythingAndStartsClean)
     EXPECT_TRUE (processor.generativeEngine.liveTemplate.parts.empty());
     EXPECT_TRUE (processor.currentTemplateFile.isEmpty());
     EXPECT_FALSE (processor.templateKindKnown);
-    EXPECT_FALSE (processor.samplerEngine.instrumentLoaded[1]);
+    EXPECT_FALSE (processor.samplerEngine.channels[1].instrumentLoaded);
     EXPECT_TRUE (processor.channelInstrumentFiles[1].isEmpty());
     EXPECT_EQ (processor.parameterValue (ParamIDs::generativeSelectedPart), 1.0f);
     EXPECT_EQ (processor.parameterValue (ParamIDs::masterGain), 0.0f);

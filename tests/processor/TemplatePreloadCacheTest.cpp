@@ -251,14 +251,14 @@ TEST (TemplatePreloadCache, templateLoadTakesSharedSoundsAndDecodesStaleOnesAgai
     ASSERT_TRUE (processor.loadGenerativeTemplate (templateFile, error, true)) << error;
     EXPECT_GT (processor.preloadCache.getEntries().front().lastUsed, usedBefore);
     EXPECT_TRUE (channelHoldsPrepared());
-    EXPECT_EQ (processor.samplerEngine.sources[1].path, instrument.getFullPathName());
-    EXPECT_EQ (processor.samplerEngine.instrumentNames[1], prepared->name);
+    EXPECT_EQ (processor.samplerEngine.channels[1].sources.path, instrument.getFullPathName());
+    EXPECT_EQ (processor.samplerEngine.channels[1].instrumentNames, prepared->name);
     EXPECT_EQ (processor.channelInstrumentFiles[1], instrument.getFullPathName());
 
     // The instrument changes on disk after it was preloaded: it is read again instead.
     ASSERT_TRUE (instrument.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (10)));
     ASSERT_TRUE (processor.loadGenerativeTemplate (templateFile, error, true)) << error;
     EXPECT_FALSE (channelHoldsPrepared());
-    EXPECT_TRUE (processor.samplerEngine.instrumentLoaded[1]);
-    EXPECT_EQ (processor.samplerEngine.sources[1].modificationTime, fileModificationTimeMs (instrument));
+    EXPECT_TRUE (processor.samplerEngine.channels[1].instrumentLoaded);
+    EXPECT_EQ (processor.samplerEngine.channels[1].sources.modificationTime, fileModificationTimeMs (instrument));
 }

@@ -169,7 +169,7 @@ TEST (PolySynth, EachChannelRendersIntoItsOwnBuffer)
     EXPECT_GT (three.getSample (0, 0), 0.2f);
     EXPECT_EQ (three.getSample (0, 2999), 0.0f);             // pan +1: left gain 0
     EXPECT_NEAR (three.getSample (1, 2999), 0.25f, 1e-4f);
-    EXPECT_EQ (rig.synth.channelBuffers[1].getMagnitude (0, SynthRig::blockSize), 0.0f);
+    EXPECT_EQ (rig.synth.channels[1].channelBuffers.getMagnitude (0, SynthRig::blockSize), 0.0f);
 }
 
 TEST (PolySynth, ChannelSettingsReachNewNotes)
@@ -189,7 +189,7 @@ TEST (PolySynth, ChannelSettingsReachNewNotes)
 
     // A note that no zone answers still becomes the origin of the channel's next glide.
     rig.synth.noteOn (1, 200, 1.0f);
-    EXPECT_EQ (rig.synth.channelLastNote[1], 200.0);
+    EXPECT_EQ (rig.synth.channels[1].channelLastNote, 200.0);
     rig.synth.noteOn (1, 61, 1.0f);
     EXPECT_EQ (rig.voicePlaying (61)->glideFromNote, 200.0);
 }

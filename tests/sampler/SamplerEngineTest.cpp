@@ -143,7 +143,7 @@ void prepare (SamplerEngine& engine, int channels = 2)
     engine.resetEffectsChainsState ({ engineRate, (juce::uint32) engineBlock, (juce::uint32) channels });
 
     for (int channel = 1; channel <= 16; ++channel)
-        engine.synth.channelBuffers[(size_t) channel].setSize (channels, engineBlock);
+        engine.synth.channels[(size_t) channel].channelBuffers.setSize (channels, engineBlock);
 }
 
 /** Renders one block into a fresh output of the given width. */
@@ -225,11 +225,11 @@ TEST_F (SamplerEngineTest, ChoosesTheReaderByExtension)
         const bool ok = fresh.loadInstrumentForChannel (3, root.getChildFile (c.file), error);
 
         EXPECT_EQ (ok, c.ok) << c.file << ": " << error;
-        EXPECT_EQ (fresh.instrumentLoaded[3], c.ok) << c.file;
+        EXPECT_EQ (fresh.channels[3].instrumentLoaded, c.ok) << c.file;
 
         if (c.ok)
         {
-            EXPECT_EQ (fresh.instrumentNames[3], c.nameOrError) << c.file;
+            EXPECT_EQ (fresh.channels[3].instrumentNames, c.nameOrError) << c.file;
             EXPECT_EQ (fresh.getInstrumentFactsForChannel (3).zoneCount, 1) << c.file;
         }
         else
@@ -258,7 +258,7 @@ TEST_F (SamplerEngineTest, ChannelsOutsideOneToSixteenAreRefused)
     EXPECT_EQ (engine.synth.getNumSounds(), 0);
 
     for (int channel = 0; channel <= 16; ++channel)
-        EXPECT_FALSE (engine.instrumentLoaded[(size_t) channel]);
+        EXPECT_FALSE (engine.channels[(size_t) channel].instrumentLoaded);
 }
 
 TEST_F (SamplerEngineTest, FailedLoadKeepsTheChannelAndSourcesFollowTheFile)
@@ -267,15 +267,15 @@ TEST_F (SamplerEngineTest, FailedLoadKeepsTheChannelAndSourcesFollowTheFile)
     juce::String error;
     ASSERT_TRUE (engine.loadInstrumentForChannel (2, file, error)) << error;
 
-    const auto& source = engine.sources[2];
+    const auto& source = engine.channels[2].sources;
     EXPECT_EQ (source.path, file.getFullPathName());
     EXPECT_EQ (source.modificationTime, fileModificationTimeMs (file));
     EXPECT_EQ (source.size, file.getSize());
 
     EXPECT_FALSE (engine.loadInstrumentForChannel (2, folder.getChildFile ("nothing.json"), error));
     EXPECT_TRUE (error.startsWith ("Instrument file not found: ")) << error;
-    EXPECT_EQ (engine.instrumentNames[2], "Sine");
-    EXPECT_EQ (engine.sources[2].path, file.getFullPathName());
+    EXPECT_EQ (engine.channels[2].instrumentNames, "Sine");
+    EXPECT_EQ (engine.channels[2].sources.path, file.getFullPathName());
     EXPECT_EQ (engine.getInstrumentFactsForChannel (2).zoneCount, 1);
 
     // Sounds installed without a file carry no source record.
@@ -285,11 +285,11 @@ TEST_F (SamplerEngineTest, FailedLoadKeepsTheChannelAndSourcesFollowTheFile)
     sounds.push_back (std::make_unique<SamplerSound> (zone, engine.formatManager, 2));
     engine.applySoundsForChannel (2, "Ready", "made elsewhere", 40, 80, std::move (sounds));
 
-    EXPECT_TRUE (engine.sources[2].path.isEmpty());
-    EXPECT_EQ (engine.sources[2].size, 0);
-    EXPECT_EQ (engine.instrumentAbouts[2], "made elsewhere");
-    EXPECT_EQ (engine.instrumentRangeLow[2], 40);
-    EXPECT_EQ (engine.instrumentRangeHigh[2], 80);
+    EXPECT_TRUE (engine.channels[2].sources.path.isEmpty());
+    EXPECT_EQ (engine.channels[2].sources.size, 0);
+    EXPECT_EQ (engine.channels[2].instrumentAbouts, "made elsewhere");
+    EXPECT_EQ (engine.channels[2].instrumentRangeLow, 40);
+    EXPECT_EQ (engine.channels[2].instrumentRangeHigh, 80);
 }
 
 TEST_F (SamplerEngineTest, DecodesOnlyZonesMeetingTheLoadKeyRange)
@@ -310,15 +310,15 @@ TEST_F (SamplerEngineTest, DecodesOnlyZonesMeetingTheLoadKeyRange)
     for (const auto& c : cases)
     {
         const auto decodedBefore = SamplerSound::stageDecodedZones.load();
-        engine.loadKeyRange[5] = c.wanted;
+        engine.channels[5].loadKeyRange = c.wanted;
 
         juce::String error;
         ASSERT_TRUE (engine.loadInstrumentForChannel (5, file, error)) << error;
 
         EXPECT_EQ (engine.getInstrumentFactsForChannel (5).zoneCount, c.zones) << c.wanted.low;
         EXPECT_EQ (SamplerSound::stageDecodedZones.load() - decodedBefore, c.zones) << c.wanted.low;
-        EXPECT_EQ (engine.loadedKeyRange[5].low, c.applied.low) << c.wanted.low;
-        EXPECT_EQ (engine.loadedKeyRange[5].high, c.applied.high) << c.wanted.low;
+        EXPECT_EQ (engine.channels[5].loadedKeyRange.low, c.applied.low) << c.wanted.low;
+        EXPECT_EQ (engine.channels[5].loadedKeyRange.high, c.applied.high) << c.wanted.low;
     }
 }
 
@@ -393,9 +393,9 @@ TEST_F (SamplerEngineTest, FactsDescribeTheChannelsSounds)
 
     engine.clearInstrumentForChannel (9);
     EXPECT_EQ (engine.getInstrumentFactsForChannel (9).zoneCount, 0);
-    EXPECT_FALSE (engine.instrumentLoaded[9]);
-    EXPECT_TRUE (engine.instrumentNames[9].isEmpty());
-    EXPECT_EQ (engine.instrumentRangeLow[9], -1);
+    EXPECT_FALSE (engine.channels[9].instrumentLoaded);
+    EXPECT_TRUE (engine.channels[9].instrumentNames.isEmpty());
+    EXPECT_EQ (engine.channels[9].instrumentRangeLow, -1);
 }
 
 //==============================================================================
@@ -411,8 +411,8 @@ TEST_F (SamplerEngineTest, RendersEachPlayingChannelThroughItsOwnChain)
     }
 
     // Channel 2 plays dry; channels 7 and 11 hear only their own delays of 5 and 10 ms.
-    engine.effects[7].setDelayParameters (true, EffectsChain::Digital, 5.0f, 0.0f, 1.0f);
-    engine.effects[11].setDelayParameters (true, EffectsChain::Digital, 10.0f, 0.0f, 1.0f);
+    engine.channels[7].effects.setDelayParameters (true, EffectsChain::Digital, 5.0f, 0.0f, 1.0f);
+    engine.channels[11].effects.setDelayParameters (true, EffectsChain::Digital, 10.0f, 0.0f, 1.0f);
 
     juce::MidiBuffer first = noteOn ({ 2, 7, 11 });
     juce::MidiBuffer second;
@@ -439,7 +439,7 @@ TEST_F (SamplerEngineTest, RendersEachPlayingChannelThroughItsOwnChain)
             dry.copyFrom (c, block * engineBlock, dryBlock, c, 0, engineBlock);
 
             for (int channel = 1; channel <= 16; ++channel)
-                perChannel[(size_t) channel].copyFrom (c, block * engineBlock, engine.synth.channelBuffers[(size_t) channel], c, 0, engineBlock);
+                perChannel[(size_t) channel].copyFrom (c, block * engineBlock, engine.synth.channels[(size_t) channel].channelBuffers, c, 0, engineBlock);
         }
     }
 
@@ -502,14 +502,14 @@ TEST_F (SamplerEngineTest, ClearingLetsANoteFinishAndDeclickSilencesItWithin5ms)
     juce::String error;
     ASSERT_TRUE (engine.loadInstrumentForChannel (3, file, error)) << error;
     ASSERT_TRUE (engine.loadInstrumentForChannel (4, file, error)) << error;
-    engine.effects[4].setReverbParameters (true, ReverbEngine::Hall, 0.8f, 0.3f, 0.5f, false, false);
+    engine.channels[4].effects.setReverbParameters (true, ReverbEngine::Hall, 0.8f, 0.3f, 0.5f, false, false);
 
     render (engine, noteOn ({ 3, 4 }));
 
     // Without a declick the voice keeps its sound alive after the channel lost it.
     engine.clearInstrumentForChannel (3);
     render (engine);
-    EXPECT_GT (peak (engine.synth.channelBuffers[3]), 0.05f);
+    EXPECT_GT (peak (engine.synth.channels[3].channelBuffers), 0.05f);
 
     const int declick = (int) (engineRate * 0.005);
     ASSERT_EQ (declick, 240);
@@ -520,7 +520,7 @@ TEST_F (SamplerEngineTest, ClearingLetsANoteFinishAndDeclickSilencesItWithin5ms)
     engine.clearInstrumentForChannel (4);
     render (engine);
 
-    const auto& held = engine.synth.channelBuffers[3];
+    const auto& held = engine.synth.channels[3].channelBuffers;
     EXPECT_GT (std::abs (held.getSample (0, 0)), 0.0f);
     EXPECT_EQ (peak (held, declick), 0.0f);
 
@@ -530,7 +530,7 @@ TEST_F (SamplerEngineTest, ClearingLetsANoteFinishAndDeclickSilencesItWithin5ms)
     for (int block = 0; block < 20; ++block)
     {
         const auto out = render (engine);
-        EXPECT_EQ (peak (engine.synth.channelBuffers[3]), 0.0f);
+        EXPECT_EQ (peak (engine.synth.channels[3].channelBuffers), 0.0f);
         tail = juce::jmax (tail, peak (out));
     }
 
@@ -538,7 +538,7 @@ TEST_F (SamplerEngineTest, ClearingLetsANoteFinishAndDeclickSilencesItWithin5ms)
 
     // A new note on the cleared channel finds no sound.
     render (engine, noteOn ({ 3 }));
-    EXPECT_EQ (peak (engine.synth.channelBuffers[3]), 0.0f);
+    EXPECT_EQ (peak (engine.synth.channels[3].channelBuffers), 0.0f);
 }
 
 // A part that changes place takes its channel's state along: the echoes still in its delay, the
@@ -563,9 +563,9 @@ TEST_F (SamplerEngineTest, MovedChannelKeepsItsTailsGlideOriginAndRoundRobinTurn
         ASSERT_TRUE (engine.loadInstrumentForChannel (channel, file, error)) << error;
     }
 
-    engine.synth.channelEnvelope[1] = { 0.001f, 0.001f, 1.0f, 0.005f };
+    engine.synth.channels[1].channelEnvelope = { 0.001f, 0.001f, 1.0f, 0.005f };
     engine.synth.setChannelGlide (1, true, 0.05f);
-    engine.effects[1].setDelayParameters (true, EffectsChain::Digital, 10.0f, 0.5f, 1.0f);
+    engine.channels[1].effects.setDelayParameters (true, EffectsChain::Digital, 10.0f, 0.5f, 1.0f);
 
     juce::MidiBuffer notes;
     notes.addEvent (juce::MidiMessage::noteOn (1, 69, 1.0f), 0);
@@ -584,8 +584,8 @@ TEST_F (SamplerEngineTest, MovedChannelKeepsItsTailsGlideOriginAndRoundRobinTurn
     ASSERT_TRUE (engine.moveChannels (swapOneAndThree));
     render (engine);
 
-    EXPECT_GT (peak (engine.synth.channelBuffers[3]), 0.02f) << "the echoes ring on the new channel";
-    EXPECT_EQ (peak (engine.synth.channelBuffers[1]), 0.0f) << "and nowhere else";
+    EXPECT_GT (peak (engine.synth.channels[3].channelBuffers), 0.02f) << "the echoes ring on the new channel";
+    EXPECT_EQ (peak (engine.synth.channels[1].channelBuffers), 0.0f) << "and nowhere else";
 
     render (engine, noteOn ({ 3 }));
     SamplerVoice* voice = nullptr;
@@ -599,6 +599,63 @@ TEST_F (SamplerEngineTest, MovedChannelKeepsItsTailsGlideOriginAndRoundRobinTurn
     EXPECT_EQ (voice->glideFromNote, 57.0);
     EXPECT_GT (voice->glideSamplesLeft, 0);
     EXPECT_EQ (voice->pitchWheel, 12288);
+}
+
+// A reorder that is a cycle, not a plain swap, must still land every field of each channel's
+// record on the channel its part goes to; channels outside the cycle keep theirs.
+TEST_F (SamplerEngineTest, ARotationMovesEveryInstrumentRecordToItsNewChannel)
+{
+    for (int channel : { 1, 2, 3, 4 })
+    {
+        const auto name = "Instrument " + juce::String (channel);
+        engine.applySoundsForChannel (channel, name, "about " + name, 10 * channel, 10 * channel + 5,
+                                      std::vector<std::unique_ptr<SamplerSound>>());
+        auto& record = engine.channels[(size_t) channel];
+        record.loadKeyRange = { channel, 100 + channel };
+        record.loadedKeyRange = { 20 + channel, 120 + channel };
+        record.sources = { "/samples/" + name, 1000 + channel, 2000 + channel };
+    }
+
+    engine.clearInstrumentForChannel (4);   // an empty record moves as well
+    engine.channels[4].loadKeyRange = { 4, 104 };
+
+    std::array<int, 17> rotation {};
+
+    for (int channel = 0; channel <= 16; ++channel)
+        rotation[(size_t) channel] = channel;
+
+    rotation[1] = 2;
+    rotation[2] = 4;
+    rotation[4] = 1;
+    ASSERT_TRUE (engine.moveChannels (rotation));
+
+    for (int from : { 1, 2, 3 })
+    {
+        const auto& record = engine.channels[(size_t) rotation[(size_t) from]];
+        const auto name = "Instrument " + juce::String (from);
+        SCOPED_TRACE (name);
+
+        EXPECT_EQ (record.instrumentNames, name);
+        EXPECT_EQ (record.instrumentAbouts, "about " + name);
+        EXPECT_EQ (record.instrumentRangeLow, 10 * from);
+        EXPECT_EQ (record.instrumentRangeHigh, 10 * from + 5);
+        EXPECT_TRUE (record.instrumentLoaded);
+        EXPECT_EQ (record.loadKeyRange.low, from);
+        EXPECT_EQ (record.loadKeyRange.high, 100 + from);
+        EXPECT_EQ (record.loadedKeyRange.low, 20 + from);
+        EXPECT_EQ (record.loadedKeyRange.high, 120 + from);
+        EXPECT_EQ (record.sources.path, "/samples/" + name);
+        EXPECT_EQ (record.sources.modificationTime, 1000 + from);
+        EXPECT_EQ (record.sources.size, 2000 + from);
+    }
+
+    const auto& emptied = engine.channels[1];
+    EXPECT_FALSE (emptied.instrumentLoaded);
+    EXPECT_TRUE (emptied.instrumentNames.isEmpty());
+    EXPECT_EQ (emptied.instrumentRangeLow, -1);
+    EXPECT_TRUE (emptied.sources.path.isEmpty());
+    EXPECT_EQ (emptied.loadKeyRange.low, 4);
+    EXPECT_EQ (emptied.loadKeyRange.high, 104);
 }
 
 TEST_F (SamplerEngineTest, NonFiniteSoundIsReportedAndKeptFromTheOtherChannels)
@@ -619,7 +676,7 @@ TEST_F (SamplerEngineTest, NonFiniteSoundIsReportedAndKeptFromTheOtherChannels)
     broken->zones.push_back (zone);
     engine.applyInstrumentForChannel (4, std::move (broken));
 
-    engine.effects[4].setReverbParameters (true, ReverbEngine::Room, 0.5f, 0.5f, 0.5f, false, false);
+    engine.channels[4].effects.setReverbParameters (true, ReverbEngine::Room, 0.5f, 0.5f, 0.5f, false, false);
 
     for (int block = 0; block < 4; ++block)
     {
@@ -631,7 +688,7 @@ TEST_F (SamplerEngineTest, NonFiniteSoundIsReportedAndKeptFromTheOtherChannels)
         EXPECT_EQ (engine.getNonFiniteDiagnostic(), "NaN/Inf: Synthesis L");
 
         // The healthy channel reaches the mix untouched; the broken one not at all.
-        const auto& healthy = engine.synth.channelBuffers[6];
+        const auto& healthy = engine.synth.channels[6].channelBuffers;
         EXPECT_GT (peak (healthy), 0.05f);
 
         for (int c = 0; c < 2; ++c)
@@ -641,8 +698,8 @@ TEST_F (SamplerEngineTest, NonFiniteSoundIsReportedAndKeptFromTheOtherChannels)
                 ASSERT_TRUE (std::isfinite (dry.getSample (c, i)));
             }
 
-        EXPECT_EQ (engine.effects[4].getFirstNonFiniteStage(), -1);
-        EXPECT_EQ (engine.effects[6].getFirstNonFiniteStage(), -1);
+        EXPECT_EQ (engine.channels[4].effects.getFirstNonFiniteStage(), -1);
+        EXPECT_EQ (engine.channels[6].effects.getFirstNonFiniteStage(), -1);
     }
 }
 

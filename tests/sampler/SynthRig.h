@@ -19,11 +19,11 @@ struct SynthRig
         synth.setCurrentPlaybackSampleRate (sampleRate);
 
         for (int n = 1; n <= 16; ++n)
-            synth.channelBuffers[(size_t) n].setSize (2, blockSize);
+            synth.channels[(size_t) n].channelBuffers.setSize (2, blockSize);
 
         // Envelope without attack or decay so that levels can be read directly.
         for (int n = 1; n <= 16; ++n)
-            synth.channelEnvelope[(size_t) n] = { 0.0f, 0.0f, 1.0f, 0.3f };
+            synth.channels[(size_t) n].channelEnvelope = { 0.0f, 0.0f, 1.0f, 0.3f };
     }
 
     /** A zone over a generated 16-bit file; looped over its whole length when asked. */
@@ -51,7 +51,7 @@ struct SynthRig
     /** Renders numSamples into the channel buffers and returns what the channel received. */
     juce::AudioBuffer<float> render (int numSamples, int channel = 1)
     {
-        auto& buffer = synth.channelBuffers[(size_t) channel];
+        auto& buffer = synth.channels[(size_t) channel].channelBuffers;
         juce::AudioBuffer<float> result (buffer.getNumChannels(), numSamples);
         result.clear();
 
@@ -59,8 +59,8 @@ struct SynthRig
         {
             const int n = juce::jmin (blockSize, numSamples - done);
 
-            for (auto& b : synth.channelBuffers)
-                b.clear();
+            for (auto& state : synth.channels)
+                state.channelBuffers.clear();
 
             juce::AudioBuffer<float> ignored (2, n);
             synth.renderNextBlock (ignored, {}, 0, n);
