@@ -1,4 +1,4 @@
-#include "control/OscCodec.h"
+#include "osc/OscCodec.h"
 #include "control/OscCommands.h"
 #include "processor/ProcessorHarness.h"
 

@@ -15,7 +15,10 @@ add_library(orvo_app_core STATIC
     ${CMAKE_SOURCE_DIR}/src/app/QuitSignals.cpp)
 target_link_libraries(orvo_app_core PUBLIC orvo)
 orvo_compile_options(orvo_app_core)
-target_precompile_headers(orvo_app_core REUSE_FROM orvo)
+target_precompile_headers(orvo_app_core REUSE_FROM orvo_base)
+# The application sits on top: it may include every folder.
+orvo_check_layer(app base model engine sampler osc processor control ui editor)
+add_dependencies(orvo_app_core orvo_app_layer_check)
 
 add_executable(ORVO
     ${CMAKE_SOURCE_DIR}/src/app/Main.cpp

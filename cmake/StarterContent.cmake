@@ -9,7 +9,7 @@ file(GLOB ORVO_STARTER_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/
 add_executable(orvo_starter_synth ${ORVO_STARTER_TOOL_SOURCES})
 target_link_libraries(orvo_starter_synth PRIVATE orvo)
 orvo_compile_options(orvo_starter_synth)
-target_precompile_headers(orvo_starter_synth REUSE_FROM orvo)
+target_precompile_headers(orvo_starter_synth REUSE_FROM orvo_base)
 
 file(GLOB_RECURSE ORVO_RESOURCE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
 

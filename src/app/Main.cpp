@@ -2,11 +2,14 @@
 // its standalone holder calls.
 #include "app/OrvoStandaloneApp.h"
 
+#include "control/OscCommands.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new OrvoSamplerAudioProcessor (false);
+    auto* processor = new OrvoSamplerAudioProcessor (false);
+    OscCommands::attach (*processor);
+    return processor;
 }
 
 JUCE_CREATE_APPLICATION_DEFINE (OrvoStandaloneApp)

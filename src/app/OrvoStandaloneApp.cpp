@@ -2,8 +2,8 @@
 
 #include "app/QuitSignals.h"
 #include "app/TemplateCommandLine.h"
-#include "processor/AppFolders.h"
-#include "processor/OrvoLog.h"
+#include "base/AppFolders.h"
+#include "base/OrvoLog.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>

@@ -59,6 +59,11 @@ struct OscCommands::AddressTable
 };
 
 //==============================================================================
+void OscCommands::attach (OrvoSamplerAudioProcessor& processor)
+{
+    processor.onOscMessage = [&processor] (const osc::Message& message) { apply (processor, message); };
+}
+
 void OscCommands::apply (OrvoSamplerAudioProcessor& processor, const osc::Message& message)
 {
     const auto table = addressTable ((int) processor.generativeEngine.liveTemplate.parts.size());

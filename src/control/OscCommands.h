@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/OscMessage.h"
+#include "osc/OscMessage.h"
 
 #include <juce_core/juce_core.h>
 
@@ -90,6 +90,10 @@ public:
 
     /** Handles one received message. Message thread. */
     static void apply (OrvoSamplerAudioProcessor& processor, const osc::Message& message);
+
+    /** Makes the processor handle every message its OSC server receives through apply. The
+        application attaches its processor once, right after creating it. */
+    static void attach (OrvoSamplerAudioProcessor& processor);
 
     /** "/orvo/part/" + the part number + "/" + suffix. */
     static juce::String partAddress (int partNumber, const juce::String& suffix);

@@ -3,9 +3,9 @@
 
 #include "control/OscCommands.h"
 
-#include "control/OscCodec.h"
-#include "processor/OrvoLibrary.h"
-#include "processor/OrvoLog.h"
+#include "osc/OscCodec.h"
+#include "base/OrvoLibrary.h"
+#include "base/OrvoLog.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "processor/ParamIDs.h"
 

@@ -8,6 +8,7 @@
 #include "engine/KeyScalePlanClock.h"
 #include "engine/LookAheadLinks.h"
 #include "engine/MidiImportReplayer.h"
+#include "engine/MidiThemeAnalyzer.h"
 #include "engine/NoteChooser.h"
 #include "engine/PitchFit.h"
 
@@ -45,7 +46,7 @@ GenerativeEngine::GenerativeEngine()
 //==============================================================================
 bool GenerativeEngine::loadTemplate (const juce::File& file, juce::String& error)
 {
-    auto loaded = GenerativeTemplate::loadFromJson (file, error);
+    auto loaded = GenerativeTemplate::loadFromJson (file, error, MidiThemeAnalyzer::analyzeThemeFile);
 
     if (! loaded.has_value())
         return false;

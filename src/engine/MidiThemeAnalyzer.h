@@ -1,20 +1,12 @@
 #pragma once
 
+#include "model/ThemeAnalysis.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
 
 class MidiFileEvents;
-
-/** The musical frame of a MIDI file: key, tempo and meter. */
-struct ThemeAnalysis
-{
-    int keyRoot = 0;            // pitch class 0..11, 0 = C
-    bool isMinor = false;
-    double tempoBpm = 120.0;    // quarter notes per minute
-    int meterNumerator = 4;
-    int meterDenominator = 4;
-};
 
 /**
     Finds the key, tempo and meter that a Standard MIDI File implies.
@@ -32,6 +24,9 @@ struct MidiThemeAnalyzer
     /** Analyses the file. error is cleared first; when the file cannot be read it holds a sentence
         naming the file and the result holds the defaults (C major, 120 BPM, 4/4). */
     static ThemeAnalysis analyze (const juce::File& file, juce::String& error);
+
+    /** analyze of a file, in the form the template reader takes (GenerativeTemplate::ThemeReader). */
+    static ThemeAnalysis analyzeThemeFile (const juce::File& file, juce::String& error) { return analyze (file, error); }
 
     /** Analyses events already read (MidiImportParser reads the file once for both). */
     static ThemeAnalysis analyze (const MidiFileEvents& events);

@@ -1,8 +1,9 @@
 #include "engine/UserRulePresets.h"
 
+#include "base/AppFolders.h"
+#include "base/AtomicFile.h"
 #include "model/JsonText.h"
-#include "processor/AppFolders.h"
-#include "processor/OrvoLibrary.h"
+#include "base/OrvoLibrary.h"
 
 #include <cmath>
 

@@ -2,7 +2,6 @@
 
 #include "model/JsonFields.h"
 #include "model/ModelNames.h"
-#include "sampler/ModulationEffect.h"
 
 namespace
 {
@@ -27,7 +26,7 @@ void convertInto (const juce::var& value, EffectValue kind, int& field)
     {
         case EffectValue::reverbType:     parsed = parseReverbTypeName (text); break;
         case EffectValue::delayType:      parsed = parseDelayTypeName (text); break;
-        case EffectValue::modulationType: parsed = ModulationEffect::indexForName (text); break;
+        case EffectValue::modulationType: parsed = parseModulationTypeName (text); break;
         case EffectValue::syncDivision:   parsed = parseSyncDivisionName (text); break;
         case EffectValue::flag:
         case EffectValue::level:          break;

@@ -1,7 +1,7 @@
 #include "model/GenerativeTemplate.h"
 #include "model/PartRules.h"
 
-#include "engine/MidiThemeAnalyzer.h"
+#include "base/AtomicFile.h"
 #include "model/EffectSettings.h"
 #include "model/JsonFields.h"
 #include "model/JsonText.h"
@@ -49,7 +49,8 @@ double GenerativeTemplate::quarterNotesPerMeasure() const noexcept
     return meterNumerator * 4.0 / juce::jmax (1, meterDenominator);
 }
 
-std::optional<GenerativeTemplate> GenerativeTemplate::loadFromJson (const juce::File& file, juce::String& error)
+std::optional<GenerativeTemplate> GenerativeTemplate::loadFromJson (const juce::File& file, juce::String& error,
+                                                                    const ThemeReader& readTheme)
 {
     using namespace jsonfields;
 
@@ -70,11 +71,11 @@ std::optional<GenerativeTemplate> GenerativeTemplate::loadFromJson (const juce::
     }
 
     return loadFromJsonText (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()),
-                             file, error);
+                             file, error, readTheme);
 }
 
 std::optional<GenerativeTemplate> GenerativeTemplate::loadFromJsonText (const juce::String& text, const juce::File& file,
-                                                                        juce::String& error)
+                                                                        juce::String& error, const ThemeReader& readTheme)
 {
     using namespace jsonfields;
 
@@ -111,8 +112,17 @@ std::optional<GenerativeTemplate> GenerativeTemplate::loadFromJsonText (const ju
     if (auto* themeMidi = find (*root, "themeMidi"))
     {
         hasExplicitSource = true;
+        const auto themeFile = folder.getChildFile (themeMidi->toString());
+
+        if (readTheme == nullptr)
+        {
+            error = "The theme MIDI file " + themeFile.getFullPathName() + " of " + file.getFullPathName()
+                    + " cannot be analysed here.";
+            return std::nullopt;
+        }
+
         juce::String analysisError;
-        const auto analysis = MidiThemeAnalyzer::analyze (folder.getChildFile (themeMidi->toString()), analysisError);
+        const auto analysis = readTheme (themeFile, analysisError);
 
         if (analysisError.isNotEmpty())
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/GenerativePart.h"
+#include "model/ThemeAnalysis.h"
 
 #include <juce_core/juce_core.h>
 
@@ -174,15 +175,22 @@ struct GenerativeTemplate
     /** Quarter notes in one measure of the meter, in floating point so that 6/8 gives 3. */
     double quarterNotesPerMeasure() const noexcept;
 
+    /** Finds the key, tempo and meter of a theme MIDI file, or sets a sentence naming the file in
+        the error text. The engine supplies it (MidiThemeAnalyzer::analyzeThemeFile): the model reads files
+        but does not analyse music. */
+    using ThemeReader = std::function<ThemeAnalysis (const juce::File& midiFile, juce::String& error)>;
+
     /** Reads a template file. Returns nothing and a whole sentence naming the file in the error
         text when the file is missing, damaged, not a template object, names a theme MIDI file that
-        cannot be analysed, gives no key/tempo/meter at all, or holds a part that is no object. */
-    static std::optional<GenerativeTemplate> loadFromJson (const juce::File& file, juce::String& error);
+        cannot be analysed (or no readTheme is given to analyse it), gives no key/tempo/meter at
+        all, or holds a part that is no object. */
+    static std::optional<GenerativeTemplate> loadFromJson (const juce::File& file, juce::String& error,
+                                                           const ThemeReader& readTheme = {});
 
     /** Reads a template from its text as if it were the given file: relative paths resolve against
         the file's folder and the file names the template when the text does not. */
     static std::optional<GenerativeTemplate> loadFromJsonText (const juce::String& text, const juce::File& file,
-                                                               juce::String& error);
+                                                               juce::String& error, const ThemeReader& readTheme = {});
 
     /** The template as a JSON tree, keys in the fixed order of the file. */
     juce::var toJsonVar() const;

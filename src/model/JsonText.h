@@ -16,12 +16,3 @@ constexpr int maxJsonNestingDepth = 64;
 /** True when no array or object of the text lies deeper than `maxDepth` levels (brackets inside
     strings do not count). */
 bool jsonNestingWithin (const juce::String& text, int maxDepth = maxJsonNestingDepth);
-
-/** Writes the bytes to a sibling temporary file, flushes it and renames it over the target, so a
-    failed write leaves the old file as it was. */
-bool replaceFileAtomically (const juce::File& target, const void* data, size_t numBytes);
-
-/** Copies a file to a sibling temporary file and renames it over the target, so an interrupted
-    copy never leaves half a file under the target's name. A folder in the target's place makes
-    it fail. */
-bool copyFileAtomically (const juce::File& source, const juce::File& target);

@@ -1,8 +1,5 @@
 #include "model/ModelNames.h"
 
-#include "sampler/EffectsChain.h"
-#include "sampler/ModulationEffect.h"
-#include "sampler/ReverbEngine.h"
 
 int matchName (const juce::String& text, const char* const* names, int numNames)
 {
@@ -53,12 +50,38 @@ int parsePitchClassName (const juce::String& text)
 
 int parseModeName (const juce::String& text)        { return matchName (text, modeNames, numModes); }
 int parseSongSectionName (const juce::String& text) { return matchName (text, songSectionNames, numSongSections); }
-int parseReverbTypeName (const juce::String& text)  { return matchName (text, ReverbEngine::typeNames, ReverbEngine::numTypes); }
-int parseDelayTypeName (const juce::String& text)   { return matchName (text, EffectsChain::delayTypeNames, EffectsChain::numDelayTypes); }
+int parseReverbTypeName (const juce::String& text)  { return matchName (text, reverbTypeNames, numReverbTypes); }
+int parseDelayTypeName (const juce::String& text)   { return matchName (text, delayTypeNames, numDelayTypes); }
 
 int parseSyncDivisionName (const juce::String& text)
 {
-    return matchName (text, EffectsChain::syncDivisionNames, EffectsChain::numSyncDivisions);
+    return matchName (text, syncDivisionNames, numSyncDivisions);
+}
+
+int parseModulationTypeName (const juce::String& text)
+{
+    struct LegacyName
+    {
+        const char* name;
+        int value;
+    };
+
+    // Names of the modulation kinds in older files: two chorus and two flanger models.
+    static constexpr LegacyName legacyNames[] {
+        { "Chorus (CE-1)", 0 },
+        { "Flanger (Electric Mistress)", 1 },
+        { "Chorus (Silver Cone Split)", 0 },
+        { "Flanger (Power Paramour)", 1 }
+    };
+
+    if (const int current = matchName (text, modulationTypeNames, numModulationTypes); current >= 0)
+        return current;
+
+    for (const auto& legacy : legacyNames)
+        if (text.equalsIgnoreCase (legacy.name))
+            return legacy.value;
+
+    return -1;
 }
 
 int parseKeyScaleScheduleEndName (const juce::String& text)
@@ -104,7 +127,7 @@ const char* automationTargetName (int target)
     }
 }
 
-const char* reverbTypeName (int value)     { return clampedName (value, ReverbEngine::typeNames, ReverbEngine::numTypes); }
-const char* delayTypeName (int value)      { return clampedName (value, EffectsChain::delayTypeNames, EffectsChain::numDelayTypes); }
-const char* modulationTypeName (int value) { return clampedName (value, ModulationEffect::typeNames, ModulationEffect::numTypes); }
-const char* syncDivisionName (int value)   { return clampedName (value, EffectsChain::syncDivisionNames, EffectsChain::numSyncDivisions); }
+const char* reverbTypeName (int value)     { return clampedName (value, reverbTypeNames, numReverbTypes); }
+const char* delayTypeName (int value)      { return clampedName (value, delayTypeNames, numDelayTypes); }
+const char* modulationTypeName (int value) { return clampedName (value, modulationTypeNames, numModulationTypes); }
+const char* syncDivisionName (int value)   { return clampedName (value, syncDivisionNames, numSyncDivisions); }

@@ -8,7 +8,7 @@
 
     Every table is indexed by the enumeration value; the enumerations themselves live with the
     records that hold them (GenerativeTemplate, GenerativePart, AutomationLane) and with the effect
-    classes (ReverbEngine, EffectsChain, ModulationEffect). Parsers return -1 for a text that names
+    classes (ReverbEngine, EffectsChain, ModulationEffect), which take their names from here. Parsers return -1 for a text that names
     nothing, so a reader can leave its field as it was; writers clamp first, because a named state
     may have stored any number in a field that is normally an enumeration.
 */
@@ -24,6 +24,19 @@ constexpr int numLookAheadModes = 2;
 constexpr int numChordTypes = 15;
 constexpr int numArpStyles = 2;
 constexpr int numVoicings = 4;
+constexpr int numReverbTypes = 3;
+constexpr int numDelayTypes = 3;
+constexpr int numModulationTypes = 4;
+constexpr int numSyncDivisions = 13;
+
+inline constexpr const char* reverbTypeNames[numReverbTypes] { "Room", "Hall", "Cathedral" };
+inline constexpr const char* delayTypeNames[numDelayTypes] { "Analog", "Digital", "Tape" };
+inline constexpr const char* modulationTypeNames[numModulationTypes] { "Chorus", "Flanger", "Vibrato", "Tremolo (Bowing)" };
+
+/** "T" is a triplet, "." a dotted value. */
+inline constexpr const char* syncDivisionNames[numSyncDivisions] {
+    "1/32", "1/16T", "1/16", "1/8T", "1/16.", "1/8", "1/4T", "1/8.", "1/4", "1/2T", "1/4.", "1/2", "1/1"
+};
 
 /** Only sharps are ever written. */
 inline constexpr const char* pitchClassNames[numPitchClasses] {
@@ -93,6 +106,9 @@ int parseSongSectionName (const juce::String& text);
 int parseReverbTypeName (const juce::String& text);
 int parseDelayTypeName (const juce::String& text);
 int parseSyncDivisionName (const juce::String& text);
+/** The modulation kind a text names, ignoring case but not surrounding spaces; the current names
+    are tried before older ones that files may still hold (never written). */
+int parseModulationTypeName (const juce::String& text);
 
 /** "loop" gives 1 and "end" 2, ignoring case; anything else is hold (0). */
 int parseKeyScaleScheduleEndName (const juce::String& text);

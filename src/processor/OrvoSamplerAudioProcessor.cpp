@@ -1,8 +1,7 @@
 #include "processor/OrvoSamplerAudioProcessor.h"
 
-#include "control/OscCommands.h"
-#include "processor/AppFolders.h"
-#include "processor/OrvoLibrary.h"
+#include "base/AppFolders.h"
+#include "base/OrvoLibrary.h"
 #include "processor/ParamIDs.h"
 #include "processor/ParameterLayout.h"
 
@@ -43,7 +42,11 @@ OrvoSamplerAudioProcessor::OrvoSamplerAudioProcessor (bool isOffline)
     oscEnabled = oscSettings.enabled;
     oscPort = oscSettings.port;
 
-    oscServer.onMessage = [this] (const osc::Message& message) { handleOscMessage (message); };
+    oscServer.onMessage = [this] (const osc::Message& message)
+    {
+        if (onOscMessage != nullptr)
+            onOscMessage (message);
+    };
 
     if (! offline && oscEnabled)
         oscServer.start (oscPort, oscStartError);
@@ -185,8 +188,3 @@ void OrvoSamplerAudioProcessor::writeParameter (const juce::String& paramID, flo
     }
 }
 
-//==============================================================================
-void OrvoSamplerAudioProcessor::handleOscMessage (const osc::Message& message)
-{
-    OscCommands::apply (*this, message);
-}

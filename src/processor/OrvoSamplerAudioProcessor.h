@@ -1,8 +1,8 @@
 #pragma once
 
-#include "control/ExternalControlMap.h"
-#include "control/OscMessage.h"
-#include "control/OscServer.h"
+#include "processor/ExternalControlMap.h"
+#include "osc/OscMessage.h"
+#include "osc/OscServer.h"
 #include "engine/GenerativeEngine.h"
 #include "model/PartRules.h"
 #include "processor/FileAuditioner.h"
@@ -484,6 +484,9 @@ public:
     std::map<juce::String, std::vector<PreloadListener>> preloadListeners;
 
     OscServer oscServer;
+    /** Applies one OSC message the server received, on the message thread. The remote-control
+        layer above the processor sets it (OscCommands::attach); until then messages are ignored. */
+    std::function<void (const osc::Message&)> onOscMessage;
 
 private:
     /** The transport's requests from the message thread that only the audio thread may act on,
@@ -497,7 +500,6 @@ private:
     void loadSavedControllerMappings();
     void installUndoHooks();
     bool installPreloadedSounds (const juce::File& instrument, int channel);
-    void handleOscMessage (const osc::Message& message);
     void checkTemplateDifferences();
 
     // Audio block stages.

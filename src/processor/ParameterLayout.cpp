@@ -2,9 +2,6 @@
 
 #include "model/ModelNames.h"
 #include "processor/ParamIDs.h"
-#include "sampler/EffectsChain.h"
-#include "sampler/ModulationEffect.h"
-#include "sampler/ReverbEngine.h"
 
 #include <cmath>
 #include <memory>
@@ -84,7 +81,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout ParameterLayout::create()
     const juce::NormalisableRange<float> envelopeTime { 0.001f, 5.0f, 0.0f, 0.3f };
     // Puts 1.0, the unchanged length, at the middle of the knob's travel.
     const auto midiArticulationSkew = (float) (std::log (0.5) / std::log ((1.0 - 0.1) / (4.0 - 0.1)));
-    const auto syncDivisions = namesOf (EffectsChain::syncDivisionNames);
+    const auto syncDivisions = namesOf (syncDivisionNames);
 
     addFloat (p, attack, "Attack", envelopeTime, 0.01f, "s");
     addFloat (p, decay, "Decay", envelopeTime, 0.1f, "s");
@@ -149,21 +146,21 @@ juce::AudioProcessorValueTreeState::ParameterLayout ParameterLayout::create()
     addBool (p, syncToHostTransport, "Start/Stop With DAW");
     addLinear (p, metronomeGain, "Metronome Volume", -100.0f, 12.0f, 0.0f, "dB");
     addBool (p, generativeChorusEnabled, "Chorus On");
-    addChoice (p, generativeChorusType, "Chorus Type", namesOf (ModulationEffect::typeNames), 0);
+    addChoice (p, generativeChorusType, "Chorus Type", namesOf (modulationTypeNames), 0);
     addSkewed (p, generativeChorusRate, "Chorus Rate", 0.05f, 20.0f, 0.3f, 1.0f, "Hz");
     addLinear (p, generativeChorusDepth, "Chorus Depth", 0.0f, 1.0f, 0.25f);
     addLinear (p, generativeChorusMix, "Chorus Mix", 0.0f, 1.0f, 0.5f);
     addBool (p, generativeChorusSyncEnabled, "Chorus Sync");
     addChoice (p, generativeChorusSyncDivision, "Chorus Sync Division", syncDivisions, 8);
     addBool (p, generativeDelayEnabled, "Delay On");
-    addChoice (p, generativeDelayType, "Delay Type", namesOf (EffectsChain::delayTypeNames), 1);
+    addChoice (p, generativeDelayType, "Delay Type", namesOf (delayTypeNames), 1);
     addSkewed (p, generativeDelayTime, "Delay Time", 12.0f, 2000.0f, 0.3f, 300.0f, "ms");
     addLinear (p, generativeDelayFeedback, "Delay Feedback", 0.0f, 1.0f, 0.35f);
     addLinear (p, generativeDelayMix, "Delay Mix", 0.0f, 1.0f, 0.3f);
     addBool (p, generativeDelaySyncEnabled, "Delay Sync");
     addChoice (p, generativeDelaySyncDivision, "Delay Sync Division", syncDivisions, 8);
     addBool (p, generativeReverbEnabled, "Reverb On");
-    addChoice (p, generativeReverbType, "Reverb Type", namesOf (ReverbEngine::typeNames), 0);
+    addChoice (p, generativeReverbType, "Reverb Type", namesOf (reverbTypeNames), 0);
     addLinear (p, generativeReverbRoomSize, "Reverb Room Size", 0.01f, 1.0f, 0.5f);
     addLinear (p, generativeReverbDamping, "Reverb Damping", 0.0f, 1.0f, 0.5f);
     addLinear (p, generativeReverbMix, "Reverb Mix", 0.0f, 1.0f, 0.33f);

@@ -1,7 +1,8 @@
 #include "processor/OrvoSamplerAudioProcessor.h"
 
-#include "processor/AppFolders.h"
-#include "processor/OrvoLibrary.h"
+#include "base/AppFolders.h"
+#include "base/OrvoLibrary.h"
+#include "engine/MidiThemeAnalyzer.h"
 #include "sampler/SamplerEngineAutoMap.h"
 
 #include <cmath>
@@ -370,7 +371,7 @@ bool OrvoSamplerAudioProcessor::restoreStateTemplate (const juce::XmlElement& st
     juce::String ignoredError;
     auto restored = GenerativeTemplate::loadFromJsonText (
         juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()),
-        AppFolders::stateFolder().getChildFile ("session.otp"), ignoredError);
+        AppFolders::stateFolder().getChildFile ("session.otp"), ignoredError, MidiThemeAnalyzer::analyzeThemeFile);
 
     if (! restored.has_value())
         return false;

@@ -1,6 +1,6 @@
 #include "processor/OrvoSamplerAudioProcessor.h"
 
-#include "model/JsonText.h"
+#include "base/AtomicFile.h"
 #include "processor/ParamIDs.h"
 
 #include <cmath>

@@ -4,8 +4,9 @@
 
 #include "processor/OrvoSamplerAudioProcessor.h"
 
-#include "processor/OrvoLog.h"
-#include "sampler/FileModificationTime.h"
+#include "base/FileModificationTime.h"
+#include "base/OrvoLog.h"
+#include "engine/MidiThemeAnalyzer.h"
 #include "sampler/SamplerSound.h"
 
 #include <algorithm>
@@ -143,7 +144,7 @@ juce::String OrvoSamplerAudioProcessor::preloadTemplate (const juce::File& templ
     {
         // An unreadable or empty template counts as satisfied: there is nothing more to decode.
         juce::String ignored;
-        const auto cached = GenerativeTemplate::loadFromJson (templateFile, ignored);
+        const auto cached = GenerativeTemplate::loadFromJson (templateFile, ignored, MidiThemeAnalyzer::analyzeThemeFile);
         bool satisfied = true;
 
         if (cached.has_value())
@@ -177,7 +178,7 @@ juce::String OrvoSamplerAudioProcessor::preloadTemplate (const juce::File& templ
     }
 
     juce::String readError;
-    const auto loaded = GenerativeTemplate::loadFromJson (templateFile, readError);
+    const auto loaded = GenerativeTemplate::loadFromJson (templateFile, readError, MidiThemeAnalyzer::analyzeThemeFile);
 
     if (! loaded.has_value())
         return "the template could not be read: " + readError;

@@ -2,7 +2,7 @@
 
 #include "engine/MidiImportParser.h"
 #include "processor/ParamIDs.h"
-#include "sampler/FileModificationTime.h"
+#include "base/FileModificationTime.h"
 #include "sampler/SamplerEngineAutoMap.h"
 
 #include <set>

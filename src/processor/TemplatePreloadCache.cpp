@@ -1,6 +1,6 @@
 #include "processor/TemplatePreloadCache.h"
 
-#include "sampler/FileModificationTime.h"
+#include "base/FileModificationTime.h"
 
 #include <algorithm>
 #include <set>

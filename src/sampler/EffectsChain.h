@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ModelNames.h"
+
 #include "sampler/ModulationEffect.h"
 #include "sampler/ReverbEngine.h"
 
@@ -36,18 +38,10 @@ public:
         Tape
     };
 
-    static constexpr int numDelayTypes = 3;
-    static constexpr int numSyncDivisions = 13;
+    static constexpr int numDelayTypes = ::numDelayTypes;
+    static constexpr int numSyncDivisions = ::numSyncDivisions;
 
-    /** Written names of the delay kinds, indexed by DelayType. */
-    static constexpr const char* delayTypeNames[numDelayTypes] { "Analog", "Digital", "Tape" };
-
-    /** Written names of the tempo-sync divisions; "T" is a triplet, "." a dotted value. */
-    static constexpr const char* syncDivisionNames[numSyncDivisions] {
-        "1/32", "1/16T", "1/16", "1/8T", "1/16.", "1/8", "1/4T", "1/8.", "1/4", "1/2T", "1/4.", "1/2", "1/1"
-    };
-
-    /** Length in beats of each tempo-sync division, parallel to syncDivisionNames. */
+    /** Length in beats of each tempo-sync division, parallel to the model's syncDivisionNames. */
     static constexpr float syncDivisionBeats[numSyncDivisions] {
         0.125f, 1.0f / 6.0f, 0.25f, 1.0f / 3.0f, 0.375f, 0.5f, 2.0f / 3.0f, 0.75f, 1.0f, 4.0f / 3.0f, 1.5f, 2.0f, 4.0f
     };

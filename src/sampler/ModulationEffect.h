@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ModelNames.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>
@@ -26,28 +28,7 @@ public:
         Tremolo
     };
 
-    static constexpr int numTypes = 4;
-
-    /** Written names of the modulation kinds, indexed by Type. */
-    static constexpr const char* typeNames[numTypes] { "Chorus", "Flanger", "Vibrato", "Tremolo (Bowing)" };
-
-    struct LegacyName
-    {
-        const char* name;
-        int value;
-    };
-
-    /** Older modulation names still accepted when reading; never written. */
-    static constexpr LegacyName legacyTypeNames[4] {
-        { "Chorus (CE-1)", Chorus },
-        { "Flanger (Electric Mistress)", Flanger },
-        { "Chorus (Silver Cone Split)", Chorus },
-        { "Flanger (Power Paramour)", Flanger }
-    };
-
-    /** The modulation kind a text names, ignoring case but not surrounding spaces; the current
-        names are tried before the legacy ones. Returns -1 when nothing matches. */
-    static int indexForName (const juce::String& name);
+    static constexpr int numTypes = numModulationTypes;
 
     /** One side's delay line (only its channel 0 is used) and LFO phase, 0..1. */
     struct ChannelState

@@ -1,6 +1,6 @@
 #include "sampler/PerformanceRecorder.h"
 
-#include "processor/OrvoLog.h"
+#include "base/OrvoLog.h"
 
 #include <cmath>
 #include <cstdio>

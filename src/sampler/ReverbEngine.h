@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ModelNames.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
@@ -32,10 +34,7 @@ public:
         Cathedral
     };
 
-    static constexpr int numTypes = 3;
-
-    /** Written names of the reverb kinds, indexed by Type. */
-    static constexpr const char* typeNames[numTypes] { "Room", "Hall", "Cathedral" };
+    static constexpr int numTypes = numReverbTypes;
 
     static constexpr int maxCombs = 6;
     static constexpr int maxAllPasses = 3;

@@ -1,6 +1,6 @@
 #include "sampler/SamplerEngine.h"
 
-#include "sampler/FileModificationTime.h"
+#include "base/FileModificationTime.h"
 
 #include "sampler/InstrumentContainer.h"
 #include "sampler/InstrumentLoader.h"

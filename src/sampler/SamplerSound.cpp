@@ -1,6 +1,6 @@
 #include "sampler/SamplerSound.h"
 
-#include "sampler/FileModificationTime.h"
+#include "base/FileModificationTime.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>

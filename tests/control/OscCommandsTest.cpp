@@ -1,7 +1,7 @@
-#include "control/OscCodec.h"
+#include "osc/OscCodec.h"
 #include "control/OscCommands.h"
-#include "control/OscTestDatagrams.h"
-#include "processor/AppFolders.h"
+#include "osc/OscTestDatagrams.h"
+#include "base/AppFolders.h"
 #include "processor/ParamIDs.h"
 #include "processor/ProcessorHarness.h"
 #include "support/TestSupport.h"
@@ -476,6 +476,7 @@ TEST (OscCommandsLive, ADatagramReachesTheProcessorOfTheApplication)
 {
     ProcessorHarness harness (false);
 
+    OscCommands::attach (*harness);
     const int port = orvo::test::freePort();
 
     juce::String error;
@@ -506,6 +507,7 @@ protected:
 
         replySocket.bindToPort (0, "127.0.0.1");
         harness->oscReplyPort = replySocket.getBoundPort();
+        OscCommands::attach (*harness);
 
         juce::String error;
 

@@ -1,7 +1,5 @@
 #include "model/ModelNames.h"
 
-#include "sampler/ModulationEffect.h"
-
 #include <gtest/gtest.h>
 
 namespace
@@ -48,7 +46,7 @@ TEST (ModelNames, EffectNamesAndSyncDivisions)
     });
     expectParses (parseReverbTypeName, { { "hall", 1 }, { "Cathedral", 2 }, { "Plate", -1 } });
     expectParses (parseDelayTypeName, { { "tape", 2 }, { "Analog", 0 }, { "Tape ", -1 } });
-    expectParses (ModulationEffect::indexForName, {
+    expectParses (parseModulationTypeName, {
         { "chorus (ce-1)", 0 }, { "Flanger (Power Paramour)", 1 }, { "Chorus (Silver Cone Split)", 0 },
         { "Flanger (Electric Mistress)", 1 }, { "Tremolo", -1 }, { "Tremolo (Bowing)", 3 },
     });

@@ -2,6 +2,7 @@
 // template files on disk.
 #pragma once
 
+#include "engine/MidiThemeAnalyzer.h"
 #include "model/GenerativeTemplate.h"
 #include "model/ModelNames.h"
 #include "model/PartJson.h"
@@ -43,7 +44,7 @@ inline std::optional<GenerativeTemplate> loadTemplateText (const TemporaryFolder
 {
     const auto file = folder.getChildFile (fileName);
     writeText (file, text);
-    return GenerativeTemplate::loadFromJson (file, error);
+    return GenerativeTemplate::loadFromJson (file, error, MidiThemeAnalyzer::analyzeThemeFile);
 }
 
 /** A template read from the text, failing the test when the read fails. */
@@ -63,7 +64,7 @@ inline GenerativeTemplate roundTrip (const GenerativeTemplate& templ)
     const auto file = folder.getChildFile ("RoundTrip.otp");
     juce::String error;
     EXPECT_TRUE (templ.writeToJsonFile (file, error)) << error;
-    auto read = GenerativeTemplate::loadFromJson (file, error);
+    auto read = GenerativeTemplate::loadFromJson (file, error, MidiThemeAnalyzer::analyzeThemeFile);
     EXPECT_TRUE (read.has_value()) << error;
     return read.value_or (GenerativeTemplate {});
 }

@@ -1,6 +1,6 @@
-#include "processor/OrvoLibrary.h"
+#include "base/OrvoLibrary.h"
 
-#include "processor/AppFolders.h"
+#include "base/AppFolders.h"
 #include "support/TestSupport.h"
 
 #include <juce_data_structures/juce_data_structures.h>

@@ -1,6 +1,6 @@
 // The processor's parameter set dumped and compared with the table of IDs, names, kinds, ranges,
 // skews, defaults, labels and choice lists the rest of the system relies on.
-#include "control/ParameterHolder.h"
+#include "processor/ParameterHolder.h"
 #include "processor/ParamIDs.h"
 #include "processor/ParameterLayout.h"
 

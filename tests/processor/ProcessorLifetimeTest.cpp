@@ -1,8 +1,8 @@
 #include "ProcessorHarness.h"
 #include "support/TestSupport.h"
 
-#include "control/ExternalControlMap.h"
-#include "processor/AppFolders.h"
+#include "processor/ExternalControlMap.h"
+#include "base/AppFolders.h"
 
 #include <gtest/gtest.h>
 

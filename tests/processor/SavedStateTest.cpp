@@ -1,8 +1,8 @@
 #include "ProcessorHarness.h"
 #include "support/TestSupport.h"
 
-#include "processor/AppFolders.h"
-#include "processor/OrvoLibrary.h"
+#include "base/AppFolders.h"
+#include "base/OrvoLibrary.h"
 #include "processor/ParamIDs.h"
 
 #include <juce_data_structures/juce_data_structures.h>

@@ -1,12 +1,12 @@
 // The starter content as the build makes it: the synthesised instruments, the starter templates,
 // and what a new library holds after the installation has copied them.
-#include "processor/OrvoLibrary.h"
+#include "base/OrvoLibrary.h"
 
 #include "ProcessorHarness.h"
 #include "engine/GenerativeEngine.h"
 #include "engine/MidiImportParser.h"
 #include "model/GenerativeTemplate.h"
-#include "processor/AppFolders.h"
+#include "base/AppFolders.h"
 #include "sampler/InstrumentContainer.h"
 #include "sampler/PitchDetector.h"
 #include "sampler/SamplerEngine.h"

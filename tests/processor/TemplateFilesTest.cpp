@@ -2,7 +2,7 @@
 #include "support/TestSupport.h"
 
 #include "processor/ParamIDs.h"
-#include "sampler/FileModificationTime.h"
+#include "base/FileModificationTime.h"
 
 #include <gtest/gtest.h>
 

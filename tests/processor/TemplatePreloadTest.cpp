@@ -1,5 +1,5 @@
 #include "control/OscCommands.h"
-#include "processor/AppFolders.h"
+#include "base/AppFolders.h"
 #include "processor/ProcessorHarness.h"
 #include "support/TestSupport.h"
 

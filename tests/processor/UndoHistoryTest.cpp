@@ -1,6 +1,6 @@
 // The undo history over the real parameter tree: knob gestures, custom steps, transaction groups,
 // the part view restored with each step, and the gestures that must record nothing.
-#include "control/ParameterHolder.h"
+#include "processor/ParameterHolder.h"
 #include "processor/ParamIDs.h"
 #include "processor/UndoHistory.h"
 

@@ -21,7 +21,7 @@ TEST (ModulationEffect, NamesCurrentAndLegacyTypes)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (ModulationEffect::indexForName (c.text), c.expected) << c.text;
+        EXPECT_EQ (parseModulationTypeName (c.text), c.expected) << c.text;
 }
 
 namespace

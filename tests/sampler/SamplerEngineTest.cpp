@@ -1,5 +1,5 @@
 #include "sampler/SamplerEngine.h"
-#include "sampler/FileModificationTime.h"
+#include "base/FileModificationTime.h"
 
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
-#include "processor/OrvoLibrary.h"
+#include "base/OrvoLibrary.h"
 
-#include "model/JsonText.h"
-#include "processor/AppFolders.h"
+#include "base/AppFolders.h"
+#include "base/AtomicFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

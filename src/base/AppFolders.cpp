@@ -1,4 +1,4 @@
-#include "processor/AppFolders.h"
+#include "base/AppFolders.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/ExternalControlSource.h"
+#include "processor/ExternalControlSource.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>

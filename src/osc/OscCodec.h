@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/OscMessage.h"
+#include "osc/OscMessage.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "control/OscCodec.h"
+#include "osc/OscCodec.h"
 
 #include <cmath>
 #include <cstring>

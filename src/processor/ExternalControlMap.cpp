@@ -1,6 +1,6 @@
-#include "control/ExternalControlMap.h"
+#include "processor/ExternalControlMap.h"
 
-#include "processor/AppFolders.h"
+#include "base/AppFolders.h"
 #include "processor/ParamIDs.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // The external-control map: defaults, controller lookup, MIDI learn across threads, and the
 // "ORVO External Control" settings file.
-#include "control/ExternalControlMap.h"
-#include "control/ParameterHolder.h"
-#include "processor/AppFolders.h"
+#include "processor/ExternalControlMap.h"
+#include "processor/ParameterHolder.h"
+#include "base/AppFolders.h"
 #include "processor/ParamIDs.h"
 #include "support/TestSupport.h"
 

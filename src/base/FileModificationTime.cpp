@@ -1,4 +1,4 @@
-#include "sampler/FileModificationTime.h"
+#include "base/FileModificationTime.h"
 
 #include <sys/stat.h>
 

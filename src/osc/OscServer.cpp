@@ -1,7 +1,7 @@
-#include "control/OscServer.h"
+#include "osc/OscServer.h"
 
-#include "control/OscCodec.h"
-#include "processor/OrvoLog.h"
+#include "osc/OscCodec.h"
+#include "base/OrvoLog.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,7 +1,7 @@
 // The OSC server on 127.0.0.1, fed by real UDP sockets.
-#include "control/OscCodec.h"
-#include "control/OscServer.h"
-#include "control/OscTestDatagrams.h"
+#include "osc/OscCodec.h"
+#include "osc/OscServer.h"
+#include "osc/OscTestDatagrams.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "processor/OrvoLog.h"
+#include "base/OrvoLog.h"
 
 #include <cstdio>
 #include <mutex>

@@ -1,6 +1,6 @@
 // The OSC reader against a table of datagrams, and the writer byte for byte.
-#include "control/OscCodec.h"
-#include "control/OscServer.h"
+#include "osc/OscCodec.h"
+#include "osc/OscServer.h"
 
 #include <gtest/gtest.h>
 
