@@ -125,6 +125,9 @@ public:
     float parameterValue (const juce::String& paramID) const noexcept;
     /** Sets a parameter to a plain value (snapped by its range) and notifies its listeners. */
     void writeParameter (const juce::String& paramID, float value);
+    /** writeParameter for a value the model sets itself (a lane's chance, a named state's level):
+        no move of the user's hand, so it neither takes a playing lane over nor is recorded. */
+    void writeParameterFromModel (const juce::String& paramID, float value);
 
     //==============================================================================
     // Suspending the audio block around structural changes. Guards nest: processing resumes
@@ -547,6 +550,8 @@ private:
     double automationMeasuresPerSecond() const noexcept;
     double automationTransportMeasures() const noexcept;
     double automationRecordingNow (bool isPlaying, double transportMeasures, double clockMs, double measuresPerSecond) const noexcept;
+    /** automationRecordingNow with the position, tempo and meter read between two blocks. Message thread. */
+    double automationRecordingNowBetweenBlocks (bool isPlaying, double clockMs) const;
 
     // Saved state.
     bool restoreStateTemplate (const juce::XmlElement& state);

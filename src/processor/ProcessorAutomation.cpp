@@ -99,9 +99,7 @@ void OrvoSamplerAudioProcessor::applyAutomationLane (int partIndex, AutomationTa
     if (partIndex == getSelectedPartIndex())
     {
         // The chance knob follows the model here; it is no user move to be written back or recorded.
-        const bool wasLoading = loadingPartParameters.exchange (true);
-        writeParameter (parametersOf (target).chance, lanePlays (lane) ? lane.chance : 0.0f);
-        loadingPartParameters.store (wasLoading);
+        writeParameterFromModel (parametersOf (target).chance, lanePlays (lane) ? lane.chance : 0.0f);
     }
 }
 
@@ -157,6 +155,13 @@ double OrvoSamplerAudioProcessor::automationRecordingNow (bool isPlaying, double
     return (clockMs - automationRecordStartMs) / 1000.0 * measuresPerSecond + automationRecordStartMeasure;
 }
 
+double OrvoSamplerAudioProcessor::automationRecordingNowBetweenBlocks (bool isPlaying, double clockMs) const
+{
+    // The audio block advances the position and writes tempo and meter under this lock.
+    const juce::ScopedLock sl (getCallbackLock());
+    return automationRecordingNow (isPlaying, automationTransportMeasures(), clockMs, automationMeasuresPerSecond());
+}
+
 void OrvoSamplerAudioProcessor::recordAutomationMove (int target, float value)
 {
     const bool isPlaying = playing.load();
@@ -164,18 +169,10 @@ void OrvoSamplerAudioProcessor::recordAutomationMove (int target, float value)
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        double transport = 0.0, measuresPerSecond = 0.0;
-
-        {
-            // The audio block advances the position and writes tempo and meter under this lock.
-            const juce::ScopedLock sl (getCallbackLock());
-            transport = automationTransportMeasures();
-            measuresPerSecond = automationMeasuresPerSecond();
-        }
+        const double now = automationRecordingNowBetweenBlocks (isPlaying, clockMs);
 
         // Posted moves are older than this one; taking them first keeps the list in time order.
         drainPostedAutomationMoves();
-        const double now = automationRecordingNow (isPlaying, transport, clockMs, measuresPerSecond);
         automationSamples[(size_t) target].push_back ({ now - automationRecordStartMeasure, value });
         return;
     }
@@ -277,15 +274,7 @@ void OrvoSamplerAudioProcessor::stopAutomationRecording()
     if (! automationRecordArmed.load())
         return;
 
-    double transport = 0.0, measuresPerSecond = 0.0;
-
-    {
-        const juce::ScopedLock sl (getCallbackLock());
-        transport = automationTransportMeasures();
-        measuresPerSecond = automationMeasuresPerSecond();
-    }
-
-    const double now = automationRecordingNow (playing.load(), transport, juce::Time::getMillisecondCounterHiRes(), measuresPerSecond);
+    const double now = automationRecordingNowBetweenBlocks (playing.load(), juce::Time::getMillisecondCounterHiRes());
     automationRecordArmed = false;
     automationDrainTimer.stopTimer();
 

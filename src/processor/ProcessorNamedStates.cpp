@@ -301,9 +301,7 @@ void OrvoSamplerAudioProcessor::setPartVolumeDb (int partIndex, float volumeDb)
         // The audio block copies the knob into the part, so writing the part would not last. A
         // state's level is no move of the user's hand: it must neither take a playing volume lane
         // over nor be recorded into one.
-        const bool wasLoading = loadingPartParameters.exchange (true);
-        writeParameter (ParamIDs::generativePartGain, volumeDb);
-        loadingPartParameters.store (wasLoading);
+        writeParameterFromModel (ParamIDs::generativePartGain, volumeDb);
         return;
     }
 

@@ -142,6 +142,12 @@ struct ScopedLoadingFlag
 } // namespace
 
 //==============================================================================
+void OrvoSamplerAudioProcessor::writeParameterFromModel (const juce::String& paramID, float value)
+{
+    const ScopedLoadingFlag loading (loadingPartParameters);
+    writeParameter (paramID, value);
+}
+
 int OrvoSamplerAudioProcessor::getSelectedPartIndex() const
 {
     const int count = (int) generativeEngine.liveTemplate.parts.size();
