@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <type_traits>
 #include <utility>
@@ -189,55 +190,22 @@ private:
         return ta < tb || (ta == tb && arrival[(size_t) a] < arrival[(size_t) b]);
     }
 
+    // The standard heap keeps its greatest element in front; ordered by "later", that is the earliest.
+    auto later() const noexcept
+    {
+        return [this] (int32_t a, int32_t b) noexcept { return before (b, a); };
+    }
+
     void heapPush (int32_t slot) noexcept
     {
         heap.push_back (slot); // within the reserved capacity: never allocates
-        siftUp (heap.size() - 1);
+        std::push_heap (heap.begin(), heap.end(), later());
     }
 
     void heapPopFront() noexcept
     {
-        heap.front() = heap.back();
+        std::pop_heap (heap.begin(), heap.end(), later());
         heap.pop_back();
-
-        if (! heap.empty())
-            siftDown (0);
-    }
-
-    void siftUp (size_t i) noexcept
-    {
-        while (i > 0)
-        {
-            const auto parent = (i - 1) / 2;
-
-            if (! before (heap[i], heap[parent]))
-                break;
-
-            std::swap (heap[i], heap[parent]);
-            i = parent;
-        }
-    }
-
-    void siftDown (size_t i) noexcept
-    {
-        for (;;)
-        {
-            const auto left = 2 * i + 1;
-            const auto right = left + 1;
-            auto smallest = i;
-
-            if (left < heap.size() && before (heap[left], heap[smallest]))
-                smallest = left;
-
-            if (right < heap.size() && before (heap[right], heap[smallest]))
-                smallest = right;
-
-            if (smallest == i)
-                return;
-
-            std::swap (heap[i], heap[smallest]);
-            i = smallest;
-        }
     }
 
     void refreshHeap() noexcept
@@ -250,8 +218,7 @@ private:
         for (auto slot = head; slot >= 0; slot = links[(size_t) slot].next)
             heap.push_back (slot);
 
-        for (auto i = heap.size() / 2; i-- > 0;)
-            siftDown (i);
+        std::make_heap (heap.begin(), heap.end(), later());
 
         heapStale = false;
     }
