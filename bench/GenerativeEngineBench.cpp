@@ -133,9 +133,9 @@ void renderBlocks (benchmark::State& state, GenerativeEngine& engine)
 
 void prepare (GenerativeEngine& engine, GenerativeTemplate t)
 {
-    engine.sampleRate = sampleRate;
+    engine.setSampleRate (sampleRate);
     engine.installTemplate (std::move (t));
-    engine.random.setSeed (42);
+    engine.setRandomSeed (42);
 }
 
 void BM_GenerativeEngine_FifteenBusyParts (benchmark::State& state)
@@ -202,7 +202,7 @@ void BM_GenerativeEngine_EightMidiImportParts (benchmark::State& state)
     GenerativeEngine engine;
     prepare (engine, midiTemplate());
 
-    for (auto& theme : engine.midiImports)
+    for (auto& theme : engine.getMidiImports())
         theme = denseTheme();
 
     renderBlocks (state, engine);

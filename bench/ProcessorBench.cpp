@@ -34,7 +34,7 @@ juce::String setUpFullTemplate (OrvoSamplerAudioProcessor& processor, const juce
     for (int i = 0; i < numParts; ++i)
     {
         engine.addPart();
-        auto& part = engine.liveTemplate.parts.back();
+        auto& part = engine.getLiveTemplate().parts.back();
         part.gainDb = -18.0f;
         part.release = 0.3f;
         part.effects.chorusEnabled = true;
@@ -71,7 +71,7 @@ juce::String setUpFullTemplate (OrvoSamplerAudioProcessor& processor, const juce
     }
 
     for (int i = 0; i < numParts; ++i)
-        engine.partReverbFreeze[i] = true;
+        engine.setPartReverbFreeze (i, true);
 
     // The selected part's freeze switch is also a parameter, written back every block.
     processor.loadSelectedPartIntoParameters();

@@ -39,7 +39,7 @@ void store (Enum& field, float value) noexcept
 
 GenerativePart* partAt (GenerativeEngine& engine, int partIndex) noexcept
 {
-    auto& parts = engine.liveTemplate.parts;
+    auto& parts = engine.getLiveTemplate().parts;
     return partIndex >= 0 && partIndex < (int) parts.size() ? &parts[(size_t) partIndex] : nullptr;
 }
 
@@ -69,7 +69,7 @@ Setter onPartEffect (Field EffectSettings::*field)
 template <typename Field>
 Setter onMaster (Field EffectSettings::*field)
 {
-    return [field] (GenerativeEngine& engine, int, float value) { store (engine.liveTemplate.masterEffectSettings.*field, value); };
+    return [field] (GenerativeEngine& engine, int, float value) { store (engine.getLiveTemplate().masterEffectSettings.*field, value); };
 }
 
 /** The clock and chord-rate rows: a choice of the five multipliers. */
@@ -103,7 +103,7 @@ Setter lookAheadSetter (LookAheadRow row)
 {
     return [row] (GenerativeEngine& engine, int p, float value)
     {
-        auto& parts = engine.liveTemplate.parts;
+        auto& parts = engine.getLiveTemplate().parts;
         const int n = (int) parts.size();
 
         if (p < 0 || p >= n)
@@ -148,7 +148,7 @@ Setter lookAheadSetter (LookAheadRow row)
 /** "pause/target": the choice "None" is 0 and "Part k" is k; a part never pauses itself. */
 void setPauseTarget (GenerativeEngine& engine, int p, float value)
 {
-    auto& parts = engine.liveTemplate.parts;
+    auto& parts = engine.getLiveTemplate().parts;
     const int n = (int) parts.size();
 
     if (p < 0 || p >= n)
@@ -162,7 +162,7 @@ void setPauseTarget (GenerativeEngine& engine, int p, float value)
 void setPartReverbFreeze (GenerativeEngine& engine, int p, float value)
 {
     if (p >= 0 && p < GenerativeEngine::numFlags)
-        engine.partReverbFreeze[p].store (isOn (value));
+        engine.setPartReverbFreeze (p, isOn (value));
 }
 
 Control row (const char* name, const juce::String& paramID, const char* unit, const char* description,

@@ -66,7 +66,7 @@ void OscCommands::attach (OrvoSamplerAudioProcessor& processor)
 
 void OscCommands::apply (OrvoSamplerAudioProcessor& processor, const osc::Message& message)
 {
-    const auto table = addressTable ((int) processor.generativeEngine.liveTemplate.parts.size());
+    const auto table = addressTable ((int) processor.generativeEngine.getLiveTemplate().parts.size());
     const auto& candidates = table->candidates;
     int applied = 0;
     juce::String error;
@@ -183,7 +183,7 @@ bool OscCommands::applyControl (OrvoSamplerAudioProcessor& processor, const Conc
         {
             const auto& row = globalControls()[(size_t) target.index];
 
-            if (row.keyScale && engine.liveTemplate.keyScalePlan.keyScaleScheduleEnabled)
+            if (row.keyScale && engine.getLiveTemplate().keyScalePlan.keyScaleScheduleEnabled)
             {
                 error = arrangementRunningError (target.address);
                 return false;
@@ -237,14 +237,21 @@ bool OscCommands::applyControl (OrvoSamplerAudioProcessor& processor, const Conc
 
             if (target.part >= 0 && target.part < GenerativeEngine::numFlags)
             {
-                auto& flag = target.kind == partMute ? engine.partMuted[target.part] : engine.partSoloed[target.part];
-                auto& other = target.kind == partMute ? engine.partSoloed[target.part] : engine.partMuted[target.part];
-
                 // A part is never muted and soloed at once: switching one on switches the other off.
-                flag.store (on);
+                if (target.kind == partMute)
+                {
+                    engine.setPartMuted (target.part, on);
 
-                if (on)
-                    other.store (false);
+                    if (on)
+                        engine.setPartSoloed (target.part, false);
+                }
+                else
+                {
+                    engine.setPartSoloed (target.part, on);
+
+                    if (on)
+                        engine.setPartMuted (target.part, false);
+                }
             }
 
             return true;

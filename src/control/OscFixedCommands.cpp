@@ -274,7 +274,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
                 return false;
             }
 
-            if (p.generativeEngine.liveTemplate.keyScalePlan.keyScaleScheduleEnabled)
+            if (p.generativeEngine.getLiveTemplate().keyScalePlan.keyScaleScheduleEnabled)
             {
                 error = arrangementRunningError (target.address);
                 return false;

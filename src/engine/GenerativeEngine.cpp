@@ -837,3 +837,30 @@ int64_t GenerativeEngine::roundUpToMultiple (int64_t x, int64_t length) noexcept
 
     return y - remainder;
 }
+
+void GenerativeEngine::reorderPartStates (const std::vector<int>& order)
+{
+    auto permute = [&order] (auto& items)
+    {
+        auto old = std::move (items);
+        items.clear();
+        items.reserve (order.size());
+
+        for (const int from : order)
+            items.push_back (std::move (old[(size_t) from]));
+    };
+
+    permute (partStates);
+    permute (midiImports);
+
+    for (auto* flags : { partMuted, partSoloed, partReverbFreeze })
+    {
+        bool old[numFlags] {};
+
+        for (size_t k = 0; k < order.size() && k < (size_t) numFlags; ++k)
+            old[k] = flags[k].load();
+
+        for (size_t k = 0; k < order.size() && k < (size_t) numFlags; ++k)
+            flags[k].store (old[(size_t) order[k]]);
+    }
+}

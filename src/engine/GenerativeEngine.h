@@ -210,6 +210,54 @@ public:
 
 
     //==============================================================================
+    // The performance as the processor and the tests see it.
+
+    /** The template that plays. The message thread changes it only between two blocks or with
+        processing suspended. */
+    const GenerativeTemplate& getLiveTemplate() const noexcept { return liveTemplate; }
+    GenerativeTemplate& getLiveTemplate() noexcept             { return liveTemplate; }
+    bool isTemplateLoaded() const noexcept                     { return templateLoaded; }
+
+    double getSampleRate() const noexcept                      { return sampleRate; }
+    /** Sets the rate without rescaling stored times: follow it with reset(). */
+    void setSampleRate (double newSampleRate) noexcept         { sampleRate = newSampleRate; }
+
+    /** The sample the next block starts at. */
+    int64_t getRenderPosition() const noexcept                 { return renderPosition; }
+    /** Places the next block at a sample, as a seek does. */
+    void setRenderPosition (int64_t sample) noexcept           { renderPosition = sample; lastBlockStart = sample; }
+
+    int getNumPartStates() const noexcept                      { return (int) partStates.size(); }
+    const PartState& getPartState (int partIndex) const        { return partStates[(size_t) partIndex]; }
+    PartState& getPartState (int partIndex)                    { return partStates[(size_t) partIndex]; }
+
+    /** The parsed file of every MIDI-import part, by part index (empty for other parts). */
+    const std::vector<ParsedMidiImport>& getMidiImports() const noexcept { return midiImports; }
+    std::vector<ParsedMidiImport>& getMidiImports() noexcept             { return midiImports; }
+
+    // Mute, solo and reverb-freeze switches of parts 0..15, written by the message thread and
+    // read by the audio block.
+    bool isPartMuted (int partIndex) const noexcept            { return flagIn (partMuted, partIndex); }
+    bool isPartSoloed (int partIndex) const noexcept           { return flagIn (partSoloed, partIndex); }
+    bool isPartReverbFreeze (int partIndex) const noexcept     { return flagIn (partReverbFreeze, partIndex); }
+    void setPartMuted (int partIndex, bool on) noexcept        { setFlagIn (partMuted, partIndex, on); }
+    void setPartSoloed (int partIndex, bool on) noexcept       { setFlagIn (partSoloed, partIndex, on); }
+    void setPartReverbFreeze (int partIndex, bool on) noexcept { setFlagIn (partReverbFreeze, partIndex, on); }
+
+    /** Reorders the per-part state (runtime state, imported files, switches) of a part list
+        being reordered; entry k of the order is the old index of the part that goes to place k. */
+    void reorderPartStates (const std::vector<int>& order);
+
+    /** Blocks left in which a key change cuts notes out of the new scale (set by a named state). */
+    int getStateKeyCutCountdown() const noexcept               { return stateKeyCutCountdown; }
+    void setStateKeyCutCountdown (int blocks) noexcept         { stateKeyCutCountdown = blocks; }
+
+    /** True once the key/scale plan has played to its end. */
+    bool hasKeyScalePlanEnded() const noexcept                 { return keyScalePlanEnded; }
+
+    void setRandomSeed (int64_t seed) noexcept                 { random.setSeed (seed); }
+
+    //==============================================================================
     // Lengths and tests shared by the engine's helpers.
     double beatsPerMeasure() const noexcept;
     double samplesPerMeasure() const noexcept;
@@ -267,6 +315,9 @@ public:
     juce::Random random;
 
 private:
+    static bool flagIn (const std::atomic<bool>* flags, int i) noexcept { return i >= 0 && i < numFlags && flags[i].load(); }
+    static void setFlagIn (std::atomic<bool>* flags, int i, bool on) noexcept { if (i >= 0 && i < numFlags) flags[i].store (on); }
+
     bool leaderCanStartCascade (int followerIndex) const noexcept;
     void clearFlags() noexcept;
     void reserveRenderStorage();

@@ -116,7 +116,7 @@ void OrvoSamplerAudioProcessor::installUndoHooks()
             loadSelectedPartIntoParameters();
         }
 
-        const int partCount = (int) generativeEngine.liveTemplate.parts.size();
+        const int partCount = (int) generativeEngine.getLiveTemplate().parts.size();
         if (partCount > 0 && context.selectedPart != getSelectedPartIndex())
             selectGenerativePartAndLoad (juce::jlimit (0, partCount - 1, context.selectedPart));
     };

@@ -107,7 +107,7 @@ void OrvoSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     // key on. The engine still gets its call once per block, with the key already in force: that
     // changes nothing but counts down the few blocks after a named state in which a plan change
     // cuts the notes that clash with it. Without it a plan change minutes later would still cut.
-    if (auto& live = generativeEngine.liveTemplate; live.keyScalePlan.keyScaleScheduleEnabled)
+    if (auto& live = generativeEngine.getLiveTemplate(); live.keyScalePlan.keyScaleScheduleEnabled)
         generativeEngine.setKey (live.key, live.mode);
 
     const bool recording = recorder.isRecording();
@@ -137,7 +137,7 @@ void OrvoSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     if (recording && ! takeDry)
         recorder.pushBlock (buffer);
 
-    const auto& live = generativeEngine.liveTemplate;
+    const auto& live = generativeEngine.getLiveTemplate();
     metronome.render (buffer, numSamples, parameterValue (ParamIDs::metronomeEnabled) >= 0.5f,
                       parameterValue (ParamIDs::metronomeGain), live.tempoBpm, live.meterNumerator, live.meterDenominator);
 
@@ -158,7 +158,7 @@ juce::String OrvoSamplerAudioProcessor::getNonFiniteDiagnostic() const
 
     if (! masterFxMode.load())
     {
-        const auto& parts = generativeEngine.liveTemplate.parts;
+        const auto& parts = generativeEngine.getLiveTemplate().parts;
         int channel = 1;
 
         if (! parts.empty())

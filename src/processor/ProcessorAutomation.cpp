@@ -79,7 +79,7 @@ void OrvoSamplerAudioProcessor::applyAutomationLane (int partIndex, AutomationTa
     if (std::isnan (lane.chance))
         lane.chance = 0.0f;
 
-    auto& parts = generativeEngine.liveTemplate.parts;
+    auto& parts = generativeEngine.getLiveTemplate().parts;
     const bool partExists = partIndex >= 0 && partIndex < (int) parts.size();
 
     // A lane that would never play is a lane nobody can hear being switched on; only a lane that
@@ -92,8 +92,8 @@ void OrvoSamplerAudioProcessor::applyAutomationLane (int partIndex, AutomationTa
     {
         parts[(size_t) partIndex].automation[(size_t) target] = lane;
 
-        if (partIndex < (int) generativeEngine.partStates.size())
-            generativeEngine.partStates[(size_t) partIndex].automation[target].resetOutput();
+        if (partIndex < (int) generativeEngine.getNumPartStates())
+            generativeEngine.getPartState ((size_t) partIndex).automation[target].resetOutput();
     }
 
     if (partIndex == getSelectedPartIndex())
@@ -115,7 +115,7 @@ void OrvoSamplerAudioProcessor::clearAutomationLane (AutomationTarget target)
         return;
 
     const int selected = getSelectedPartIndex();
-    const auto& parts = generativeEngine.liveTemplate.parts;
+    const auto& parts = generativeEngine.getLiveTemplate().parts;
 
     AutomationLane lane;
 
@@ -129,7 +129,7 @@ void OrvoSamplerAudioProcessor::clearAutomationLane (AutomationTarget target)
 //==============================================================================
 double OrvoSamplerAudioProcessor::automationMeasuresPerSecond() const noexcept
 {
-    const auto& templ = generativeEngine.liveTemplate;
+    const auto& templ = generativeEngine.getLiveTemplate();
     const int denominator = templ.meterDenominator < 2 ? 1 : templ.meterDenominator;
     const double quarterNotesPerMeasure = 4.0 / denominator * templ.meterNumerator;
     return std::max (templ.tempoBpm, 1.0) / 60.0 / std::max (quarterNotesPerMeasure, 0.01);
@@ -137,12 +137,12 @@ double OrvoSamplerAudioProcessor::automationMeasuresPerSecond() const noexcept
 
 double OrvoSamplerAudioProcessor::automationTransportMeasures() const noexcept
 {
-    const double rate = generativeEngine.sampleRate;
+    const double rate = generativeEngine.getSampleRate();
 
     if (! (rate > 0.0))
         return 0.0;
 
-    return (double) generativeEngine.renderPosition / rate * automationMeasuresPerSecond();
+    return (double) generativeEngine.getRenderPosition() / rate * automationMeasuresPerSecond();
 }
 
 double OrvoSamplerAudioProcessor::automationRecordingNow (bool isPlaying, double transportMeasures, double clockMs,
@@ -229,11 +229,11 @@ void OrvoSamplerAudioProcessor::AutomationRecordingListener::parameterChanged (c
 
     // The user's hand wins over a playing lane until "Resume Automation".
     const int selected = p.getSelectedPartIndex();
-    auto& states = p.generativeEngine.partStates;
+    auto& engine = p.generativeEngine;
 
-    if (selected < (int) states.size())
+    if (selected < engine.getNumPartStates())
     {
-        auto& output = states[(size_t) selected].automation[target];
+        auto& output = engine.getPartState (selected).automation[target];
 
         if (output.active.load())
             output.held.exchange (true);
@@ -294,7 +294,7 @@ void OrvoSamplerAudioProcessor::stopAutomationRecording()
     const auto loopLength = std::max ((float) (std::round (span * 4.0) / 4.0), 0.25f);
     const double scale = loopLength / span;
     const int partIndex = automationRecordPart;
-    const auto& parts = generativeEngine.liveTemplate.parts;
+    const auto& parts = generativeEngine.getLiveTemplate().parts;
     const bool partExists = partIndex >= 0 && partIndex < (int) parts.size();
 
     for (int target = 0; target < numAutomationTargets; ++target)

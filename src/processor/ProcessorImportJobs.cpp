@@ -83,10 +83,10 @@ juce::StringArray emptyMeasurePhrases (const ParsedMidiImport& import, int numer
 void OrvoSamplerAudioProcessor::loadInstrumentFromFolderAsync (const juce::File& folder, AutoMapper::PitchSource pitchSource,
                                                                AutoMapper::MappingMode mappingMode, InstrumentLoadCallback callback)
 {
-    if (generativeEngine.liveTemplate.parts.empty())
+    if (generativeEngine.getLiveTemplate().parts.empty())
         addGenerativePart();
 
-    const int channel = generativeEngine.liveTemplate.parts.empty() ? 1 : getSelectedChannel();
+    const int channel = generativeEngine.getLiveTemplate().parts.empty() ? 1 : getSelectedChannel();
     pathBeforeAutoMap = SamplerEngine::isValidChannel (channel) ? channelInstrumentFiles[(size_t) channel] : juce::String();
 
     const std::weak_ptr<bool> alive = lifetimeToken;
@@ -139,7 +139,7 @@ void OrvoSamplerAudioProcessor::cancelAutoMapImport()
 
     // Only the part that owns the channel gets its instrument back; after the selection has moved
     // on, a reload would land in another part's channel.
-    const int selectedChannel = generativeEngine.liveTemplate.parts.empty() ? 1 : getSelectedChannel();
+    const int selectedChannel = generativeEngine.getLiveTemplate().parts.empty() ? 1 : getSelectedChannel();
 
     if (channel != selectedChannel)
         return;
@@ -156,7 +156,7 @@ void OrvoSamplerAudioProcessor::cancelAutoMapImport()
 //==============================================================================
 void OrvoSamplerAudioProcessor::loadImportedMidiAsync (const juce::File& file, MidiImportCallback callback)
 {
-    const bool hadPart = ! generativeEngine.liveTemplate.parts.empty();
+    const bool hadPart = ! generativeEngine.getLiveTemplate().parts.empty();
     const int partIndex = hadPart ? getSelectedPartIndex() : 0;
 
     const auto quantise = (GenerativePart::MidiQuantize) (int) parameterValue (ParamIDs::generativeMidiNoteLengthQuantize);
@@ -184,23 +184,23 @@ void OrvoSamplerAudioProcessor::loadImportedMidiAsync (const juce::File& file, M
                 return;
             }
 
-            const auto& templ = generativeEngine.liveTemplate;
+            const auto& templ = generativeEngine.getLiveTemplate();
             const auto warnings = midiImportWarnings (file, *parsed, templ.meterNumerator, templ.meterDenominator);
 
             {
                 // The audio block replays the part's notes and moves its cursor in every block,
                 // and reads its kind to choose how it plays.
                 const ScopedProcessingSuspend suspend (*this);
-                auto& imports = generativeEngine.midiImports;
+                auto& imports = generativeEngine.getMidiImports();
 
                 if (partIndex < (int) imports.size())
                 {
                     auto& old = imports[(size_t) partIndex];
                     const bool restart = old.notes.empty() || parsed->notes.empty();
 
-                    if (partIndex < (int) generativeEngine.partStates.size())
+                    if (partIndex < (int) generativeEngine.getNumPartStates())
                     {
-                        auto& cursor = generativeEngine.partStates[(size_t) partIndex].midiNoteIndex;
+                        auto& cursor = generativeEngine.getPartState ((size_t) partIndex).midiNoteIndex;
                         cursor = restart ? 0 : juce::jmin (cursor, (int64_t) parsed->notes.size() - 1);
                     }
 
@@ -208,7 +208,7 @@ void OrvoSamplerAudioProcessor::loadImportedMidiAsync (const juce::File& file, M
 
                     // Kind and file change together with the notes, so the part never names a
                     // file whose notes it does not play.
-                    auto& parts = generativeEngine.liveTemplate.parts;
+                    auto& parts = generativeEngine.getLiveTemplate().parts;
 
                     if (hadPart && partIndex < (int) parts.size())
                     {
@@ -226,7 +226,7 @@ void OrvoSamplerAudioProcessor::loadImportedMidiAsync (const juce::File& file, M
 
 void OrvoSamplerAudioProcessor::replaceSelectedPartMidiAsync (const juce::File& file, MidiImportCallback callback)
 {
-    const auto& parts = generativeEngine.liveTemplate.parts;
+    const auto& parts = generativeEngine.getLiveTemplate().parts;
     const int index = getSelectedPartIndex();
 
     if (parts.empty() || parts[(size_t) index].kind != GenerativePart::MidiImport)
@@ -242,7 +242,7 @@ void OrvoSamplerAudioProcessor::replaceSelectedPartMidiAsync (const juce::File& 
     loadImportedMidiAsync (file, [this, index, previous, callback] (bool ok, const juce::String& error, const juce::String& warnings,
                                                                     int keyRoot, bool keyIsMinor)
     {
-        auto& partsNow = generativeEngine.liveTemplate.parts;
+        auto& partsNow = generativeEngine.getLiveTemplate().parts;
 
         if (! ok && previous.getFullPathName().isNotEmpty() && index < (int) partsNow.size())
         {

@@ -20,10 +20,10 @@ bool isReloadableInstrumentFile (const juce::String& path)
 
 void OrvoSamplerAudioProcessor::loadInstrumentAsync (const juce::File& file, InstrumentLoadCallback callback)
 {
-    if (generativeEngine.liveTemplate.parts.empty())
+    if (generativeEngine.getLiveTemplate().parts.empty())
         addGenerativePart();
 
-    const auto& parts = generativeEngine.liveTemplate.parts;
+    const auto& parts = generativeEngine.getLiveTemplate().parts;
     const bool hasPart = ! parts.empty();
     const int channel = hasPart ? getSelectedChannel() : 1;
     const int partIndex = hasPart ? getSelectedPartIndex() : 0;
@@ -59,7 +59,7 @@ void OrvoSamplerAudioProcessor::loadInstrumentAsync (const juce::File& file, Ins
                     }
                     else
                     {
-                        const auto& partsNow = generativeEngine.liveTemplate.parts;
+                        const auto& partsNow = generativeEngine.getLiveTemplate().parts;
                         const int index = juce::jlimit (0, juce::jmax (0, (int) partsNow.size() - 1), partIndex);
                         auto newLanes = index < (int) partsNow.size() ? partsNow[(size_t) index].drumLanes : std::vector<DrumLane>();
                         const juce::File previousFile (previousPath);

@@ -69,7 +69,7 @@ juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemp
     // The state may live inside the template this changes.
     const TemplateState state = stateToApply;
     auto& engine = generativeEngine;
-    auto& parts = engine.liveTemplate.parts;
+    auto& parts = engine.getLiveTemplate().parts;
 
     if (! std::isfinite (fadeSeconds))
         fadeSeconds = 0.0;
@@ -82,7 +82,7 @@ juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemp
 
         // Notes of the old scale still pending when the key changes are cut short instead of
         // ringing out against the new one. Armed here because the audio thread reads it.
-        engine.stateKeyCutCountdown = 16;
+        engine.setStateKeyCutCountdown (16);
     }
 
     if (! planDecidesKey (state))
@@ -136,8 +136,8 @@ juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemp
         const int part = (int) i;
         const auto& setting = state.parts[i];
         const bool hasFlags = i < (size_t) GenerativeEngine::numFlags;
-        const bool mutedNow = hasFlags && engine.partMuted[i].load();
-        float currentDb = currentPartVolumeDb (*this, engine.liveTemplate, part);
+        const bool mutedNow = hasFlags && engine.isPartMuted (i);
+        float currentDb = currentPartVolumeDb (*this, engine.getLiveTemplate(), part);
 
         if (fadeSeconds <= 0.0 || (mutedNow && setting.muted))
         {
@@ -145,10 +145,10 @@ juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemp
 
             if (hasFlags)
             {
-                engine.partMuted[i].store (setting.muted);
+                engine.setPartMuted (i, setting.muted);
 
                 if (setting.muted)
-                    engine.partSoloed[i].store (false);
+                    engine.setPartSoloed (i, false);
             }
 
             continue;
@@ -164,7 +164,7 @@ juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemp
         {
             currentDb = std::min (silentLevelDb, setting.volumeDb);
             setPartVolumeDb (part, currentDb);
-            engine.partMuted[i].store (false);
+            engine.setPartMuted (i, false);
         }
 
         if (std::abs (setting.volumeDb - currentDb) < smallestGlideDb)
@@ -214,7 +214,7 @@ GenerativeTemplate::TemplateState OrvoSamplerAudioProcessor::captureLiveState (c
     for (size_t i = 0; i < t.parts.size(); ++i)
     {
         TemplateState::PartSetting setting;
-        setting.muted = i < (size_t) GenerativeEngine::numFlags && engine.partMuted[i].load();
+        setting.muted = i < (size_t) GenerativeEngine::numFlags && engine.isPartMuted (i);
         setting.volumeDb = currentPartVolumeDb (*this, t, (int) i);
 
         for (const auto& field : GenerativeTemplate::stateFields())
@@ -236,7 +236,7 @@ bool OrvoSamplerAudioProcessor::captureTemplateState (const juce::String& name, 
         return false;
     }
 
-    auto& states = generativeEngine.liveTemplate.states;
+    auto& states = generativeEngine.getLiveTemplate().states;
     auto* existing = findState (states, trimmed);
 
     if (existing == nullptr && (int) states.size() >= GenerativeTemplate::maxStates)
@@ -271,7 +271,7 @@ bool OrvoSamplerAudioProcessor::captureTemplateState (const juce::String& name, 
 
 juce::String OrvoSamplerAudioProcessor::getCurrentTemplateStateName() const
 {
-    if (auto* state = findState (generativeEngine.liveTemplate.states, currentStateName.trim()))
+    if (auto* state = findState (generativeEngine.getLiveTemplate().states, currentStateName.trim()))
         return state->name;
 
     return {};
@@ -281,7 +281,7 @@ juce::String OrvoSamplerAudioProcessor::recallTemplateState (const juce::String&
 {
     const auto trimmed = name.trim();
 
-    if (auto* state = findState (generativeEngine.liveTemplate.states, trimmed))
+    if (auto* state = findState (generativeEngine.getLiveTemplate().states, trimmed))
         return applyTemplateState (*state, fadeSeconds, true, false);
 
     return "no state named \"" + trimmed + "\" in this template";
@@ -290,7 +290,7 @@ juce::String OrvoSamplerAudioProcessor::recallTemplateState (const juce::String&
 //==============================================================================
 void OrvoSamplerAudioProcessor::setPartVolumeDb (int partIndex, float volumeDb)
 {
-    auto& parts = generativeEngine.liveTemplate.parts;
+    auto& parts = generativeEngine.getLiveTemplate().parts;
 
     // A level that is no number would silence the whole mix once it reaches the sampler.
     if (partIndex < 0 || partIndex >= (int) parts.size() || ! std::isfinite (volumeDb))
@@ -324,7 +324,7 @@ void OrvoSamplerAudioProcessor::StateRampTimer::timerCallback()
         const auto ramp = ramps[r];
 
         // The part went away while it glided.
-        if (ramp.partIndex < 0 || ramp.partIndex >= (int) engine.liveTemplate.parts.size())
+        if (ramp.partIndex < 0 || ramp.partIndex >= (int) engine.getLiveTemplate().parts.size())
             continue;
 
         const double duration = ramp.durationMs >= 1.0 ? ramp.durationMs : 1.0;
@@ -342,8 +342,8 @@ void OrvoSamplerAudioProcessor::StateRampTimer::timerCallback()
         {
             if (ramp.partIndex < GenerativeEngine::numFlags)
             {
-                engine.partMuted[ramp.partIndex].store (true);
-                engine.partSoloed[ramp.partIndex].store (false);
+                engine.setPartMuted (ramp.partIndex, true);
+                engine.setPartSoloed (ramp.partIndex, false);
             }
 
             // Unmuting later starts from the state's own level rather than from silence.

@@ -150,7 +150,7 @@ void OrvoSamplerAudioProcessor::writeParameterFromModel (const juce::String& par
 
 int OrvoSamplerAudioProcessor::getSelectedPartIndex() const
 {
-    const int count = (int) generativeEngine.liveTemplate.parts.size();
+    const int count = (int) generativeEngine.getLiveTemplate().parts.size();
 
     if (count == 0)
         return 0;
@@ -170,7 +170,7 @@ void OrvoSamplerAudioProcessor::selectGenerativePartAndLoad (int index)
 
 void OrvoSamplerAudioProcessor::loadSelectedPartIntoParameters()
 {
-    const auto& templ = generativeEngine.liveTemplate;
+    const auto& templ = generativeEngine.getLiveTemplate();
     const bool masterMode = masterFxMode.load();
 
     if (templ.parts.empty() && ! masterMode)
@@ -202,7 +202,7 @@ void OrvoSamplerAudioProcessor::loadSelectedPartIntoParameters()
         visitEffectParameters (
             parameterValueTable,
             [&] (const juce::String& id, const auto&, auto field) { show (id, shownValue (part.effects.*field)); },
-            [&] (const juce::String& id, const auto&) { show (id, shownValue (generativeEngine.partReverbFreeze[selected].load())); });
+            [&] (const juce::String& id, const auto&) { show (id, shownValue (generativeEngine.isPartReverbFreeze (selected))); });
 
         show (ParamIDs::generativeLookAheadWatchPart, (float) juce::jmax (part.lookAheadWatchPart, 0));
         show (ParamIDs::generativePauseTargetPart, (float) (part.pauseTargetPart + 1));
@@ -226,10 +226,10 @@ void OrvoSamplerAudioProcessor::loadSelectedPartIntoParameters()
 
 void OrvoSamplerAudioProcessor::loadTemplateWideParameters()
 {
-    if (! generativeEngine.templateLoaded)
+    if (! generativeEngine.isTemplateLoaded())
         return;
 
-    const auto& templ = generativeEngine.liveTemplate;
+    const auto& templ = generativeEngine.getLiveTemplate();
 
     writeParameter (ParamIDs::generativeKeyRoot, (float) templ.key);
     writeParameter (ParamIDs::generativeKeyMode, (float) templ.mode);
@@ -240,7 +240,7 @@ void OrvoSamplerAudioProcessor::loadTemplateWideParameters()
 //==============================================================================
 void OrvoSamplerAudioProcessor::updateEngineParameters() noexcept
 {
-    auto& templ = generativeEngine.liveTemplate;
+    auto& templ = generativeEngine.getLiveTemplate();
     const auto& v = parameterValueTable;
 
     samplerEngine.masterGainLinear.store (PolySynth::gainForDb (v.masterGain.get()));
@@ -274,7 +274,7 @@ void OrvoSamplerAudioProcessor::updateEngineParameters() noexcept
 
 void OrvoSamplerAudioProcessor::writeSelectedPartBack() noexcept
 {
-    auto& templ = generativeEngine.liveTemplate;
+    auto& templ = generativeEngine.getLiveTemplate();
     const auto& v = parameterValueTable;
 
     const int count = (int) templ.parts.size();
@@ -371,13 +371,13 @@ void OrvoSamplerAudioProcessor::writeSelectedPartBack() noexcept
         visitEffectParameters (
             v,
             [&] (const juce::String&, const auto& value, auto field) { storeParameter (part.effects.*field, value.get()); },
-            [&] (const juce::String&, const auto& value) { generativeEngine.partReverbFreeze[s].store (isOn (value.get())); });
+            [&] (const juce::String&, const auto& value) { generativeEngine.setPartReverbFreeze (s, isOn (value.get())); });
     }
 }
 
 void OrvoSamplerAudioProcessor::pushPartSoundSettings (int partIndex) noexcept
 {
-    const auto& templ = generativeEngine.liveTemplate;
+    const auto& templ = generativeEngine.getLiveTemplate();
 
     if (partIndex < 0 || partIndex >= (int) templ.parts.size())
         return;
@@ -387,15 +387,15 @@ void OrvoSamplerAudioProcessor::pushPartSoundSettings (int partIndex) noexcept
     const double tempo = templ.tempoBpm;
     const double k = juce::jmax (1.0, (double) part.tempoMultiplier * tempo);
     const double measureSeconds = 4.0 / templ.meterDenominator * templ.meterNumerator * 60.0 / juce::jmax (1.0, tempo);
-    const bool freeze = partIndex < GenerativeEngine::numFlags && generativeEngine.partReverbFreeze[partIndex].load();
+    const bool freeze = partIndex < GenerativeEngine::numFlags && generativeEngine.isPartReverbFreeze (partIndex);
 
     // The engine evaluated the part's automation for this block; an active lane takes the place
     // of the part's own setting without changing it.
     auto automated = [&] (AutomationTarget target, float own)
     {
-        if (partIndex < (int) generativeEngine.partStates.size())
+        if (partIndex < (int) generativeEngine.getNumPartStates())
         {
-            const auto& output = generativeEngine.partStates[(size_t) partIndex].automation[target];
+            const auto& output = generativeEngine.getPartState ((size_t) partIndex).automation[target];
 
             if (output.active.load (std::memory_order_relaxed))
                 return output.value;
@@ -425,7 +425,7 @@ void OrvoSamplerAudioProcessor::pushPartSoundSettings (int partIndex) noexcept
 
 void OrvoSamplerAudioProcessor::pushMasterEffects() noexcept
 {
-    const auto& templ = generativeEngine.liveTemplate;
+    const auto& templ = generativeEngine.getLiveTemplate();
 
     // The master chain follows the template's tempo itself; no part's clock division applies.
     applyEffects (masterEffects, templ.masterEffectSettings, masterReverbFreeze.load(), juce::jmax (1.0, templ.tempoBpm));

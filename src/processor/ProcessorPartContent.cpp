@@ -77,7 +77,7 @@ std::array<int, N> clampedWeights (const std::array<int, N>& weights)
 bool OrvoSamplerAudioProcessor::addGenerativePart()
 {
     const ScopedProcessingSuspend suspend (*this);
-    auto& parts = generativeEngine.liveTemplate.parts;
+    auto& parts = generativeEngine.getLiveTemplate().parts;
     const int newChannel = (int) parts.size() + 1;
 
     // Voices left on the channel from an earlier template would otherwise be cut off hard.
@@ -101,7 +101,7 @@ bool OrvoSamplerAudioProcessor::addGenerativePart()
 void OrvoSamplerAudioProcessor::setDrumLanes (int partIndex, std::vector<DrumLane> lanes)
 {
     const ScopedProcessingSuspend suspend (*this);
-    auto& parts = generativeEngine.liveTemplate.parts;
+    auto& parts = generativeEngine.getLiveTemplate().parts;
 
     if (partIndex >= 0 && partIndex < (int) parts.size())
         parts[(size_t) partIndex].drumLanes = std::move (lanes);
@@ -109,7 +109,7 @@ void OrvoSamplerAudioProcessor::setDrumLanes (int partIndex, std::vector<DrumLan
 
 bool OrvoSamplerAudioProcessor::setPartRules (int partIndex, const PartRules& rules)
 {
-    auto& templ = generativeEngine.liveTemplate;
+    auto& templ = generativeEngine.getLiveTemplate();
 
     if (partIndex < 0 || partIndex >= (int) templ.parts.size()
         || templ.parts[(size_t) partIndex].kind != GenerativePart::Generative)
@@ -152,7 +152,7 @@ std::vector<DrumLane> OrvoSamplerAudioProcessor::drumLanesForKit (const std::vec
 
 bool OrvoSamplerAudioProcessor::syncDrumLanesToInstrument()
 {
-    const auto& parts = generativeEngine.liveTemplate.parts;
+    const auto& parts = generativeEngine.getLiveTemplate().parts;
 
     if (parts.empty())
         return false;
@@ -207,7 +207,7 @@ bool OrvoSamplerAudioProcessor::syncDrumLanesToInstrument()
 
 void OrvoSamplerAudioProcessor::snapPartRangeToInstrument()
 {
-    const auto& parts = generativeEngine.liveTemplate.parts;
+    const auto& parts = generativeEngine.getLiveTemplate().parts;
 
     if (parts.empty())
         return;
@@ -256,6 +256,6 @@ void OrvoSamplerAudioProcessor::snapPartRangeToInstrument()
 
 int OrvoSamplerAudioProcessor::getSelectedChannel() const
 {
-    const auto& parts = generativeEngine.liveTemplate.parts;
+    const auto& parts = generativeEngine.getLiveTemplate().parts;
     return parts.empty() ? 1 : parts[(size_t) getSelectedPartIndex()].midiChannel;
 }

@@ -30,26 +30,15 @@ void permute (Sequence& items, const std::vector<int>& order)
     for (const int from : order)
         items.push_back (std::move (old[(size_t) from]));
 }
-
-void permuteFlags (std::atomic<bool>* flags, const std::vector<int>& order)
-{
-    std::vector<bool> old;
-
-    for (size_t k = 0; k < order.size(); ++k)
-        old.push_back (flags[k].load());
-
-    for (size_t k = 0; k < order.size(); ++k)
-        flags[k].store (old[(size_t) order[k]]);
-}
 } // namespace
 
 bool OrvoSamplerAudioProcessor::applyPartOrder (const std::vector<int>& order)
 {
     auto& engine = generativeEngine;
-    auto& parts = engine.liveTemplate.parts;
+    auto& parts = engine.getLiveTemplate().parts;
     const int n = (int) parts.size();
 
-    if (n == 0 || (int) order.size() != n || (int) engine.partStates.size() != n || (int) engine.midiImports.size() != n
+    if (n == 0 || (int) order.size() != n || (int) engine.getNumPartStates() != n || (int) engine.getMidiImports().size() != n
         || n > GenerativeEngine::numFlags)
         return false;
 
@@ -79,11 +68,7 @@ bool OrvoSamplerAudioProcessor::applyPartOrder (const std::vector<int>& order)
     supersedePendingJobs();
 
     permute (parts, order);
-    permute (engine.partStates, order);
-    permute (engine.midiImports, order);
-    permuteFlags (engine.partMuted, order);
-    permuteFlags (engine.partSoloed, order);
-    permuteFlags (engine.partReverbFreeze, order);
+    engine.reorderPartStates (order);
 
     for (int k = 0; k < n; ++k)
     {
@@ -114,7 +99,7 @@ bool OrvoSamplerAudioProcessor::applyPartOrder (const std::vector<int>& order)
 
     // A state captured with fewer parts than there are now holds settings only for those; the
     // parts without one get a neutral setting at their present level.
-    for (auto& state : engine.liveTemplate.states)
+    for (auto& state : engine.getLiveTemplate().states)
     {
         if (state.parts.empty())
             continue;
@@ -166,7 +151,7 @@ void OrvoSamplerAudioProcessor::moveGenerativePart (int from, int to)
 {
     const ScopedProcessingSuspend suspend (*this);
     const juce::ScopedLock sl (parameterLoadLock);
-    const int n = (int) generativeEngine.liveTemplate.parts.size();
+    const int n = (int) generativeEngine.getLiveTemplate().parts.size();
 
     if (from < 1 || from > n || to < 1 || to > n || from == to)
         return;

@@ -5,6 +5,7 @@
 #include "engine/MidiThemeAnalyzer.h"
 #include "sampler/SamplerEngineAutoMap.h"
 
+#include <functional>
 #include <cmath>
 #include <cstring>
 
@@ -181,12 +182,12 @@ bool decodeMemoryBlockText (const juce::String& text, juce::MemoryBlock& bytes)
 }
 
 /** Indices joined with ",", e.g. "1,3". */
-juce::String joinedFlagIndices (const std::atomic<bool>* flags, int count)
+juce::String joinedFlagIndices (const std::function<bool (int)>& isSet, int count)
 {
     juce::StringArray indices;
 
     for (int i = 0; i < count; ++i)
-        if (flags[i].load())
+        if (isSet (i))
             indices.add (juce::String (i));
 
     return indices.joinIntoString (",");
@@ -259,9 +260,9 @@ void OrvoSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destData
     if (currentTemplateFile.isNotEmpty())
         xml->setAttribute (currentTemplateFileAttribute, currentTemplateFile);
 
-    const int flagCount = juce::jmin ((int) generativeEngine.liveTemplate.parts.size(), (int) GenerativeEngine::numFlags);
-    xml->setAttribute (mutedPartsAttribute, joinedFlagIndices (generativeEngine.partMuted, flagCount));
-    xml->setAttribute (soloedPartsAttribute, joinedFlagIndices (generativeEngine.partSoloed, flagCount));
+    const int flagCount = juce::jmin ((int) generativeEngine.getLiveTemplate().parts.size(), (int) GenerativeEngine::numFlags);
+    xml->setAttribute (mutedPartsAttribute, joinedFlagIndices ([this] (int i) { return generativeEngine.isPartMuted (i); }, flagCount));
+    xml->setAttribute (soloedPartsAttribute, joinedFlagIndices ([this] (int i) { return generativeEngine.isPartSoloed (i); }, flagCount));
 
     copyXmlToBinary (*xml, destData);
 }
@@ -378,7 +379,7 @@ bool OrvoSamplerAudioProcessor::restoreStateTemplate (const juce::XmlElement& st
 
     generativeEngine.installTemplate (std::move (*restored));
 
-    auto& templ = generativeEngine.liveTemplate;
+    auto& templ = generativeEngine.getLiveTemplate();
 
     if (state.hasAttribute (templateNameAttribute.toString()))
         templ.name = state.getStringAttribute (templateNameAttribute);
@@ -416,14 +417,14 @@ bool OrvoSamplerAudioProcessor::restoreStateTemplate (const juce::XmlElement& st
 
     for (int part : listedFlagIndices (state.getStringAttribute (mutedPartsAttribute)))
     {
-        generativeEngine.partMuted[part] = true;
-        generativeEngine.partSoloed[part] = false;
+        generativeEngine.setPartMuted (part, true);
+        generativeEngine.setPartSoloed (part, false);
     }
 
     for (int part : listedFlagIndices (state.getStringAttribute (soloedPartsAttribute)))
     {
-        generativeEngine.partSoloed[part] = true;
-        generativeEngine.partMuted[part] = false;
+        generativeEngine.setPartSoloed (part, true);
+        generativeEngine.setPartMuted (part, false);
     }
 
     return true;

@@ -8,7 +8,7 @@
 void OrvoSamplerAudioProcessor::setGenerativeTemplateGameAudio (bool isGameAudio)
 {
     const ScopedProcessingSuspend suspend (*this);
-    generativeEngine.liveTemplate.gameAudio = isGameAudio;
+    generativeEngine.getLiveTemplate().gameAudio = isGameAudio;
 
     // Either answer settles the kind, so save-as no longer needs to ask.
     templateKindKnown = true;
@@ -17,7 +17,7 @@ void OrvoSamplerAudioProcessor::setGenerativeTemplateGameAudio (bool isGameAudio
 void OrvoSamplerAudioProcessor::setGenerativeTemplateMoods (const std::vector<juce::String>& moods)
 {
     const ScopedProcessingSuspend suspend (*this);
-    generativeEngine.liveTemplate.moods = GenerativeTemplate::normalisedMoods (moods);
+    generativeEngine.getLiveTemplate().moods = GenerativeTemplate::normalisedMoods (moods);
 }
 
 void OrvoSamplerAudioProcessor::setKeyScaleChanges (GenerativeTemplate::KeyScalePlan plan)

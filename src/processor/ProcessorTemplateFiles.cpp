@@ -202,7 +202,7 @@ bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, 
         recentTemplates.addFile (file);
 
     if (playing.load())
-        metronome.position = generativeEngine.renderPosition;
+        metronome.position = generativeEngine.getRenderPosition();
 
     writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
     loadSelectedPartIntoParameters();
@@ -215,7 +215,7 @@ bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, 
 
     currentStateName = {};
 
-    auto& live = generativeEngine.liveTemplate;
+    auto& live = generativeEngine.getLiveTemplate();
 
     if (! live.states.empty())
     {
@@ -322,7 +322,7 @@ bool OrvoSamplerAudioProcessor::saveGenerativeTemplateAs (const juce::File& file
     if (! snapshot.writeToJsonFile (target, error))
         return false;
 
-    auto& live = generativeEngine.liveTemplate;
+    auto& live = generativeEngine.getLiveTemplate();
     live.name = name;
 
     for (const auto& part : snapshot.parts)
@@ -355,7 +355,7 @@ void OrvoSamplerAudioProcessor::markTemplateSaved()
 
 bool OrvoSamplerAudioProcessor::isTemplateDirty() const
 {
-    if (! generativeEngine.templateLoaded)
+    if (! generativeEngine.isTemplateLoaded())
         return false;
 
     const auto current = templateJsonText (buildLiveTemplateSnapshot());
@@ -364,7 +364,7 @@ bool OrvoSamplerAudioProcessor::isTemplateDirty() const
         && ! GenerativeTemplate::jsonEquivalent (juce::JSON::parse (current), juce::JSON::parse (savedTemplateJson)))
         return true;
 
-    const auto& live = generativeEngine.liveTemplate;
+    const auto& live = generativeEngine.getLiveTemplate();
 
     // While a state fades in, its ramps are still on their way: judging the parts now would call
     // the recall itself a change.

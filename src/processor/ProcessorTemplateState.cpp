@@ -26,7 +26,7 @@ GenerativeTemplate OrvoSamplerAudioProcessor::copyLiveTemplate() const
 {
     // The audio callback runs each block under this lock.
     const juce::ScopedLock sl (getCallbackLock());
-    return generativeEngine.liveTemplate;
+    return generativeEngine.getLiveTemplate();
 }
 
 void OrvoSamplerAudioProcessor::editLiveTemplate (const std::function<void (GenerativeTemplate&)>& edit)
@@ -35,7 +35,7 @@ void OrvoSamplerAudioProcessor::editLiveTemplate (const std::function<void (Gene
         return;
 
     const juce::ScopedLock sl (getCallbackLock());
-    edit (generativeEngine.liveTemplate);
+    edit (generativeEngine.getLiveTemplate());
 }
 
 GenerativeTemplate OrvoSamplerAudioProcessor::buildLiveTemplateSnapshot() const
@@ -55,7 +55,7 @@ GenerativeTemplate OrvoSamplerAudioProcessor::buildLiveTemplateSnapshot() const
         part.instrument = SamplerEngine::isValidChannel (channel) && channelInstrumentFiles[(size_t) channel].isNotEmpty()
                               ? juce::File (channelInstrumentFiles[(size_t) channel])
                               : juce::File();
-        part.muted = i < (size_t) GenerativeEngine::numFlags && generativeEngine.partMuted[i].load();
+        part.muted = i < (size_t) GenerativeEngine::numFlags && generativeEngine.isPartMuted (i);
 
         if (! part.lookAheadEnabled)
             part.lookAheadWatchPart = 0;
@@ -110,7 +110,7 @@ GenerativeTemplate OrvoSamplerAudioProcessor::buildLiveTemplateSnapshot() const
 //==============================================================================
 void OrvoSamplerAudioProcessor::clearChannelsOfPartsWithoutInstrument()
 {
-    const auto& parts = generativeEngine.liveTemplate.parts;
+    const auto& parts = generativeEngine.getLiveTemplate().parts;
     std::set<int> namedChannels;
 
     for (const auto& part : parts)
@@ -132,7 +132,7 @@ void OrvoSamplerAudioProcessor::clearChannelsOfPartsWithoutInstrument()
 
 void OrvoSamplerAudioProcessor::loadEachPartsOwnInstrument()
 {
-    const auto& parts = generativeEngine.liveTemplate.parts;
+    const auto& parts = generativeEngine.getLiveTemplate().parts;
 
     for (const auto& part : parts)
     {
@@ -205,12 +205,12 @@ void OrvoSamplerAudioProcessor::loadEachPartsOwnInstrument()
 
         const auto noteCount = (int64_t) parsed.notes.size();
 
-        if (i < generativeEngine.midiImports.size())
-            generativeEngine.midiImports[i] = std::move (parsed);
+        if (i < generativeEngine.getMidiImports().size())
+            generativeEngine.getMidiImports()[i] = std::move (parsed);
 
-        if (i < generativeEngine.partStates.size())
+        if ((int) i < generativeEngine.getNumPartStates())
         {
-            auto& state = generativeEngine.partStates[i];
+            auto& state = generativeEngine.getPartState ((int) i);
             state.midiNoteIndex = noteCount > 0 ? std::min (state.midiNoteIndex, noteCount - 1) : 0;
         }
     }

@@ -119,9 +119,9 @@ int64_t windowStartAtOrBefore (const GenerativePart& part, int64_t sample, int64
     before that note. */
 void seekMidiImport (GenerativeEngine& engine, size_t partIndex, int64_t position) noexcept
 {
-    const auto& part = engine.liveTemplate.parts[partIndex];
-    const auto& theme = engine.midiImports[partIndex];
-    auto& state = engine.partStates[partIndex];
+    const auto& part = engine.getLiveTemplate().parts[partIndex];
+    const auto& theme = engine.getMidiImports()[partIndex];
+    auto& state = engine.getPartState ((int) partIndex);
 
     const auto quarter = engine.integerBeatLength();
     const auto loopSamples = (int64_t) std::max (0.0, engine.partBeatsToSamples (part, theme.lengthBeats));
@@ -252,7 +252,7 @@ bool OrvoSamplerAudioProcessor::runTransport (juce::MidiBuffer& midi, int numSam
     generativeEngine.renderNextBlock (midi, numSamples);
 
     // A key/scale plan that ends the song stops the transport like the Stop button.
-    if (generativeEngine.keyScalePlanEnded && playing.exchange (false))
+    if (generativeEngine.hasKeyScalePlanEnded() && playing.exchange (false))
     {
         allNotesOffRequested.store (true);
         stopCountdownSeconds = stopTailSeconds;
@@ -275,7 +275,7 @@ void OrvoSamplerAudioProcessor::readPlayHead (int numSamples, bool& render) noex
     hostPositionValid = host.positionValid;
     followHostTempo = host.tempoValid && ! useTemplateTempo.load();
 
-    auto& live = generativeEngine.liveTemplate;
+    auto& live = generativeEngine.getLiveTemplate();
 
     if (host.tempoValid)
         hostTempo = host.tempo;
@@ -324,7 +324,7 @@ void OrvoSamplerAudioProcessor::readPlayHead (int numSamples, bool& render) noex
             return;
 
         generativeEngine.reset();
-        metronome.position = generativeEngine.renderPosition;
+        metronome.position = generativeEngine.getRenderPosition();
         restartRequested.store (false);
         restartMeasure.store (1);
         hostSyncActive = true;
@@ -351,7 +351,7 @@ void OrvoSamplerAudioProcessor::readPlayHead (int numSamples, bool& render) noex
         else
             generativeEngine.reset();
 
-        metronome.position = generativeEngine.renderPosition;
+        metronome.position = generativeEngine.getRenderPosition();
     }
 
     render = true;
@@ -365,15 +365,14 @@ void OrvoSamplerAudioProcessor::seekEngineToMeasure (int measure) noexcept
     // The truncated measure is the grid of the arrangement windows, so a seek lands on a window's
     // first sample exactly.
     const auto position = (int64_t) std::max (measure - 1, 0) * engine.windowMeasureLength();
-    engine.renderPosition = position;
-    engine.lastBlockStart = position;
+    engine.setRenderPosition (position);
 
-    const auto count = std::min (engine.partStates.size(), engine.liveTemplate.parts.size());
+    const auto count = std::min ((size_t) engine.getNumPartStates(), engine.getLiveTemplate().parts.size());
 
     for (size_t i = 0; i < count; ++i)
     {
-        const auto& part = engine.liveTemplate.parts[i];
-        auto& state = engine.partStates[i];
+        const auto& part = engine.getLiveTemplate().parts[i];
+        auto& state = engine.getPartState ((int) i);
         state.nextDecisionSample = position;
 
         if (part.kind == GenerativePart::Drum)
@@ -383,7 +382,7 @@ void OrvoSamplerAudioProcessor::seekEngineToMeasure (int measure) noexcept
             const auto stepSamples = std::max (1.0, engine.partBeatsToSamples (part, drumResolutionBeats[resolution]));
             state.drumStep = (int64_t) std::llround ((double) position / stepSamples);
         }
-        else if (part.kind == GenerativePart::MidiImport && i < engine.midiImports.size() && ! engine.midiImports[i].notes.empty())
+        else if (part.kind == GenerativePart::MidiImport && i < engine.getMidiImports().size() && ! engine.getMidiImports()[i].notes.empty())
         {
             seekMidiImport (engine, i, position);
         }
@@ -396,7 +395,7 @@ void OrvoSamplerAudioProcessor::changeEngineSampleRate (double newRate) noexcept
 
     if (! playing.load())
     {
-        engine.sampleRate = newRate;
+        engine.setSampleRate (newRate);
         engine.reset();
         metronome.sampleRate = newRate;
         metronome.position = 0;
@@ -405,17 +404,17 @@ void OrvoSamplerAudioProcessor::changeEngineSampleRate (double newRate) noexcept
     }
 
     // While playing, the performance stays at the same musical place at the new rate.
-    if (newRate <= 0.0 || engine.sampleRate <= 0.0)
+    if (newRate <= 0.0 || engine.getSampleRate() <= 0.0)
     {
-        engine.sampleRate = newRate;
+        engine.setSampleRate (newRate);
         engine.reset();
     }
-    else if (newRate != engine.sampleRate)
+    else if (newRate != engine.getSampleRate())
     {
         engine.rescaleSampleRate (newRate);
     }
 
     metronome.sampleRate = newRate;
     metronome.clickSamplesLeft = 0;
-    metronome.position = engine.renderPosition;
+    metronome.position = engine.getRenderPosition();
 }

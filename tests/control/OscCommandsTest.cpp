@@ -62,7 +62,7 @@ protected:
     }
 
     GenerativeEngine& engine() { return harness->generativeEngine; }
-    GenerativePart& part (int index) { return engine().liveTemplate.parts[(size_t) index]; }
+    GenerativePart& part (int index) { return engine().getLiveTemplate().parts[(size_t) index]; }
 
     void send (const juce::String& address, std::vector<osc::Arg> args = {})
     {
@@ -184,7 +184,7 @@ TEST_F (OscCommandsTest, ProblemsAreKeptAsSentences)
 
     // Nothing of the refused messages reached the parts.
     for (int p = 0; p < 3; ++p)
-        EXPECT_FALSE (engine().partMuted[p].load());
+        EXPECT_FALSE (engine().isPartMuted (p));
 }
 
 TEST_F (OscCommandsTest, PartRowsTakeTheParameterForTheSelectedPartAndTheTemplateForOthers)
@@ -208,29 +208,29 @@ TEST_F (OscCommandsTest, PartRowsTakeTheParameterForTheSelectedPartAndTheTemplat
 TEST_F (OscCommandsTest, MuteAndSoloExcludeEachOther)
 {
     for (int p = 0; p < 3; ++p)
-        engine().partSoloed[p] = true;
+        engine().setPartSoloed (p, true);
 
     send ("/orvo/part/*/mute", { T() });
     EXPECT_EQ (harness->lastOscProblem, "");
 
     for (int p = 0; p < 3; ++p)
     {
-        EXPECT_TRUE (engine().partMuted[p].load()) << p;
-        EXPECT_FALSE (engine().partSoloed[p].load()) << p;
+        EXPECT_TRUE (engine().isPartMuted (p)) << p;
+        EXPECT_FALSE (engine().isPartSoloed (p)) << p;
     }
 
     send ("/orvo/part/2/solo", { s ("on") });
-    EXPECT_TRUE (engine().partSoloed[1].load());
-    EXPECT_FALSE (engine().partMuted[1].load());
+    EXPECT_TRUE (engine().isPartSoloed (1));
+    EXPECT_FALSE (engine().isPartMuted (1));
 
     // Switching off leaves the other flag alone.
     send ("/orvo/part/1/solo", { F() });
-    EXPECT_TRUE (engine().partMuted[0].load());
+    EXPECT_TRUE (engine().isPartMuted (0));
 }
 
 TEST_F (OscCommandsTest, MasterRowsFollowTheMasterEffectsView)
 {
-    const auto& live = engine().liveTemplate;
+    const auto& live = engine().getLiveTemplate();
     const float shownMix = harness->parameterValue (ParamIDs::generativeDelayMix);
 
     send ("/orvo/master/delay/mix", { f (0.7) });
@@ -250,7 +250,7 @@ TEST_F (OscCommandsTest, MasterRowsFollowTheMasterEffectsView)
 
 TEST_F (OscCommandsTest, PartRowsChangeTheirPartWhileTheMasterEffectsAreShown)
 {
-    const auto& live = engine().liveTemplate;
+    const auto& live = engine().getLiveTemplate();
     const float masterMix = live.masterEffectSettings.reverbMix;
     harness->masterFxMode = true;
     harness->loadSelectedPartIntoParameters();
@@ -264,7 +264,7 @@ TEST_F (OscCommandsTest, PartRowsChangeTheirPartWhileTheMasterEffectsAreShown)
     harness.renderBlock (256);
 
     EXPECT_FLOAT_EQ (part (0).effects.reverbMix, 0.8f);
-    EXPECT_TRUE (engine().partReverbFreeze[0].load());
+    EXPECT_TRUE (engine().isPartReverbFreeze (0));
     EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeReverbMix), shownMix);
     EXPECT_FLOAT_EQ (live.masterEffectSettings.reverbMix, masterMix);
     EXPECT_FALSE (harness->masterReverbFreeze.load());
@@ -288,7 +288,7 @@ TEST_F (OscCommandsTest, PatternsApplyEveryMatchAndKeepTheFirstProblem)
 
 TEST_F (OscCommandsTest, ARunningKeyScaleArrangementOwnsKeyAndScale)
 {
-    engine().liveTemplate.keyScalePlan.keyScaleScheduleEnabled = true;
+    engine().getLiveTemplate().keyScalePlan.keyScaleScheduleEnabled = true;
     const juce::String owned = " was ignored: the Key/Scale Arrangement is running and owns the key and scale "
                                "(switch its Schedule off to set them by hand)";
 
@@ -298,7 +298,7 @@ TEST_F (OscCommandsTest, ARunningKeyScaleArrangementOwnsKeyAndScale)
     EXPECT_EQ (harness->lastOscProblem, "/orvo/keyscale" + owned);
     EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeKeyRoot), 0.0f);
 
-    engine().liveTemplate.keyScalePlan.keyScaleScheduleEnabled = false;
+    engine().getLiveTemplate().keyScalePlan.keyScaleScheduleEnabled = false;
     send ("/orvo/keyscale", { s ("d"), s ("dorian") });
     EXPECT_EQ (harness->lastOscProblem, "");
     EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeKeyRoot), 2.0f);
@@ -392,7 +392,7 @@ protected:
         const auto file = templates.getChildFile (relativePath);
         file.getParentDirectory().createDirectory();
         juce::String error;
-        EXPECT_TRUE (engine.liveTemplate.writeToJsonFile (file, error)) << error;
+        EXPECT_TRUE (engine.getLiveTemplate().writeToJsonFile (file, error)) << error;
         return file;
     }
 
@@ -438,7 +438,7 @@ TEST_F (OscTemplateCommandsTest, LoadRepliesAfterTheLoadAndCanStartAtAMeasure)
 
     EXPECT_EQ (harness->lastOscProblem, "");
     EXPECT_EQ (harness->currentTemplateFile, file.getFullPathName());
-    EXPECT_EQ (harness->generativeEngine.liveTemplate.parts.size(), 2u);
+    EXPECT_EQ (harness->generativeEngine.getLiveTemplate().parts.size(), 2u);
     EXPECT_FALSE (harness->isTemplateDirty());
     EXPECT_TRUE (harness->playing.load());
     EXPECT_EQ (harness->restartMeasure.load(), 3);
@@ -455,7 +455,7 @@ TEST_F (OscTemplateCommandsTest, AFailedLoadStillRepliesAndKeepsItsReason)
     send ("/orvo/template/load", { s ("Broken") });
 
     EXPECT_TRUE (harness->lastOscProblem.startsWith ("/orvo/template/load \"Broken\": ")) << harness->lastOscProblem;
-    EXPECT_EQ (harness->generativeEngine.liveTemplate.parts.size(), 3u);
+    EXPECT_EQ (harness->generativeEngine.getLiveTemplate().parts.size(), 3u);
     EXPECT_EQ (replies, juce::StringArray ({ "/orvo/template/progress Broken 1.000", "/orvo/template/ready Broken" }));
 }
 
@@ -527,14 +527,14 @@ protected:
         for (int n = 0; n < parts; ++n)
         {
             engine.addPart();
-            engine.liveTemplate.parts.back().instrument = orvo::test::writeSineInstrument (
+            engine.getLiveTemplate().parts.back().instrument = orvo::test::writeSineInstrument (
                 library.getChildFile ("Instruments"), name + " Sine " + juce::String (n + 1), 60, 0.5f, 44100.0, 3.0);
         }
 
         const auto file = library.getChildFile ("Templates/" + name + ".otp");
         file.getParentDirectory().createDirectory();
         juce::String error;
-        EXPECT_TRUE (engine.liveTemplate.writeToJsonFile (file, error)) << error;
+        EXPECT_TRUE (engine.getLiveTemplate().writeToJsonFile (file, error)) << error;
         return file;
     }
 

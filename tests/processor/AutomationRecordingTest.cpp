@@ -44,8 +44,8 @@ AutomationLane laneOf (AutomationLane::Mode mode, float length, float chance, st
 void placeTransport (OrvoSamplerAudioProcessor& processor, double measures)
 {
     const auto& engine = processor.generativeEngine;
-    const double secondsPerMeasure = 4.0 * 60.0 / engine.liveTemplate.tempoBpm;
-    processor.generativeEngine.renderPosition = (int64_t) std::llround (measures * secondsPerMeasure * engine.sampleRate);
+    const double secondsPerMeasure = 4.0 * 60.0 / engine.getLiveTemplate().tempoBpm;
+    processor.generativeEngine.setRenderPosition ((int64_t) std::llround (measures * secondsPerMeasure * engine.getSampleRate()));
 }
 
 std::vector<AutomationPoint> kept (const std::vector<AutomationPoint>& points, float tolerance)
@@ -96,7 +96,7 @@ TEST (AutomationLanes, storedLanesAreClampedSortedAndGetAChanceTheyCanBeHeardWit
     ProcessorHarness harness;
     auto& processor = *harness;
     installParts (processor, 2);
-    auto& lanes = processor.generativeEngine.liveTemplate.parts[1].automation;
+    auto& lanes = processor.generativeEngine.getLiveTemplate().parts[1].automation;
 
     processor.setAutomationLane (1, AutomationCutoff,
                                  laneOf (AutomationLane::Loop, 4.0f, 0.0f, { { 6.0f, 1.5f }, { 1.0f, -0.2f } }));
@@ -113,11 +113,11 @@ TEST (AutomationLanes, storedLanesAreClampedSortedAndGetAChanceTheyCanBeHeardWit
     processor.setAutomationLane (1, AutomationPan, laneOf (AutomationLane::Timeline, 1.0f, 0.5f, { { 0.0f, 0.3f } }));
     EXPECT_EQ (lanes[AutomationPan].points[0].position, 1.0f);
 
-    const auto before = processor.generativeEngine.liveTemplate.parts;
+    const auto before = processor.generativeEngine.getLiveTemplate().parts;
     processor.setAutomationLane (2, AutomationVolume, laneOf (AutomationLane::Loop, 1.0f, 1.0f, { { 0.0f, 0.3f } }));
     processor.setAutomationLane (-1, AutomationVolume, laneOf (AutomationLane::Loop, 1.0f, 1.0f, { { 0.0f, 0.3f } }));
-    EXPECT_EQ (processor.generativeEngine.liveTemplate.parts[0].automation[AutomationVolume].mode, before[0].automation[AutomationVolume].mode);
-    EXPECT_EQ (processor.generativeEngine.liveTemplate.parts[1].automation[AutomationVolume].mode, before[1].automation[AutomationVolume].mode);
+    EXPECT_EQ (processor.generativeEngine.getLiveTemplate().parts[0].automation[AutomationVolume].mode, before[0].automation[AutomationVolume].mode);
+    EXPECT_EQ (processor.generativeEngine.getLiveTemplate().parts[1].automation[AutomationVolume].mode, before[1].automation[AutomationVolume].mode);
 }
 
 TEST (AutomationLanes, theSelectedPartsChanceKnobFollowsAndPlaybackRestarts)
@@ -127,7 +127,7 @@ TEST (AutomationLanes, theSelectedPartsChanceKnobFollowsAndPlaybackRestarts)
     installParts (processor, 2);
     processor.selectGenerativePartAndLoad (1);
 
-    auto& output = processor.generativeEngine.partStates[1].automation[AutomationVolume];
+    auto& output = processor.generativeEngine.getPartState (1).automation[AutomationVolume];
     output.active = true;
     output.held = true;
 
@@ -142,7 +142,7 @@ TEST (AutomationLanes, theSelectedPartsChanceKnobFollowsAndPlaybackRestarts)
 
     // Clearing switches the lane off but keeps it, so switching it on again restores it.
     processor.clearAutomationLane (AutomationVolume);
-    const auto& lane = processor.generativeEngine.liveTemplate.parts[1].automation[AutomationVolume];
+    const auto& lane = processor.generativeEngine.getLiveTemplate().parts[1].automation[AutomationVolume];
     EXPECT_EQ (lane.mode, AutomationLane::Off);
     EXPECT_EQ (lane.length, 2.0f);
     EXPECT_EQ (lane.points.size(), 1u);
@@ -168,7 +168,7 @@ TEST (AutomationRecording, knobMovesTakeOverAPlayingLaneButNotWhileTheModelWrite
     ProcessorHarness harness;
     auto& processor = *harness;
     installParts (processor, 1);
-    auto& output = processor.generativeEngine.partStates[0].automation[AutomationPan];
+    auto& output = processor.generativeEngine.getPartState (0).automation[AutomationPan];
 
     processor.writeParameter (ParamIDs::generativePartPan, 0.4f);
     EXPECT_FALSE (output.held.load()) << "an inactive lane is not taken over";
@@ -194,7 +194,7 @@ TEST (AutomationRecording, aPlayedSweepBecomesALoopOfAtMost64PointsRoundedToAQua
     installParts (processor, 1);
     processor.setAutomationLane (0, AutomationVolume, laneOf (AutomationLane::Loop, 3.0f, 0.8f, { { 0.0f, 0.25f } }));
     processor.setAutomationLane (0, AutomationCutoff, laneOf (AutomationLane::Loop, 3.0f, 0.5f, { { 0.0f, 0.25f } }));
-    const auto volumeBefore = processor.generativeEngine.liveTemplate.parts[0].automation[AutomationVolume];
+    const auto volumeBefore = processor.generativeEngine.getLiveTemplate().parts[0].automation[AutomationVolume];
 
     processor.playing = true;
     placeTransport (processor, 0.0);
@@ -215,7 +215,7 @@ TEST (AutomationRecording, aPlayedSweepBecomesALoopOfAtMost64PointsRoundedToAQua
     processor.stopAutomationRecording();
     EXPECT_FALSE (processor.automationRecordArmed.load());
 
-    const auto& lanes = processor.generativeEngine.liveTemplate.parts[0].automation;
+    const auto& lanes = processor.generativeEngine.getLiveTemplate().parts[0].automation;
     const auto& cutoff = lanes[AutomationCutoff];
     const auto& range = automationTargetRanges[AutomationCutoff];
     EXPECT_EQ (cutoff.mode, AutomationLane::Loop);
@@ -266,7 +266,7 @@ TEST (AutomationRecording, recordingLengthsFollowTheClockOrTheTransport)
         processor.writeParameter (ParamIDs::generativePartGain, -6.0f);
         processor.stopAutomationRecording();
 
-        const auto& lane = processor.generativeEngine.liveTemplate.parts[0].automation[AutomationVolume];
+        const auto& lane = processor.generativeEngine.getLiveTemplate().parts[0].automation[AutomationVolume];
 
         if (c.expectedLength == 0.0f)
         {
@@ -286,7 +286,7 @@ TEST (AutomationRecording, aTimelineLaneGetsPointsAtTheBarsCountedFromThePartsEn
     ProcessorHarness harness;
     auto& processor = *harness;
     installParts (processor, 1);
-    processor.generativeEngine.liveTemplate.parts[0].arrangeEnterMeasure = 3;
+    processor.generativeEngine.getLiveTemplate().parts[0].arrangeEnterMeasure = 3;
     processor.setAutomationLane (0, AutomationCutoff, laneOf (AutomationLane::Timeline, 7.0f, 0.4f, { { 1.0f, 0.1f } }));
 
     processor.playing = true;
@@ -297,7 +297,7 @@ TEST (AutomationRecording, aTimelineLaneGetsPointsAtTheBarsCountedFromThePartsEn
     placeTransport (processor, 6.0);
     processor.stopAutomationRecording();
 
-    const auto& lane = processor.generativeEngine.liveTemplate.parts[0].automation[AutomationCutoff];
+    const auto& lane = processor.generativeEngine.getLiveTemplate().parts[0].automation[AutomationCutoff];
     EXPECT_EQ (lane.mode, AutomationLane::Timeline);
     EXPECT_EQ (lane.length, 7.0f);
     EXPECT_EQ (lane.chance, 0.4f);
@@ -329,7 +329,7 @@ TEST (AutomationRecording, movesFromAnotherThreadArriveThroughTheFifo)
     processor.stopAutomationRecording();
 
     EXPECT_EQ (processor.automationSamples[AutomationPan].size(), 50u);
-    const auto& lane = processor.generativeEngine.liveTemplate.parts[0].automation[AutomationPan];
+    const auto& lane = processor.generativeEngine.getLiveTemplate().parts[0].automation[AutomationPan];
     EXPECT_EQ (lane.mode, AutomationLane::Loop);
     EXPECT_EQ (lane.length, 1.0f);
     EXPECT_NEAR (lane.points.back().value, automationTargetRanges[AutomationPan].normalise (-1.0f + 49 * 0.02f), 1.0e-4f);

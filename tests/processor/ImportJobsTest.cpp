@@ -145,8 +145,8 @@ TEST (ImportJobs, AnImportedFileTurnsTheSelectedPartIntoAMidiPartAndReportsItsWa
         EXPECT_EQ (result.warnings, "\"" + juce::String (name) + "\" " + phrase + emptyMeasureAdvice);
         EXPECT_EQ (partAt (h, 1).kind, GenerativePart::MidiImport);
         EXPECT_EQ (partAt (h, 1).importedMidi, file);
-        ASSERT_EQ (h->generativeEngine.midiImports[1].notes.size(), 2u);
-        EXPECT_NEAR (h->generativeEngine.midiImports[1].notes[1].startBeats, (double) beats[1], 0.001);
+        ASSERT_EQ (h->generativeEngine.getMidiImports()[1].notes.size(), 2u);
+        EXPECT_NEAR (h->generativeEngine.getMidiImports()[1].notes[1].startBeats, (double) beats[1], 0.001);
     }
 
     EXPECT_EQ (partAt (h, 0).kind, GenerativePart::Generative);
@@ -175,11 +175,11 @@ TEST (ImportJobs, ASupersededImportChangesNothingAndOnlyTheLaterOneCallsBack)
     // The first part never received the earlier file's notes, so it must not claim the file.
     EXPECT_EQ (partAt (h, 0).kind, GenerativePart::Generative);
     EXPECT_EQ (partAt (h, 0).importedMidi, juce::File());
-    EXPECT_TRUE (h->generativeEngine.midiImports[0].notes.empty());
+    EXPECT_TRUE (h->generativeEngine.getMidiImports()[0].notes.empty());
 
     EXPECT_EQ (partAt (h, 1).kind, GenerativePart::MidiImport);
     EXPECT_EQ (partAt (h, 1).importedMidi, laterFile);
-    EXPECT_EQ (h->generativeEngine.midiImports[1].notes.size(), 1u);
+    EXPECT_EQ (h->generativeEngine.getMidiImports()[1].notes.size(), 1u);
 }
 
 TEST (ImportJobs, ReplacingAPartsFileKeepsTheOldOneWhenTheNewOneFails)
@@ -210,7 +210,7 @@ TEST (ImportJobs, ReplacingAPartsFileKeepsTheOldOneWhenTheNewOneFails)
     EXPECT_EQ (replaced.error, "Not a valid MIDI file: " + broken.getFullPathName());
     EXPECT_EQ (partAt (h, 0).kind, GenerativePart::MidiImport);
     EXPECT_EQ (partAt (h, 0).importedMidi, good);
-    EXPECT_EQ (h->generativeEngine.midiImports[0].notes.size(), 2u);
+    EXPECT_EQ (h->generativeEngine.getMidiImports()[0].notes.size(), 2u);
 }
 
 //==============================================================================

@@ -40,7 +40,7 @@ TEST (KeyScalePlanStateCut, OnlyAPlanChangeSoonAfterAStateCutsSoundingNotes)
         engine.pendingNoteOffs = { { end, 65, 1, 0, false, engine.renderPosition } };
 
         engine.updateKeyScaleSchedule ((int64_t) (2 * engine.samplesPerMeasure()));
-        ASSERT_EQ (engine.liveTemplate.key, 2);
+        ASSERT_EQ (engine.getLiveTemplate().key, 2);
 
         EXPECT_EQ (engine.pendingNoteOffs.front().offSample, c.cut ? engine.renderPosition + 32 : end)
             << c.blocksAfterState << " blocks after the state";

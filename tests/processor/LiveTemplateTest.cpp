@@ -23,7 +23,7 @@ TEST (LiveTemplateSnapshot, withoutStatesCopiesTheTemplateWithChannelInstruments
     installTemplate (processor, t);
 
     processor.channelInstrumentFiles[3] = "/library/Keys.oin";
-    processor.generativeEngine.partMuted[1] = true;
+    processor.generativeEngine.setPartMuted (1, true);
 
     const auto snapshot = processor.buildLiveTemplateSnapshot();
     EXPECT_EQ (snapshot.tempoBpm, 96.0);
@@ -34,7 +34,7 @@ TEST (LiveTemplateSnapshot, withoutStatesCopiesTheTemplateWithChannelInstruments
     EXPECT_TRUE (snapshot.parts[1].muted);
     EXPECT_EQ (snapshot.parts[0].lookAheadWatchPart, 0);
     // The live template itself is not touched.
-    EXPECT_EQ (processor.generativeEngine.liveTemplate.parts[0].lookAheadWatchPart, 1);
+    EXPECT_EQ (processor.generativeEngine.getLiveTemplate().parts[0].lookAheadWatchPart, 1);
 }
 
 TEST (LiveTemplateSnapshot, planAndFirstNamedStateDecideWhatIsStored)
@@ -77,7 +77,7 @@ TEST (LiveTemplateSnapshot, planAndFirstNamedStateDecideWhatIsStored)
     second.tempoBpm = 140.0f;
     t.states = { first, second };
     installTemplate (processor, t);
-    processor.generativeEngine.liveTemplate.tempoBpm = 140.0;   // as if the second state played
+    processor.generativeEngine.getLiveTemplate().tempoBpm = 140.0;   // as if the second state played
 
     snapshot = processor.buildLiveTemplateSnapshot();
     EXPECT_EQ (snapshot.key, 5);
@@ -96,7 +96,7 @@ TEST (LiveTemplateSnapshot, keepsTheTemplateTempoWhileTheHostTempoDrives)
     ProcessorHarness harness;
     auto& processor = *harness;
     processor.writeParameter (ParamIDs::generativeTempo, 90.0f);
-    processor.generativeEngine.liveTemplate.tempoBpm = 133.0;
+    processor.generativeEngine.getLiveTemplate().tempoBpm = 133.0;
     processor.followHostTempo = true;
     EXPECT_NEAR (processor.buildLiveTemplateSnapshot().tempoBpm, 90.0, 0.01);
 }
@@ -177,13 +177,13 @@ TEST (PartInstruments, reparsedMidiIsStoredByPartIndexNotByChannel)
     melody.importedMidi = theme;
     t.parts = { melody, partOnChannel ("Other", 1) };
     installTemplate (processor, t);
-    processor.generativeEngine.midiImports[0] = {};
-    processor.generativeEngine.partStates[0].midiNoteIndex = 10;
+    processor.generativeEngine.getMidiImports()[0] = {};
+    processor.generativeEngine.getPartState (0).midiNoteIndex = 10;
 
     processor.loadEachPartsOwnInstrument();
 
-    ASSERT_GE (processor.generativeEngine.midiImports.size(), 2u);
-    EXPECT_EQ (processor.generativeEngine.midiImports[0].notes.size(), 3u);
-    EXPECT_TRUE (processor.generativeEngine.midiImports[1].notes.empty());
-    EXPECT_EQ (processor.generativeEngine.partStates[0].midiNoteIndex, 2);
+    ASSERT_GE (processor.generativeEngine.getMidiImports().size(), 2u);
+    EXPECT_EQ (processor.generativeEngine.getMidiImports()[0].notes.size(), 3u);
+    EXPECT_TRUE (processor.generativeEngine.getMidiImports()[1].notes.empty());
+    EXPECT_EQ (processor.generativeEngine.getPartState (0).midiNoteIndex, 2);
 }

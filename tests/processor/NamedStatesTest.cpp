@@ -40,11 +40,11 @@ void installPartsAtLevels (ProcessorHarness& h, std::vector<float> levelsDb)
 float levelOf (ProcessorHarness& h, int part)
 {
     return part == 0 ? h->parameterValue (ParamIDs::generativePartGain)
-                     : h->generativeEngine.liveTemplate.parts[(size_t) part].gainDb;
+                     : h->generativeEngine.getLiveTemplate().parts[(size_t) part].gainDb;
 }
 
-bool isMuted (ProcessorHarness& h, int part) { return h->generativeEngine.partMuted[part].load(); }
-bool isSoloed (ProcessorHarness& h, int part) { return h->generativeEngine.partSoloed[part].load(); }
+bool isMuted (ProcessorHarness& h, int part) { return h->generativeEngine.isPartMuted (part); }
+bool isSoloed (ProcessorHarness& h, int part) { return h->generativeEngine.isPartSoloed (part); }
 
 TemplateState stateOf (const juce::String& name, std::vector<PartSetting> settings)
 {
@@ -93,7 +93,7 @@ TEST (NamedStates, CaptureRefusesBlankNamesAndAStateBeyondTheLimit)
 
     EXPECT_FALSE (h->captureTemplateState ("  \t", error));
     EXPECT_EQ (error, "A state needs a name.");
-    EXPECT_TRUE (h->generativeEngine.liveTemplate.states.empty());
+    EXPECT_TRUE (h->generativeEngine.getLiveTemplate().states.empty());
 
     for (int i = 1; i <= 16; ++i)
         ASSERT_TRUE (h->captureTemplateState ("State " + juce::String (i), error)) << error;
@@ -101,13 +101,13 @@ TEST (NamedStates, CaptureRefusesBlankNamesAndAStateBeyondTheLimit)
     error.clear();
     EXPECT_FALSE (h->captureTemplateState ("State 17", error));
     EXPECT_EQ (error, "A template can have 16 states. Delete one first.");
-    EXPECT_EQ (h->generativeEngine.liveTemplate.states.size(), 16u);
+    EXPECT_EQ (h->generativeEngine.getLiveTemplate().states.size(), 16u);
     EXPECT_EQ (h->getCurrentTemplateStateName(), "State 16");
 
     // Replacing one of the sixteen is still allowed.
     error.clear();
     EXPECT_TRUE (h->captureTemplateState (" state 3 ", error)) << error;
-    EXPECT_EQ (h->generativeEngine.liveTemplate.states.size(), 16u);
+    EXPECT_EQ (h->generativeEngine.getLiveTemplate().states.size(), 16u);
     EXPECT_EQ (h->getCurrentTemplateStateName(), "State 3");
 }
 
@@ -120,13 +120,13 @@ TEST (NamedStates, CapturingANameDifferingInCaseAndBlanksReplacesThatStateInPlac
     ASSERT_TRUE (h->captureTemplateState ("Intro", error));
     ASSERT_TRUE (h->captureTemplateState ("verse", error));
     ASSERT_TRUE (h->captureTemplateState ("Outro", error));
-    h->generativeEngine.liveTemplate.states[1].restartAtMeasure = 9;
+    h->generativeEngine.getLiveTemplate().states[1].restartAtMeasure = 9;
 
     h->writeParameter (ParamIDs::generativeTempo, 140.0f);
-    h->generativeEngine.liveTemplate.parts[1].gainDb = -12.0f;
+    h->generativeEngine.getLiveTemplate().parts[1].gainDb = -12.0f;
     ASSERT_TRUE (h->captureTemplateState ("  Verse ", error)) << error;
 
-    const auto& states = h->generativeEngine.liveTemplate.states;
+    const auto& states = h->generativeEngine.getLiveTemplate().states;
     ASSERT_EQ (states.size(), 3u);
     EXPECT_EQ (states[0].name, "Intro");
     EXPECT_EQ (states[1].name, "verse");
@@ -143,7 +143,7 @@ TEST (NamedStates, CaptureTakesTheSelectedPartsKnobsMutesAndThePlansFirstKey)
     installPartsAtLevels (h, { 0.0f, -7.0f });
     h->writeParameter (ParamIDs::generativePartGain, -4.5f);
     h->writeParameter (ParamIDs::generativeRest, 0.25f);
-    h->generativeEngine.partMuted[1].store (true);
+    h->generativeEngine.setPartMuted (1, true);
 
     GenerativeTemplate::KeyScaleChange change;
     change.measure = 1;
@@ -153,7 +153,7 @@ TEST (NamedStates, CaptureTakesTheSelectedPartsKnobsMutesAndThePlansFirstKey)
 
     juce::String error;
     ASSERT_TRUE (h->captureTemplateState ("A", error));
-    const auto& state = h->generativeEngine.liveTemplate.states.front();
+    const auto& state = h->generativeEngine.getLiveTemplate().states.front();
 
     EXPECT_EQ (state.key, 2);
     EXPECT_EQ (state.mode, GenerativeTemplate::Dorian);
@@ -179,7 +179,7 @@ TEST (NamedStates, CurrentNameUsesTheStoredSpellingAndEmptiesWhenTheStateGoes)
     h->currentStateName = "chorus ";
     EXPECT_EQ (h->getCurrentTemplateStateName(), "Chorus");
 
-    h->generativeEngine.liveTemplate.states.clear();
+    h->generativeEngine.getLiveTemplate().states.clear();
     EXPECT_EQ (h->getCurrentTemplateStateName(), "");
 }
 
@@ -187,7 +187,7 @@ TEST (NamedStates, RecallFindsTheTrimmedNameIgnoringCaseOrSaysWhatIsMissing)
 {
     ProcessorHarness h;
     installPartsAtLevels (h, { 0.0f, 0.0f });
-    h->generativeEngine.liveTemplate.states.push_back (stateOf ("Calm", { settingOf (false, -2.0f), settingOf (true, -8.0f) }));
+    h->generativeEngine.getLiveTemplate().states.push_back (stateOf ("Calm", { settingOf (false, -2.0f), settingOf (true, -8.0f) }));
 
     EXPECT_EQ (h->recallTemplateState ("  Nope ", 0.0), "no state named \"Nope\" in this template");
     EXPECT_FALSE (isMuted (h, 1));
@@ -203,8 +203,8 @@ TEST (NamedStates, FadeZeroSetsLevelsAndMutesAtOnceAndClearsTheSoloOfMutedParts)
 {
     ProcessorHarness h;
     installPartsAtLevels (h, { 0.0f, -6.0f, -10.0f });
-    h->generativeEngine.partSoloed[1].store (true);
-    h->generativeEngine.partMuted[2].store (true);
+    h->generativeEngine.setPartSoloed (1, true);
+    h->generativeEngine.setPartMuted (2, true);
 
     h->applyTemplateState (stateOf ("S", { settingOf (false, -3.0f), settingOf (true, -20.0f), settingOf (false, -1.0f) }),
                            0.0, false, false);
@@ -226,9 +226,9 @@ TEST (NamedStates, AFadeGlidesLevelsAndMutesFadingPartsAtTheEnd)
     // Part 1 (selected) fades out from -6 dB, part 2 from below the silent level, part 3 comes
     // back from a mute, part 4 moves by less than the smallest glide and part 5 stays muted.
     installPartsAtLevels (h, { -6.0f, -70.0f, -30.0f, -10.0f, -5.0f });
-    h->generativeEngine.partSoloed[0].store (true);
-    h->generativeEngine.partMuted[2].store (true);
-    h->generativeEngine.partMuted[4].store (true);
+    h->generativeEngine.setPartSoloed (0, true);
+    h->generativeEngine.setPartMuted (2, true);
+    h->generativeEngine.setPartMuted (4, true);
 
     h->applyTemplateState (stateOf ("S", { settingOf (true, -3.0f), settingOf (true, -2.0f), settingOf (false, -6.0f),
                                            settingOf (false, -10.04f), settingOf (true, -1.0f) }),
@@ -319,7 +319,7 @@ TEST (NamedStates, ARecallReplacesRunningGlidesAndARemovedPartDropsItsGlide)
 
     {
         const ScopedProcessingSuspend suspend (*h);
-        h->generativeEngine.liveTemplate.parts.pop_back();
+        h->generativeEngine.getLiveTemplate().parts.pop_back();
     }
 
     tick (h);
@@ -332,7 +332,7 @@ TEST (NamedStates, PartSettingsReachOnlyCoveredPartsAndOnlyExactFieldNames)
 {
     ProcessorHarness h;
     installPartsAtLevels (h, { -1.0f, -2.0f, -3.0f, -4.0f, -5.0f });
-    const auto untouched = h->generativeEngine.liveTemplate.parts[3].restProbability;
+    const auto untouched = h->generativeEngine.getLiveTemplate().parts[3].restProbability;
 
     std::vector<PartSetting> settings;
     for (int i = 0; i < 3; ++i)
@@ -342,7 +342,7 @@ TEST (NamedStates, PartSettingsReachOnlyCoveredPartsAndOnlyExactFieldNames)
 
     h->applyTemplateState (stateOf ("S", settings), 0.0, false, false);
 
-    const auto& parts = h->generativeEngine.liveTemplate.parts;
+    const auto& parts = h->generativeEngine.getLiveTemplate().parts;
     EXPECT_NEAR (parts[1].restProbability, 0.2, 1.0e-9);
     EXPECT_NEAR (parts[2].restProbability, 0.3, 1.0e-9);
     EXPECT_EQ (parts[3].restProbability, untouched);
@@ -386,11 +386,11 @@ TEST (NamedStates, KeyAndModeFollowTheStateUnlessItsPlanDecidesThem)
 
     EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativeKeyRoot), 4);
     EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativeKeyMode), (int) GenerativeTemplate::Minor);
-    const auto& live = h->generativeEngine.liveTemplate;
+    const auto& live = h->generativeEngine.getLiveTemplate();
     ASSERT_EQ (live.keyScalePlan.keyScaleChanges.size(), 2u);
     EXPECT_EQ (live.keyScalePlan.keyScaleChanges[0].measure, 2);
     EXPECT_TRUE (live.keyScalePlan.keyScaleScheduleEnabled);
-    EXPECT_EQ (h->generativeEngine.stateKeyCutCountdown, 16);
+    EXPECT_EQ (h->generativeEngine.getStateKeyCutCountdown(), 16);
 
     // A state without changes replaces the plan by an empty one.
     h->applyTemplateState (state, 0.0, false, false);
@@ -470,8 +470,8 @@ TEST (NamedStates, SetPartVolumeWritesTheKnobForTheSelectedPartAndTheGainForOthe
     h->setPartVolumeDb (0, std::numeric_limits<float>::quiet_NaN());
 
     EXPECT_FLOAT_EQ (h->parameterValue (ParamIDs::generativePartGain), -9.0f);
-    EXPECT_FLOAT_EQ (h->generativeEngine.liveTemplate.parts[0].gainDb, -12.0f);
-    EXPECT_EQ (h->generativeEngine.liveTemplate.parts.size(), 2u);
+    EXPECT_FLOAT_EQ (h->generativeEngine.getLiveTemplate().parts[0].gainDb, -12.0f);
+    EXPECT_EQ (h->generativeEngine.getLiveTemplate().parts.size(), 2u);
 }
 
 TEST (NamedStates, StateLevelsNeitherTakeOverNorRecordThePlayingVolumeLaneOfTheSelectedPart)
@@ -488,7 +488,7 @@ TEST (NamedStates, StateLevelsNeitherTakeOverNorRecordThePlayingVolumeLaneOfTheS
     h->playing = true;
     h.renderBlock (512);
 
-    const auto& output = h->generativeEngine.partStates[0].automation[AutomationVolume];
+    const auto& output = h->generativeEngine.getPartState (0).automation[AutomationVolume];
     ASSERT_TRUE (output.active) << "the lane plays";
     h->startAutomationRecording();
 

@@ -93,7 +93,7 @@ TEST (PartContent, AddingTheFifteenthPartSelectsItOnAClearedChannelAndTheSixteen
 
     EXPECT_TRUE (h->addGenerativePart());
 
-    ASSERT_EQ (h->generativeEngine.liveTemplate.parts.size(), 15u);
+    ASSERT_EQ (h->generativeEngine.getLiveTemplate().parts.size(), 15u);
     EXPECT_EQ (partAt (h, 14).midiChannel, 15);
     EXPECT_EQ (partAt (h, 14).name, "Part 15");
     EXPECT_EQ (h->getSelectedPartIndex(), 14);
@@ -104,14 +104,14 @@ TEST (PartContent, AddingTheFifteenthPartSelectsItOnAClearedChannelAndTheSixteen
     EXPECT_TRUE (h->channelInstrumentFiles[15].isEmpty());
 
     EXPECT_FALSE (h->addGenerativePart());
-    EXPECT_EQ (h->generativeEngine.liveTemplate.parts.size(), 15u);
+    EXPECT_EQ (h->generativeEngine.getLiveTemplate().parts.size(), 15u);
 }
 
 TEST (PartContent, RulesAreClampedAndTheScaleFlagFollowsTheModesTable)
 {
     ProcessorHarness h;
     installParts (h, { GenerativePart::Generative, GenerativePart::Drum, GenerativePart::MidiImport });
-    const auto builtIn = GenerativeTemplate::defaultScaleRule (h->generativeEngine.liveTemplate.mode);
+    const auto builtIn = GenerativeTemplate::defaultScaleRule (h->generativeEngine.getLiveTemplate().mode);
 
     PartRules rules;
     rules.scale = builtIn;
@@ -402,7 +402,7 @@ TEST (InstrumentLoading, ALoadIntoATemplateWithoutPartsAddsTheFirstPart)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return result.called; }, 10000));
 
     EXPECT_TRUE (result.ok) << result.error;
-    ASSERT_EQ (h->generativeEngine.liveTemplate.parts.size(), 1u);
+    ASSERT_EQ (h->generativeEngine.getLiveTemplate().parts.size(), 1u);
     EXPECT_EQ (partAt (h, 0).midiChannel, 1);
     EXPECT_EQ (h->channelInstrumentFiles[1], sine.getFullPathName());
     EXPECT_TRUE (h->channelMissingInstrumentFiles[1].isEmpty());

@@ -41,7 +41,7 @@ struct FourParts
         {
             ParsedMidiImport import;
             import.notes.push_back ({ 0.0, 1.0, 60 + i, 100 });
-            h->generativeEngine.midiImports[(size_t) i] = import;
+            h->generativeEngine.getMidiImports()[(size_t) i] = import;
 
             instruments.push_back (writeSineInstrument (folder.getFolder(), "Sine" + juce::String (i), 60 + i));
             juce::String error;
@@ -52,13 +52,13 @@ struct FourParts
         h->selectGenerativePartAndLoad (0);
     }
 
-    GenerativePart& part (int index) { return h->generativeEngine.liveTemplate.parts[(size_t) index]; }
+    GenerativePart& part (int index) { return h->generativeEngine.getLiveTemplate().parts[(size_t) index]; }
 
     std::vector<juce::String> names()
     {
         std::vector<juce::String> result;
 
-        for (const auto& p : h->generativeEngine.liveTemplate.parts)
+        for (const auto& p : h->generativeEngine.getLiveTemplate().parts)
             result.push_back (p.name);
 
         return result;
@@ -103,7 +103,7 @@ TEST (PartOrder, MovingPartOneToThreeCarriesEverythingAlongAndClearsTheHistory)
     FourParts f;
     f.part (3).lookAheadWatchPart = 0;
     f.part (1).pauseTargetPart = 3;
-    f.h->generativeEngine.partMuted[0] = true;
+    f.h->generativeEngine.setPartMuted (0, true);
     f.h->stateRamps.push_back ({ 0, 0.0f, -6.0f, 0.0, 1000.0, false, 0.0f });
     f.h->undoHistory.pushCustomAction ("Earlier Edit", [] {}, [] {});
 
@@ -129,12 +129,12 @@ TEST (PartOrder, MovingPartOneToThreeCarriesEverythingAlongAndClearsTheHistory)
     EXPECT_EQ (f.h->channelInstrumentFiles[1], f.instruments[1].getFullPathName());
     EXPECT_EQ (f.h->samplerEngine.channels[3].instrumentNames, "Sine0");
 
-    const auto& imports = f.h->generativeEngine.midiImports;
+    const auto& imports = f.h->generativeEngine.getMidiImports();
     EXPECT_EQ (imports[2].notes.front().note, 60);
     EXPECT_EQ (imports[0].notes.front().note, 61);
 
-    EXPECT_TRUE (f.h->generativeEngine.partMuted[2].load());
-    EXPECT_FALSE (f.h->generativeEngine.partMuted[0].load());
+    EXPECT_TRUE (f.h->generativeEngine.isPartMuted (2));
+    EXPECT_FALSE (f.h->generativeEngine.isPartMuted (0));
     EXPECT_EQ (f.h->stateRamps.front().partIndex, 2);
     EXPECT_FALSE (f.h->undoHistory.getUndoManager().canUndo());
 }
@@ -165,12 +165,12 @@ TEST (PartOrder, AStateWithFewerSettingsThanPartsKeepsItsOwnAndGainsNeutralOnes)
                        PartSetting { true, -12.0f, {} } };
     GenerativeTemplate::TemplateState withoutParts;
     withoutParts.name = "Bare";
-    f.h->generativeEngine.liveTemplate.states = { captured, withoutParts };
+    f.h->generativeEngine.getLiveTemplate().states = { captured, withoutParts };
 
     // Part 4, which the state knows nothing of, goes first.
     ASSERT_TRUE (f.reorder ({ 3, 0, 1, 2 }));
 
-    const auto& states = f.h->generativeEngine.liveTemplate.states;
+    const auto& states = f.h->generativeEngine.getLiveTemplate().states;
     const auto& settings = states[0].parts;
     ASSERT_EQ (settings.size(), 4u);
     EXPECT_FALSE (settings[0].muted);

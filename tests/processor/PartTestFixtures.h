@@ -53,7 +53,7 @@ inline juce::MidiBuffer atBlockStart (const juce::MidiMessage& message)
 
 inline GenerativePart& partAt (ProcessorHarness& h, int index)
 {
-    return h->generativeEngine.liveTemplate.parts[(size_t) index];
+    return h->generativeEngine.getLiveTemplate().parts[(size_t) index];
 }
 
 /** Remembers what one instrument load or folder import reported. */

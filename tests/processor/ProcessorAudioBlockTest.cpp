@@ -18,7 +18,7 @@ void setTempoAndMeter (OrvoSamplerAudioProcessor& p, double bpm, int numerator, 
 {
     p.writeParameter (ParamIDs::generativeTempo, (float) bpm);
     p.writeParameter (ParamIDs::generativeMeter, (float) meterChoice);
-    auto& live = p.generativeEngine.liveTemplate;
+    auto& live = p.generativeEngine.getLiveTemplate();
     live.tempoBpm = bpm;
     live.meterNumerator = numerator;
     live.meterDenominator = denominator;

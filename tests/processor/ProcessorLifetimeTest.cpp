@@ -38,7 +38,7 @@ struct BusyJob : juce::ThreadPoolJob
         while (! shouldExit())
         {
             // Reads members the destructor must keep alive until the job has finished.
-            touched += processor.generativeEngine.liveTemplate.parts.size() + (size_t) processor.samplerEngine.channels.size();
+            touched += processor.generativeEngine.getLiveTemplate().parts.size() + (size_t) processor.samplerEngine.channels.size();
             juce::Thread::sleep (1);
         }
         return jobHasFinished;
@@ -62,7 +62,7 @@ TEST (ProcessorLifetime, liveProcessorStartsItsThreadsAndStopsThemOnDestruction)
         EXPECT_EQ (processor.getName(), "ORVO Sampler");
         EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
         EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
-        EXPECT_TRUE (processor.generativeEngine.templateLoaded || processor.generativeEngine.liveTemplate.parts.empty());
+        EXPECT_TRUE (processor.generativeEngine.isTemplateLoaded() || processor.generativeEngine.getLiveTemplate().parts.empty());
     }
     removeControlSettings();
 }

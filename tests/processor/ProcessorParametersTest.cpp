@@ -24,8 +24,8 @@ protected:
             ASSERT_TRUE (p.generativeEngine.addPart());
     }
 
-    GenerativePart& part (int index)             { return p.generativeEngine.liveTemplate.parts[(size_t) index]; }
-    GenerativeTemplate& templ()                  { return p.generativeEngine.liveTemplate; }
+    GenerativePart& part (int index)             { return p.generativeEngine.getLiveTemplate().parts[(size_t) index]; }
+    GenerativeTemplate& templ()                  { return p.generativeEngine.getLiveTemplate(); }
     float value (const juce::String& id)         { return p.parameterValue (id); }
     void set (const juce::String& id, float v)   { p.writeParameter (id, v); }
 
@@ -124,7 +124,7 @@ TEST_F (ProcessorParameters, selectingAPartShowsItsFieldsAndEachBlockWritesThePa
     second.effects.delayEnabled = true;
     second.effects.delayTimeMs = 450.0f;
     second.effects.chorusSyncDivision = 3;
-    p.generativeEngine.partReverbFreeze[1] = true;
+    p.generativeEngine.setPartReverbFreeze (1, true);
 
     p.selectGenerativePartAndLoad (1);
 
@@ -163,7 +163,7 @@ TEST_F (ProcessorParameters, selectingAPartShowsItsFieldsAndEachBlockWritesThePa
     EXPECT_EQ (second.lookAheadMeasures, 8.0f);
     EXPECT_TRUE (second.midiSnapTriplets);
     EXPECT_EQ (second.effects.reverbType, 2);
-    EXPECT_FALSE (p.generativeEngine.partReverbFreeze[1].load());
+    EXPECT_FALSE (p.generativeEngine.isPartReverbFreeze (1));
     EXPECT_FLOAT_EQ (second.automation[AutomationVolume].chance, 0.6f);
     EXPECT_FLOAT_EQ (second.gainDb, -6.0f) << "a field whose parameter did not change keeps its value";
 
@@ -481,7 +481,7 @@ TEST_F (ProcessorParameters, masterEffectsModeShowsAndEditsTheMasterChain)
     EXPECT_FLOAT_EQ (part (0).effects.reverbMix, 0.2f);
     EXPECT_FLOAT_EQ (part (0).effects.delayTimeMs, 300.0f);
     EXPECT_TRUE (p.masterReverbFreeze.load());
-    EXPECT_FALSE (p.generativeEngine.partReverbFreeze[0].load());
+    EXPECT_FALSE (p.generativeEngine.isPartReverbFreeze (0));
 
     p.masterFxMode = false;
     p.selectGenerativePartAndLoad (0);
@@ -527,7 +527,7 @@ TEST_F (ProcessorParameters, partSoundSettingsReachTheirChannelAndAutomationOver
     part (1).filterCutoff = 5000.0f;
     p.selectGenerativePartAndLoad (0);
 
-    auto& automation = p.generativeEngine.partStates[1].automation;
+    auto& automation = p.generativeEngine.getPartState (1).automation;
     automation[AutomationVolume].value = -6.0f;
     automation[AutomationVolume].active = true;
     automation[AutomationCutoff].value = 800.0f;

@@ -138,24 +138,24 @@ TEST (ProcessorTransport, PlayFromMeasureFivePutsTheEngineAndEveryPartThere)
     h.renderBlock (0);
 
     EXPECT_TRUE (h->playing.load());
-    EXPECT_EQ (engine.renderPosition, 384000);
+    EXPECT_EQ (engine.getRenderPosition(), 384000);
     EXPECT_EQ (engine.lastBlockStart, 384000);
     EXPECT_EQ (h->metronome.position, 384000);
 
-    for (const auto& state : engine.partStates)
-        EXPECT_EQ (state.nextDecisionSample, 384000);
+    for (int i = 0; i < engine.getNumPartStates(); ++i)
+        EXPECT_EQ (engine.getPartState (i).nextDecisionSample, 384000);
 
     h.renderBlock (block);
-    EXPECT_EQ (engine.renderPosition, 384000 + block);
+    EXPECT_EQ (engine.getRenderPosition(), 384000 + block);
 
     // While playing, a new measure restarts at once; measure 0 or below means the first one.
     h->playFromMeasure (2);
     h.renderBlock (0);
-    EXPECT_EQ (engine.renderPosition, 96000);
+    EXPECT_EQ (engine.getRenderPosition(), 96000);
 
     h->playFromMeasure (-3);
     h.renderBlock (0);
-    EXPECT_EQ (engine.renderPosition, 0);
+    EXPECT_EQ (engine.getRenderPosition(), 0);
 }
 
 TEST (ProcessorTransport, SeekPlacesDrumAndImportedPartsOnTheirOwnGrids)
@@ -194,12 +194,12 @@ TEST (ProcessorTransport, SeekPlacesDrumAndImportedPartsOnTheirOwnGrids)
         SCOPED_TRACE (c.what);
         ProcessorHarness h;
         install (h, { partOf (GenerativePart::Generative, 1), c.part });
-        h->generativeEngine.midiImports[1] = c.import;
+        h->generativeEngine.getMidiImports()[1] = c.import;
 
         h->playFromMeasure (c.measure);
         h.renderBlock (0);
 
-        const auto& state = h->generativeEngine.partStates[1];
+        const auto& state = h->generativeEngine.getPartState (1);
         EXPECT_EQ (state.nextDecisionSample, c.nextDecision);
         EXPECT_EQ (state.drumStep, c.drumStep);
         EXPECT_EQ (state.midiNoteIndex, c.noteIndex);
@@ -217,8 +217,8 @@ TEST (ProcessorTransport, SampleRateChangeWhilePlayingKeepsEveryPositionInMusica
     h.renderBlock (block);
 
     auto& engine = h->generativeEngine;
-    engine.renderPosition = 88200;
-    auto& state = engine.partStates[1];
+    engine.setRenderPosition (88200);
+    auto& state = engine.getPartState (1);
     state.nextDecisionSample = 176400;   // two measures at 44.1 kHz
     state.lookAheadWindowEnd = 22050;    // one quarter
     state.midiPassStart = 1000;          // off the grid
@@ -226,8 +226,8 @@ TEST (ProcessorTransport, SampleRateChangeWhilePlayingKeepsEveryPositionInMusica
 
     h.prepare (48000.0, block);
 
-    EXPECT_EQ (engine.sampleRate, 48000.0);
-    EXPECT_EQ (engine.renderPosition, 96000);
+    EXPECT_EQ (engine.getSampleRate(), 48000.0);
+    EXPECT_EQ (engine.getRenderPosition(), 96000);
     EXPECT_EQ (state.nextDecisionSample, 192000);
     EXPECT_EQ (state.lookAheadWindowEnd, 24000);
     EXPECT_EQ (state.midiPassStart, 1088);
@@ -240,15 +240,15 @@ TEST (ProcessorTransport, SampleRateChangeWhileStoppedRewindsTheEngineAndTheMetr
 {
     ProcessorHarness h (true, 44100.0);
     install (h, { partOf (GenerativePart::Generative, 1) });
-    h->generativeEngine.renderPosition = 5000;
-    h->generativeEngine.partStates[0].nextDecisionSample = 7000;
+    h->generativeEngine.setRenderPosition (5000);
+    h->generativeEngine.getPartState (0).nextDecisionSample = 7000;
     h->metronome.position = 5000;
 
     h.prepare (48000.0, block);
 
-    EXPECT_EQ (h->generativeEngine.sampleRate, 48000.0);
-    EXPECT_EQ (h->generativeEngine.renderPosition, 0);
-    EXPECT_EQ (h->generativeEngine.partStates[0].nextDecisionSample, 0);
+    EXPECT_EQ (h->generativeEngine.getSampleRate(), 48000.0);
+    EXPECT_EQ (h->generativeEngine.getRenderPosition(), 0);
+    EXPECT_EQ (h->generativeEngine.getPartState (0).nextDecisionSample, 0);
     EXPECT_EQ (h->metronome.position, 0);
     EXPECT_EQ (h->metronome.sampleRate, 48000.0);
 }
@@ -293,7 +293,7 @@ TEST (ProcessorTransport, HostTempoIsClampedAndHostMeterReplacesTheParameter)
         EXPECT_EQ (h->hostMeterValid, c.meterValid);
         EXPECT_FALSE (h->hostPositionValid);
 
-        const auto& live = h->generativeEngine.liveTemplate;
+        const auto& live = h->generativeEngine.getLiveTemplate();
         EXPECT_DOUBLE_EQ (live.tempoBpm, c.liveTempo);
         EXPECT_EQ (live.meterNumerator, c.liveNumerator);
         EXPECT_EQ (live.meterDenominator, c.liveDenominator);
@@ -318,13 +318,13 @@ TEST (ProcessorTransport, TemplateTempoHoldsUntilTheHostMovesHalfABpm)
     h.renderBlock (block);
     EXPECT_TRUE (h->useTemplateTempo.load());
     EXPECT_FALSE (h->followHostTempo);
-    EXPECT_DOUBLE_EQ (h->generativeEngine.liveTemplate.tempoBpm, 100.0);
+    EXPECT_DOUBLE_EQ (h->generativeEngine.getLiveTemplate().tempoBpm, 100.0);
 
     head.info.setBpm (120.5);
     h.renderBlock (block);
     EXPECT_FALSE (h->useTemplateTempo.load());
     EXPECT_TRUE (h->followHostTempo);
-    EXPECT_DOUBLE_EQ (h->generativeEngine.liveTemplate.tempoBpm, 120.5);
+    EXPECT_DOUBLE_EQ (h->generativeEngine.getLiveTemplate().tempoBpm, 120.5);
 
     h->setPlayHead (nullptr);
 }
@@ -361,12 +361,12 @@ TEST (ProcessorTransport, HostSyncStartsAtTheHostsNextBarLine)
         {
             host.renderAt (c.position + i * blockQuarters, c.barStart);
             ASSERT_FALSE (h->hostSyncActive) << "block " << i;
-            ASSERT_EQ (h->generativeEngine.renderPosition, 0) << "block " << i;
+            ASSERT_EQ (h->generativeEngine.getRenderPosition(), 0) << "block " << i;
         }
 
         host.renderAt (c.position + c.blocksWaited * blockQuarters, c.barStart);
         EXPECT_TRUE (h->hostSyncActive);
-        EXPECT_EQ (h->generativeEngine.renderPosition, block);
+        EXPECT_EQ (h->generativeEngine.getRenderPosition(), block);
         EXPECT_EQ (h->metronome.position, block);
         EXPECT_FALSE (h->restartRequested.load());
         EXPECT_EQ (h->restartMeasure.load(), 1);
@@ -390,12 +390,12 @@ TEST (ProcessorTransport, HostJumpingBackRestartsAtTheNextBarLine)
             host.renderAt (position);
 
         ASSERT_TRUE (h->hostSyncActive);
-        ASSERT_EQ (h->generativeEngine.renderPosition, blocks * block);
+        ASSERT_EQ (h->generativeEngine.getRenderPosition(), blocks * block);
 
         // 16 is itself a bar line: the engine restarts at measure 1 in that very block. From 17 it
         // waits three quarters for the bar line at 20.
         EXPECT_EQ (host.blocksUntilStart (target), target == 16.0 ? 0 : 140);
-        EXPECT_EQ (h->generativeEngine.renderPosition, block);
+        EXPECT_EQ (h->generativeEngine.getRenderPosition(), block);
     }
 }
 
@@ -414,10 +414,10 @@ TEST (ProcessorTransport, HostStoppingReleasesNotesAndWaitsForItToPlayAgain)
     EXPECT_TRUE (h->playing.load());
     EXPECT_DOUBLE_EQ (h->stopCountdownSeconds, 3.0);
     EXPECT_EQ (h->lastHostPpq, -1.0);
-    const auto stoppedAt = h->generativeEngine.renderPosition;
+    const auto stoppedAt = h->generativeEngine.getRenderPosition();
 
     host.renderAt (2 * blockQuarters);
-    EXPECT_EQ (h->generativeEngine.renderPosition, stoppedAt);
+    EXPECT_EQ (h->generativeEngine.getRenderPosition(), stoppedAt);
 
     // Starting again within the stop's tail: the new playback must not be cut by the old countdown.
     host.head.info.setIsPlaying (true);
@@ -447,7 +447,7 @@ TEST (ProcessorTransport, SongEndStopsTheTransport)
         ++blocks;
     }
 
-    const auto endedAt = h->generativeEngine.renderPosition;
+    const auto endedAt = h->generativeEngine.getRenderPosition();
     EXPECT_GE (endedAt, 192000);
     EXPECT_LT (endedAt, 192000 + 2 * block);
     EXPECT_TRUE (h->allNotesOffRequested.load());
@@ -455,7 +455,7 @@ TEST (ProcessorTransport, SongEndStopsTheTransport)
 
     h.renderBlock (block);
     EXPECT_FALSE (h->allNotesOffRequested.load());
-    EXPECT_EQ (h->generativeEngine.renderPosition, endedAt);
+    EXPECT_EQ (h->generativeEngine.getRenderPosition(), endedAt);
     EXPECT_NEAR (h->stopCountdownSeconds, 3.0 - block / 48000.0, 1.0e-12);
 }
 

@@ -96,8 +96,8 @@ TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
     auto& source = *sourceHarness;
     installWithInstruments (source, templateWithParts ("Song", { sine, juce::File(), sine }));
     source.writeParameter (ParamIDs::masterGain, -7.5f);
-    source.generativeEngine.partMuted[1] = true;
-    source.generativeEngine.partSoloed[2] = true;
+    source.generativeEngine.setPartMuted (1, true);
+    source.generativeEngine.setPartSoloed (2, true);
     source.recentTemplates.addFile (templateFile);
     source.currentTemplateFile = templateFile.getFullPathName();
     source.tempoBlink = false;
@@ -110,7 +110,7 @@ TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
     target.channelInstrumentFiles[9] = "/somewhere/else.json";
     restore (target, stateOf (source));
 
-    const auto& restored = target.generativeEngine.liveTemplate;
+    const auto& restored = target.generativeEngine.getLiveTemplate();
     EXPECT_EQ (restored.name, "Song");
     EXPECT_EQ (restored.tempoBpm, 93.0);
     ASSERT_EQ (restored.parts.size(), 3u);
@@ -123,9 +123,9 @@ TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
     EXPECT_EQ (target.channelInstrumentFiles[3], sine.getFullPathName());
     EXPECT_EQ (target.channelInstrumentFiles[9], "") << "channels past the parts are cleared";
 
-    EXPECT_FALSE (target.generativeEngine.partMuted[0].load());
-    EXPECT_TRUE (target.generativeEngine.partMuted[1].load());
-    EXPECT_TRUE (target.generativeEngine.partSoloed[2].load());
+    EXPECT_FALSE (target.generativeEngine.isPartMuted (0));
+    EXPECT_TRUE (target.generativeEngine.isPartMuted (1));
+    EXPECT_TRUE (target.generativeEngine.isPartSoloed (2));
 
     EXPECT_EQ (target.recentTemplates.getFile (0), templateFile);
     EXPECT_EQ (target.currentTemplateFile, templateFile.getFullPathName());
@@ -198,13 +198,13 @@ TEST (SavedState, dataThatIsNoStateOfThisProcessorChangesNothing)
         ProcessorHarness harness;
         auto& processor = *harness;
         processor.writeParameter (ParamIDs::masterGain, -3.0f);
-        processor.generativeEngine.liveTemplate.name = "Untouched";
+        processor.generativeEngine.getLiveTemplate().name = "Untouched";
         processor.tempoBlink = false;
 
         restore (processor, block);
 
         EXPECT_NEAR (processor.parameterValue (ParamIDs::masterGain), -3.0f, 1.0e-4f) << what;
-        EXPECT_EQ (processor.generativeEngine.liveTemplate.name, "Untouched") << what;
+        EXPECT_EQ (processor.generativeEngine.getLiveTemplate().name, "Untouched") << what;
         EXPECT_FALSE (processor.tempoBlink.load()) << what;
     }
 }
@@ -244,8 +244,8 @@ TEST (SavedState, settingsAndSwitchesAreReadWithTheirLimitsAndDefaults)
         {
             const bool muted = std::find (c.muted.begin(), c.muted.end(), i) != c.muted.end();
             const bool soloed = std::find (c.soloed.begin(), c.soloed.end(), i) != c.soloed.end();
-            EXPECT_EQ (processor.generativeEngine.partMuted[i].load(), muted) << c.what << " part " << i;
-            EXPECT_EQ (processor.generativeEngine.partSoloed[i].load(), soloed) << c.what << " part " << i;
+            EXPECT_EQ (processor.generativeEngine.isPartMuted (i), muted) << c.what << " part " << i;
+            EXPECT_EQ (processor.generativeEngine.isPartSoloed (i), soloed) << c.what << " part " << i;
         }
     }
 }
@@ -289,7 +289,7 @@ TEST (SavedState, withoutATemplateEachChannelGetsItsInstrumentPath)
         EXPECT_EQ (processor.channelInstrumentFiles[5], sampleFolder.getFullPathName()) << c.what;
         EXPECT_TRUE (processor.samplerEngine.channels[5].instrumentLoaded) << c.what;
         EXPECT_EQ (processor.channelInstrumentFiles[6], "") << c.what;
-        EXPECT_TRUE (processor.generativeEngine.liveTemplate.parts.empty()) << c.what;
+        EXPECT_TRUE (processor.generativeEngine.getLiveTemplate().parts.empty()) << c.what;
     }
 }
 
@@ -343,6 +343,6 @@ TEST (SavedState, anOlderStateWithTheTemplatesJsonTextStillLoads)
 
     ProcessorHarness harness;
     restore (*harness, blobOf (*xml));
-    EXPECT_EQ (harness->generativeEngine.liveTemplate.name, "Base");
-    EXPECT_EQ (harness->generativeEngine.liveTemplate.parts.size(), 4u);
+    EXPECT_EQ (harness->generativeEngine.getLiveTemplate().name, "Base");
+    EXPECT_EQ (harness->generativeEngine.getLiveTemplate().parts.size(), 4u);
 }

@@ -57,7 +57,7 @@ RenderResult renderTemplate (const juce::File& file, double seconds, juce::Strin
 
     orvo::test::ProcessorHarness harness (true, sampleRate, blockSize);
     auto& processor = *harness;
-    processor.generativeEngine.random.setSeed (20240601);
+    processor.generativeEngine.setRandomSeed (20240601);
 
     if (! processor.loadGenerativeTemplate (file, error, false))
         return {};

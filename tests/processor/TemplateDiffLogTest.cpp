@@ -51,7 +51,7 @@ struct LoggingProcessor
 TEST (TemplateDiffLog, onlyTheMarkerFileSwitchesTheLogOn)
 {
     LoggingProcessor logging;
-    logging.processor.generativeEngine.liveTemplate.tempoBpm = 77.0;
+    logging.processor.generativeEngine.getLiveTemplate().tempoBpm = 77.0;
     ASSERT_TRUE (logging.processor.isTemplateDirty());
 
     logging.tick();
@@ -76,12 +76,12 @@ TEST (TemplateDiffLog, onlyTheMarkerFileSwitchesTheLogOn)
     EXPECT_EQ (logging.logLines()[1], "  line 4:  \"tempoBpm\": 120.0,   ->   \"tempoBpm\": 77.0,");
 
     // A second change in the same episode adds nothing; after a save the next change is logged.
-    logging.processor.generativeEngine.liveTemplate.tempoBpm = 78.0;
+    logging.processor.generativeEngine.getLiveTemplate().tempoBpm = 78.0;
     logging.tick();
     EXPECT_EQ (logging.entryCount(), 1);
 
     logging.processor.markTemplateSaved();
-    logging.processor.generativeEngine.liveTemplate.key = 3;
+    logging.processor.generativeEngine.getLiveTemplate().key = 3;
     logging.tick();
     EXPECT_EQ (logging.entryCount(), 2);
 

@@ -35,7 +35,7 @@ TEST (TemplateEdits, MoodsAreStoredInTheirOwnSpellingAndOrderOnce)
     for (const auto& c : cases)
     {
         h->setGenerativeTemplateMoods (c.given);
-        EXPECT_EQ (h->generativeEngine.liveTemplate.moods, c.stored);
+        EXPECT_EQ (h->generativeEngine.getLiveTemplate().moods, c.stored);
         EXPECT_FALSE (h->isSuspended());
     }
 }
@@ -45,12 +45,12 @@ TEST (TemplateEdits, EitherGameAudioAnswerSettlesTheTemplatesKind)
     for (bool flag : { false, true })
     {
         ProcessorHarness h;
-        h->generativeEngine.liveTemplate.gameAudio = ! flag;
+        h->generativeEngine.getLiveTemplate().gameAudio = ! flag;
         ASSERT_FALSE (h->templateKindKnown);
 
         h->setGenerativeTemplateGameAudio (flag);
 
-        EXPECT_EQ (h->generativeEngine.liveTemplate.gameAudio, flag);
+        EXPECT_EQ (h->generativeEngine.getLiveTemplate().gameAudio, flag);
         EXPECT_TRUE (h->templateKindKnown);
         EXPECT_FALSE (h->isSuspended());
     }
@@ -63,7 +63,7 @@ TEST (TemplateEdits, AKeyScalePlanIsInstalledSortedWithItsScheduleSettings)
     h->setKeyScaleChanges ({ { changeAt (3, 1.0, 1), changeAt (1, 2.0, 2), changeAt (1, 1.0, 3), changeAt (1, 1.0, 4) },
                              GenerativeTemplate::ScheduleEnd, true, true, 2, 1.5, 3, 6, 2.0, 4, 3.0, 12.0 });
 
-    const auto& t = h->generativeEngine.liveTemplate;
+    const auto& t = h->generativeEngine.getLiveTemplate();
     std::vector<int> roots;
     for (const auto& change : t.keyScalePlan.keyScaleChanges)
         roots.push_back (change.root);
@@ -105,8 +105,8 @@ TEST (TemplateEdits, KeyAndModeChangeTogetherWhileTheAudioBlockIsHeldOff)
 
     // The next block hands both to the engine at once.
     h.renderBlock (256);
-    EXPECT_EQ (h->generativeEngine.liveTemplate.key, 5);
-    EXPECT_EQ (h->generativeEngine.liveTemplate.mode, GenerativeTemplate::Phrygian);
+    EXPECT_EQ (h->generativeEngine.getLiveTemplate().key, 5);
+    EXPECT_EQ (h->generativeEngine.getLiveTemplate().mode, GenerativeTemplate::Phrygian);
 
     // A caller that holds its own guard keeps the block held off after the edit.
     {

@@ -66,20 +66,20 @@ TEST_F (TemplateFiles, aMissingFileFailsAndThePreviousTemplatePlaysOn)
 
     processor.requestStart();
     harness.renderBlock (512);
-    const auto position = processor.generativeEngine.renderPosition;
+    const auto position = processor.generativeEngine.getRenderPosition();
 
     const auto missing = folder.getChildFile ("Gone.otp");
     EXPECT_FALSE (processor.loadGenerativeTemplate (missing, error, true));
     EXPECT_EQ (error, "Template file not found: " + missing.getFullPathName());
 
-    EXPECT_EQ (processor.generativeEngine.liveTemplate.name, "Playing");
+    EXPECT_EQ (processor.generativeEngine.getLiveTemplate().name, "Playing");
     EXPECT_EQ (processor.currentTemplateFile, file.getFullPathName());
     EXPECT_EQ (processor.recentTemplates.getNumFiles(), 1);
     EXPECT_FALSE (processor.isSuspended());
 
     harness.renderBlock (512);
     EXPECT_TRUE (processor.playing.load());
-    EXPECT_GT (processor.generativeEngine.renderPosition, position);
+    EXPECT_GT (processor.generativeEngine.getRenderPosition(), position);
 }
 
 TEST_F (TemplateFiles, recentTemplatesKeepOneEntryPerFileNewestFirst)
@@ -128,7 +128,7 @@ TEST_F (TemplateFiles, loadingSelectsPartOneClearsHistoryAndReportsMissingInstru
 
     // Playback runs on, counted again from the reset engine.
     EXPECT_TRUE (processor.playing.load());
-    EXPECT_EQ (processor.metronome.position, processor.generativeEngine.renderPosition);
+    EXPECT_EQ (processor.metronome.position, processor.generativeEngine.getRenderPosition());
 
     EXPECT_EQ (processor.missingInstrumentFiles, juce::StringArray ({ "Bass: " + gone.getFullPathName() }));
     EXPECT_EQ (processor.channelMissingInstrumentFiles[2], gone.getFullPathName());
@@ -154,8 +154,8 @@ TEST_F (TemplateFiles, theFirstNamedStateIsAppliedOnLoad)
     load (t);
 
     EXPECT_EQ (processor.currentStateName, "Quiet");
-    EXPECT_FALSE (processor.generativeEngine.partMuted[0].load());
-    EXPECT_TRUE (processor.generativeEngine.partMuted[1].load());
+    EXPECT_FALSE (processor.generativeEngine.isPartMuted (0));
+    EXPECT_TRUE (processor.generativeEngine.isPartMuted (1));
     EXPECT_TRUE (processor.stateRamps.empty());
 }
 
@@ -205,7 +205,7 @@ TEST_F (TemplateFiles, aFirstStateWithoutAPlanOfItsOwnTakesTheTemplatesPlan)
 
         load (t);
 
-        const auto& first = processor.generativeEngine.liveTemplate.states.front().keyScalePlan;
+        const auto& first = processor.generativeEngine.getLiveTemplate().states.front().keyScalePlan;
         EXPECT_EQ (first.keyScaleChanges.empty() ? 0 : first.keyScaleChanges.front().measure, c.expectedMeasure) << c.what;
         if (c.expectedMeasure == 5)
         {
@@ -241,7 +241,7 @@ TEST_F (TemplateFiles, aNewTemplateStopsEverythingAndStartsClean)
     EXPECT_EQ (peak (harness.output), 0.0f);
     EXPECT_FALSE (processor.playing.load());
 
-    EXPECT_TRUE (processor.generativeEngine.liveTemplate.parts.empty());
+    EXPECT_TRUE (processor.generativeEngine.getLiveTemplate().parts.empty());
     EXPECT_TRUE (processor.currentTemplateFile.isEmpty());
     EXPECT_FALSE (processor.templateKindKnown);
     EXPECT_FALSE (processor.samplerEngine.channels[1].instrumentLoaded);
@@ -281,7 +281,7 @@ TEST_F (TemplateFiles, savingPutsTheTemplateInAFolderNamedAfterIt)
         EXPECT_EQ (processor.recentTemplates.getFile (0), written);
 
         const auto name = chosen.getFileNameWithoutExtension();
-        EXPECT_EQ (processor.generativeEngine.liveTemplate.name, name);
+        EXPECT_EQ (processor.generativeEngine.getLiveTemplate().name, name);
         const auto reread = GenerativeTemplate::loadFromJson (written, error);
         ASSERT_TRUE (reread.has_value()) << error;
         EXPECT_EQ (reread->name, name);
@@ -325,7 +325,7 @@ TEST_F (TemplateFiles, aFailedSaveChangesNothing)
             EXPECT_TRUE (error.contains (c.chosen.getFullPathName())) << error;
         }
 
-        EXPECT_EQ (processor.generativeEngine.liveTemplate.name, "Before");
+        EXPECT_EQ (processor.generativeEngine.getLiveTemplate().name, "Before");
         EXPECT_EQ (processor.currentTemplateFile, file.getFullPathName());
         EXPECT_EQ (processor.recentTemplates.getNumFiles(), 1);
         EXPECT_EQ (processor.savedTemplateJson, baseline);
@@ -365,7 +365,7 @@ TEST_F (TemplateFiles, savingCopiesEachMidiFileOnceUnderADistinctName)
     EXPECT_TRUE (sameBytes (copyX, themeX));
     EXPECT_TRUE (sameBytes (copyY, themeY));
     EXPECT_EQ (midiFolder.getNumberOfChildFiles (juce::File::findFiles), 2);
-    expectPaths (processor.generativeEngine.liveTemplate.parts, "live");
+    expectPaths (processor.generativeEngine.getLiveTemplate().parts, "live");
 
     const auto saved = GenerativeTemplate::loadFromJson (songFolder.getChildFile ("Song.otp"), error);
     ASSERT_TRUE (saved.has_value()) << error;
@@ -374,13 +374,13 @@ TEST_F (TemplateFiles, savingCopiesEachMidiFileOnceUnderADistinctName)
     // Saving again into the same folder copies nothing again, and a new file of the same name for
     // A never replaces the copies that B and C still read from.
     const auto themeZ = writeMidiTheme (folder.getChildFile ("z/theme.mid"), 1, 72);
-    processor.generativeEngine.liveTemplate.parts[0].importedMidi = themeZ;
+    processor.generativeEngine.getLiveTemplate().parts[0].importedMidi = themeZ;
     const auto copiedAt = fileModificationTimeMs (copyX);
     juce::Thread::sleep (20);
     ASSERT_TRUE (processor.saveGenerativeTemplateAs (folder.getChildFile ("Out/Song/Song.otp"), error)) << error;
 
     const auto copyZ = midiFolder.getChildFile ("theme (3).mid");
-    const auto& live = processor.generativeEngine.liveTemplate.parts;
+    const auto& live = processor.generativeEngine.getLiveTemplate().parts;
     EXPECT_EQ (live[0].importedMidi, copyZ);
     EXPECT_EQ (live[1].importedMidi, copyY);
     EXPECT_EQ (live[2].importedMidi, copyX);
@@ -405,7 +405,7 @@ TEST_F (TemplateFiles, theSavedBaselineToleratesTinyNumericChanges)
 
     for (const auto& [tempo, dirty] : cases)
     {
-        processor.generativeEngine.liveTemplate.tempoBpm = tempo;
+        processor.generativeEngine.getLiveTemplate().tempoBpm = tempo;
         EXPECT_EQ (processor.isTemplateDirty(), dirty) << tempo;
     }
 }
@@ -427,7 +427,7 @@ TEST_F (TemplateFiles, aCurrentNamedStateCountsAsLeftBeyondItsTolerances)
     ASSERT_EQ (processor.currentStateName, "Verse");
     EXPECT_FALSE (processor.isTemplateDirty());
 
-    auto& live = processor.generativeEngine.liveTemplate;
+    auto& live = processor.generativeEngine.getLiveTemplate();
 
     auto setTempo = [&] (double bpm)
     {

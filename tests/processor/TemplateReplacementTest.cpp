@@ -143,7 +143,7 @@ TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
             case Then::restoreState: h->setStateInformation (savedState.getData(), (int) savedState.getSize()); break;
         }
 
-        const auto partsBefore = h->generativeEngine.liveTemplate.parts;
+        const auto partsBefore = h->generativeEngine.getLiveTemplate().parts;
         letJobsFinish (h);
 
         EXPECT_FALSE (stale.called) << c.name;
@@ -161,7 +161,7 @@ TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
         EXPECT_TRUE (h->channelInstrumentFiles[(size_t) otherChannel].isEmpty()) << c.name;
         EXPECT_FALSE (h->samplerEngine.channels[(size_t) otherChannel].instrumentLoaded) << c.name;
 
-        const auto& parts = h->generativeEngine.liveTemplate.parts;
+        const auto& parts = h->generativeEngine.getLiveTemplate().parts;
         ASSERT_EQ (parts.size(), partsBefore.size()) << c.name;
 
         for (size_t i = 0; i < parts.size(); ++i)
@@ -213,11 +213,11 @@ TEST (StaleJobs, DiscardingAnAutoMapOfTheOldTemplateLeavesTheNewOneAlone)
             loadAsEditorDoes (h, files.nextTemplate());
         }
 
-        const auto partsBefore = h->generativeEngine.liveTemplate.parts.size();
+        const auto partsBefore = h->generativeEngine.getLiveTemplate().parts.size();
         h->cancelAutoMapImport();
         letJobsFinish (h);
 
-        EXPECT_EQ (h->generativeEngine.liveTemplate.parts.size(), partsBefore) << newTemplate;
+        EXPECT_EQ (h->generativeEngine.getLiveTemplate().parts.size(), partsBefore) << newTemplate;
         EXPECT_EQ (h->channelInstrumentFiles[1], newTemplate ? juce::String() : files.newKit.getFullPathName()) << newTemplate;
         EXPECT_EQ (h->samplerEngine.channels[1].instrumentLoaded, ! newTemplate) << newTemplate;
         EXPECT_EQ (h->recentInstruments.getNumFiles(), 0) << newTemplate;
@@ -281,26 +281,26 @@ TEST (StaleJobs, AMidiImportStartedForTheOldPartsNeverLands)
         else
             h->moveGenerativePart (1, 2);
 
-        const auto partsBefore = h->generativeEngine.liveTemplate.parts;
-        const auto importsBefore = h->generativeEngine.midiImports;
+        const auto partsBefore = h->generativeEngine.getLiveTemplate().parts;
+        const auto importsBefore = h->generativeEngine.getMidiImports();
         letJobsFinish (h);
 
         EXPECT_FALSE (called) << c.name;
 
-        const auto& parts = h->generativeEngine.liveTemplate.parts;
+        const auto& parts = h->generativeEngine.getLiveTemplate().parts;
         ASSERT_EQ (parts.size(), partsBefore.size()) << c.name;
 
         for (size_t i = 0; i < parts.size(); ++i)
         {
             EXPECT_EQ (parts[i].kind, partsBefore[i].kind) << c.name << ", part " << (int) i + 1;
             EXPECT_EQ (parts[i].importedMidi, partsBefore[i].importedMidi) << c.name << ", part " << (int) i + 1;
-            EXPECT_EQ (h->generativeEngine.midiImports[i].notes.size(), importsBefore[i].notes.size()) << c.name << ", part " << (int) i + 1;
+            EXPECT_EQ (h->generativeEngine.getMidiImports()[i].notes.size(), importsBefore[i].notes.size()) << c.name << ", part " << (int) i + 1;
         }
 
         if (c.then == Then::loadTemplate)
         {
             EXPECT_EQ (parts[0].importedMidi, nextTheme) << c.name;
-            EXPECT_EQ (h->generativeEngine.midiImports[0].notes.size(), 2u) << c.name;
+            EXPECT_EQ (h->generativeEngine.getMidiImports()[0].notes.size(), 2u) << c.name;
             EXPECT_FALSE (h->isTemplateDirty()) << c.name;
         }
     }
