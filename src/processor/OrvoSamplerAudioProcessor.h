@@ -5,10 +5,8 @@
 #include "osc/OscServer.h"
 #include "engine/GenerativeEngine.h"
 #include "model/PartRules.h"
-#include "processor/FileAuditioner.h"
-#include "processor/MetronomeState.h"
+#include "processor/OutputStages.h"
 #include "processor/ParameterValueTable.h"
-#include "processor/PreviewTone.h"
 #include "processor/TemplatePreloadCache.h"
 #include "processor/UndoHistory.h"
 #include "sampler/EffectsChain.h"
@@ -85,10 +83,6 @@ public:
 
     /** The text of the editor's non-finite diagnostic, empty while nothing was caught. */
     juce::String getNonFiniteDiagnostic() const;
-
-    /** The safety limiter on one output channel: pulls the gain down fast wherever the signal
-        passes 0.6 and lets it recover slowly; gain carries over from one block to the next. */
-    static void limitChannel (float* samples, int numSamples, float& gain) noexcept;
 
     //==============================================================================
     // Transport requests (message thread). The audio thread serves them at its next block.
@@ -385,14 +379,8 @@ public:
     SamplerEngine samplerEngine;
     SamplerEngineAsync samplerAsync { samplerEngine };
 
-    FileAuditioner fileAuditioner;
-    std::array<PreviewTone, 128> previewTones {};
-    juce::MidiBuffer previewMidiScratch;
-    double previewSampleRate = 44100.0;
-    std::atomic<int> keysPlayMode { 0 };
-    bool anyPreviewToneActive = false;
+    OutputStages output { *this };
     juce::AudioBuffer<float> dryRecordBuffer;
-    float limiterGains[2] { 1.0f, 1.0f };
 
     std::array<juce::String, 17> channelInstrumentFiles;
     juce::String lastAutoMapFolder;
@@ -425,7 +413,6 @@ public:
     AutomationRecordingListener automationListener { *this };
 
     std::set<juce::String> partParameterIds;
-    std::atomic<float> templateFade { 1.0f };
 
     UndoHistory undoHistory { *this };
     std::vector<juce::Colour> partColours;
@@ -459,8 +446,6 @@ public:
 
     juce::ThreadPool midiImportPool { 1 };
     std::atomic<int> midiImportGeneration { 0 };
-
-    MetronomeState metronome;
 
     juce::StringArray instrumentLoadErrors;
     std::atomic<bool> loadingPartParameters { false };
@@ -510,11 +495,6 @@ private:
     void readPlayHead (int numSamples, bool& render) noexcept;
     void seekEngineToMeasure (int measure) noexcept;
     void changeEngineSampleRate (double newRate) noexcept;
-    void capturePreviewNotes (juce::MidiBuffer& midi) noexcept;
-    void renderPreviewTones (juce::AudioBuffer<float>& buffer) noexcept;
-    void renderFilePreview (juce::AudioBuffer<float>& buffer) noexcept;
-    void applyOutputFade (juce::AudioBuffer<float>& buffer) noexcept;
-    void applySafetyLimiter (juce::AudioBuffer<float>& buffer) noexcept;
 
     // Parameter write-back helpers.
     void writeSelectedPartBack() noexcept;

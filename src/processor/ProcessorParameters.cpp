@@ -244,7 +244,7 @@ void OrvoSamplerAudioProcessor::updateEngineParameters() noexcept
     const auto& v = parameterValueTable;
 
     samplerEngine.masterGainLinear.store (PolySynth::gainForDb (v.masterGain.get()));
-    samplerEngine.trimGainLinear.store (PolySynth::gainForDb (templ.loudnessTrimDb));
+    output.setTrimGainLinear (PolySynth::gainForDb (templ.loudnessTrimDb));
 
     // The message thread holds this lock while it fills the parameters from a part; writing the
     // parameters back then would store a mix of the old part and the new one.

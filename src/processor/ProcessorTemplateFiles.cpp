@@ -202,7 +202,7 @@ bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, 
         recentTemplates.addFile (file);
 
     if (playing.load())
-        metronome.position = generativeEngine.getRenderPosition();
+        output.moveMetronomeTo (generativeEngine.getRenderPosition());
 
     writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
     loadSelectedPartIntoParameters();
