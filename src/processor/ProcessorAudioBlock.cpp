@@ -78,7 +78,7 @@ void OrvoSamplerAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
         dryRecordBuffer.setSize (numChannels, blockSize, false, true, false);
 
     masterEffects.prepare (spec);
-    updateEngineParameters();
+    parameterMirror.updateEngineParameters();
 }
 
 void OrvoSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -96,7 +96,7 @@ void OrvoSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     externalControlMap.handleControllerMessages (midi);
 
-    updateEngineParameters();
+    parameterMirror.updateEngineParameters();
 
     // While the key/scale plan runs it owns the key, so the update above does not pass the knobs'
     // key on. The engine still gets its call once per block, with the key already in force: that
@@ -149,14 +149,14 @@ juce::String OrvoSamplerAudioProcessor::getNonFiniteDiagnostic() const
 
     const EffectsChain* chain = &masterEffects;
 
-    if (! masterFxMode.load())
+    if (! parameterMirror.isMasterFxMode())
     {
         const auto& parts = generativeEngine.getLiveTemplate().parts;
         int channel = 1;
 
         if (! parts.empty())
         {
-            const auto index = (size_t) juce::jlimit (0, (int) parts.size() - 1, getSelectedPartIndex());
+            const auto index = (size_t) juce::jlimit (0, (int) parts.size() - 1, parameterMirror.getSelectedPartIndex());
             channel = juce::jlimit (1, SamplerEngine::numChannels, parts[index].midiChannel);
         }
 
@@ -204,8 +204,8 @@ void OutputStages::applyOutputFade (juce::AudioBuffer<float>& buffer) noexcept
 void OutputStages::renderMetronome (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     const auto& live = processor.generativeEngine.getLiveTemplate();
-    metronome.render (buffer, numSamples, processor.parameterValue (ParamIDs::metronomeEnabled) >= 0.5f,
-                      processor.parameterValue (ParamIDs::metronomeGain), live.tempoBpm, live.meterNumerator, live.meterDenominator);
+    metronome.render (buffer, numSamples, processor.parameterMirror.parameterValue (ParamIDs::metronomeEnabled) >= 0.5f,
+                      processor.parameterMirror.parameterValue (ParamIDs::metronomeGain), live.tempoBpm, live.meterNumerator, live.meterDenominator);
 }
 
 void OutputStages::applySafetyLimiter (juce::AudioBuffer<float>& buffer) noexcept
