@@ -26,9 +26,9 @@ using TemplateState = GenerativeTemplate::TemplateState;
     the knob into that part), the part's own gain for the others. */
 float currentPartVolumeDb (const OrvoSamplerAudioProcessor& p, const GenerativeTemplate& t, int partIndex)
 {
-    if (partIndex == p.getSelectedPartIndex())
+    if (partIndex == p.parameterMirror.getSelectedPartIndex())
         if (p.parameters.getParameter (ParamIDs::generativePartGain) != nullptr)
-            return p.parameterValue (ParamIDs::generativePartGain);
+            return p.parameterMirror.parameterValue (ParamIDs::generativePartGain);
 
     return t.parts[(size_t) partIndex].gainDb;
 }
@@ -91,8 +91,8 @@ juce::String NamedStates::applyTemplateState (const GenerativeTemplate::Template
     {
         if (processingAlreadySuspended)
         {
-            processor.writeParameter (ParamIDs::generativeKeyRoot, (float) state.key);
-            processor.writeParameter (ParamIDs::generativeKeyMode, (float) state.mode);
+            processor.parameterMirror.writeParameter (ParamIDs::generativeKeyRoot, (float) state.key);
+            processor.parameterMirror.writeParameter (ParamIDs::generativeKeyMode, (float) state.mode);
         }
         else
         {
@@ -100,7 +100,7 @@ juce::String NamedStates::applyTemplateState (const GenerativeTemplate::Template
         }
     }
 
-    processor.writeParameter (ParamIDs::generativeTempo, state.tempoBpm);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeTempo, state.tempoBpm);
 
     stateRamps.clear();
 
@@ -110,7 +110,7 @@ juce::String NamedStates::applyTemplateState (const GenerativeTemplate::Template
         // The block would otherwise write the part-view knobs back into the selected part between
         // the setters below and the copy of the new values into the knobs, undoing the state.
         const ScopedProcessingSuspend suspend (processor);
-        processor.updateEngineParameters();
+        processor.parameterMirror.updateEngineParameters();
 
         bool anySet = false;
 
@@ -127,7 +127,7 @@ juce::String NamedStates::applyTemplateState (const GenerativeTemplate::Template
         }
 
         if (anySet && ! parts.empty())
-            processor.loadSelectedPartIntoParameters();
+            processor.parameterMirror.loadSelectedPartIntoParameters();
     }
 
     const double now = juce::Time::getMillisecondCounterHiRes();
@@ -251,7 +251,7 @@ bool NamedStates::captureTemplateState (const juce::String& name, juce::String& 
         // The selected part's knobs belong in the snapshot; the audio block must not run this at
         // the same time.
         const ScopedProcessingSuspend suspend (processor);
-        processor.updateEngineParameters();
+        processor.parameterMirror.updateEngineParameters();
     }
 
     const auto stateName = existing != nullptr ? existing->name : trimmed;
@@ -298,12 +298,12 @@ void NamedStates::setPartVolumeDb (int partIndex, float volumeDb)
     if (partIndex < 0 || partIndex >= (int) parts.size() || ! std::isfinite (volumeDb))
         return;
 
-    if (partIndex == processor.getSelectedPartIndex())
+    if (partIndex == processor.parameterMirror.getSelectedPartIndex())
     {
         // The audio block copies the knob into the part, so writing the part would not last. A
         // state's level is no move of the user's hand: it must neither take a playing volume lane
         // over nor be recorded into one.
-        processor.writeParameterFromModel (ParamIDs::generativePartGain, volumeDb);
+        processor.parameterMirror.writeParameterFromModel (ParamIDs::generativePartGain, volumeDb);
         return;
     }
 
