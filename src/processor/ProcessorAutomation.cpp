@@ -118,10 +118,10 @@ void AutomationRecording::applyAutomationLane (int partIndex, AutomationTarget t
             processor.generativeEngine.getPartState ((size_t) partIndex).automation[target].resetOutput();
     }
 
-    if (partIndex == processor.getSelectedPartIndex())
+    if (partIndex == processor.parameterMirror.getSelectedPartIndex())
     {
         // The chance knob follows the model here; it is no user move to be written back or recorded.
-        processor.writeParameterFromModel (parametersOf (target).chance, lanePlays (lane) ? lane.chance : 0.0f);
+        processor.parameterMirror.writeParameterFromModel (parametersOf (target).chance, lanePlays (lane) ? lane.chance : 0.0f);
     }
 }
 
@@ -136,7 +136,7 @@ void AutomationRecording::clearAutomationLane (AutomationTarget target)
     if (target < 0 || target >= numAutomationTargets)
         return;
 
-    const int selected = processor.getSelectedPartIndex();
+    const int selected = processor.parameterMirror.getSelectedPartIndex();
     const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
 
     AutomationLane lane;
@@ -238,7 +238,7 @@ void AutomationRecording::AutomationRecordingListener::parameterChanged (const j
 {
     auto& p = recording.processor;
 
-    if (p.loadingPartParameters.load())
+    if (p.parameterMirror.isLoadingPartParameters())
         return;
 
     const int target = targetOfParameter (parameterID);
@@ -247,10 +247,10 @@ void AutomationRecording::AutomationRecordingListener::parameterChanged (const j
         return;
 
     if (recording.automationRecordArmed.load())
-        recording.recordAutomationMove (target, p.parameterValue (parameterID));
+        recording.recordAutomationMove (target, p.parameterMirror.parameterValue (parameterID));
 
     // The user's hand wins over a playing lane until "Resume Automation".
-    const int selected = p.getSelectedPartIndex();
+    const int selected = p.parameterMirror.getSelectedPartIndex();
     auto& engine = p.generativeEngine;
 
     if (selected < engine.getNumPartStates())
@@ -271,7 +271,7 @@ void AutomationRecording::startAutomationRecording()
     ++automationRecordGeneration;
     drainPostedAutomationMoves();
 
-    automationRecordPart = processor.getSelectedPartIndex();
+    automationRecordPart = processor.parameterMirror.getSelectedPartIndex();
     automationRecordStartMs = juce::Time::getMillisecondCounterHiRes();
 
     {
@@ -282,7 +282,7 @@ void AutomationRecording::startAutomationRecording()
     for (int target = 0; target < numAutomationTargets; ++target)
     {
         automationSamples[(size_t) target].clear();
-        automationRecordStartValues[target] = processor.parameterValue (parametersOf (target).knob);
+        automationRecordStartValues[target] = processor.parameterMirror.parameterValue (parametersOf (target).knob);
     }
 
     automationRecordArmed = true;
