@@ -1,3 +1,4 @@
+#include "ResidentMemory.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerVoice.h"
 
@@ -21,23 +22,6 @@ constexpr int numParts = 15;
 constexpr int roots[] { 48, 60, 72, 84 };
 constexpr int numLayers = 3;
 constexpr double sampleSeconds = 2.0;
-
-/** Resident and peak resident memory of the process in bytes, from /proc/self/status. */
-std::pair<int64_t, int64_t> residentMemory()
-{
-    const auto lines = juce::StringArray::fromLines (juce::File ("/proc/self/status").loadFileAsString());
-    int64_t rss = 0, peak = 0;
-
-    for (const auto& line : lines)
-    {
-        if (line.startsWith ("VmRSS:"))
-            rss = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() * 1024;
-        else if (line.startsWith ("VmHWM:"))
-            peak = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() * 1024;
-    }
-
-    return { rss, peak };
-}
 
 /** Writes a stereo 16-bit 48 kHz WAV of a slightly detuned pair of sines. */
 void writeSample (const juce::File& file, double frequency, float level)
@@ -142,7 +126,11 @@ static void BM_SamplerEngineFifteenParts (benchmark::State& state)
     for (int part = 1; part <= numParts; ++part)
         instruments.push_back (writeInstrument (folder, part));
 
-    const auto before = residentMemory();
+    // The fixtures' buffers are freed by now but still resident; without handing them back the
+    // instruments would load into that memory and hardly count.
+    using orvo::bench::ResidentMemory;
+    ResidentMemory::settle();
+    const auto before = ResidentMemory::read();
     auto engine = std::make_unique<SamplerEngine>();
     setUpChains (*engine);
 
@@ -158,7 +146,7 @@ static void BM_SamplerEngineFifteenParts (benchmark::State& state)
         }
     }
 
-    const auto afterLoading = residentMemory();
+    const auto afterLoading = ResidentMemory::read();
 
     // Loaded audio in minutes of stereo, counted from the sounds themselves.
     double loadedMinutes = 0.0;
@@ -204,15 +192,15 @@ static void BM_SamplerEngineFifteenParts (benchmark::State& state)
     }
 
     const double realTimeSeconds = (double) blocks * blockSize / sampleRate;
-    const auto atEnd = residentMemory();
-    constexpr double megabyte = 1024.0 * 1024.0;
+    const auto atEnd = ResidentMemory::read();
+    constexpr double megabyte = orvo::bench::mebibyte;
 
     state.counters["voices"] = voices;
     state.counters["realtime_percent"] = realTimeSeconds > 0.0 ? 100.0 * renderSeconds / realTimeSeconds : 0.0;
     state.counters["loaded_stereo_minutes"] = loadedMinutes;
     state.counters["packed_MB_per_minute"] = packedBytes / megabyte / loadedMinutes;
-    state.counters["rss_MB_per_minute"] = (double) (atEnd.first - before.first) / megabyte / loadedMinutes;
-    state.counters["peak_MB_per_minute"] = (double) (juce::jmax (afterLoading.second, atEnd.second) - before.first) / megabyte / loadedMinutes;
+    state.counters["rss_MB_per_minute"] = (double) (atEnd.resident - before.resident) / megabyte / loadedMinutes;
+    state.counters["peak_MB_per_minute"] = (double) (juce::jmax (afterLoading.peak, atEnd.peak) - before.resident) / megabyte / loadedMinutes;
 
     engine.reset();
     folder.deleteRecursively();
