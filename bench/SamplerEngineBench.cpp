@@ -12,8 +12,8 @@
 
 // The sampler engine at the size of a full template: 15 parts, each with an instrument of
 // several velocity layers, 48 voices sounding and every part's modulation, delay and reverb on,
-// rendered at 48 kHz in blocks of 512 samples. It reports the cost as a share of real time and
-// the memory the loaded instruments take per minute of stereo audio.
+// rendered at 48 kHz in blocks of 512 samples. It reports the cost as a share of real time, the
+// memory of the engine itself and the memory the loaded instruments take per minute of stereo audio.
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -126,13 +126,17 @@ static void BM_SamplerEngineFifteenParts (benchmark::State& state)
     for (int part = 1; part <= numParts; ++part)
         instruments.push_back (writeInstrument (folder, part));
 
-    // The fixtures' buffers are freed by now but still resident; without handing them back the
-    // instruments would load into that memory and hardly count.
+    // Each reading is taken with freed memory handed back first: the fixtures' buffers, freed by
+    // now but still resident, would otherwise take the instruments in and hide them. The
+    // instruments are counted from the engine set up; the engine's own memory (its voices and
+    // effects chains) is counted apart.
     using orvo::bench::ResidentMemory;
     ResidentMemory::settle();
     const auto before = ResidentMemory::read();
     auto engine = std::make_unique<SamplerEngine>();
     setUpChains (*engine);
+    ResidentMemory::settle();
+    const auto ready = ResidentMemory::read();
 
     for (int part = 1; part <= numParts; ++part)
     {
@@ -192,6 +196,8 @@ static void BM_SamplerEngineFifteenParts (benchmark::State& state)
     }
 
     const double realTimeSeconds = (double) blocks * blockSize / sampleRate;
+    const auto peakAtEnd = ResidentMemory::read().peak;
+    ResidentMemory::settle();
     const auto atEnd = ResidentMemory::read();
     constexpr double megabyte = orvo::bench::mebibyte;
 
@@ -199,8 +205,9 @@ static void BM_SamplerEngineFifteenParts (benchmark::State& state)
     state.counters["realtime_percent"] = realTimeSeconds > 0.0 ? 100.0 * renderSeconds / realTimeSeconds : 0.0;
     state.counters["loaded_stereo_minutes"] = loadedMinutes;
     state.counters["packed_MB_per_minute"] = packedBytes / megabyte / loadedMinutes;
-    state.counters["rss_MB_per_minute"] = (double) (atEnd.resident - before.resident) / megabyte / loadedMinutes;
-    state.counters["peak_MB_per_minute"] = (double) (juce::jmax (afterLoading.peak, atEnd.peak) - before.resident) / megabyte / loadedMinutes;
+    state.counters["engine_MB"] = (double) (ready.resident - before.resident) / megabyte;
+    state.counters["rss_MB_per_minute"] = (double) (atEnd.resident - ready.resident) / megabyte / loadedMinutes;
+    state.counters["peak_MB_per_minute"] = (double) (juce::jmax (afterLoading.peak, peakAtEnd) - ready.resident) / megabyte / loadedMinutes;
 
     engine.reset();
     folder.deleteRecursively();
