@@ -47,12 +47,17 @@ void render (OrvoSamplerAudioProcessor& processor, double seconds)
     }
 }
 
-/** The growth of the process's memory since the reading before, after handing freed memory back. */
-std::pair<double, double> growthSince (const ResidentMemory& before)
+/** The growth of the process's memory since the reading before, after handing freed memory back,
+    in MiB, as the counters of the benchmark; "resident" is returned. */
+double countGrowthSince (const ResidentMemory& before, benchmark::State& state)
 {
     ResidentMemory::settle();
     const auto now = ResidentMemory::read();
-    return { (double) (now.resident - before.resident) / mebibyte, (double) (now.anonymous - before.anonymous) / mebibyte };
+    const auto resident = (double) (now.resident - before.resident) / mebibyte;
+    state.counters["resident_MiB"] = resident;
+    state.counters["anonymous_MiB"] = (double) (now.anonymous - before.anonymous) / mebibyte;
+    state.counters["allocated_MiB"] = (double) (now.allocated - before.allocated) / mebibyte;
+    return resident;
 }
 
 /** A library as the installation leaves it, in a temporary folder: the built starter templates in
@@ -105,10 +110,7 @@ static void ProcessorMemoryEmpty (benchmark::State& state)
         const auto before = ResidentMemory::read();
         auto processor = makePreparedProcessor();
         render (*processor, 1.0);
-        const auto [resident, anonymous] = growthSince (before);
-
-        state.counters["resident_MiB"] = resident;
-        state.counters["anonymous_MiB"] = anonymous;
+        countGrowthSince (before, state);
         state.counters["target_MiB"] = 12.0;
     }
 }
@@ -144,12 +146,10 @@ static void ProcessorMemoryStarterTemplate (benchmark::State& state)
 
         processor->requestStart();
         render (*processor, 2.0);
-        const auto [resident, anonymous] = growthSince (empty);
+        const auto resident = countGrowthSince (empty, state);
         const auto decoded = (double) decodedBytes (processor->samplerEngine) / mebibyte;
 
         state.counters["decoded_MiB"] = decoded;
-        state.counters["resident_MiB"] = resident;
-        state.counters["anonymous_MiB"] = anonymous;
         state.counters["resident_per_decoded"] = decoded > 0.0 ? resident / decoded : 0.0;
         state.counters["target_per_decoded"] = 1.5;
     }
