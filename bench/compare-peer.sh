@@ -65,11 +65,11 @@ write_notes() {
     done
     track+='\x00\xff\x2f\x00'
     local length
-    length=$(printf "$track" | wc -c)
+    length=$(printf '%b' "$track" | wc -c)
     {
         printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0MTrk'
-        printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(( length >> 24 & 255 )) $(( length >> 16 & 255 )) $(( length >> 8 & 255 )) $(( length & 255 )))"
-        printf "$track"
+        printf '%b' "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(( length >> 24 & 255 )) $(( length >> 16 & 255 )) $(( length >> 8 & 255 )) $(( length & 255 )))"
+        printf '%b' "$track"
     } > "$file"
 }
 
@@ -119,6 +119,13 @@ per_key=$(grep 'noteon' "$work/peer-long.log" | awk '{ print $4 }' | sort | uniq
 orvo_voices=$(counter voices < "$work/orvo.json")
 orvo_notes=$(counter notes < "$work/orvo.json")
 orvo_held=$(counter held_seconds < "$work/orvo.json")
+
+# ORVO read the notes from the file both sides play: what it found there checks the file.
+awk -v n="$orvo_notes" -v h="$orvo_held" -v notes="$notes" -v held="$long_hold" \
+    'BEGIN { exit !(n == notes && h > held - 0.01 && h < held + 0.01) }' \
+    || { say "ORVO found $orvo_notes notes held $orvo_held s in the MIDI file, not $notes held $long_hold s"; exit 1; }
+awk -v v="$orvo_voices" -v n="$orvo_notes" 'BEGIN { exit !(v < n) }' \
+    && say "warning: only $orvo_voices of ORVO's voices still sounded at the note-offs"
 
 orvo_us=$(printf '%s\n' "${orvo_long[@]}" | minimum)
 long_cpu=$(printf '%s\n' "${peer_long[@]}" | minimum)
