@@ -61,7 +61,7 @@ struct OscCommands::AddressTable
 //==============================================================================
 void OscCommands::attach (OrvoSamplerAudioProcessor& processor)
 {
-    processor.onOscMessage = [&processor] (const osc::Message& message) { apply (processor, message); };
+    processor.remoteControl.setMessageHandler ([&processor] (const osc::Message& message) { apply (processor, message); });
 }
 
 void OscCommands::apply (OrvoSamplerAudioProcessor& processor, const osc::Message& message)
@@ -104,9 +104,9 @@ void OscCommands::apply (OrvoSamplerAudioProcessor& processor, const osc::Messag
         error = "No ORVO control at " + message.address + " (see Settings > OSC Mapping...)";
 
     if (error.isNotEmpty())
-        processor.lastOscProblem = error;
+        processor.remoteControl.setLastProblem (error);
     else if (applied > 0)
-        processor.lastOscProblem.clear();
+        processor.remoteControl.clearLastProblem();
 }
 
 std::shared_ptr<const OscCommands::AddressTable> OscCommands::addressTable (int partCount)

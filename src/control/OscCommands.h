@@ -24,8 +24,8 @@ class OrvoSamplerAudioProcessor;
     which runs between two audio blocks (the processor's editLiveTemplate).
 
     apply() runs on the message thread for every received message. It never answers an error to the
-    sender: the first problem of a message is kept in the processor's lastOscProblem for the OSC
-    dialog, and a message that applies cleanly clears it. Only the template commands reply, with
+    sender: the first problem of a message is kept as the processor's last remote-control problem
+    for the OSC dialog, and a message that applies cleanly clears it. Only the template commands reply, with
     "/orvo/template/progress" and "/orvo/template/ready" to the sender's address on the processor's
     reply port.
 */

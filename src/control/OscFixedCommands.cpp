@@ -145,13 +145,7 @@ juce::File OscCommands::findTemplateFile (const juce::String& name)
 void OscCommands::sendReply (OrvoSamplerAudioProcessor& processor, const juce::String& senderIp,
                              const juce::String& address, const std::vector<osc::Arg>& args)
 {
-    if (senderIp.isEmpty())
-        return;
-
-    if (processor.oscReplyHandler)
-        processor.oscReplyHandler (address, args);
-    else
-        processor.oscServer.sendTo (senderIp, processor.oscReplyPort, osc::makeMessage (address, args));
+    processor.remoteControl.sendReply (senderIp, address, args);
 }
 
 void OscCommands::sendProgress (OrvoSamplerAudioProcessor& processor, const juce::String& senderIp,
@@ -352,7 +346,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
 
                     if (problem.isNotEmpty())
                     {
-                        job.processor->lastOscProblem = problem;
+                        job.processor->remoteControl.setLastProblem (problem);
                         OrvoLog::write (problem);
                     }
                 });

@@ -29,19 +29,7 @@ OrvoSamplerAudioProcessor::OrvoSamplerAudioProcessor (bool isOffline)
 
     parameterMirror.loadSelectedPartIntoParameters();
 
-    // The switch and port are read once here; the OSC dialog restarts the server itself.
-    const auto oscSettings = ExternalControlMap::readOscSettings();
-    oscEnabled = oscSettings.enabled;
-    oscPort = oscSettings.port;
-
-    oscServer.onMessage = [this] (const osc::Message& message)
-    {
-        if (onOscMessage != nullptr)
-            onOscMessage (message);
-    };
-
-    if (! offline && oscEnabled)
-        oscServer.start (oscPort, oscStartError);
+    remoteControl.startFromSettings (! offline);
 
     installUndoHooks();
     if (! offline)

@@ -2,14 +2,13 @@
 
 #include "processor/AutomationRecording.h"
 #include "processor/ExternalControlMap.h"
-#include "osc/OscMessage.h"
-#include "osc/OscServer.h"
 #include "engine/GenerativeEngine.h"
 #include "model/PartRules.h"
 #include "processor/NamedStates.h"
 #include "processor/OutputStages.h"
 #include "processor/ParameterValueTable.h"
 #include "processor/PartParameterMirror.h"
+#include "processor/RemoteControl.h"
 #include "processor/TemplatePreload.h"
 #include "processor/UndoHistory.h"
 #include "sampler/EffectsChain.h"
@@ -232,7 +231,6 @@ public:
     // Members, in construction order. Several subsystems use them directly.
 
     std::function<void (const juce::File&)> onTemplateFileRequested;
-    std::function<void (const juce::String&, const std::vector<osc::Arg>&)> oscReplyHandler;
     std::function<void()> onHistoryChanged;
 
     juce::AudioProcessorValueTreeState parameters;
@@ -306,20 +304,11 @@ public:
     TemplatePreload templatePreload { *this };
     std::atomic<bool> tempoBlink { true };
 
-    bool oscEnabled = false;
-    int oscPort = 8000;
-    juce::String oscStartError;
-    juce::String lastOscProblem;
+    RemoteControl remoteControl;
 
     NamedStates namedStates { *this };
 
     std::shared_ptr<bool> lifetimeToken = std::make_shared<bool> (true);
-    int oscReplyPort = 8001;
-
-    OscServer oscServer;
-    /** Applies one OSC message the server received, on the message thread. The remote-control
-        layer above the processor sets it (OscCommands::attach); until then messages are ignored. */
-    std::function<void (const osc::Message&)> onOscMessage;
 
 private:
     /** The transport's requests from the message thread that only the audio thread may act on,

@@ -77,8 +77,8 @@ void TemplatePreload::completeNeed (PreloadRun& run, const Need& need, std::shar
     if (sounds != nullptr)
         run.entry.items.push_back ({ instrument, need.modificationTimeMs, need.channel, std::move (sounds) });
     else
-        processor.lastOscProblem = "/orvo/template/preload: \"" + run.name + "\" uses " + instrument.getFileName()
-                                   + ", which could not be loaded (" + error + ")";
+        processor.remoteControl.setLastProblem ("/orvo/template/preload: \"" + run.name + "\" uses " + instrument.getFileName()
+                                   + ", which could not be loaded (" + error + ")");
 
     --run.remaining;
     run.doneWeight += need.weight;

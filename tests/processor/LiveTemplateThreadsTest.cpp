@@ -169,7 +169,7 @@ TEST (LiveTemplateThreadsTest, OscPartAndMasterSettersBesideRenderingBlocks)
         OscCommands::apply (*h, oscMessage ("/orvo/part/3/mute", i % 2 == 0 ? 'T' : 'F', 0.0));
         OscCommands::apply (*h, oscMessage ("/orvo/master/reverb/mix", 'f', x));
         OscCommands::apply (*h, oscMessage ("/orvo/master/delay/time", 'f', 100.0 + 400.0 * x));
-        EXPECT_TRUE (h->lastOscProblem.isEmpty()) << h->lastOscProblem;
+        EXPECT_TRUE (h->remoteControl.getLastProblem().isEmpty()) << h->remoteControl.getLastProblem();
 
         std::this_thread::yield();
     }

@@ -56,7 +56,7 @@ TEST (ProcessorLifetime, liveProcessorStartsItsThreadsAndStopsThemOnDestruction)
     {
         OrvoSamplerAudioProcessor processor (false);
 
-        EXPECT_EQ (processor.oscPort, 1);    // 0 is limited to the first valid port
+        EXPECT_EQ (processor.remoteControl.getPort(), 1);    // 0 is limited to the first valid port
         EXPECT_TRUE (processor.recordingThread.isThreadRunning());
         EXPECT_TRUE (processor.templateDiffLogTimer.isTimerRunning());
         EXPECT_EQ (processor.getName(), "ORVO Sampler");
@@ -74,8 +74,8 @@ TEST (ProcessorLifetime, offlineProcessorStartsNoServerNoRecordingThreadAndNoTim
 
     OrvoSamplerAudioProcessor processor (true);
 
-    EXPECT_TRUE (processor.oscEnabled);
-    EXPECT_FALSE (processor.oscServer.isListening());
+    EXPECT_TRUE (processor.remoteControl.isEnabled());
+    EXPECT_FALSE (processor.remoteControl.getServer().isListening());
     EXPECT_FALSE (processor.recordingThread.isThreadRunning());
     EXPECT_FALSE (processor.templateDiffLogTimer.isTimerRunning());
     // The saved (empty) mapping list is loaded all the same.
@@ -90,15 +90,15 @@ TEST (ProcessorLifetime, portsAreLimitedAndMappingsFallBackToDefaults)
     {
         writeControlSettings (false, c.savedPort);
         OrvoSamplerAudioProcessor processor (true);
-        EXPECT_EQ (processor.oscPort, c.expectedPort);
-        EXPECT_FALSE (processor.oscEnabled);
+        EXPECT_EQ (processor.remoteControl.getPort(), c.expectedPort);
+        EXPECT_FALSE (processor.remoteControl.isEnabled());
         EXPECT_EQ (processor.externalControlMap.getMappings().size(), ExternalControlMap::defaultMappings().size());
     }
     removeControlSettings();
 
     OrvoSamplerAudioProcessor withoutSettings (true);
-    EXPECT_EQ (withoutSettings.oscPort, 8000);
-    EXPECT_FALSE (withoutSettings.oscEnabled);
+    EXPECT_EQ (withoutSettings.remoteControl.getPort(), 8000);
+    EXPECT_FALSE (withoutSettings.remoteControl.isEnabled());
 }
 
 TEST (ProcessorLifetime, upperCaseOscKindLoadsAsMidiController)
