@@ -197,7 +197,7 @@ juce::String OscCommands::LoadJob::run() const
     }
 
     if (hasMeasure)
-        p.playFromMeasure (measureFrom (measure));
+        p.transport.playFromMeasure (measureFrom (measure));
 
     // The sender waits for these after every attempt, also a failed one: it must never hang.
     sendProgress (p, senderIp, name, 1.0f);
@@ -213,14 +213,14 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
 
     const auto start = [&p]
     {
-        if (! p.playing.load())
-            p.requestStart();
+        if (! p.transport.isPlaying())
+            p.transport.requestStart();
     };
 
     const auto stopPlaying = [&p]
     {
-        if (p.playing.load())
-            p.requestStop();
+        if (p.transport.isPlaying())
+            p.transport.requestStop();
     };
 
     switch (target.kind)
@@ -251,7 +251,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
                 return false;
             }
 
-            p.playFromMeasure (measureFrom (number));
+            p.transport.playFromMeasure (measureFrom (number));
             return true;
         }
 

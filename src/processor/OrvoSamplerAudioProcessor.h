@@ -9,6 +9,7 @@
 #include "processor/MetronomeState.h"
 #include "processor/ParameterValueTable.h"
 #include "processor/PreviewTone.h"
+#include "processor/ProcessorTransport.h"
 #include "processor/TemplatePreloadCache.h"
 #include "processor/UndoHistory.h"
 #include "sampler/EffectsChain.h"
@@ -89,20 +90,6 @@ public:
     /** The safety limiter on one output channel: pulls the gain down fast wherever the signal
         passes 0.6 and lets it recover slowly; gain carries over from one block to the next. */
     static void limitChannel (float* samples, int numSamples, float& gain) noexcept;
-
-    //==============================================================================
-    // Transport requests (message thread). The audio thread serves them at its next block.
-
-    /** Play button on: restart at restartMeasure and cancel a running stop countdown. */
-    void requestStart();
-    /** Play button off: release every note now and hard-stop channels 1..15 three seconds later. */
-    void requestStop();
-    /** Plays from a 1-based measure, restarting at once when already playing. */
-    void playFromMeasure (int measure);
-    /** Restarts at a measure when playing; does nothing when stopped. */
-    void restartWhilePlaying (int measure);
-    /** The user chose between the host's tempo (false) and the template's (true). */
-    void chooseTemplateTempo (bool useTemplate);
 
     //==============================================================================
     // Selected part and parameters (message thread).
@@ -432,24 +419,7 @@ public:
 
     GenerativeEngine generativeEngine;
 
-    // Transport. The host members are written by the audio thread and read by the editor and the
-    // template operations, hence atomic; the stop countdown belongs to the audio thread alone.
-    std::atomic<bool> playing { false };
-    std::atomic<bool> followHostTempo { false };
-    std::atomic<bool> hostMeterValid { false };
-    std::atomic<bool> hostPositionValid { false };
-    std::atomic<bool> hostTempoValid { false };
-    std::atomic<bool> useTemplateTempo { false };
-    std::atomic<double> tempoAtChoice { 0.0 };
-    std::atomic<double> hostTempo { 120.0 };
-    std::atomic<int> hostNumerator { 4 };
-    std::atomic<int> hostDenominator { 4 };
-    std::atomic<bool> hostSyncActive { false };
-    std::atomic<double> lastHostPpq { -1.0 };
-    std::atomic<bool> restartRequested { false };
-    std::atomic<int> restartMeasure { 1 };
-    std::atomic<bool> allNotesOffRequested { false };
-    double stopCountdownSeconds = -1.0;
+    ProcessorTransport transport { *this };
 
     std::atomic<bool> masterFxMode { false };
     juce::String currentTemplateFile;
@@ -467,7 +437,6 @@ public:
     juce::CriticalSection preloadLogLock;
     juce::StringArray preloadLog;
     juce::CriticalSection parameterLoadLock;
-    std::atomic<bool> tempoBlink { true };
 
     bool oscEnabled = false;
     int oscPort = 8000;
@@ -492,11 +461,6 @@ public:
     std::function<void (const osc::Message&)> onOscMessage;
 
 private:
-    /** The transport's requests from the message thread that only the audio thread may act on,
-        so that a Start right after a Stop is never overwritten by the Stop's countdown. */
-    enum TransportCommand { noCommand, startCommand, stopCommand };
-    std::atomic<int> transportCommand { noCommand };
-
     const bool offline;
     int suspendDepth = 0;
 
@@ -506,10 +470,6 @@ private:
     void checkTemplateDifferences();
 
     // Audio block stages.
-    bool runTransport (juce::MidiBuffer& midi, int numSamples) noexcept;
-    void readPlayHead (int numSamples, bool& render) noexcept;
-    void seekEngineToMeasure (int measure) noexcept;
-    void changeEngineSampleRate (double newRate) noexcept;
     void capturePreviewNotes (juce::MidiBuffer& midi) noexcept;
     void renderPreviewTones (juce::AudioBuffer<float>& buffer) noexcept;
     void renderFilePreview (juce::AudioBuffer<float>& buffer) noexcept;

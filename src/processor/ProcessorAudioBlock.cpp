@@ -76,7 +76,7 @@ void OrvoSamplerAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
     fileAuditioner.outputSampleRate = previewRate;
     previewMidiScratch.ensureSize (8192);
 
-    changeEngineSampleRate (sampleRate);
+    transport.changeEngineSampleRate (sampleRate);
 
     if (dryRecordBuffer.getNumChannels() != numChannels || dryRecordBuffer.getNumSamples() != blockSize)
         dryRecordBuffer.setSize (numChannels, blockSize, false, true, false);
@@ -92,7 +92,7 @@ void OrvoSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     buffer.clear();
 
-    runTransport (midi, numSamples);
+    transport.runTransport (midi, numSamples);
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
 

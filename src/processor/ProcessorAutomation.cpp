@@ -164,7 +164,7 @@ double OrvoSamplerAudioProcessor::automationRecordingNowBetweenBlocks (bool isPl
 
 void OrvoSamplerAudioProcessor::recordAutomationMove (int target, float value)
 {
-    const bool isPlaying = playing.load();
+    const bool isPlaying = transport.isPlaying();
     const double clockMs = juce::Time::getMillisecondCounterHiRes();
 
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -274,7 +274,7 @@ void OrvoSamplerAudioProcessor::stopAutomationRecording()
     if (! automationRecordArmed.load())
         return;
 
-    const double now = automationRecordingNowBetweenBlocks (playing.load(), juce::Time::getMillisecondCounterHiRes());
+    const double now = automationRecordingNowBetweenBlocks (transport.isPlaying(), juce::Time::getMillisecondCounterHiRes());
     automationRecordArmed = false;
     automationDrainTimer.stopTimer();
 

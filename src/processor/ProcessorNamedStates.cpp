@@ -184,7 +184,7 @@ juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemp
         measure = planDecidesKey (state) ? 1 : 0;
 
     if (restartAtStateMeasure && measure != 0)
-        restartWhilePlaying (measure);
+        transport.restartWhilePlaying (measure);
 
     return {};
 }

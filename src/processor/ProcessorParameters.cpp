@@ -258,10 +258,10 @@ void OrvoSamplerAudioProcessor::updateEngineParameters() noexcept
         generativeEngine.setKey (choiceOf (v.generativeKeyRoot.get(), numPitchClasses),
                                  (GenerativeTemplate::Mode) choiceOf (v.generativeKeyMode.get(), numModes));
 
-    const double tempo = followHostTempo.load() ? hostTempo.load() : (double) v.generativeTempo.get();
+    const double tempo = transport.isFollowingHostTempo() ? transport.getHostTempo() : (double) v.generativeTempo.get();
     templ.tempoBpm = ! (tempo >= 20.0) ? 20.0 : juce::jmin (300.0, tempo);
 
-    const auto meter = hostMeterValid.load() ? Tables::Meter { hostNumerator.load(), hostDenominator.load() }
+    const auto meter = transport.isHostMeterValid() ? Tables::Meter { transport.getHostNumerator(), transport.getHostDenominator() }
                                              : Tables::meterOptions[choiceOf (v.generativeMeter.get(), Tables::numMeters)];
     templ.meterNumerator = meter.numerator < 2 ? 1 : meter.numerator;
     templ.meterDenominator = meter.denominator < 2 ? 1 : meter.denominator;

@@ -201,7 +201,7 @@ bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, 
     if (addToRecents)
         recentTemplates.addFile (file);
 
-    if (playing.load())
+    if (transport.isPlaying())
         metronome.position = generativeEngine.getRenderPosition();
 
     writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
@@ -253,13 +253,7 @@ void OrvoSamplerAudioProcessor::newGenerativeTemplate()
 
     clearEffectTails (*this);
 
-    // Processing is suspended, so no audio block runs or starts while the transport's own state is
-    // set back here; a pending Start or Stop must not revive playback or its countdown afterwards.
-    playing.store (false);
-    restartRequested.store (false);
-    allNotesOffRequested.store (false);
-    transportCommand.store (noCommand);
-    stopCountdownSeconds = -1.0;
+    transport.stopForNewTemplate();
 
     samplerEngine.synth.allNotesOff (0, false);
     keyboardState.reset();

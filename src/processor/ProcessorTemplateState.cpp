@@ -44,7 +44,7 @@ GenerativeTemplate OrvoSamplerAudioProcessor::buildLiveTemplateSnapshot() const
 
     // The host's tempo has replaced the template's in the engine; the parameter still holds the
     // template's own.
-    if (followHostTempo)
+    if (transport.isFollowingHostTempo())
         snapshot.tempoBpm = parameterValue (ParamIDs::generativeTempo);
 
     for (size_t i = 0; i < snapshot.parts.size(); ++i)

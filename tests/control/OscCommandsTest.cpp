@@ -312,30 +312,30 @@ TEST_F (OscCommandsTest, ARunningKeyScaleArrangementOwnsKeyAndScale)
 TEST_F (OscCommandsTest, TransportCommands)
 {
     send ("/orvo/play", { s ("maybe") });
-    EXPECT_TRUE (harness->playing.load());
+    EXPECT_TRUE (harness->transport.isPlaying());
     EXPECT_EQ (harness->lastOscProblem, "");
 
-    harness->allNotesOffRequested = false;
+    harness.renderBlock (0);   // serves the pending requests
     send ("/orvo/play", { F() });
-    EXPECT_FALSE (harness->playing.load());
-    EXPECT_TRUE (harness->allNotesOffRequested.load());
+    EXPECT_FALSE (harness->transport.isPlaying());
+    EXPECT_TRUE (harness->transport.isReleasePending());
 
     // Stopping what is stopped still counts as done.
-    harness->allNotesOffRequested = false;
+    harness.renderBlock (0);   // serves the pending requests
     harness->lastOscProblem = "earlier problem";
     send ("/orvo/stop", { s ("ignored") });
-    EXPECT_FALSE (harness->allNotesOffRequested.load());
+    EXPECT_FALSE (harness->transport.isReleasePending());
     EXPECT_EQ (harness->lastOscProblem, "");
 
     send ("/orvo/play_from", { f (2.5) });
-    EXPECT_TRUE (harness->playing.load());
-    EXPECT_EQ (harness->restartMeasure.load(), 3);
+    EXPECT_TRUE (harness->transport.isPlaying());
+    EXPECT_EQ (harness->transport.getRestartMeasure(), 3);
 
     send ("/orvo/play_from", { T() });
-    EXPECT_EQ (harness->restartMeasure.load(), 1);
+    EXPECT_EQ (harness->transport.getRestartMeasure(), 1);
 
     send ("/orvo/play_from", { number ('d', 1.0e300) });
-    EXPECT_EQ (harness->restartMeasure.load(), std::numeric_limits<int>::max());
+    EXPECT_EQ (harness->transport.getRestartMeasure(), std::numeric_limits<int>::max());
 }
 
 TEST_F (OscCommandsTest, AFloodOfStarsIsRefusedAndTheNextMessageStillApplies)
@@ -440,8 +440,8 @@ TEST_F (OscTemplateCommandsTest, LoadRepliesAfterTheLoadAndCanStartAtAMeasure)
     EXPECT_EQ (harness->currentTemplateFile, file.getFullPathName());
     EXPECT_EQ (harness->generativeEngine.getLiveTemplate().parts.size(), 2u);
     EXPECT_FALSE (harness->isTemplateDirty());
-    EXPECT_TRUE (harness->playing.load());
-    EXPECT_EQ (harness->restartMeasure.load(), 3);
+    EXPECT_TRUE (harness->transport.isPlaying());
+    EXPECT_EQ (harness->transport.getRestartMeasure(), 3);
     EXPECT_EQ (replies, juce::StringArray ({ "/orvo/template/progress harbour dawn  1.000", "/orvo/template/ready harbour dawn " }));
 }
 

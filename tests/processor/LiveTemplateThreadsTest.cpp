@@ -103,7 +103,7 @@ void setUpPlayingParts (ProcessorHarness& h)
     }
 
     h->selectGenerativePartAndLoad (0);
-    h->requestStart();
+    h->transport.requestStart();
 }
 } // namespace
 

@@ -100,10 +100,9 @@ TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
     source.generativeEngine.setPartSoloed (2, true);
     source.recentTemplates.addFile (templateFile);
     source.currentTemplateFile = templateFile.getFullPathName();
-    source.tempoBlink = false;
+    source.transport.setTempoBlink (false);
     source.templateFade = 2.5f;
-    source.useTemplateTempo = true;
-    source.tempoAtChoice = 97.5;
+    source.transport.restoreTempoChoice (true, 97.5);
 
     ProcessorHarness targetHarness;
     auto& target = *targetHarness;
@@ -129,10 +128,10 @@ TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
 
     EXPECT_EQ (target.recentTemplates.getFile (0), templateFile);
     EXPECT_EQ (target.currentTemplateFile, templateFile.getFullPathName());
-    EXPECT_FALSE (target.tempoBlink.load());
+    EXPECT_FALSE (target.transport.isTempoBlinkOn());
     EXPECT_FLOAT_EQ (target.templateFade.load(), 2.5f);
-    EXPECT_TRUE (target.useTemplateTempo.load());
-    EXPECT_DOUBLE_EQ (target.tempoAtChoice.load(), 97.5);
+    EXPECT_TRUE (target.transport.isUsingTemplateTempo());
+    EXPECT_DOUBLE_EQ (target.transport.getTempoAtChoice(), 97.5);
 }
 
 TEST (SavedState, attributesOfAnOlderStateDoNotOutliveIt)
@@ -199,13 +198,13 @@ TEST (SavedState, dataThatIsNoStateOfThisProcessorChangesNothing)
         auto& processor = *harness;
         processor.writeParameter (ParamIDs::masterGain, -3.0f);
         processor.generativeEngine.getLiveTemplate().name = "Untouched";
-        processor.tempoBlink = false;
+        processor.transport.setTempoBlink (false);
 
         restore (processor, block);
 
         EXPECT_NEAR (processor.parameterValue (ParamIDs::masterGain), -3.0f, 1.0e-4f) << what;
         EXPECT_EQ (processor.generativeEngine.getLiveTemplate().name, "Untouched") << what;
-        EXPECT_FALSE (processor.tempoBlink.load()) << what;
+        EXPECT_FALSE (processor.transport.isTempoBlinkOn()) << what;
     }
 }
 
@@ -238,7 +237,7 @@ TEST (SavedState, settingsAndSwitchesAreReadWithTheirLimitsAndDefaults)
         restore (processor, stateWith (c.changes, c.removals));
 
         EXPECT_FLOAT_EQ (processor.templateFade.load(), c.fade) << c.what;
-        EXPECT_EQ (processor.tempoBlink.load(), c.blink) << c.what;
+        EXPECT_EQ (processor.transport.isTempoBlinkOn(), c.blink) << c.what;
 
         for (int i = 0; i < GenerativeEngine::numFlags; ++i)
         {

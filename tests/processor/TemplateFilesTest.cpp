@@ -64,7 +64,7 @@ TEST_F (TemplateFiles, aMissingFileFailsAndThePreviousTemplatePlaysOn)
     t.parts = { partOnChannel ("Lead", 1) };
     const auto file = load (t, "Playing");
 
-    processor.requestStart();
+    processor.transport.requestStart();
     harness.renderBlock (512);
     const auto position = processor.generativeEngine.getRenderPosition();
 
@@ -78,7 +78,7 @@ TEST_F (TemplateFiles, aMissingFileFailsAndThePreviousTemplatePlaysOn)
     EXPECT_FALSE (processor.isSuspended());
 
     harness.renderBlock (512);
-    EXPECT_TRUE (processor.playing.load());
+    EXPECT_TRUE (processor.transport.isPlaying());
     EXPECT_GT (processor.generativeEngine.getRenderPosition(), position);
 }
 
@@ -114,7 +114,7 @@ TEST_F (TemplateFiles, loadingSelectsPartOneClearsHistoryAndReportsMissingInstru
     const auto file = load (t);
     processor.selectGenerativePartAndLoad (1);
     processor.undoHistory.pushCustomAction ("Edit", [] {}, [] {});
-    processor.requestStart();
+    processor.transport.requestStart();
     harness.renderBlock (512);
     harness.renderBlock (512);
     ASSERT_GT (processor.metronome.position, 0);
@@ -127,7 +127,7 @@ TEST_F (TemplateFiles, loadingSelectsPartOneClearsHistoryAndReportsMissingInstru
     EXPECT_TRUE (processor.currentStateName.isEmpty());
 
     // Playback runs on, counted again from the reset engine.
-    EXPECT_TRUE (processor.playing.load());
+    EXPECT_TRUE (processor.transport.isPlaying());
     EXPECT_EQ (processor.metronome.position, processor.generativeEngine.getRenderPosition());
 
     EXPECT_EQ (processor.missingInstrumentFiles, juce::StringArray ({ "Bass: " + gone.getFullPathName() }));
@@ -226,7 +226,7 @@ TEST_F (TemplateFiles, aNewTemplateStopsEverythingAndStartsClean)
     processor.selectGenerativePartAndLoad (1);
     processor.writeParameter (ParamIDs::masterGain, -6.0f);
     processor.writeParameter (ParamIDs::metronomeEnabled, 1.0f);
-    processor.requestStart();
+    processor.transport.requestStart();
 
     juce::MidiBuffer note;
     note.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
@@ -239,7 +239,7 @@ TEST_F (TemplateFiles, aNewTemplateStopsEverythingAndStartsClean)
     // No release tail, and the Start asked for before does not come back.
     harness.renderBlock (512);
     EXPECT_EQ (peak (harness.output), 0.0f);
-    EXPECT_FALSE (processor.playing.load());
+    EXPECT_FALSE (processor.transport.isPlaying());
 
     EXPECT_TRUE (processor.generativeEngine.getLiveTemplate().parts.empty());
     EXPECT_TRUE (processor.currentTemplateFile.isEmpty());
