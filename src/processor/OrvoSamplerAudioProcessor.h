@@ -8,6 +8,7 @@
 #include "processor/FileAuditioner.h"
 #include "processor/MetronomeState.h"
 #include "processor/ParameterValueTable.h"
+#include "processor/PartParameterMirror.h"
 #include "processor/PreviewTone.h"
 #include "processor/ProcessorTransport.h"
 #include "processor/TemplatePreloadCache.h"
@@ -90,31 +91,6 @@ public:
     /** The safety limiter on one output channel: pulls the gain down fast wherever the signal
         passes 0.6 and lets it recover slowly; gain carries over from one block to the next. */
     static void limitChannel (float* samples, int numSamples, float& gain) noexcept;
-
-    //==============================================================================
-    // Selected part and parameters (message thread).
-
-    /** The 0-based selected part from "Gen. Selected Part", 0 when the template has no parts. */
-    int getSelectedPartIndex() const;
-    /** Selects a part and copies its fields into the part-view parameters. */
-    void selectGenerativePartAndLoad (int index);
-    /** Copies the selected part (and, in master-effects mode, the master effects) into the
-        part-view parameters under parameterLoadLock. */
-    void loadSelectedPartIntoParameters();
-    /** Copies the template's key, mode, tempo and meter into their parameters. */
-    void loadTemplateWideParameters();
-
-    /** Writes every parameter into the live template, the sampler channels, the voices and the
-        effects chains. Audio thread, prepareToPlay, or message thread with processing suspended. */
-    void updateEngineParameters() noexcept;
-
-    /** The plain value of a parameter in its own units, 0 when the ID names none. */
-    float parameterValue (const juce::String& paramID) const noexcept;
-    /** Sets a parameter to a plain value (snapped by its range) and notifies its listeners. */
-    void writeParameter (const juce::String& paramID, float value);
-    /** writeParameter for a value the model sets itself (a lane's chance, a named state's level):
-        no move of the user's hand, so it neither takes a playing lane over nor is recorded. */
-    void writeParameterFromModel (const juce::String& paramID, float value);
 
     //==============================================================================
     // Suspending the audio block around structural changes. Guards nest: processing resumes
@@ -411,7 +387,7 @@ public:
     std::array<std::vector<AutomationRecordingSample>, 4> automationSamples;
     AutomationRecordingListener automationListener { *this };
 
-    std::set<juce::String> partParameterIds;
+    PartParameterMirror parameterMirror { *this };
     std::atomic<float> templateFade { 1.0f };
 
     UndoHistory undoHistory { *this };
@@ -421,10 +397,8 @@ public:
 
     ProcessorTransport transport { *this };
 
-    std::atomic<bool> masterFxMode { false };
     juce::String currentTemplateFile;
     bool templateKindKnown = false;
-    std::atomic<bool> masterReverbFreeze { false };
     EffectsChain masterEffects;
 
     juce::ThreadPool midiImportPool { 1 };
@@ -433,10 +407,8 @@ public:
     MetronomeState metronome;
 
     juce::StringArray instrumentLoadErrors;
-    std::atomic<bool> loadingPartParameters { false };
     juce::CriticalSection preloadLogLock;
     juce::StringArray preloadLog;
-    juce::CriticalSection parameterLoadLock;
 
     bool oscEnabled = false;
     int oscPort = 8000;
@@ -475,14 +447,6 @@ private:
     void renderFilePreview (juce::AudioBuffer<float>& buffer) noexcept;
     void applyOutputFade (juce::AudioBuffer<float>& buffer) noexcept;
     void applySafetyLimiter (juce::AudioBuffer<float>& buffer) noexcept;
-
-    // Parameter write-back helpers.
-    void writeSelectedPartBack() noexcept;
-    void pushPartSoundSettings (int partIndex) noexcept;
-    void pushMasterEffects() noexcept;
-
-    // Built after the parameter tree, so that the engine update reads values without a lookup.
-    const ParameterValueTable parameterValueTable { parameters };
 
     // Automation recording. Knob moves made on another thread (mapped MIDI controllers move the
     // knobs from the audio thread) are posted through this FIFO with the facts of their moment;

@@ -204,9 +204,9 @@ bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, 
     if (transport.isPlaying())
         metronome.position = generativeEngine.getRenderPosition();
 
-    writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
-    loadSelectedPartIntoParameters();
-    loadTemplateWideParameters();
+    parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
+    parameterMirror.loadSelectedPartIntoParameters();
+    parameterMirror.loadTemplateWideParameters();
 
     unmatchedFiles.clear();
     missingInstrumentFiles.clear();
@@ -258,14 +258,14 @@ void OrvoSamplerAudioProcessor::newGenerativeTemplate()
     samplerEngine.synth.allNotesOff (0, false);
     keyboardState.reset();
 
-    writeParameter (ParamIDs::metronomeEnabled, 0.0f);
-    writeParameter (ParamIDs::generativeReverbFreeze, 0.0f);
-    writeParameter (ParamIDs::masterGain, 0.0f);
-    writeParameter (ParamIDs::generativeClockDiv, 2.0f);
-    writeParameter (ParamIDs::generativeFilterCutoffAutomationChance, 0.0f);
-    writeParameter (ParamIDs::generativeVolumeAutomationChance, 0.0f);
-    writeParameter (ParamIDs::generativePanAutomationChance, 0.0f);
-    writeParameter (ParamIDs::generativeFilterResonanceAutomationChance, 0.0f);
+    parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 0.0f);
+    parameterMirror.writeParameter (ParamIDs::generativeReverbFreeze, 0.0f);
+    parameterMirror.writeParameter (ParamIDs::masterGain, 0.0f);
+    parameterMirror.writeParameter (ParamIDs::generativeClockDiv, 2.0f);
+    parameterMirror.writeParameter (ParamIDs::generativeFilterCutoffAutomationChance, 0.0f);
+    parameterMirror.writeParameter (ParamIDs::generativeVolumeAutomationChance, 0.0f);
+    parameterMirror.writeParameter (ParamIDs::generativePanAutomationChance, 0.0f);
+    parameterMirror.writeParameter (ParamIDs::generativeFilterResonanceAutomationChance, 0.0f);
 
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
     {
@@ -274,11 +274,11 @@ void OrvoSamplerAudioProcessor::newGenerativeTemplate()
         channelMissingInstrumentFiles[(size_t) channel] = {};
     }
 
-    writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
-    loadSelectedPartIntoParameters();
-    loadTemplateWideParameters();
+    parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
+    parameterMirror.loadSelectedPartIntoParameters();
+    parameterMirror.loadTemplateWideParameters();
 
-    writeParameter (ParamIDs::generativeChordArpProbability, 0.0f);
+    parameterMirror.writeParameter (ParamIDs::generativeChordArpProbability, 0.0f);
 
     unmatchedFiles.clear();
     missingInstrumentFiles.clear();
@@ -340,7 +340,7 @@ void OrvoSamplerAudioProcessor::markTemplateSaved()
     {
         // The audio block runs the same push; the two must never write the live template at once.
         const ScopedProcessingSuspend suspend (*this);
-        updateEngineParameters();
+        parameterMirror.updateEngineParameters();
     }
 
     savedTemplateJson = templateJsonText (buildLiveTemplateSnapshot());

@@ -45,7 +45,7 @@ GenerativeTemplate OrvoSamplerAudioProcessor::buildLiveTemplateSnapshot() const
     // The host's tempo has replaced the template's in the engine; the parameter still holds the
     // template's own.
     if (transport.isFollowingHostTempo())
-        snapshot.tempoBpm = parameterValue (ParamIDs::generativeTempo);
+        snapshot.tempoBpm = parameterMirror.parameterValue (ParamIDs::generativeTempo);
 
     for (size_t i = 0; i < snapshot.parts.size(); ++i)
     {
