@@ -80,7 +80,7 @@ OrvoSamplerAudioProcessor::~OrvoSamplerAudioProcessor()
     instrumentSavePool.removeAllJobs (true, -1);
     samplerEngine.pool.removeAllJobs (true, -1);
 
-    stateRampTimer.stopTimer();
+    namedStates.stopRamps();
     templateDiffLogTimer.stopTimer();
     externalControlMap.attachParameters (nullptr);
 }

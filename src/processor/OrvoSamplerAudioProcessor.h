@@ -7,6 +7,7 @@
 #include "model/PartRules.h"
 #include "processor/FileAuditioner.h"
 #include "processor/MetronomeState.h"
+#include "processor/NamedStates.h"
 #include "processor/ParameterValueTable.h"
 #include "processor/PartParameterMirror.h"
 #include "processor/PreviewTone.h"
@@ -145,30 +146,6 @@ public:
     void setKeyAndScaleTogether (int keyRoot, int modeIndex);
 
     //==============================================================================
-    // Named states (message thread).
-
-    /** Applies a named state at once or with volume glides; always returns an empty text. */
-    juce::String applyTemplateState (const GenerativeTemplate::TemplateState& state, double fadeSeconds,
-                                     bool restartAtStateMeasure, bool processingAlreadySuspended);
-    /** The live template as a named state of that name. */
-    GenerativeTemplate::TemplateState captureLiveState (const juce::String& name) const;
-    /** Recalls the named state (name trimmed, case ignored); an empty text on success. */
-    juce::String recallTemplateState (const juce::String& name, double fadeSeconds);
-    /** Sets a part's level: the "Gen. Part Gain" parameter for the selected part, the part's gain
-        otherwise. */
-    void setPartVolumeDb (int partIndex, float volumeDb);
-
-    // Named states: capture and the current state (message thread).
-
-    /** Stores the live settings as a named state (name trimmed); a state whose name differs only
-        in letter case is replaced in place. False with a sentence in error for an empty name or
-        when a new state would pass the limit of states. */
-    bool captureTemplateState (const juce::String& name, juce::String& error);
-    /** The current state's name as the template spells it; empty when the template holds no
-        state of that name. */
-    juce::String getCurrentTemplateStateName() const;
-
-    //==============================================================================
     // Template preload (message thread). The decoding runs on the sampler's pool; progress and
     // results come back on the message thread.
 
@@ -296,29 +273,6 @@ public:
         OrvoSamplerAudioProcessor& processor;
     };
 
-    /** One running volume glide of a named-state recall. */
-    struct StateRamp
-    {
-        int partIndex = 0;
-        float startDb = 0.0f;
-        float targetDb = 0.0f;
-        double startMs = 0.0;
-        double durationMs = 0.0;
-        bool muteAtEnd = false;
-        float restoreDb = 0.0f;
-    };
-
-    /** The 33 ms message-thread timer that advances stateRamps. */
-    class StateRampTimer : public juce::Timer
-    {
-    public:
-        explicit StateRampTimer (OrvoSamplerAudioProcessor& owner) : processor (owner) {}
-        void timerCallback() override;
-
-    private:
-        OrvoSamplerAudioProcessor& processor;
-    };
-
     /** Somebody waiting for a running template preload. */
     struct PreloadListener
     {
@@ -415,9 +369,7 @@ public:
     juce::String oscStartError;
     juce::String lastOscProblem;
 
-    std::vector<StateRamp> stateRamps;
-    juce::String currentStateName;
-    StateRampTimer stateRampTimer { *this };
+    NamedStates namedStates { *this };
 
     TemplatePreloadCache preloadCache;
     std::set<juce::String> preloadsInProgress;

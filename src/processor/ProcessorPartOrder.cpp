@@ -139,8 +139,7 @@ bool OrvoSamplerAudioProcessor::applyPartOrder (const std::vector<int>& order)
         channelMissingInstrumentFiles[to] = oldMissing[(size_t) from + 1];
     }
 
-    for (auto& ramp : stateRamps)
-        ramp.partIndex = movedIndex (ramp.partIndex);
+    namedStates.followPartOrder (newIndexOf);
 
     undoHistory.clear();
     parameterMirror.selectGenerativePartAndLoad (newIndexOf[(size_t) selected]);

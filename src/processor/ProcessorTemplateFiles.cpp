@@ -190,7 +190,7 @@ bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, 
 
     currentTemplateFile = file.getFullPathName();
     preloadCache.touch (file);
-    stateRamps.clear();
+    namedStates.forgetRampsAndCurrentState();
     undoHistory.clear();
 
     // The old template's notes stop dead: their release tails would play over the new template.
@@ -213,8 +213,6 @@ bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, 
     clearChannelsOfPartsWithoutInstrument();
     loadEachPartsOwnInstrument();
 
-    currentStateName = {};
-
     auto& live = generativeEngine.getLiveTemplate();
 
     if (! live.states.empty())
@@ -229,7 +227,7 @@ bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, 
 
         // A copy: applying the state may change the live template's list of states.
         const auto state = first;
-        applyTemplateState (state, 0.0, false, true);
+        namedStates.applyTemplateState (state, 0.0, false, true);
     }
 
     templateKindKnown = true;
@@ -240,8 +238,7 @@ void OrvoSamplerAudioProcessor::newGenerativeTemplate()
 {
     const ScopedProcessingSuspend suspend (*this);
 
-    stateRamps.clear();
-    currentStateName = {};
+    namedStates.forgetRampsAndCurrentState();
 
     forgetWorkOfTheOldParts (*this);
     generativeEngine.newBlankTemplate();
@@ -362,14 +359,14 @@ bool OrvoSamplerAudioProcessor::isTemplateDirty() const
 
     // While a state fades in, its ramps are still on their way: judging the parts now would call
     // the recall itself a change.
-    if (live.states.empty() || ! stateRamps.empty() || currentStateName.isEmpty())
+    if (live.states.empty() || namedStates.hasRunningRamps() || namedStates.getCurrentTemplateStateName().isEmpty())
         return false;
 
-    const auto wanted = currentStateName.trim();
+    const auto wanted = namedStates.getCurrentTemplateStateName();
 
     for (const auto& state : live.states)
         if (state.name.equalsIgnoreCase (wanted))
-            return driftedFromState (captureLiveState (state.name), state);
+            return driftedFromState (namedStates.captureLiveState (state.name), state);
 
     return false;
 }

@@ -126,14 +126,14 @@ TEST (LiveTemplateThreadsTest, KnobMovesSnapshotsCapturesAndDeclicksBesideRender
         h->parameterMirror.writeParameter (ParamIDs::generativeRest, 0.1f * x);
 
         const auto snapshot = h->buildLiveTemplateSnapshot();
-        const auto live = h->captureLiveState ("Live");
+        const auto live = h->namedStates.captureLiveState ("Live");
         EXPECT_EQ (snapshot.parts.size(), 3u);
         EXPECT_EQ (live.parts.size(), 3u);
 
         if (i % 50 == 0)
         {
             juce::String error;
-            EXPECT_TRUE (h->captureTemplateState ("Verse", error)) << error;
+            EXPECT_TRUE (h->namedStates.captureTemplateState ("Verse", error)) << error;
         }
 
         // Stopping a channel fades the voices that sound on it.
