@@ -111,7 +111,7 @@ TEST (LiveTemplateThreadsTest, KnobMovesSnapshotsCapturesAndDeclicksBesideRender
 {
     ProcessorHarness h (true, 48000.0, 256);
     setUpPlayingParts (h);
-    h->startAutomationRecording();
+    h->automation.startAutomationRecording();
 
     RenderThread audio (h, 200);
 
@@ -143,7 +143,7 @@ TEST (LiveTemplateThreadsTest, KnobMovesSnapshotsCapturesAndDeclicksBesideRender
     }
 
     audio.stop();
-    h->stopAutomationRecording();
+    h->automation.stopAutomationRecording();
     EXPECT_GE (audio.blocks.load(), 200);
     EXPECT_GT (audio.peak.load(), 0.0f) << "the parts sounded";
 }

@@ -483,13 +483,13 @@ TEST (NamedStates, StateLevelsNeitherTakeOverNorRecordThePlayingVolumeLaneOfTheS
     lane.length = 1.0f;
     lane.chance = 1.0f;
     lane.points = { { 0.0f, 0.2f }, { 1.0f, 0.8f } };
-    h->setAutomationLane (0, AutomationVolume, lane);
+    h->automation.setAutomationLane (0, AutomationVolume, lane);
     h->transport.requestStart();
     h.renderBlock (512);
 
     const auto& output = h->generativeEngine.getPartState (0).automation[AutomationVolume];
     ASSERT_TRUE (output.active) << "the lane plays";
-    h->startAutomationRecording();
+    h->automation.startAutomationRecording();
 
     struct Case { double fade; float level; };
 
@@ -501,11 +501,11 @@ TEST (NamedStates, StateLevelsNeitherTakeOverNorRecordThePlayingVolumeLaneOfTheS
 
         EXPECT_FLOAT_EQ (levelOf (h, 0), c.level) << "fade " << c.fade;
         EXPECT_FALSE (output.held.load()) << "fade " << c.fade;
-        EXPECT_TRUE (h->automationSamples[AutomationVolume].empty()) << "fade " << c.fade;
+        EXPECT_TRUE (h->automation.getRecordedSamples (AutomationVolume).empty()) << "fade " << c.fade;
     }
 
     // The user's own move of the same knob does both.
     h->parameterMirror.writeParameter (ParamIDs::generativePartGain, -1.0f);
     EXPECT_TRUE (output.held.load());
-    EXPECT_FALSE (h->automationSamples[AutomationVolume].empty());
+    EXPECT_FALSE (h->automation.getRecordedSamples (AutomationVolume).empty());
 }
