@@ -6,12 +6,10 @@
 #include "osc/OscServer.h"
 #include "engine/GenerativeEngine.h"
 #include "model/PartRules.h"
-#include "processor/FileAuditioner.h"
-#include "processor/MetronomeState.h"
 #include "processor/NamedStates.h"
+#include "processor/OutputStages.h"
 #include "processor/ParameterValueTable.h"
 #include "processor/PartParameterMirror.h"
-#include "processor/PreviewTone.h"
 #include "processor/ProcessorTransport.h"
 #include "processor/TemplatePreloadCache.h"
 #include "processor/UndoHistory.h"
@@ -89,10 +87,6 @@ public:
 
     /** The text of the editor's non-finite diagnostic, empty while nothing was caught. */
     juce::String getNonFiniteDiagnostic() const;
-
-    /** The safety limiter on one output channel: pulls the gain down fast wherever the signal
-        passes 0.6 and lets it recover slowly; gain carries over from one block to the next. */
-    static void limitChannel (float* samples, int numSamples, float& gain) noexcept;
 
     //==============================================================================
     // Suspending the audio block around structural changes. Guards nest: processing resumes
@@ -267,14 +261,8 @@ public:
     SamplerEngine samplerEngine;
     SamplerEngineAsync samplerAsync { samplerEngine };
 
-    FileAuditioner fileAuditioner;
-    std::array<PreviewTone, 128> previewTones {};
-    juce::MidiBuffer previewMidiScratch;
-    double previewSampleRate = 44100.0;
-    std::atomic<int> keysPlayMode { 0 };
-    bool anyPreviewToneActive = false;
+    OutputStages output { *this };
     juce::AudioBuffer<float> dryRecordBuffer;
-    float limiterGains[2] { 1.0f, 1.0f };
 
     std::array<juce::String, 17> channelInstrumentFiles;
     juce::String lastAutoMapFolder;
@@ -301,7 +289,6 @@ public:
     AutomationRecording automation { *this };
 
     PartParameterMirror parameterMirror { *this };
-    std::atomic<float> templateFade { 1.0f };
 
     UndoHistory undoHistory { *this };
     std::vector<juce::Colour> partColours;
@@ -316,8 +303,6 @@ public:
 
     juce::ThreadPool midiImportPool { 1 };
     std::atomic<int> midiImportGeneration { 0 };
-
-    MetronomeState metronome;
 
     juce::StringArray instrumentLoadErrors;
     juce::CriticalSection preloadLogLock;
@@ -351,13 +336,6 @@ private:
     void installUndoHooks();
     bool installPreloadedSounds (const juce::File& instrument, int channel);
     void checkTemplateDifferences();
-
-    // Audio block stages.
-    void capturePreviewNotes (juce::MidiBuffer& midi) noexcept;
-    void renderPreviewTones (juce::AudioBuffer<float>& buffer) noexcept;
-    void renderFilePreview (juce::AudioBuffer<float>& buffer) noexcept;
-    void applyOutputFade (juce::AudioBuffer<float>& buffer) noexcept;
-    void applySafetyLimiter (juce::AudioBuffer<float>& buffer) noexcept;
 
     // Saved state.
     bool restoreStateTemplate (const juce::XmlElement& state);

@@ -245,7 +245,7 @@ void OrvoSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destData
     xml->setAttribute (recentTemplatesAttribute, recentTemplates.toString());
     xml->setAttribute (recentInstrumentsAttribute, recentInstruments.toString());
     xml->setAttribute (tempoBlinkAttribute, transport.isTempoBlinkOn() ? 1 : 0);
-    xml->setAttribute (templateFadeAttribute, (double) templateFade.load());
+    xml->setAttribute (templateFadeAttribute, (double) output.getTemplateFade());
     xml->setAttribute (useTemplateTempoAttribute, transport.isUsingTemplateTempo() ? 1 : 0);
     xml->setAttribute (tempoAtChoiceAttribute, transport.getTempoAtChoice());
 
@@ -294,7 +294,7 @@ void OrvoSamplerAudioProcessor::setStateInformation (const void* data, int sizeI
     transport.setTempoBlink (xml->getBoolAttribute (tempoBlinkAttribute, true));
 
     const auto fade = xml->getDoubleAttribute (templateFadeAttribute, 1.0);
-    templateFade = (float) (std::isfinite (fade) ? juce::jlimit (0.0, maxTemplateFadeSeconds, fade) : 1.0);
+    output.setTemplateFade ((float) (std::isfinite (fade) ? juce::jlimit (0.0, maxTemplateFadeSeconds, fade) : 1.0));
 
     const auto tempo = xml->getDoubleAttribute (tempoAtChoiceAttribute, 0.0);
     transport.restoreTempoChoice (xml->getBoolAttribute (useTemplateTempoAttribute, false), std::isfinite (tempo) ? tempo : 0.0);

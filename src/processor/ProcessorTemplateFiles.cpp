@@ -202,7 +202,7 @@ bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, 
         recentTemplates.addFile (file);
 
     if (transport.isPlaying())
-        metronome.position = generativeEngine.getRenderPosition();
+        output.moveMetronomeTo (generativeEngine.getRenderPosition());
 
     parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
     parameterMirror.loadSelectedPartIntoParameters();

@@ -351,7 +351,7 @@ void ProcessorTransport::readPlayHead (int numSamples, bool& render) noexcept
             return;
 
         processor.generativeEngine.reset();
-        processor.metronome.position = processor.generativeEngine.getRenderPosition();
+        processor.output.moveMetronomeTo (processor.generativeEngine.getRenderPosition());
         restartRequested.store (false);
         restartMeasure.store (1);
         hostSyncActive = true;
@@ -378,7 +378,7 @@ void ProcessorTransport::readPlayHead (int numSamples, bool& render) noexcept
         else
             processor.generativeEngine.reset();
 
-        processor.metronome.position = processor.generativeEngine.getRenderPosition();
+        processor.output.moveMetronomeTo (processor.generativeEngine.getRenderPosition());
     }
 
     render = true;
@@ -424,9 +424,7 @@ void ProcessorTransport::changeEngineSampleRate (double newRate) noexcept
     {
         engine.setSampleRate (newRate);
         engine.reset();
-        processor.metronome.sampleRate = newRate;
-        processor.metronome.position = 0;
-        processor.metronome.clickSamplesLeft = 0;
+        processor.output.changeMetronomeSampleRate (newRate, 0);
         return;
     }
 
@@ -441,7 +439,5 @@ void ProcessorTransport::changeEngineSampleRate (double newRate) noexcept
         engine.rescaleSampleRate (newRate);
     }
 
-    processor.metronome.sampleRate = newRate;
-    processor.metronome.clickSamplesLeft = 0;
-    processor.metronome.position = engine.getRenderPosition();
+    processor.output.changeMetronomeSampleRate (newRate, engine.getRenderPosition());
 }

@@ -101,7 +101,7 @@ TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
     source.recentTemplates.addFile (templateFile);
     source.currentTemplateFile = templateFile.getFullPathName();
     source.transport.setTempoBlink (false);
-    source.templateFade = 2.5f;
+    source.output.setTemplateFade (2.5f);
     source.transport.restoreTempoChoice (true, 97.5);
 
     ProcessorHarness targetHarness;
@@ -129,7 +129,7 @@ TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
     EXPECT_EQ (target.recentTemplates.getFile (0), templateFile);
     EXPECT_EQ (target.currentTemplateFile, templateFile.getFullPathName());
     EXPECT_FALSE (target.transport.isTempoBlinkOn());
-    EXPECT_FLOAT_EQ (target.templateFade.load(), 2.5f);
+    EXPECT_FLOAT_EQ (target.output.getTemplateFade(), 2.5f);
     EXPECT_TRUE (target.transport.isUsingTemplateTempo());
     EXPECT_DOUBLE_EQ (target.transport.getTempoAtChoice(), 97.5);
 }
@@ -236,7 +236,7 @@ TEST (SavedState, settingsAndSwitchesAreReadWithTheirLimitsAndDefaults)
         auto& processor = *harness;
         restore (processor, stateWith (c.changes, c.removals));
 
-        EXPECT_FLOAT_EQ (processor.templateFade.load(), c.fade) << c.what;
+        EXPECT_FLOAT_EQ (processor.output.getTemplateFade(), c.fade) << c.what;
         EXPECT_EQ (processor.transport.isTempoBlinkOn(), c.blink) << c.what;
 
         for (int i = 0; i < GenerativeEngine::numFlags; ++i)
