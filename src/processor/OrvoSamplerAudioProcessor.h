@@ -11,7 +11,7 @@
 #include "processor/ParameterValueTable.h"
 #include "processor/PartParameterMirror.h"
 #include "processor/ProcessorTransport.h"
-#include "processor/TemplatePreloadCache.h"
+#include "processor/TemplatePreload.h"
 #include "processor/UndoHistory.h"
 #include "sampler/EffectsChain.h"
 #include "sampler/PerformanceRecorder.h"
@@ -141,31 +141,6 @@ public:
     void setKeyAndScaleTogether (int keyRoot, int modeIndex);
 
     //==============================================================================
-    // Template preload (message thread). The decoding runs on the sampler's pool; progress and
-    // results come back on the message thread.
-
-    /** Decodes the instruments of a template into the preload cache ahead of its load, or joins
-        a running preload of it, or finds it already cached (onDone is then called before the
-        return). An empty text when accepted, else why not. onProgress hears fractions below 1;
-        onDone is called once the instruments are cached. Either may be empty. */
-    juce::String preloadTemplate (const juce::File& templateFile, std::function<void (float)> onProgress,
-                                  std::function<void()> onDone);
-    /** Cancels a running preload of the template (its result is dropped when it ends) and forgets
-        its cached instruments. */
-    void unloadPreloadedTemplate (const juce::File& templateFile);
-    /** Cancels every running preload and empties the preload cache. */
-    void unloadAllPreloadedTemplates();
-    /** True while the template's instruments are being decoded. */
-    bool isTemplateBeingPreloaded (const juce::File& templateFile) const;
-    /** True while a preload of the template runs whose result will be dropped (it was unloaded). */
-    bool isTemplatePreloadCancelled (const juce::File& templateFile) const;
-    /** Calls callback when the next preload of the template finishes uncancelled; a callback added
-        while none runs waits for the next one. */
-    void runWhenPreloaded (const juce::File& templateFile, std::function<void()> callback);
-    /** Writes one timing line of a preload to the system log and keeps it in preloadLog. */
-    void logPreloadTiming (const juce::String& line);
-
-    //==============================================================================
     // Part content and instruments (message thread).
 
     /** Called with (ok, notes, warnings, error) once an instrument load or folder import ends. */
@@ -232,13 +207,6 @@ public:
     juce::String pathBeforeAutoMap;
 
     //==============================================================================
-    /** Somebody waiting for a running template preload. */
-    struct PreloadListener
-    {
-        std::function<void (float)> onProgress;
-        std::function<void()> onDone;
-    };
-
     /** A timer that runs one installed callback. */
     class CallbackTimer : public juce::Timer
     {
@@ -305,8 +273,7 @@ public:
     std::atomic<int> midiImportGeneration { 0 };
 
     juce::StringArray instrumentLoadErrors;
-    juce::CriticalSection preloadLogLock;
-    juce::StringArray preloadLog;
+    TemplatePreload templatePreload { *this };
 
     bool oscEnabled = false;
     int oscPort = 8000;
@@ -315,13 +282,8 @@ public:
 
     NamedStates namedStates { *this };
 
-    TemplatePreloadCache preloadCache;
-    std::set<juce::String> preloadsInProgress;
-    std::set<juce::String> cancelledPreloads;
-    std::map<juce::String, std::vector<std::function<void (std::shared_ptr<SamplerEngineAsync::PreparedSounds>, const juce::String&)>>> preparedSoundWaiters;
     std::shared_ptr<bool> lifetimeToken = std::make_shared<bool> (true);
     int oscReplyPort = 8001;
-    std::map<juce::String, std::vector<PreloadListener>> preloadListeners;
 
     OscServer oscServer;
     /** Applies one OSC message the server received, on the message thread. The remote-control
@@ -334,7 +296,6 @@ private:
 
     void loadSavedControllerMappings();
     void installUndoHooks();
-    bool installPreloadedSounds (const juce::File& instrument, int channel);
     void checkTemplateDifferences();
 
     // Saved state.

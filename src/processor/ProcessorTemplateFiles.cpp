@@ -189,7 +189,7 @@ bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, 
     forgetWorkOfTheOldParts (*this);
 
     currentTemplateFile = file.getFullPathName();
-    preloadCache.touch (file);
+    templatePreload.markPreloadUsed (file);
     namedStates.forgetRampsAndCurrentState();
     undoHistory.clear();
 
