@@ -94,7 +94,7 @@ juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemp
         }
         else
         {
-            setKeyAndScaleTogether (state.key, (int) state.mode);
+            liveTemplate.setKeyAndScaleTogether (state.key, (int) state.mode);
         }
     }
 
@@ -195,7 +195,7 @@ GenerativeTemplate::TemplateState OrvoSamplerAudioProcessor::captureLiveState (c
     const auto& engine = generativeEngine;
 
     // The audio block writes the selected part, the tempo and the meter while this reads.
-    const auto t = copyLiveTemplate();
+    const auto t = liveTemplate.copyLiveTemplate();
 
     TemplateState state;
     state.name = name;

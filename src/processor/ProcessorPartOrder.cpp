@@ -32,9 +32,9 @@ void permute (Sequence& items, const std::vector<int>& order)
 }
 } // namespace
 
-bool OrvoSamplerAudioProcessor::applyPartOrder (const std::vector<int>& order)
+bool LiveTemplate::applyPartOrder (const std::vector<int>& order)
 {
-    auto& engine = generativeEngine;
+    auto& engine = processor.generativeEngine;
     auto& parts = engine.getLiveTemplate().parts;
     const int n = (int) parts.size();
 
@@ -42,7 +42,7 @@ bool OrvoSamplerAudioProcessor::applyPartOrder (const std::vector<int>& order)
         || n > GenerativeEngine::numFlags)
         return false;
 
-    const int selected = getSelectedPartIndex();
+    const int selected = processor.getSelectedPartIndex();
 
     std::vector<int> newIndexOf ((size_t) n, -1);
 
@@ -61,7 +61,7 @@ bool OrvoSamplerAudioProcessor::applyPartOrder (const std::vector<int>& order)
     // The selected part's level lives in its knob until the next block writes it back.
     auto liveVolumeOf = [&] (int k)
     {
-        return k == newIndexOf[(size_t) selected] ? parameterValue (ParamIDs::generativePartGain) : parts[(size_t) k].gainDb;
+        return k == newIndexOf[(size_t) selected] ? processor.parameterValue (ParamIDs::generativePartGain) : parts[(size_t) k].gainDb;
     };
 
     // Jobs still running were asked for the channels and part indices that change hands here.
@@ -127,7 +127,7 @@ bool OrvoSamplerAudioProcessor::applyPartOrder (const std::vector<int>& order)
     for (int from = 0; from < n; ++from)
         newChannelOf[(size_t) from + 1] = newIndexOf[(size_t) from] + 1;
 
-    samplerEngine.moveChannels (newChannelOf);
+    processor.samplerEngine.moveChannels (newChannelOf);
 
     const auto oldPaths = channelInstrumentFiles;
     const auto oldMissing = channelMissingInstrumentFiles;
@@ -139,26 +139,26 @@ bool OrvoSamplerAudioProcessor::applyPartOrder (const std::vector<int>& order)
         channelMissingInstrumentFiles[to] = oldMissing[(size_t) from + 1];
     }
 
-    for (auto& ramp : stateRamps)
+    for (auto& ramp : processor.stateRamps)
         ramp.partIndex = movedIndex (ramp.partIndex);
 
-    undoHistory.clear();
-    selectGenerativePartAndLoad (newIndexOf[(size_t) selected]);
+    processor.undoHistory.clear();
+    processor.selectGenerativePartAndLoad (newIndexOf[(size_t) selected]);
     return true;
 }
 
-void OrvoSamplerAudioProcessor::moveGenerativePart (int from, int to)
+void LiveTemplate::moveGenerativePart (int from, int to)
 {
-    const ScopedProcessingSuspend suspend (*this);
-    const juce::ScopedLock sl (parameterLoadLock);
-    const int n = (int) generativeEngine.getLiveTemplate().parts.size();
+    const ScopedProcessingSuspend suspend (processor);
+    const juce::ScopedLock sl (processor.parameterLoadLock);
+    const int n = (int) processor.generativeEngine.getLiveTemplate().parts.size();
 
     if (from < 1 || from > n || to < 1 || to > n || from == to)
         return;
 
     // Every voice changes channel with its part; fading them out avoids a click when they stop.
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
-        samplerEngine.declickStopVoicesForChannel (channel);
+        processor.samplerEngine.declickStopVoicesForChannel (channel);
 
     std::vector<int> order;
 
@@ -169,10 +169,10 @@ void OrvoSamplerAudioProcessor::moveGenerativePart (int from, int to)
     order.insert (order.begin() + (to - 1), from - 1);
 
     if (applyPartOrder (order))
-        selectGenerativePartAndLoad (to - 1);
+        processor.selectGenerativePartAndLoad (to - 1);
 }
 
-juce::Colour OrvoSamplerAudioProcessor::colourForPart (int index)
+juce::Colour LiveTemplate::colourForPart (int index)
 {
     if (index <= 3)
         return fixedColours[juce::jmax (index, 0)];

@@ -167,55 +167,55 @@ void clearEffectTails (OrvoSamplerAudioProcessor& processor)
 /** Everything still under way for the parts of the template being replaced: pending jobs would
     land in the new template's parts and channels, and discarding an auto-map would clear a new
     part's channel and load the old instrument back into it. */
-void forgetWorkOfTheOldParts (OrvoSamplerAudioProcessor& processor)
+void forgetWorkOfTheOldParts (OrvoSamplerAudioProcessor& processor, juce::String& pathBeforeAutoMap)
 {
-    processor.supersedePendingJobs();
+    processor.liveTemplate.supersedePendingJobs();
 
     processor.samplerEngine.lastAutoMappedInstrument.reset();
     processor.samplerEngine.lastAutoMapResults.clear();
     processor.samplerEngine.lastAutoMappedChannel = 0;
-    processor.pathBeforeAutoMap = {};
+    pathBeforeAutoMap = {};
 }
 } // namespace
 
 //==============================================================================
-bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, juce::String& error, bool addToRecents)
+bool LiveTemplate::loadGenerativeTemplate (const juce::File& file, juce::String& error, bool addToRecents)
 {
-    const ScopedProcessingSuspend suspend (*this);
+    const ScopedProcessingSuspend suspend (processor);
 
-    if (! generativeEngine.loadTemplate (file, error))
+    if (! processor.generativeEngine.loadTemplate (file, error))
         return false;
 
-    forgetWorkOfTheOldParts (*this);
+    forgetWorkOfTheOldParts (processor, pathBeforeAutoMap);
 
     currentTemplateFile = file.getFullPathName();
-    preloadCache.touch (file);
-    stateRamps.clear();
-    undoHistory.clear();
+    processor.preloadCache.touch (file);
+    processor.stateRamps.clear();
+    processor.undoHistory.clear();
 
     // The old template's notes stop dead: their release tails would play over the new template.
-    samplerEngine.synth.allNotesOff (0, false);
+    processor.samplerEngine.synth.allNotesOff (0, false);
 
-    clearEffectTails (*this);
+    clearEffectTails (processor);
 
     if (addToRecents)
         recentTemplates.addFile (file);
 
-    if (playing.load())
-        metronome.position = generativeEngine.getRenderPosition();
+    if (processor.playing.load())
+        processor.metronome.position = processor.generativeEngine.getRenderPosition();
 
-    writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
-    loadSelectedPartIntoParameters();
-    loadTemplateWideParameters();
+    processor.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
+    processor.loadSelectedPartIntoParameters();
+    processor.loadTemplateWideParameters();
 
     unmatchedFiles.clear();
     missingInstrumentFiles.clear();
     clearChannelsOfPartsWithoutInstrument();
     loadEachPartsOwnInstrument();
 
-    currentStateName = {};
+    processor.currentStateName = {};
 
-    auto& live = generativeEngine.getLiveTemplate();
+    auto& live = processor.generativeEngine.getLiveTemplate();
 
     if (! live.states.empty())
     {
@@ -229,69 +229,69 @@ bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, 
 
         // A copy: applying the state may change the live template's list of states.
         const auto state = first;
-        applyTemplateState (state, 0.0, false, true);
+        processor.applyTemplateState (state, 0.0, false, true);
     }
 
     templateKindKnown = true;
     return true;
 }
 
-void OrvoSamplerAudioProcessor::newGenerativeTemplate()
+void LiveTemplate::newGenerativeTemplate()
 {
-    const ScopedProcessingSuspend suspend (*this);
+    const ScopedProcessingSuspend suspend (processor);
 
-    stateRamps.clear();
-    currentStateName = {};
+    processor.stateRamps.clear();
+    processor.currentStateName = {};
 
-    forgetWorkOfTheOldParts (*this);
-    generativeEngine.newBlankTemplate();
+    forgetWorkOfTheOldParts (processor, pathBeforeAutoMap);
+    processor.generativeEngine.newBlankTemplate();
 
     currentTemplateFile = {};
     templateKindKnown = false;
 
-    undoHistory.clear();
+    processor.undoHistory.clear();
 
-    clearEffectTails (*this);
+    clearEffectTails (processor);
 
     // Processing is suspended, so no audio block runs or starts while the transport's own state is
     // set back here; a pending Start or Stop must not revive playback or its countdown afterwards.
-    playing.store (false);
-    restartRequested.store (false);
-    allNotesOffRequested.store (false);
-    transportCommand.store (noCommand);
-    stopCountdownSeconds = -1.0;
+    processor.playing.store (false);
+    processor.restartRequested.store (false);
+    processor.allNotesOffRequested.store (false);
+    processor.transportCommand.store (OrvoSamplerAudioProcessor::noCommand);
+    processor.stopCountdownSeconds = -1.0;
 
-    samplerEngine.synth.allNotesOff (0, false);
-    keyboardState.reset();
+    processor.samplerEngine.synth.allNotesOff (0, false);
+    processor.keyboardState.reset();
 
-    writeParameter (ParamIDs::metronomeEnabled, 0.0f);
-    writeParameter (ParamIDs::generativeReverbFreeze, 0.0f);
-    writeParameter (ParamIDs::masterGain, 0.0f);
-    writeParameter (ParamIDs::generativeClockDiv, 2.0f);
-    writeParameter (ParamIDs::generativeFilterCutoffAutomationChance, 0.0f);
-    writeParameter (ParamIDs::generativeVolumeAutomationChance, 0.0f);
-    writeParameter (ParamIDs::generativePanAutomationChance, 0.0f);
-    writeParameter (ParamIDs::generativeFilterResonanceAutomationChance, 0.0f);
+    processor.writeParameter (ParamIDs::metronomeEnabled, 0.0f);
+    processor.writeParameter (ParamIDs::generativeReverbFreeze, 0.0f);
+    processor.writeParameter (ParamIDs::masterGain, 0.0f);
+    processor.writeParameter (ParamIDs::generativeClockDiv, 2.0f);
+    processor.writeParameter (ParamIDs::generativeFilterCutoffAutomationChance, 0.0f);
+    processor.writeParameter (ParamIDs::generativeVolumeAutomationChance, 0.0f);
+    processor.writeParameter (ParamIDs::generativePanAutomationChance, 0.0f);
+    processor.writeParameter (ParamIDs::generativeFilterResonanceAutomationChance, 0.0f);
 
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
     {
-        samplerEngine.clearInstrumentForChannel (channel);
+        processor.samplerEngine.clearInstrumentForChannel (channel);
         channelInstrumentFiles[(size_t) channel] = {};
         channelMissingInstrumentFiles[(size_t) channel] = {};
     }
 
-    writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
-    loadSelectedPartIntoParameters();
-    loadTemplateWideParameters();
+    processor.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
+    processor.loadSelectedPartIntoParameters();
+    processor.loadTemplateWideParameters();
 
-    writeParameter (ParamIDs::generativeChordArpProbability, 0.0f);
+    processor.writeParameter (ParamIDs::generativeChordArpProbability, 0.0f);
 
     unmatchedFiles.clear();
     missingInstrumentFiles.clear();
 }
 
 //==============================================================================
-bool OrvoSamplerAudioProcessor::saveGenerativeTemplateAs (const juce::File& file, juce::String& error)
+bool LiveTemplate::saveGenerativeTemplateAs (const juce::File& file, juce::String& error)
 {
     auto snapshot = buildLiveTemplateSnapshot();
 
@@ -322,7 +322,7 @@ bool OrvoSamplerAudioProcessor::saveGenerativeTemplateAs (const juce::File& file
     if (! snapshot.writeToJsonFile (target, error))
         return false;
 
-    auto& live = generativeEngine.getLiveTemplate();
+    auto& live = processor.generativeEngine.getLiveTemplate();
     live.name = name;
 
     for (const auto& part : snapshot.parts)
@@ -341,21 +341,21 @@ bool OrvoSamplerAudioProcessor::saveGenerativeTemplateAs (const juce::File& file
     return true;
 }
 
-void OrvoSamplerAudioProcessor::markTemplateSaved()
+void LiveTemplate::markTemplateSaved()
 {
     {
         // The audio block runs the same push; the two must never write the live template at once.
-        const ScopedProcessingSuspend suspend (*this);
-        updateEngineParameters();
+        const ScopedProcessingSuspend suspend (processor);
+        processor.updateEngineParameters();
     }
 
     savedTemplateJson = templateJsonText (buildLiveTemplateSnapshot());
     templateDiffLogged = false;
 }
 
-bool OrvoSamplerAudioProcessor::isTemplateDirty() const
+bool LiveTemplate::isTemplateDirty() const
 {
-    if (! generativeEngine.isTemplateLoaded())
+    if (! processor.generativeEngine.isTemplateLoaded())
         return false;
 
     const auto current = templateJsonText (buildLiveTemplateSnapshot());
@@ -364,18 +364,18 @@ bool OrvoSamplerAudioProcessor::isTemplateDirty() const
         && ! GenerativeTemplate::jsonEquivalent (juce::JSON::parse (current), juce::JSON::parse (savedTemplateJson)))
         return true;
 
-    const auto& live = generativeEngine.getLiveTemplate();
+    const auto& live = processor.generativeEngine.getLiveTemplate();
 
     // While a state fades in, its ramps are still on their way: judging the parts now would call
     // the recall itself a change.
-    if (live.states.empty() || ! stateRamps.empty() || currentStateName.isEmpty())
+    if (live.states.empty() || ! processor.stateRamps.empty() || processor.currentStateName.isEmpty())
         return false;
 
-    const auto wanted = currentStateName.trim();
+    const auto wanted = processor.currentStateName.trim();
 
     for (const auto& state : live.states)
         if (state.name.equalsIgnoreCase (wanted))
-            return driftedFromState (captureLiveState (state.name), state);
+            return driftedFromState (processor.captureLiveState (state.name), state);
 
     return false;
 }
