@@ -9,6 +9,7 @@
 #include "processor/LiveTemplate.h"
 #include "processor/MetronomeState.h"
 #include "processor/ParameterValueTable.h"
+#include "processor/PartParameterMirror.h"
 #include "processor/PreviewTone.h"
 #include "processor/TemplatePreloadCache.h"
 #include "processor/UndoHistory.h"
@@ -104,31 +105,6 @@ public:
     void restartWhilePlaying (int measure);
     /** The user chose between the host's tempo (false) and the template's (true). */
     void chooseTemplateTempo (bool useTemplate);
-
-    //==============================================================================
-    // Selected part and parameters (message thread).
-
-    /** The 0-based selected part from "Gen. Selected Part", 0 when the template has no parts. */
-    int getSelectedPartIndex() const;
-    /** Selects a part and copies its fields into the part-view parameters. */
-    void selectGenerativePartAndLoad (int index);
-    /** Copies the selected part (and, in master-effects mode, the master effects) into the
-        part-view parameters under parameterLoadLock. */
-    void loadSelectedPartIntoParameters();
-    /** Copies the template's key, mode, tempo and meter into their parameters. */
-    void loadTemplateWideParameters();
-
-    /** Writes every parameter into the live template, the sampler channels, the voices and the
-        effects chains. Audio thread, prepareToPlay, or message thread with processing suspended. */
-    void updateEngineParameters() noexcept;
-
-    /** The plain value of a parameter in its own units, 0 when the ID names none. */
-    float parameterValue (const juce::String& paramID) const noexcept;
-    /** Sets a parameter to a plain value (snapped by its range) and notifies its listeners. */
-    void writeParameter (const juce::String& paramID, float value);
-    /** writeParameter for a value the model sets itself (a lane's chance, a named state's level):
-        no move of the user's hand, so it neither takes a playing lane over nor is recorded. */
-    void writeParameterFromModel (const juce::String& paramID, float value);
 
     //==============================================================================
     // Suspending the audio block around structural changes. Guards nest: processing resumes
@@ -298,7 +274,7 @@ public:
     std::array<std::vector<AutomationRecordingSample>, 4> automationSamples;
     AutomationRecordingListener automationListener { *this };
 
-    std::set<juce::String> partParameterIds;
+    PartParameterMirror parameterMirror { *this };
     std::atomic<float> templateFade { 1.0f };
 
     UndoHistory undoHistory { *this };
@@ -324,16 +300,12 @@ public:
     std::atomic<bool> allNotesOffRequested { false };
     double stopCountdownSeconds = -1.0;
 
-    std::atomic<bool> masterFxMode { false };
-    std::atomic<bool> masterReverbFreeze { false };
     EffectsChain masterEffects;
 
     MetronomeState metronome;
 
-    std::atomic<bool> loadingPartParameters { false };
     juce::CriticalSection preloadLogLock;
     juce::StringArray preloadLog;
-    juce::CriticalSection parameterLoadLock;
     std::atomic<bool> tempoBlink { true };
 
     bool oscEnabled = false;
@@ -384,14 +356,6 @@ private:
     void renderFilePreview (juce::AudioBuffer<float>& buffer) noexcept;
     void applyOutputFade (juce::AudioBuffer<float>& buffer) noexcept;
     void applySafetyLimiter (juce::AudioBuffer<float>& buffer) noexcept;
-
-    // Parameter write-back helpers.
-    void writeSelectedPartBack() noexcept;
-    void pushPartSoundSettings (int partIndex) noexcept;
-    void pushMasterEffects() noexcept;
-
-    // Built after the parameter tree, so that the engine update reads values without a lookup.
-    const ParameterValueTable parameterValueTable { parameters };
 
     // Automation recording. Knob moves made on another thread (mapped MIDI controllers move the
     // knobs from the audio thread) are posted through this FIFO with the facts of their moment;

@@ -82,7 +82,7 @@ void OrvoSamplerAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
         dryRecordBuffer.setSize (numChannels, blockSize, false, true, false);
 
     masterEffects.prepare (spec);
-    updateEngineParameters();
+    parameterMirror.updateEngineParameters();
 }
 
 void OrvoSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -101,7 +101,7 @@ void OrvoSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     externalControlMap.handleControllerMessages (midi);
 
-    updateEngineParameters();
+    parameterMirror.updateEngineParameters();
 
     // While the key/scale plan runs it owns the key, so the update above does not pass the knobs'
     // key on. The engine still gets its call once per block, with the key already in force: that
@@ -138,8 +138,8 @@ void OrvoSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
         recorder.pushBlock (buffer);
 
     const auto& live = generativeEngine.getLiveTemplate();
-    metronome.render (buffer, numSamples, parameterValue (ParamIDs::metronomeEnabled) >= 0.5f,
-                      parameterValue (ParamIDs::metronomeGain), live.tempoBpm, live.meterNumerator, live.meterDenominator);
+    metronome.render (buffer, numSamples, parameterMirror.parameterValue (ParamIDs::metronomeEnabled) >= 0.5f,
+                      parameterMirror.parameterValue (ParamIDs::metronomeGain), live.tempoBpm, live.meterNumerator, live.meterDenominator);
 
     applySafetyLimiter (buffer);
     renderFilePreview (buffer);
@@ -156,14 +156,14 @@ juce::String OrvoSamplerAudioProcessor::getNonFiniteDiagnostic() const
 
     const EffectsChain* chain = &masterEffects;
 
-    if (! masterFxMode.load())
+    if (! parameterMirror.isMasterFxMode())
     {
         const auto& parts = generativeEngine.getLiveTemplate().parts;
         int channel = 1;
 
         if (! parts.empty())
         {
-            const auto index = (size_t) juce::jlimit (0, (int) parts.size() - 1, getSelectedPartIndex());
+            const auto index = (size_t) juce::jlimit (0, (int) parts.size() - 1, parameterMirror.getSelectedPartIndex());
             channel = juce::jlimit (1, SamplerEngine::numChannels, parts[index].midiChannel);
         }
 

@@ -96,10 +96,10 @@ void OrvoSamplerAudioProcessor::applyAutomationLane (int partIndex, AutomationTa
             generativeEngine.getPartState ((size_t) partIndex).automation[target].resetOutput();
     }
 
-    if (partIndex == getSelectedPartIndex())
+    if (partIndex == parameterMirror.getSelectedPartIndex())
     {
         // The chance knob follows the model here; it is no user move to be written back or recorded.
-        writeParameterFromModel (parametersOf (target).chance, lanePlays (lane) ? lane.chance : 0.0f);
+        parameterMirror.writeParameterFromModel (parametersOf (target).chance, lanePlays (lane) ? lane.chance : 0.0f);
     }
 }
 
@@ -114,7 +114,7 @@ void OrvoSamplerAudioProcessor::clearAutomationLane (AutomationTarget target)
     if (target < 0 || target >= numAutomationTargets)
         return;
 
-    const int selected = getSelectedPartIndex();
+    const int selected = parameterMirror.getSelectedPartIndex();
     const auto& parts = generativeEngine.getLiveTemplate().parts;
 
     AutomationLane lane;
@@ -216,7 +216,7 @@ void OrvoSamplerAudioProcessor::AutomationRecordingListener::parameterChanged (c
 {
     auto& p = processor;
 
-    if (p.loadingPartParameters.load())
+    if (p.parameterMirror.isLoadingPartParameters())
         return;
 
     const int target = targetOfParameter (parameterID);
@@ -225,10 +225,10 @@ void OrvoSamplerAudioProcessor::AutomationRecordingListener::parameterChanged (c
         return;
 
     if (p.automationRecordArmed.load())
-        p.recordAutomationMove (target, p.parameterValue (parameterID));
+        p.recordAutomationMove (target, p.parameterMirror.parameterValue (parameterID));
 
     // The user's hand wins over a playing lane until "Resume Automation".
-    const int selected = p.getSelectedPartIndex();
+    const int selected = p.parameterMirror.getSelectedPartIndex();
     auto& engine = p.generativeEngine;
 
     if (selected < engine.getNumPartStates())
@@ -249,7 +249,7 @@ void OrvoSamplerAudioProcessor::startAutomationRecording()
     ++automationRecordGeneration;
     drainPostedAutomationMoves();
 
-    automationRecordPart = getSelectedPartIndex();
+    automationRecordPart = parameterMirror.getSelectedPartIndex();
     automationRecordStartMs = juce::Time::getMillisecondCounterHiRes();
 
     {
@@ -260,7 +260,7 @@ void OrvoSamplerAudioProcessor::startAutomationRecording()
     for (int target = 0; target < numAutomationTargets; ++target)
     {
         automationSamples[(size_t) target].clear();
-        automationRecordStartValues[target] = parameterValue (parametersOf (target).knob);
+        automationRecordStartValues[target] = parameterMirror.parameterValue (parametersOf (target).knob);
     }
 
     automationRecordArmed = true;

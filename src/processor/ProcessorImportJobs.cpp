@@ -157,11 +157,11 @@ void LiveTemplate::cancelAutoMapImport()
 void LiveTemplate::loadImportedMidiAsync (const juce::File& file, MidiImportCallback callback)
 {
     const bool hadPart = ! processor.generativeEngine.getLiveTemplate().parts.empty();
-    const int partIndex = hadPart ? processor.getSelectedPartIndex() : 0;
+    const int partIndex = hadPart ? processor.parameterMirror.getSelectedPartIndex() : 0;
 
-    const auto quantise = (GenerativePart::MidiQuantize) (int) processor.parameterValue (ParamIDs::generativeMidiNoteLengthQuantize);
-    const bool melodyOnly = processor.parameterValue (ParamIDs::generativeMidiMelodyOnly) >= 0.5f;
-    const bool snapTriplets = processor.parameterValue (ParamIDs::generativeMidiSnapTriplets) >= 0.5f;
+    const auto quantise = (GenerativePart::MidiQuantize) (int) processor.parameterMirror.parameterValue (ParamIDs::generativeMidiNoteLengthQuantize);
+    const bool melodyOnly = processor.parameterMirror.parameterValue (ParamIDs::generativeMidiMelodyOnly) >= 0.5f;
+    const bool snapTriplets = processor.parameterMirror.parameterValue (ParamIDs::generativeMidiSnapTriplets) >= 0.5f;
 
     const int request = ++midiImportGeneration;
     const std::weak_ptr<bool> alive = processor.lifetimeToken;
@@ -227,7 +227,7 @@ void LiveTemplate::loadImportedMidiAsync (const juce::File& file, MidiImportCall
 void LiveTemplate::replaceSelectedPartMidiAsync (const juce::File& file, MidiImportCallback callback)
 {
     const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
-    const int index = processor.getSelectedPartIndex();
+    const int index = processor.parameterMirror.getSelectedPartIndex();
 
     if (parts.empty() || parts[(size_t) index].kind != GenerativePart::MidiImport)
     {

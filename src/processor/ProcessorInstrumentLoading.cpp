@@ -26,7 +26,7 @@ void LiveTemplate::loadInstrumentAsync (const juce::File& file, InstrumentLoadCa
     const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
     const bool hasPart = ! parts.empty();
     const int channel = hasPart ? getSelectedChannel() : 1;
-    const int partIndex = hasPart ? processor.getSelectedPartIndex() : 0;
+    const int partIndex = hasPart ? processor.parameterMirror.getSelectedPartIndex() : 0;
 
     const auto previousPath = SamplerEngine::isValidChannel (channel) ? channelInstrumentFiles[(size_t) channel] : juce::String();
     std::vector<DrumLane> previousLanes;

@@ -26,9 +26,9 @@ using TemplateState = GenerativeTemplate::TemplateState;
     the knob into that part), the part's own gain for the others. */
 float currentPartVolumeDb (const OrvoSamplerAudioProcessor& p, const GenerativeTemplate& t, int partIndex)
 {
-    if (partIndex == p.getSelectedPartIndex())
+    if (partIndex == p.parameterMirror.getSelectedPartIndex())
         if (p.parameters.getParameter (ParamIDs::generativePartGain) != nullptr)
-            return p.parameterValue (ParamIDs::generativePartGain);
+            return p.parameterMirror.parameterValue (ParamIDs::generativePartGain);
 
     return t.parts[(size_t) partIndex].gainDb;
 }
@@ -89,8 +89,8 @@ juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemp
     {
         if (processingAlreadySuspended)
         {
-            writeParameter (ParamIDs::generativeKeyRoot, (float) state.key);
-            writeParameter (ParamIDs::generativeKeyMode, (float) state.mode);
+            parameterMirror.writeParameter (ParamIDs::generativeKeyRoot, (float) state.key);
+            parameterMirror.writeParameter (ParamIDs::generativeKeyMode, (float) state.mode);
         }
         else
         {
@@ -98,7 +98,7 @@ juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemp
         }
     }
 
-    writeParameter (ParamIDs::generativeTempo, state.tempoBpm);
+    parameterMirror.writeParameter (ParamIDs::generativeTempo, state.tempoBpm);
 
     stateRamps.clear();
 
@@ -108,7 +108,7 @@ juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemp
         // The block would otherwise write the part-view knobs back into the selected part between
         // the setters below and the copy of the new values into the knobs, undoing the state.
         const ScopedProcessingSuspend suspend (*this);
-        updateEngineParameters();
+        parameterMirror.updateEngineParameters();
 
         bool anySet = false;
 
@@ -125,7 +125,7 @@ juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemp
         }
 
         if (anySet && ! parts.empty())
-            loadSelectedPartIntoParameters();
+            parameterMirror.loadSelectedPartIntoParameters();
     }
 
     const double now = juce::Time::getMillisecondCounterHiRes();
@@ -249,7 +249,7 @@ bool OrvoSamplerAudioProcessor::captureTemplateState (const juce::String& name, 
         // The selected part's knobs belong in the snapshot; the audio block must not run this at
         // the same time.
         const ScopedProcessingSuspend suspend (*this);
-        updateEngineParameters();
+        parameterMirror.updateEngineParameters();
     }
 
     const auto stateName = existing != nullptr ? existing->name : trimmed;
@@ -296,12 +296,12 @@ void OrvoSamplerAudioProcessor::setPartVolumeDb (int partIndex, float volumeDb)
     if (partIndex < 0 || partIndex >= (int) parts.size() || ! std::isfinite (volumeDb))
         return;
 
-    if (partIndex == getSelectedPartIndex())
+    if (partIndex == parameterMirror.getSelectedPartIndex())
     {
         // The audio block copies the knob into the part, so writing the part would not last. A
         // state's level is no move of the user's hand: it must neither take a playing volume lane
         // over nor be recorded into one.
-        writeParameterFromModel (ParamIDs::generativePartGain, volumeDb);
+        parameterMirror.writeParameterFromModel (ParamIDs::generativePartGain, volumeDb);
         return;
     }
 

@@ -94,7 +94,7 @@ bool LiveTemplate::addGenerativePart()
     if (SamplerEngine::isValidChannel (newChannel))
         channelInstrumentFiles[(size_t) newChannel] = {};
 
-    processor.selectGenerativePartAndLoad ((int) parts.size() - 1);
+    processor.parameterMirror.selectGenerativePartAndLoad ((int) parts.size() - 1);
     return true;
 }
 
@@ -157,7 +157,7 @@ bool LiveTemplate::syncDrumLanesToInstrument()
     if (parts.empty())
         return false;
 
-    const int partIndex = processor.getSelectedPartIndex();
+    const int partIndex = processor.parameterMirror.getSelectedPartIndex();
     const auto& part = parts[(size_t) partIndex];
     const int channel = part.midiChannel;
 
@@ -212,7 +212,7 @@ void LiveTemplate::snapPartRangeToInstrument()
     if (parts.empty())
         return;
 
-    const auto& part = parts[(size_t) processor.getSelectedPartIndex()];
+    const auto& part = parts[(size_t) processor.parameterMirror.getSelectedPartIndex()];
     const int channel = part.midiChannel;
 
     if (part.kind == GenerativePart::MidiImport || ! part.rangeFollowsInstrument || ! SamplerEngine::isValidChannel (channel))
@@ -250,12 +250,12 @@ void LiveTemplate::snapPartRangeToInstrument()
     if (low <= 0 && high >= 127)
         return;
 
-    processor.writeParameter (ParamIDs::generativePitchRangeLow, (float) low);
-    processor.writeParameter (ParamIDs::generativePitchRangeHigh, (float) high);
+    processor.parameterMirror.writeParameter (ParamIDs::generativePitchRangeLow, (float) low);
+    processor.parameterMirror.writeParameter (ParamIDs::generativePitchRangeHigh, (float) high);
 }
 
 int LiveTemplate::getSelectedChannel() const
 {
     const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
-    return parts.empty() ? 1 : parts[(size_t) processor.getSelectedPartIndex()].midiChannel;
+    return parts.empty() ? 1 : parts[(size_t) processor.parameterMirror.getSelectedPartIndex()].midiChannel;
 }

@@ -42,7 +42,7 @@ bool LiveTemplate::applyPartOrder (const std::vector<int>& order)
         || n > GenerativeEngine::numFlags)
         return false;
 
-    const int selected = processor.getSelectedPartIndex();
+    const int selected = processor.parameterMirror.getSelectedPartIndex();
 
     std::vector<int> newIndexOf ((size_t) n, -1);
 
@@ -61,7 +61,7 @@ bool LiveTemplate::applyPartOrder (const std::vector<int>& order)
     // The selected part's level lives in its knob until the next block writes it back.
     auto liveVolumeOf = [&] (int k)
     {
-        return k == newIndexOf[(size_t) selected] ? processor.parameterValue (ParamIDs::generativePartGain) : parts[(size_t) k].gainDb;
+        return k == newIndexOf[(size_t) selected] ? processor.parameterMirror.parameterValue (ParamIDs::generativePartGain) : parts[(size_t) k].gainDb;
     };
 
     // Jobs still running were asked for the channels and part indices that change hands here.
@@ -143,14 +143,14 @@ bool LiveTemplate::applyPartOrder (const std::vector<int>& order)
         ramp.partIndex = movedIndex (ramp.partIndex);
 
     processor.undoHistory.clear();
-    processor.selectGenerativePartAndLoad (newIndexOf[(size_t) selected]);
+    processor.parameterMirror.selectGenerativePartAndLoad (newIndexOf[(size_t) selected]);
     return true;
 }
 
 void LiveTemplate::moveGenerativePart (int from, int to)
 {
     const ScopedProcessingSuspend suspend (processor);
-    const juce::ScopedLock sl (processor.parameterLoadLock);
+    const PartParameterMirror::ScopedLoadLock sl (processor.parameterMirror);
     const int n = (int) processor.generativeEngine.getLiveTemplate().parts.size();
 
     if (from < 1 || from > n || to < 1 || to > n || from == to)
@@ -169,7 +169,7 @@ void LiveTemplate::moveGenerativePart (int from, int to)
     order.insert (order.begin() + (to - 1), from - 1);
 
     if (applyPartOrder (order))
-        processor.selectGenerativePartAndLoad (to - 1);
+        processor.parameterMirror.selectGenerativePartAndLoad (to - 1);
 }
 
 juce::Colour LiveTemplate::colourForPart (int index)

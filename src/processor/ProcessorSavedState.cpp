@@ -403,8 +403,8 @@ bool OrvoSamplerAudioProcessor::restoreStateTemplate (const juce::XmlElement& st
         }
     }
 
-    loadSelectedPartIntoParameters();
-    loadTemplateWideParameters();
+    parameterMirror.loadSelectedPartIntoParameters();
+    parameterMirror.loadTemplateWideParameters();
 
     for (int channel = (int) templ.parts.size() + 1; channel <= SamplerEngine::numChannels; ++channel)
     {

@@ -35,6 +35,6 @@ void LiveTemplate::setKeyAndScaleTogether (int keyRoot, int modeIndex)
     // The block takes both values over at its start; held off meanwhile, it never composes with
     // the new root in the old mode or the old root in the new mode.
     const ScopedProcessingSuspend suspend (processor);
-    processor.writeParameter (ParamIDs::generativeKeyRoot, (float) keyRoot);
-    processor.writeParameter (ParamIDs::generativeKeyMode, (float) modeIndex);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeKeyRoot, (float) keyRoot);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeKeyMode, (float) modeIndex);
 }

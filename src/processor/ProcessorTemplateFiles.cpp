@@ -204,9 +204,9 @@ bool LiveTemplate::loadGenerativeTemplate (const juce::File& file, juce::String&
     if (processor.playing.load())
         processor.metronome.position = processor.generativeEngine.getRenderPosition();
 
-    processor.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
-    processor.loadSelectedPartIntoParameters();
-    processor.loadTemplateWideParameters();
+    processor.parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
+    processor.parameterMirror.loadSelectedPartIntoParameters();
+    processor.parameterMirror.loadTemplateWideParameters();
 
     unmatchedFiles.clear();
     missingInstrumentFiles.clear();
@@ -264,14 +264,14 @@ void LiveTemplate::newGenerativeTemplate()
     processor.samplerEngine.synth.allNotesOff (0, false);
     processor.keyboardState.reset();
 
-    processor.writeParameter (ParamIDs::metronomeEnabled, 0.0f);
-    processor.writeParameter (ParamIDs::generativeReverbFreeze, 0.0f);
-    processor.writeParameter (ParamIDs::masterGain, 0.0f);
-    processor.writeParameter (ParamIDs::generativeClockDiv, 2.0f);
-    processor.writeParameter (ParamIDs::generativeFilterCutoffAutomationChance, 0.0f);
-    processor.writeParameter (ParamIDs::generativeVolumeAutomationChance, 0.0f);
-    processor.writeParameter (ParamIDs::generativePanAutomationChance, 0.0f);
-    processor.writeParameter (ParamIDs::generativeFilterResonanceAutomationChance, 0.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 0.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeReverbFreeze, 0.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::masterGain, 0.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeClockDiv, 2.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeFilterCutoffAutomationChance, 0.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeVolumeAutomationChance, 0.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativePanAutomationChance, 0.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeFilterResonanceAutomationChance, 0.0f);
 
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
     {
@@ -280,11 +280,11 @@ void LiveTemplate::newGenerativeTemplate()
         channelMissingInstrumentFiles[(size_t) channel] = {};
     }
 
-    processor.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
-    processor.loadSelectedPartIntoParameters();
-    processor.loadTemplateWideParameters();
+    processor.parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
+    processor.parameterMirror.loadSelectedPartIntoParameters();
+    processor.parameterMirror.loadTemplateWideParameters();
 
-    processor.writeParameter (ParamIDs::generativeChordArpProbability, 0.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeChordArpProbability, 0.0f);
 
     unmatchedFiles.clear();
     missingInstrumentFiles.clear();
@@ -346,7 +346,7 @@ void LiveTemplate::markTemplateSaved()
     {
         // The audio block runs the same push; the two must never write the live template at once.
         const ScopedProcessingSuspend suspend (processor);
-        processor.updateEngineParameters();
+        processor.parameterMirror.updateEngineParameters();
     }
 
     savedTemplateJson = templateJsonText (buildLiveTemplateSnapshot());

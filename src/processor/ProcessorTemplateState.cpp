@@ -45,7 +45,7 @@ GenerativeTemplate LiveTemplate::buildLiveTemplateSnapshot() const
     // The host's tempo has replaced the template's in the engine; the parameter still holds the
     // template's own.
     if (processor.followHostTempo)
-        snapshot.tempoBpm = processor.parameterValue (ParamIDs::generativeTempo);
+        snapshot.tempoBpm = processor.parameterMirror.parameterValue (ParamIDs::generativeTempo);
 
     for (size_t i = 0; i < snapshot.parts.size(); ++i)
     {

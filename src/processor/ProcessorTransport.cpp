@@ -291,7 +291,7 @@ void OrvoSamplerAudioProcessor::readPlayHead (int numSamples, bool& render) noex
         live.meterDenominator = host.denominator;
     }
 
-    if (host.positionValid && parameterValue (ParamIDs::syncToHostTransport) >= 0.5f)
+    if (host.positionValid && parameterMirror.parameterValue (ParamIDs::syncToHostTransport) >= 0.5f)
     {
         const bool running = host.hostPlaying && playing.load();
 

@@ -125,20 +125,20 @@ TEST (AutomationLanes, theSelectedPartsChanceKnobFollowsAndPlaybackRestarts)
     ProcessorHarness harness;
     auto& processor = *harness;
     installParts (processor, 2);
-    processor.selectGenerativePartAndLoad (1);
+    processor.parameterMirror.selectGenerativePartAndLoad (1);
 
     auto& output = processor.generativeEngine.getPartState (1).automation[AutomationVolume];
     output.active = true;
     output.held = true;
 
     processor.setAutomationLane (1, AutomationVolume, laneOf (AutomationLane::Loop, 2.0f, 0.6f, { { 0.0f, 0.3f } }));
-    EXPECT_NEAR (processor.parameterValue (ParamIDs::generativeVolumeAutomationChance), 0.6f, 1.0e-6f);
+    EXPECT_NEAR (processor.parameterMirror.parameterValue (ParamIDs::generativeVolumeAutomationChance), 0.6f, 1.0e-6f);
     EXPECT_FALSE (output.active);
     EXPECT_FALSE (output.held.load());
 
     // Another part's lane leaves the knob alone.
     processor.setAutomationLane (0, AutomationVolume, laneOf (AutomationLane::Loop, 2.0f, 0.2f, { { 0.0f, 0.3f } }));
-    EXPECT_NEAR (processor.parameterValue (ParamIDs::generativeVolumeAutomationChance), 0.6f, 1.0e-6f);
+    EXPECT_NEAR (processor.parameterMirror.parameterValue (ParamIDs::generativeVolumeAutomationChance), 0.6f, 1.0e-6f);
 
     // Clearing switches the lane off but keeps it, so switching it on again restores it.
     processor.clearAutomationLane (AutomationVolume);
@@ -146,20 +146,20 @@ TEST (AutomationLanes, theSelectedPartsChanceKnobFollowsAndPlaybackRestarts)
     EXPECT_EQ (lane.mode, AutomationLane::Off);
     EXPECT_EQ (lane.length, 2.0f);
     EXPECT_EQ (lane.points.size(), 1u);
-    EXPECT_EQ (processor.parameterValue (ParamIDs::generativeVolumeAutomationChance), 0.0f);
+    EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::generativeVolumeAutomationChance), 0.0f);
 }
 
 TEST (AutomationLanes, withoutPartsOnlyIndexZeroSetsTheChanceKnob)
 {
     ProcessorHarness harness;
     auto& processor = *harness;
-    processor.writeParameter (ParamIDs::generativePanAutomationChance, 0.7f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativePanAutomationChance, 0.7f);
 
     processor.setAutomationLane (1, AutomationPan, laneOf (AutomationLane::Loop, 1.0f, 1.0f, {}));
-    EXPECT_NEAR (processor.parameterValue (ParamIDs::generativePanAutomationChance), 0.7f, 1.0e-6f);
+    EXPECT_NEAR (processor.parameterMirror.parameterValue (ParamIDs::generativePanAutomationChance), 0.7f, 1.0e-6f);
 
     processor.setAutomationLane (0, AutomationPan, laneOf (AutomationLane::Loop, 1.0f, 1.0f, {}));
-    EXPECT_EQ (processor.parameterValue (ParamIDs::generativePanAutomationChance), 0.0f);
+    EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::generativePanAutomationChance), 0.0f);
 }
 
 //==============================================================================
@@ -170,19 +170,17 @@ TEST (AutomationRecording, knobMovesTakeOverAPlayingLaneButNotWhileTheModelWrite
     installParts (processor, 1);
     auto& output = processor.generativeEngine.getPartState (0).automation[AutomationPan];
 
-    processor.writeParameter (ParamIDs::generativePartPan, 0.4f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativePartPan, 0.4f);
     EXPECT_FALSE (output.held.load()) << "an inactive lane is not taken over";
 
     output.active = true;
-    processor.loadingPartParameters = true;
     processor.startAutomationRecording();
-    processor.writeParameter (ParamIDs::generativePartPan, -0.4f);
-    processor.loadingPartParameters = false;
+    processor.parameterMirror.writeParameterFromModel (ParamIDs::generativePartPan, -0.4f);
     EXPECT_FALSE (output.held.load());
     EXPECT_TRUE (processor.automationSamples[AutomationPan].empty());
 
     processor.automationRecordArmed = false;
-    processor.writeParameter (ParamIDs::generativePartPan, 0.2f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativePartPan, 0.2f);
     EXPECT_TRUE (output.held.load()) << "taken over even when recording is not armed";
     EXPECT_TRUE (processor.automationSamples[AutomationPan].empty());
 }
@@ -198,7 +196,7 @@ TEST (AutomationRecording, aPlayedSweepBecomesALoopOfAtMost64PointsRoundedToAQua
 
     processor.playing = true;
     placeTransport (processor, 0.0);
-    processor.writeParameter (ParamIDs::generativeFilterCutoff, 1000.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeFilterCutoff, 1000.0f);
     processor.startAutomationRecording();
 
     // 3.1 s of a jittery sweep at 120 BPM: 1.55 measures.
@@ -208,7 +206,7 @@ TEST (AutomationRecording, aPlayedSweepBecomesALoopOfAtMost64PointsRoundedToAQua
     {
         placeTransport (processor, 1.55 * i / 300.0);
         last = 200.0f + 18000.0f * random.nextFloat();
-        processor.writeParameter (ParamIDs::generativeFilterCutoff, last);
+        processor.parameterMirror.writeParameter (ParamIDs::generativeFilterCutoff, last);
     }
     EXPECT_EQ (processor.automationSamples[AutomationCutoff].size(), 300u);
 
@@ -263,7 +261,7 @@ TEST (AutomationRecording, recordingLengthsFollowTheClockOrTheTransport)
         else
             processor.automationRecordStartMs -= c.measures * 2000.0;
 
-        processor.writeParameter (ParamIDs::generativePartGain, -6.0f);
+        processor.parameterMirror.writeParameter (ParamIDs::generativePartGain, -6.0f);
         processor.stopAutomationRecording();
 
         const auto& lane = processor.generativeEngine.getLiveTemplate().parts[0].automation[AutomationVolume];
@@ -293,7 +291,7 @@ TEST (AutomationRecording, aTimelineLaneGetsPointsAtTheBarsCountedFromThePartsEn
     placeTransport (processor, 4.0);
     processor.startAutomationRecording();
     placeTransport (processor, 5.0);
-    processor.writeParameter (ParamIDs::generativeFilterCutoff, 20000.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeFilterCutoff, 20000.0f);
     placeTransport (processor, 6.0);
     processor.stopAutomationRecording();
 
@@ -319,7 +317,7 @@ TEST (AutomationRecording, movesFromAnotherThreadArriveThroughTheFifo)
     std::thread controller ([&processor]
     {
         for (int i = 0; i < 50; ++i)
-            processor.writeParameter (ParamIDs::generativePartPan, -1.0f + i * 0.02f);
+            processor.parameterMirror.writeParameter (ParamIDs::generativePartPan, -1.0f + i * 0.02f);
     });
     controller.join();
 
@@ -336,7 +334,7 @@ TEST (AutomationRecording, movesFromAnotherThreadArriveThroughTheFifo)
 
     // Posts that arrive after the stop belong to that recording, not to the next one.
     processor.automationRecordArmed = true;
-    std::thread late ([&processor] { processor.writeParameter (ParamIDs::generativePartPan, 0.9f); });
+    std::thread late ([&processor] { processor.parameterMirror.writeParameter (ParamIDs::generativePartPan, 0.9f); });
     late.join();
     processor.automationRecordArmed = false;
     processor.startAutomationRecording();

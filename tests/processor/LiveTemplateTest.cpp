@@ -95,7 +95,7 @@ TEST (LiveTemplateSnapshot, keepsTheTemplateTempoWhileTheHostTempoDrives)
 {
     ProcessorHarness harness;
     auto& processor = *harness;
-    processor.writeParameter (ParamIDs::generativeTempo, 90.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeTempo, 90.0f);
     processor.generativeEngine.getLiveTemplate().tempoBpm = 133.0;
     processor.followHostTempo = true;
     EXPECT_NEAR (processor.liveTemplate.buildLiveTemplateSnapshot().tempoBpm, 90.0, 0.01);

@@ -102,7 +102,7 @@ void setUpPlayingParts (ProcessorHarness& h)
         ASSERT_TRUE (h->samplerEngine.loadInstrumentForChannel (channel, instrument, error)) << error;
     }
 
-    h->selectGenerativePartAndLoad (0);
+    h->parameterMirror.selectGenerativePartAndLoad (0);
     h->requestStart();
 }
 } // namespace
@@ -120,10 +120,10 @@ TEST (LiveTemplateThreadsTest, KnobMovesSnapshotsCapturesAndDeclicksBesideRender
         const float x = (float) (i % 10) / 10.0f;
 
         // Knob moves: the recorded knobs read whether their lane plays and where the transport is.
-        h->writeParameter (ParamIDs::generativePartGain, -12.0f * x);
-        h->writeParameter (ParamIDs::generativePartPan, x - 0.5f);
-        h->writeParameter (ParamIDs::generativeFilterCutoff, 500.0f + 5000.0f * x);
-        h->writeParameter (ParamIDs::generativeRest, 0.1f * x);
+        h->parameterMirror.writeParameter (ParamIDs::generativePartGain, -12.0f * x);
+        h->parameterMirror.writeParameter (ParamIDs::generativePartPan, x - 0.5f);
+        h->parameterMirror.writeParameter (ParamIDs::generativeFilterCutoff, 500.0f + 5000.0f * x);
+        h->parameterMirror.writeParameter (ParamIDs::generativeRest, 0.1f * x);
 
         const auto snapshot = h->liveTemplate.buildLiveTemplateSnapshot();
         const auto live = h->captureLiveState ("Live");

@@ -33,13 +33,13 @@ void installPartsAtLevels (ProcessorHarness& h, std::vector<float> levelsDb)
         h->generativeEngine.installTemplate (t);
     }
 
-    h->selectGenerativePartAndLoad (0);
+    h->parameterMirror.selectGenerativePartAndLoad (0);
 }
 
 /** The level a part plays at: the knob for the selected part 0, the part's own gain otherwise. */
 float levelOf (ProcessorHarness& h, int part)
 {
-    return part == 0 ? h->parameterValue (ParamIDs::generativePartGain)
+    return part == 0 ? h->parameterMirror.parameterValue (ParamIDs::generativePartGain)
                      : h->generativeEngine.getLiveTemplate().parts[(size_t) part].gainDb;
 }
 
@@ -122,7 +122,7 @@ TEST (NamedStates, CapturingANameDifferingInCaseAndBlanksReplacesThatStateInPlac
     ASSERT_TRUE (h->captureTemplateState ("Outro", error));
     h->generativeEngine.getLiveTemplate().states[1].restartAtMeasure = 9;
 
-    h->writeParameter (ParamIDs::generativeTempo, 140.0f);
+    h->parameterMirror.writeParameter (ParamIDs::generativeTempo, 140.0f);
     h->generativeEngine.getLiveTemplate().parts[1].gainDb = -12.0f;
     ASSERT_TRUE (h->captureTemplateState ("  Verse ", error)) << error;
 
@@ -141,8 +141,8 @@ TEST (NamedStates, CaptureTakesTheSelectedPartsKnobsMutesAndThePlansFirstKey)
 {
     ProcessorHarness h;
     installPartsAtLevels (h, { 0.0f, -7.0f });
-    h->writeParameter (ParamIDs::generativePartGain, -4.5f);
-    h->writeParameter (ParamIDs::generativeRest, 0.25f);
+    h->parameterMirror.writeParameter (ParamIDs::generativePartGain, -4.5f);
+    h->parameterMirror.writeParameter (ParamIDs::generativeRest, 0.25f);
     h->generativeEngine.setPartMuted (1, true);
 
     GenerativeTemplate::KeyScaleChange change;
@@ -351,7 +351,7 @@ TEST (NamedStates, PartSettingsReachOnlyCoveredPartsAndOnlyExactFieldNames)
     EXPECT_FLOAT_EQ (levelOf (h, 4), -5.0f);
 
     // The selected part's knob shows its new value, and the next block keeps it.
-    EXPECT_NEAR (h->parameterValue (ParamIDs::generativeRest), 0.1f, 1.0e-6f);
+    EXPECT_NEAR (h->parameterMirror.parameterValue (ParamIDs::generativeRest), 0.1f, 1.0e-6f);
     h.renderBlock (256);
     EXPECT_NEAR (parts[0].restProbability, 0.1, 1.0e-6);
 }
@@ -360,17 +360,17 @@ TEST (NamedStates, KeyAndModeFollowTheStateUnlessItsPlanDecidesThem)
 {
     ProcessorHarness h;
     installPartsAtLevels (h, { 0.0f });
-    h->writeParameter (ParamIDs::generativeKeyRoot, 9.0f);
-    h->writeParameter (ParamIDs::generativeKeyMode, 0.0f);
+    h->parameterMirror.writeParameter (ParamIDs::generativeKeyRoot, 9.0f);
+    h->parameterMirror.writeParameter (ParamIDs::generativeKeyMode, 0.0f);
 
     auto state = stateOf ("Plain", {});
     state.key = 4;
     state.mode = GenerativeTemplate::Minor;
     state.tempoBpm = 90.0f;
     h->applyTemplateState (state, 0.0, false, false);
-    EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativeKeyRoot), 4);
-    EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativeKeyMode), (int) GenerativeTemplate::Minor);
-    EXPECT_FLOAT_EQ (h->parameterValue (ParamIDs::generativeTempo), 90.0f);
+    EXPECT_EQ ((int) h->parameterMirror.parameterValue (ParamIDs::generativeKeyRoot), 4);
+    EXPECT_EQ ((int) h->parameterMirror.parameterValue (ParamIDs::generativeKeyMode), (int) GenerativeTemplate::Minor);
+    EXPECT_FLOAT_EQ (h->parameterMirror.parameterValue (ParamIDs::generativeTempo), 90.0f);
     EXPECT_FALSE (h->isSuspended());
 
     GenerativeTemplate::KeyScaleChange late, early;
@@ -384,8 +384,8 @@ TEST (NamedStates, KeyAndModeFollowTheStateUnlessItsPlanDecidesThem)
     planned.keyScalePlan.keyScaleScheduleEnabled = true;
     h->applyTemplateState (planned, 0.0, false, true);
 
-    EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativeKeyRoot), 4);
-    EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativeKeyMode), (int) GenerativeTemplate::Minor);
+    EXPECT_EQ ((int) h->parameterMirror.parameterValue (ParamIDs::generativeKeyRoot), 4);
+    EXPECT_EQ ((int) h->parameterMirror.parameterValue (ParamIDs::generativeKeyMode), (int) GenerativeTemplate::Minor);
     const auto& live = h->generativeEngine.getLiveTemplate();
     ASSERT_EQ (live.keyScalePlan.keyScaleChanges.size(), 2u);
     EXPECT_EQ (live.keyScalePlan.keyScaleChanges[0].measure, 2);
@@ -462,14 +462,14 @@ TEST (NamedStates, SetPartVolumeWritesTheKnobForTheSelectedPartAndTheGainForOthe
 {
     ProcessorHarness h;
     installPartsAtLevels (h, { 0.0f, 0.0f });
-    h->selectGenerativePartAndLoad (1);
+    h->parameterMirror.selectGenerativePartAndLoad (1);
 
     h->setPartVolumeDb (1, -9.0f);
     h->setPartVolumeDb (0, -12.0f);
     h->setPartVolumeDb (5, -3.0f);
     h->setPartVolumeDb (0, std::numeric_limits<float>::quiet_NaN());
 
-    EXPECT_FLOAT_EQ (h->parameterValue (ParamIDs::generativePartGain), -9.0f);
+    EXPECT_FLOAT_EQ (h->parameterMirror.parameterValue (ParamIDs::generativePartGain), -9.0f);
     EXPECT_FLOAT_EQ (h->generativeEngine.getLiveTemplate().parts[0].gainDb, -12.0f);
     EXPECT_EQ (h->generativeEngine.getLiveTemplate().parts.size(), 2u);
 }
@@ -508,7 +508,7 @@ TEST (NamedStates, StateLevelsNeitherTakeOverNorRecordThePlayingVolumeLaneOfTheS
     }
 
     // The user's own move of the same knob does both.
-    h->writeParameter (ParamIDs::generativePartGain, -1.0f);
+    h->parameterMirror.writeParameter (ParamIDs::generativePartGain, -1.0f);
     EXPECT_TRUE (output.held.load());
     EXPECT_FALSE (h->automationSamples[AutomationVolume].empty());
 }

@@ -49,7 +49,7 @@ struct FourParts
             h->liveTemplate.setChannelInstrumentFile (i + 1, instruments.back().getFullPathName());
         }
 
-        h->selectGenerativePartAndLoad (0);
+        h->parameterMirror.selectGenerativePartAndLoad (0);
     }
 
     GenerativePart& part (int index) { return h->generativeEngine.getLiveTemplate().parts[(size_t) index]; }
@@ -117,7 +117,7 @@ TEST (PartOrder, MovingPartOneToThreeCarriesEverythingAlongAndClearsTheHistory)
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ (f.part (k).midiChannel, k + 1);
 
-    EXPECT_EQ (f.h->getSelectedPartIndex(), 2);
+    EXPECT_EQ (f.h->parameterMirror.getSelectedPartIndex(), 2);
     EXPECT_EQ (f.part (3).lookAheadWatchPart, 2);
     EXPECT_EQ (f.part (0).pauseTargetPart, 3);
     EXPECT_EQ (f.part (1).lookAheadWatchPart, -1);

@@ -16,8 +16,8 @@ namespace
     template agree, whichever of the two the block reads. */
 void setTempoAndMeter (OrvoSamplerAudioProcessor& p, double bpm, int numerator, int denominator, int meterChoice)
 {
-    p.writeParameter (ParamIDs::generativeTempo, (float) bpm);
-    p.writeParameter (ParamIDs::generativeMeter, (float) meterChoice);
+    p.parameterMirror.writeParameter (ParamIDs::generativeTempo, (float) bpm);
+    p.parameterMirror.writeParameter (ParamIDs::generativeMeter, (float) meterChoice);
     auto& live = p.generativeEngine.getLiveTemplate();
     live.tempoBpm = bpm;
     live.meterNumerator = numerator;
@@ -26,8 +26,8 @@ void setTempoAndMeter (OrvoSamplerAudioProcessor& p, double bpm, int numerator, 
 
 void switchMetronomeOn (OrvoSamplerAudioProcessor& p, float gainDb)
 {
-    p.writeParameter (ParamIDs::metronomeEnabled, 1.0f);
-    p.writeParameter (ParamIDs::metronomeGain, gainDb);
+    p.parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 1.0f);
+    p.parameterMirror.writeParameter (ParamIDs::metronomeGain, gainDb);
 }
 
 float peak (const juce::AudioBuffer<float>& buffer, int channel, int start, int length)
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P (ProcessorAudioBlock, MetronomeClicks,
 TEST (ProcessorAudioBlock, metronomeSwitchedOffStaysSilentButKeepsCounting)
 {
     ProcessorHarness h;
-    h->writeParameter (ParamIDs::metronomeEnabled, 0.0f);
+    h->parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 0.0f);
 
     const auto out = h.renderSeconds (1.0);
 
@@ -247,7 +247,7 @@ TEST (ProcessorAudioBlock, zeroLengthBlockChangesNothing)
     EXPECT_EQ (engine.publishedFadeGain.load(), 1.0f);
     EXPECT_EQ (h->metronome.position, position);
 
-    h->writeParameter (ParamIDs::metronomeEnabled, 0.0f);
+    h->parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 0.0f);
     h.renderBlock (0);
     EXPECT_EQ (h->metronome.position, position);
 }
@@ -267,7 +267,7 @@ TEST (ProcessorAudioBlock, nonFiniteDiagnosticNamesTheFirstPlaceItWasSeen)
     p.samplerEngine.channels[1].effects.process (broken);
     EXPECT_EQ (p.getNonFiniteDiagnostic(), "NaN/Inf: After Modulation R");
 
-    p.masterFxMode = true;
+    p.parameterMirror.setMasterFxMode (true);
     EXPECT_EQ (p.getNonFiniteDiagnostic(), "");
 
     broken.clear();

@@ -93,7 +93,7 @@ struct Host
         head.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { numerator, denominator });
         head.info.setIsPlaying (true);
         h->setPlayHead (&head);
-        h->writeParameter (ParamIDs::syncToHostTransport, 1.0f);
+        h->parameterMirror.writeParameter (ParamIDs::syncToHostTransport, 1.0f);
     }
 
     ~Host() { h->setPlayHead (nullptr); }
@@ -278,8 +278,8 @@ TEST (ProcessorTransport, HostTempoIsClampedAndHostMeterReplacesTheParameter)
     {
         SCOPED_TRACE (c.hostBpm);
         ProcessorHarness h;
-        h->writeParameter (ParamIDs::generativeTempo, 90.0f);
-        h->writeParameter (ParamIDs::generativeMeter, 4.0f);
+        h->parameterMirror.writeParameter (ParamIDs::generativeTempo, 90.0f);
+        h->parameterMirror.writeParameter (ParamIDs::generativeMeter, 4.0f);
 
         FakePlayHead head;
         head.info.setBpm (c.hostBpm);
@@ -304,7 +304,7 @@ TEST (ProcessorTransport, HostTempoIsClampedAndHostMeterReplacesTheParameter)
 TEST (ProcessorTransport, TemplateTempoHoldsUntilTheHostMovesHalfABpm)
 {
     ProcessorHarness h;
-    h->writeParameter (ParamIDs::generativeTempo, 100.0f);
+    h->parameterMirror.writeParameter (ParamIDs::generativeTempo, 100.0f);
 
     FakePlayHead head;
     head.info.setBpm (120.0);

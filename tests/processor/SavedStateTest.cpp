@@ -95,7 +95,7 @@ TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
     ProcessorHarness sourceHarness;
     auto& source = *sourceHarness;
     installWithInstruments (source, templateWithParts ("Song", { sine, juce::File(), sine }));
-    source.writeParameter (ParamIDs::masterGain, -7.5f);
+    source.parameterMirror.writeParameter (ParamIDs::masterGain, -7.5f);
     source.generativeEngine.setPartMuted (1, true);
     source.generativeEngine.setPartSoloed (2, true);
     source.liveTemplate.getRecentTemplates().addFile (templateFile);
@@ -116,7 +116,7 @@ TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
     ASSERT_EQ (restored.parts.size(), 3u);
     ASSERT_EQ (restored.states.size(), 1u);
     EXPECT_EQ (restored.states[0].name, "Verse");
-    EXPECT_NEAR (target.parameterValue (ParamIDs::masterGain), -7.5f, 1.0e-4f);
+    EXPECT_NEAR (target.parameterMirror.parameterValue (ParamIDs::masterGain), -7.5f, 1.0e-4f);
 
     EXPECT_EQ (target.liveTemplate.getChannelInstrumentFile (1), sine.getFullPathName());
     EXPECT_TRUE (target.samplerEngine.channels[1].instrumentLoaded);
@@ -197,13 +197,13 @@ TEST (SavedState, dataThatIsNoStateOfThisProcessorChangesNothing)
     {
         ProcessorHarness harness;
         auto& processor = *harness;
-        processor.writeParameter (ParamIDs::masterGain, -3.0f);
+        processor.parameterMirror.writeParameter (ParamIDs::masterGain, -3.0f);
         processor.generativeEngine.getLiveTemplate().name = "Untouched";
         processor.tempoBlink = false;
 
         restore (processor, block);
 
-        EXPECT_NEAR (processor.parameterValue (ParamIDs::masterGain), -3.0f, 1.0e-4f) << what;
+        EXPECT_NEAR (processor.parameterMirror.parameterValue (ParamIDs::masterGain), -3.0f, 1.0e-4f) << what;
         EXPECT_EQ (processor.generativeEngine.getLiveTemplate().name, "Untouched") << what;
         EXPECT_FALSE (processor.tempoBlink.load()) << what;
     }

@@ -112,7 +112,7 @@ TEST_F (TemplateFiles, loadingSelectsPartOneClearsHistoryAndReportsMissingInstru
     bass.instrument = gone;
     t.parts = { lead, bass };
     const auto file = load (t);
-    processor.selectGenerativePartAndLoad (1);
+    processor.parameterMirror.selectGenerativePartAndLoad (1);
     processor.undoHistory.pushCustomAction ("Edit", [] {}, [] {});
     processor.requestStart();
     harness.renderBlock (512);
@@ -121,7 +121,7 @@ TEST_F (TemplateFiles, loadingSelectsPartOneClearsHistoryAndReportsMissingInstru
 
     ASSERT_TRUE (processor.liveTemplate.loadGenerativeTemplate (file, error, true)) << error;
 
-    EXPECT_EQ (processor.parameterValue (ParamIDs::generativeSelectedPart), 1.0f);
+    EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::generativeSelectedPart), 1.0f);
     EXPECT_FALSE (processor.undoHistory.getUndoManager().canUndo());
     EXPECT_TRUE (processor.liveTemplate.isTemplateKindKnown());
     EXPECT_TRUE (processor.currentStateName.isEmpty());
@@ -223,9 +223,9 @@ TEST_F (TemplateFiles, aNewTemplateStopsEverythingAndStartsClean)
     t.parts = { lead, partOnChannel ("Bass", 2) };
     load (t);
 
-    processor.selectGenerativePartAndLoad (1);
-    processor.writeParameter (ParamIDs::masterGain, -6.0f);
-    processor.writeParameter (ParamIDs::metronomeEnabled, 1.0f);
+    processor.parameterMirror.selectGenerativePartAndLoad (1);
+    processor.parameterMirror.writeParameter (ParamIDs::masterGain, -6.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 1.0f);
     processor.requestStart();
 
     juce::MidiBuffer note;
@@ -246,9 +246,9 @@ TEST_F (TemplateFiles, aNewTemplateStopsEverythingAndStartsClean)
     EXPECT_FALSE (processor.liveTemplate.isTemplateKindKnown());
     EXPECT_FALSE (processor.samplerEngine.channels[1].instrumentLoaded);
     EXPECT_TRUE (processor.liveTemplate.getChannelInstrumentFile (1).isEmpty());
-    EXPECT_EQ (processor.parameterValue (ParamIDs::generativeSelectedPart), 1.0f);
-    EXPECT_EQ (processor.parameterValue (ParamIDs::masterGain), 0.0f);
-    EXPECT_EQ (processor.parameterValue (ParamIDs::metronomeEnabled), 0.0f);
+    EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::generativeSelectedPart), 1.0f);
+    EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::masterGain), 0.0f);
+    EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::metronomeEnabled), 0.0f);
     EXPECT_EQ (processor.liveTemplate.getRecentTemplates().getNumFiles(), 1);
 }
 
@@ -432,12 +432,12 @@ TEST_F (TemplateFiles, aCurrentNamedStateCountsAsLeftBeyondItsTolerances)
     auto setTempo = [&] (double bpm)
     {
         live.tempoBpm = bpm;
-        processor.writeParameter (ParamIDs::generativeTempo, (float) bpm);
+        processor.parameterMirror.writeParameter (ParamIDs::generativeTempo, (float) bpm);
     };
     auto setLeadVolume = [&] (double db)
     {
         live.parts[0].gainDb = (float) db;
-        processor.writeParameter (ParamIDs::generativePartGain, (float) db);
+        processor.parameterMirror.writeParameter (ParamIDs::generativePartGain, (float) db);
     };
     auto setBassPan = [&] (double pan) { live.parts[1].pan = (float) pan; };
 
