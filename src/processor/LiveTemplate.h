@@ -16,22 +16,20 @@
 class OrvoSamplerAudioProcessor;
 
 /**
-    The template the generative engine plays, as the user edits, loads and saves it.
+    The template the generative engine plays, as the user loads, edits and saves it.
 
-    The engine holds the parts and their settings; this object keeps what belongs to the template
-    beyond them: the file it came from and the recent lists, the instrument file each channel
-    plays (and the ones that could not be found), the unsaved-changes baseline with its developer
-    log, the display colours of the parts, and the background jobs that fill a part from an
-    instrument file, a sample folder or a MIDI file. Every change of the part list or of anything
-    kept per part or per channel (adding, reordering, lanes, imports) happens here, so that the
-    channel records always follow their parts.
+    The engine holds the parts and their settings; this object keeps what the template needs
+    around them: the file it came from and the recent lists, the instrument each channel plays (and
+    the ones that could not be found), the saved baseline that tells whether there are unsaved
+    changes, with its developer log, the parts' display colours, and the background jobs that fill
+    a part from an instrument file, a sample folder or a MIDI file. Adding and reordering parts
+    happens here, so that the per-channel records always move with their parts.
 
-    Threads: everything runs on the message thread. The audio block writes the selected part's
-    knobs, the tempo and the meter into the live template every block, so single settings change
-    only through editLiveTemplate (between two blocks) and structural changes inside a
-    ScopedProcessingSuspend. The import and instrument-save jobs run on pools of their own; their
-    results come back on the message thread, and the processor's destructor waits for them through
-    drainJobs before anything they touch goes.
+    Threads: the message thread, apart from the jobs on the two pools, whose results come back to
+    the message thread. Every audio block writes the selected part's knobs, the tempo and the meter
+    into the live template, so single settings change only through editLiveTemplate (between two
+    blocks) and structural changes inside a ScopedProcessingSuspend. The processor's destructor
+    calls drainJobs before anything the jobs touch goes.
 */
 class LiveTemplate
 {
@@ -83,9 +81,15 @@ public:
     bool isTemplateDirty() const;
 
     // Template-wide edits, each as one suspended step.
+
+    /** Marks the template as made for game audio or not; either answer settles its kind. */
     void setGenerativeTemplateGameAudio (bool isGameAudio);
+    /** Replaces the template's moods by the normalised list of the given ones. */
     void setGenerativeTemplateMoods (const std::vector<juce::String>& moods);
+    /** Replaces the plan of key and scale changes. */
     void setKeyScaleChanges (GenerativeTemplate::KeyScalePlan plan);
+    /** Sets the key and scale parameters in one step, so that no block composes with the new root
+        in the old mode; does nothing when either parameter is missing. */
     void setKeyAndScaleTogether (int keyRoot, int modeIndex);
 
     //==============================================================================
@@ -274,7 +278,6 @@ private:
 
     juce::StringArray instrumentLoadErrors;
 
-    /** The selected channel's instrument path when the last folder auto-map was requested. */
     juce::String pathBeforeAutoMap;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LiveTemplate)

@@ -241,6 +241,7 @@ public:
     //==============================================================================
     // Members, in construction order. Several subsystems use them directly.
 
+    // First, so destroyed last: the destructor drains its jobs and stops its timer beforehand.
     LiveTemplate liveTemplate { *this };
     std::function<void (const juce::String&, const std::vector<osc::Arg>&)> oscReplyHandler;
     std::function<void()> onHistoryChanged;
