@@ -302,7 +302,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
             }
 
             const auto& name = args[0].text;
-            const auto result = p.recallTemplateState (name, fade);
+            const auto result = p.namedStates.recallTemplateState (name, fade);
 
             if (result.isNotEmpty())
             {

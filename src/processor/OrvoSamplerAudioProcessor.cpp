@@ -5,14 +5,6 @@
 #include "processor/ParamIDs.h"
 #include "processor/ParameterLayout.h"
 
-namespace
-{
-const juce::String* const recordedParameterIds[] { &ParamIDs::generativeFilterCutoff,
-                                                   &ParamIDs::generativeFilterResonance,
-                                                   &ParamIDs::generativePartGain,
-                                                   &ParamIDs::generativePartPan };
-}
-
 OrvoSamplerAudioProcessor::OrvoSamplerAudioProcessor (bool isOffline)
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
@@ -53,16 +45,14 @@ OrvoSamplerAudioProcessor::OrvoSamplerAudioProcessor (bool isOffline)
     if (! offline)
         recordingThread.startThread (juce::Thread::Priority::normal);
 
-    for (auto* id : recordedParameterIds)
-        parameters.addParameterListener (*id, &automationListener);
+    automation.startListening();
 }
 
 OrvoSamplerAudioProcessor::~OrvoSamplerAudioProcessor()
 {
     lifetimeToken.reset();
 
-    for (auto* id : recordedParameterIds)
-        parameters.removeParameterListener (*id, &automationListener);
+    automation.stopListening();
 
     recordingThread.stopThread (2000);
 
@@ -72,7 +62,7 @@ OrvoSamplerAudioProcessor::~OrvoSamplerAudioProcessor()
     liveTemplate.drainJobs();
     samplerEngine.pool.removeAllJobs (true, -1);
 
-    stateRampTimer.stopTimer();
+    namedStates.stopRamps();
     externalControlMap.attachParameters (nullptr);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/AutomationRecording.h"
 #include "processor/ExternalControlMap.h"
 #include "osc/OscMessage.h"
 #include "osc/OscServer.h"
@@ -8,6 +9,7 @@
 #include "processor/FileAuditioner.h"
 #include "processor/LiveTemplate.h"
 #include "processor/MetronomeState.h"
+#include "processor/NamedStates.h"
 #include "processor/ParameterValueTable.h"
 #include "processor/PartParameterMirror.h"
 #include "processor/PreviewTone.h"
@@ -115,30 +117,6 @@ public:
     bool isOffline() const noexcept { return offline; }
 
     //==============================================================================
-    // Named states (message thread).
-
-    /** Applies a named state at once or with volume glides; always returns an empty text. */
-    juce::String applyTemplateState (const GenerativeTemplate::TemplateState& state, double fadeSeconds,
-                                     bool restartAtStateMeasure, bool processingAlreadySuspended);
-    /** The live template as a named state of that name. */
-    GenerativeTemplate::TemplateState captureLiveState (const juce::String& name) const;
-    /** Recalls the named state (name trimmed, case ignored); an empty text on success. */
-    juce::String recallTemplateState (const juce::String& name, double fadeSeconds);
-    /** Sets a part's level: the "Gen. Part Gain" parameter for the selected part, the part's gain
-        otherwise. */
-    void setPartVolumeDb (int partIndex, float volumeDb);
-
-    // Named states: capture and the current state (message thread).
-
-    /** Stores the live settings as a named state (name trimmed); a state whose name differs only
-        in letter case is replaced in place. False with a sentence in error for an empty name or
-        when a new state would pass the limit of states. */
-    bool captureTemplateState (const juce::String& name, juce::String& error);
-    /** The current state's name as the template spells it; empty when the template holds no
-        state of that name. */
-    juce::String getCurrentTemplateStateName() const;
-
-    //==============================================================================
     // Template preload (message thread). The decoding runs on the sampler's pool; progress and
     // results come back on the message thread.
 
@@ -164,78 +142,11 @@ public:
     void logPreloadTiming (const juce::String& line);
 
     //==============================================================================
-    // Automation lanes and recording (message thread). None of these is an undo step.
-
-    /** Stores a lane (normalised) into a part and restarts its playback; for the selected part
-        the target's chance parameter shows the lane's chance. The caller suspends processing. */
-    void applyAutomationLane (int partIndex, AutomationTarget target, AutomationLane lane);
-    /** applyAutomationLane with processing suspended for its duration. */
-    void setAutomationLane (int partIndex, AutomationTarget target, AutomationLane lane);
-    /** Switches the selected part's lane of a target off, keeping its points so that it can be
-        switched on again unchanged. */
-    void clearAutomationLane (AutomationTarget target);
-    /** Arms recording of the four knobs for the selected part, from the current position. */
-    void startAutomationRecording();
-    /** Disarms recording and turns every knob that moved into a lane of the recorded part, thinned
-        to at most 64 points. A recording of 0.0001 measures or less changes no lane. */
-    void stopAutomationRecording();
-
-    //==============================================================================
-    /** One recorded knob position of an automation recording: measures since the start and the
-        parameter's value in its own units. */
-    struct AutomationRecordingSample
-    {
-        double measures = 0.0;
-        float value = 0.0f;
-    };
-
-    /** Watches the four recorded parameters while an automation recording is armed. */
-    class AutomationRecordingListener : public juce::AudioProcessorValueTreeState::Listener
-    {
-    public:
-        explicit AutomationRecordingListener (OrvoSamplerAudioProcessor& owner) : processor (owner) {}
-        void parameterChanged (const juce::String& parameterID, float newValue) override;
-
-    private:
-        OrvoSamplerAudioProcessor& processor;
-    };
-
-    /** One running volume glide of a named-state recall. */
-    struct StateRamp
-    {
-        int partIndex = 0;
-        float startDb = 0.0f;
-        float targetDb = 0.0f;
-        double startMs = 0.0;
-        double durationMs = 0.0;
-        bool muteAtEnd = false;
-        float restoreDb = 0.0f;
-    };
-
-    /** The 33 ms message-thread timer that advances stateRamps. */
-    class StateRampTimer : public juce::Timer
-    {
-    public:
-        explicit StateRampTimer (OrvoSamplerAudioProcessor& owner) : processor (owner) {}
-        void timerCallback() override;
-
-    private:
-        OrvoSamplerAudioProcessor& processor;
-    };
-
     /** Somebody waiting for a running template preload. */
     struct PreloadListener
     {
         std::function<void (float)> onProgress;
         std::function<void()> onDone;
-    };
-
-    /** A timer that runs one installed callback. */
-    class CallbackTimer : public juce::Timer
-    {
-    public:
-        std::function<void()> callback;
-        void timerCallback() override { if (callback) callback(); }
     };
 
     //==============================================================================
@@ -267,13 +178,7 @@ public:
     PerformanceRecorder recorder { recordingThread };
     std::atomic<bool> recordDry { false };
 
-    std::atomic<bool> automationRecordArmed { false };
-    int automationRecordPart = 0;
-    double automationRecordStartMs = 0.0;
-    double automationRecordStartMeasure = 0.0;
-    float automationRecordStartValues[4] { 0.0f, 0.0f, 0.0f, 0.0f };
-    std::array<std::vector<AutomationRecordingSample>, 4> automationSamples;
-    AutomationRecordingListener automationListener { *this };
+    AutomationRecording automation { *this };
 
     PartParameterMirror parameterMirror { *this };
     std::atomic<float> templateFade { 1.0f };
@@ -314,9 +219,7 @@ public:
     juce::String oscStartError;
     juce::String lastOscProblem;
 
-    std::vector<StateRamp> stateRamps;
-    juce::String currentStateName;
-    StateRampTimer stateRampTimer { *this };
+    NamedStates namedStates { *this };
 
     TemplatePreloadCache preloadCache;
     std::set<juce::String> preloadsInProgress;
@@ -357,35 +260,6 @@ private:
     void renderFilePreview (juce::AudioBuffer<float>& buffer) noexcept;
     void applyOutputFade (juce::AudioBuffer<float>& buffer) noexcept;
     void applySafetyLimiter (juce::AudioBuffer<float>& buffer) noexcept;
-
-    // Automation recording. Knob moves made on another thread (mapped MIDI controllers move the
-    // knobs from the audio thread) are posted through this FIFO with the facts of their moment;
-    // only the message thread turns them into samples. The generation tells posts of an older
-    // recording from those of the current one.
-    struct PostedAutomationMove
-    {
-        int generation = 0;
-        int target = 0;
-        float value = 0.0f;
-        bool playing = false;
-        double transportMeasures = 0.0;
-        double clockMs = 0.0;
-        double measuresPerSecond = 0.0;
-    };
-
-    static constexpr int automationFifoSize = 4096;
-    juce::AbstractFifo automationFifo { automationFifoSize };
-    std::array<PostedAutomationMove, automationFifoSize> automationFifoMoves {};
-    std::atomic<int> automationRecordGeneration { 0 };
-    CallbackTimer automationDrainTimer;
-
-    void recordAutomationMove (int target, float value);
-    void drainPostedAutomationMoves();
-    double automationMeasuresPerSecond() const noexcept;
-    double automationTransportMeasures() const noexcept;
-    double automationRecordingNow (bool isPlaying, double transportMeasures, double clockMs, double measuresPerSecond) const noexcept;
-    /** automationRecordingNow with the position, tempo and meter read between two blocks. Message thread. */
-    double automationRecordingNowBetweenBlocks (bool isPlaying, double clockMs) const;
 
     // Saved state.
     bool restoreStateTemplate (const juce::XmlElement& state);

@@ -139,8 +139,7 @@ bool LiveTemplate::applyPartOrder (const std::vector<int>& order)
         channelMissingInstrumentFiles[to] = oldMissing[(size_t) from + 1];
     }
 
-    for (auto& ramp : processor.stateRamps)
-        ramp.partIndex = movedIndex (ramp.partIndex);
+    processor.namedStates.followPartOrder (newIndexOf);
 
     processor.undoHistory.clear();
     processor.parameterMirror.selectGenerativePartAndLoad (newIndexOf[(size_t) selected]);

@@ -190,7 +190,7 @@ bool LiveTemplate::loadGenerativeTemplate (const juce::File& file, juce::String&
 
     currentTemplateFile = file.getFullPathName();
     processor.preloadCache.touch (file);
-    processor.stateRamps.clear();
+    processor.namedStates.forgetRampsAndCurrentState();
     processor.undoHistory.clear();
 
     // The old template's notes stop dead: their release tails would play over the new template.
@@ -213,8 +213,6 @@ bool LiveTemplate::loadGenerativeTemplate (const juce::File& file, juce::String&
     clearChannelsOfPartsWithoutInstrument();
     loadEachPartsOwnInstrument();
 
-    processor.currentStateName = {};
-
     auto& live = processor.generativeEngine.getLiveTemplate();
 
     if (! live.states.empty())
@@ -229,7 +227,7 @@ bool LiveTemplate::loadGenerativeTemplate (const juce::File& file, juce::String&
 
         // A copy: applying the state may change the live template's list of states.
         const auto state = first;
-        processor.applyTemplateState (state, 0.0, false, true);
+        processor.namedStates.applyTemplateState (state, 0.0, false, true);
     }
 
     templateKindKnown = true;
@@ -240,8 +238,7 @@ void LiveTemplate::newGenerativeTemplate()
 {
     const ScopedProcessingSuspend suspend (processor);
 
-    processor.stateRamps.clear();
-    processor.currentStateName = {};
+    processor.namedStates.forgetRampsAndCurrentState();
 
     forgetWorkOfTheOldParts (processor, pathBeforeAutoMap);
     processor.generativeEngine.newBlankTemplate();
@@ -368,14 +365,14 @@ bool LiveTemplate::isTemplateDirty() const
 
     // While a state fades in, its ramps are still on their way: judging the parts now would call
     // the recall itself a change.
-    if (live.states.empty() || ! processor.stateRamps.empty() || processor.currentStateName.isEmpty())
+    if (live.states.empty() || processor.namedStates.hasRunningRamps() || processor.namedStates.getCurrentTemplateStateName().isEmpty())
         return false;
 
-    const auto wanted = processor.currentStateName.trim();
+    const auto wanted = processor.namedStates.getCurrentTemplateStateName();
 
     for (const auto& state : live.states)
         if (state.name.equalsIgnoreCase (wanted))
-            return driftedFromState (processor.captureLiveState (state.name), state);
+            return driftedFromState (processor.namedStates.captureLiveState (state.name), state);
 
     return false;
 }

@@ -111,7 +111,7 @@ TEST (LiveTemplateThreadsTest, KnobMovesSnapshotsCapturesAndDeclicksBesideRender
 {
     ProcessorHarness h (true, 48000.0, 256);
     setUpPlayingParts (h);
-    h->startAutomationRecording();
+    h->automation.startAutomationRecording();
 
     RenderThread audio (h, 200);
 
@@ -126,14 +126,14 @@ TEST (LiveTemplateThreadsTest, KnobMovesSnapshotsCapturesAndDeclicksBesideRender
         h->parameterMirror.writeParameter (ParamIDs::generativeRest, 0.1f * x);
 
         const auto snapshot = h->liveTemplate.buildLiveTemplateSnapshot();
-        const auto live = h->captureLiveState ("Live");
+        const auto live = h->namedStates.captureLiveState ("Live");
         EXPECT_EQ (snapshot.parts.size(), 3u);
         EXPECT_EQ (live.parts.size(), 3u);
 
         if (i % 50 == 0)
         {
             juce::String error;
-            EXPECT_TRUE (h->captureTemplateState ("Verse", error)) << error;
+            EXPECT_TRUE (h->namedStates.captureTemplateState ("Verse", error)) << error;
         }
 
         // Stopping a channel fades the voices that sound on it.
@@ -143,7 +143,7 @@ TEST (LiveTemplateThreadsTest, KnobMovesSnapshotsCapturesAndDeclicksBesideRender
     }
 
     audio.stop();
-    h->stopAutomationRecording();
+    h->automation.stopAutomationRecording();
     EXPECT_GE (audio.blocks.load(), 200);
     EXPECT_GT (audio.peak.load(), 0.0f) << "the parts sounded";
 }

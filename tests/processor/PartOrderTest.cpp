@@ -103,8 +103,11 @@ TEST (PartOrder, MovingPartOneToThreeCarriesEverythingAlongAndClearsTheHistory)
     FourParts f;
     f.part (3).lookAheadWatchPart = 0;
     f.part (1).pauseTargetPart = 3;
+    GenerativeTemplate::TemplateState fading; // glides part 1 down over 10 s
+    fading.parts.resize (1);
+    fading.parts[0].volumeDb = -6.0f;
+    f.h->namedStates.applyTemplateState (fading, 10.0, false, false);
     f.h->generativeEngine.setPartMuted (0, true);
-    f.h->stateRamps.push_back ({ 0, 0.0f, -6.0f, 0.0, 1000.0, false, 0.0f });
     f.h->undoHistory.pushCustomAction ("Earlier Edit", [] {}, [] {});
 
     f.h->liveTemplate.moveGenerativePart (1, 3);
@@ -135,7 +138,7 @@ TEST (PartOrder, MovingPartOneToThreeCarriesEverythingAlongAndClearsTheHistory)
 
     EXPECT_TRUE (f.h->generativeEngine.isPartMuted (2));
     EXPECT_FALSE (f.h->generativeEngine.isPartMuted (0));
-    EXPECT_EQ (f.h->stateRamps.front().partIndex, 2);
+    EXPECT_EQ (f.h->namedStates.getRamps().front().partIndex, 2);
     EXPECT_FALSE (f.h->undoHistory.getUndoManager().canUndo());
 }
 

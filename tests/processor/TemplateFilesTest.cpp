@@ -124,7 +124,7 @@ TEST_F (TemplateFiles, loadingSelectsPartOneClearsHistoryAndReportsMissingInstru
     EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::generativeSelectedPart), 1.0f);
     EXPECT_FALSE (processor.undoHistory.getUndoManager().canUndo());
     EXPECT_TRUE (processor.liveTemplate.isTemplateKindKnown());
-    EXPECT_TRUE (processor.currentStateName.isEmpty());
+    EXPECT_TRUE (processor.namedStates.getCurrentTemplateStateName().isEmpty());
 
     // Playback runs on, counted again from the reset engine.
     EXPECT_TRUE (processor.playing.load());
@@ -153,10 +153,10 @@ TEST_F (TemplateFiles, theFirstNamedStateIsAppliedOnLoad)
 
     load (t);
 
-    EXPECT_EQ (processor.currentStateName, "Quiet");
+    EXPECT_EQ (processor.namedStates.getCurrentTemplateStateName(), "Quiet");
     EXPECT_FALSE (processor.generativeEngine.isPartMuted (0));
     EXPECT_TRUE (processor.generativeEngine.isPartMuted (1));
-    EXPECT_TRUE (processor.stateRamps.empty());
+    EXPECT_TRUE (processor.namedStates.getRamps().empty());
 }
 
 TEST_F (TemplateFiles, aFirstStateWithoutAPlanOfItsOwnTakesTheTemplatesPlan)
@@ -424,7 +424,7 @@ TEST_F (TemplateFiles, aCurrentNamedStateCountsAsLeftBeyondItsTolerances)
 
     load (t);
     processor.liveTemplate.markTemplateSaved();
-    ASSERT_EQ (processor.currentStateName, "Verse");
+    ASSERT_EQ (processor.namedStates.getCurrentTemplateStateName(), "Verse");
     EXPECT_FALSE (processor.liveTemplate.isTemplateDirty());
 
     auto& live = processor.generativeEngine.getLiveTemplate();
@@ -469,9 +469,12 @@ TEST_F (TemplateFiles, aCurrentNamedStateCountsAsLeftBeyondItsTolerances)
 
     // While a state's ramps run, and with no state current, only the file's text decides.
     setTempo (121.0);
-    processor.stateRamps.push_back ({});
+    auto gliding = live.states.front();
+    gliding.tempoBpm = 121.0f;
+    gliding.parts[0].volumeDb = -10.0f;
+    processor.namedStates.applyTemplateState (gliding, 10.0, false, false);
+    ASSERT_TRUE (processor.namedStates.hasRunningRamps());
     EXPECT_FALSE (processor.liveTemplate.isTemplateDirty());
-    processor.stateRamps.clear();
-    processor.currentStateName = {};
+    processor.namedStates.forgetRampsAndCurrentState();
     EXPECT_FALSE (processor.liveTemplate.isTemplateDirty());
 }
