@@ -342,11 +342,11 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
             const LoadJob job { &p, file, args.size() > 1, measure, message.senderIp, name };
 
             // A cancelled preload ends without calling anybody, so a load never waits for one.
-            if (p.isTemplateBeingPreloaded (file) && ! p.isTemplatePreloadCancelled (file))
+            if (p.templatePreload.isTemplateBeingPreloaded (file) && ! p.templatePreload.isTemplatePreloadCancelled (file))
             {
                 // Loading now would decode everything a second time; the preload's sounds are
                 // taken over as soon as it finishes.
-                p.runWhenPreloaded (file, [job]
+                p.templatePreload.runWhenPreloaded (file, [job]
                 {
                     const auto problem = job.run();
 
@@ -391,7 +391,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
 
             if (target.kind == templateUnload)
             {
-                p.unloadPreloadedTemplate (file);
+                p.templatePreload.unloadPreloadedTemplate (file);
                 return true;
             }
 
@@ -406,7 +406,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
                 onDone = [owner, senderIp, name] { sendReady (*owner, senderIp, name); };
             }
 
-            const auto result = p.preloadTemplate (file, std::move (onProgress), std::move (onDone));
+            const auto result = p.templatePreload.preloadTemplate (file, std::move (onProgress), std::move (onDone));
 
             if (result.isNotEmpty())
             {
@@ -418,7 +418,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
         }
 
         case templateUnloadAll:
-            p.unloadAllPreloadedTemplates();
+            p.templatePreload.unloadAllPreloadedTemplates();
             return true;
 
         default:

@@ -6,14 +6,12 @@
 #include "osc/OscServer.h"
 #include "engine/GenerativeEngine.h"
 #include "model/PartRules.h"
-#include "processor/FileAuditioner.h"
 #include "processor/LiveTemplate.h"
-#include "processor/MetronomeState.h"
 #include "processor/NamedStates.h"
+#include "processor/OutputStages.h"
 #include "processor/ParameterValueTable.h"
 #include "processor/PartParameterMirror.h"
-#include "processor/PreviewTone.h"
-#include "processor/TemplatePreloadCache.h"
+#include "processor/TemplatePreload.h"
 #include "processor/UndoHistory.h"
 #include "sampler/EffectsChain.h"
 #include "sampler/PerformanceRecorder.h"
@@ -90,10 +88,6 @@ public:
     /** The text of the editor's non-finite diagnostic, empty while nothing was caught. */
     juce::String getNonFiniteDiagnostic() const;
 
-    /** The safety limiter on one output channel: pulls the gain down fast wherever the signal
-        passes 0.6 and lets it recover slowly; gain carries over from one block to the next. */
-    static void limitChannel (float* samples, int numSamples, float& gain) noexcept;
-
     //==============================================================================
     // Transport requests (message thread). The audio thread serves them at its next block.
 
@@ -117,39 +111,6 @@ public:
     bool isOffline() const noexcept { return offline; }
 
     //==============================================================================
-    // Template preload (message thread). The decoding runs on the sampler's pool; progress and
-    // results come back on the message thread.
-
-    /** Decodes the instruments of a template into the preload cache ahead of its load, or joins
-        a running preload of it, or finds it already cached (onDone is then called before the
-        return). An empty text when accepted, else why not. onProgress hears fractions below 1;
-        onDone is called once the instruments are cached. Either may be empty. */
-    juce::String preloadTemplate (const juce::File& templateFile, std::function<void (float)> onProgress,
-                                  std::function<void()> onDone);
-    /** Cancels a running preload of the template (its result is dropped when it ends) and forgets
-        its cached instruments. */
-    void unloadPreloadedTemplate (const juce::File& templateFile);
-    /** Cancels every running preload and empties the preload cache. */
-    void unloadAllPreloadedTemplates();
-    /** True while the template's instruments are being decoded. */
-    bool isTemplateBeingPreloaded (const juce::File& templateFile) const;
-    /** True while a preload of the template runs whose result will be dropped (it was unloaded). */
-    bool isTemplatePreloadCancelled (const juce::File& templateFile) const;
-    /** Calls callback when the next preload of the template finishes uncancelled; a callback added
-        while none runs waits for the next one. */
-    void runWhenPreloaded (const juce::File& templateFile, std::function<void()> callback);
-    /** Writes one timing line of a preload to the system log and keeps it in preloadLog. */
-    void logPreloadTiming (const juce::String& line);
-
-    //==============================================================================
-    /** Somebody waiting for a running template preload. */
-    struct PreloadListener
-    {
-        std::function<void (float)> onProgress;
-        std::function<void()> onDone;
-    };
-
-    //==============================================================================
     // Members, in construction order. Several subsystems use them directly.
 
     // First, so destroyed last: the destructor drains its jobs and stops its timer beforehand.
@@ -163,14 +124,8 @@ public:
     SamplerEngine samplerEngine;
     SamplerEngineAsync samplerAsync { samplerEngine };
 
-    FileAuditioner fileAuditioner;
-    std::array<PreviewTone, 128> previewTones {};
-    juce::MidiBuffer previewMidiScratch;
-    double previewSampleRate = 44100.0;
-    std::atomic<int> keysPlayMode { 0 };
-    bool anyPreviewToneActive = false;
+    OutputStages output { *this };
     juce::AudioBuffer<float> dryRecordBuffer;
-    float limiterGains[2] { 1.0f, 1.0f };
 
     ExternalControlMap externalControlMap;
     juce::TimeSliceThread recordingThread { "ORVO Recording" };
@@ -181,7 +136,6 @@ public:
     AutomationRecording automation { *this };
 
     PartParameterMirror parameterMirror { *this };
-    std::atomic<float> templateFade { 1.0f };
 
     UndoHistory undoHistory { *this };
 
@@ -208,10 +162,7 @@ public:
 
     EffectsChain masterEffects;
 
-    MetronomeState metronome;
-
-    juce::CriticalSection preloadLogLock;
-    juce::StringArray preloadLog;
+    TemplatePreload templatePreload { *this };
     std::atomic<bool> tempoBlink { true };
 
     bool oscEnabled = false;
@@ -221,13 +172,8 @@ public:
 
     NamedStates namedStates { *this };
 
-    TemplatePreloadCache preloadCache;
-    std::set<juce::String> preloadsInProgress;
-    std::set<juce::String> cancelledPreloads;
-    std::map<juce::String, std::vector<std::function<void (std::shared_ptr<SamplerEngineAsync::PreparedSounds>, const juce::String&)>>> preparedSoundWaiters;
     std::shared_ptr<bool> lifetimeToken = std::make_shared<bool> (true);
     int oscReplyPort = 8001;
-    std::map<juce::String, std::vector<PreloadListener>> preloadListeners;
 
     OscServer oscServer;
     /** Applies one OSC message the server received, on the message thread. The remote-control
@@ -235,7 +181,7 @@ public:
     std::function<void (const osc::Message&)> onOscMessage;
 
 private:
-    // The live template's operations reset the transport and install preloaded sounds.
+    // A new template sets the transport's pending request back.
     friend class LiveTemplate;
 
     /** The transport's requests from the message thread that only the audio thread may act on,
@@ -248,18 +194,12 @@ private:
 
     void loadSavedControllerMappings();
     void installUndoHooks();
-    bool installPreloadedSounds (const juce::File& instrument, int channel);
 
     // Audio block stages.
     bool runTransport (juce::MidiBuffer& midi, int numSamples) noexcept;
     void readPlayHead (int numSamples, bool& render) noexcept;
     void seekEngineToMeasure (int measure) noexcept;
     void changeEngineSampleRate (double newRate) noexcept;
-    void capturePreviewNotes (juce::MidiBuffer& midi) noexcept;
-    void renderPreviewTones (juce::AudioBuffer<float>& buffer) noexcept;
-    void renderFilePreview (juce::AudioBuffer<float>& buffer) noexcept;
-    void applyOutputFade (juce::AudioBuffer<float>& buffer) noexcept;
-    void applySafetyLimiter (juce::AudioBuffer<float>& buffer) noexcept;
 
     // Saved state.
     bool restoreStateTemplate (const juce::XmlElement& state);

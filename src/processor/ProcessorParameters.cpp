@@ -238,7 +238,7 @@ void PartParameterMirror::updateEngineParameters() noexcept
     const auto& v = parameterValueTable;
 
     processor.samplerEngine.masterGainLinear.store (PolySynth::gainForDb (v.masterGain.get()));
-    processor.samplerEngine.trimGainLinear.store (PolySynth::gainForDb (templ.loudnessTrimDb));
+    processor.output.setTrimGainLinear (PolySynth::gainForDb (templ.loudnessTrimDb));
 
     // The message thread holds this lock while it fills the parameters from a part; writing the
     // parameters back then would store a mix of the old part and the new one.

@@ -245,7 +245,7 @@ void OrvoSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destData
     xml->setAttribute (recentTemplatesAttribute, liveTemplate.getRecentTemplates().toString());
     xml->setAttribute (recentInstrumentsAttribute, liveTemplate.getRecentInstruments().toString());
     xml->setAttribute (tempoBlinkAttribute, tempoBlink.load() ? 1 : 0);
-    xml->setAttribute (templateFadeAttribute, (double) templateFade.load());
+    xml->setAttribute (templateFadeAttribute, (double) output.getTemplateFade());
     xml->setAttribute (useTemplateTempoAttribute, useTemplateTempo.load() ? 1 : 0);
     xml->setAttribute (tempoAtChoiceAttribute, tempoAtChoice.load());
 
@@ -294,7 +294,7 @@ void OrvoSamplerAudioProcessor::setStateInformation (const void* data, int sizeI
     tempoBlink = xml->getBoolAttribute (tempoBlinkAttribute, true);
 
     const auto fade = xml->getDoubleAttribute (templateFadeAttribute, 1.0);
-    templateFade = (float) (std::isfinite (fade) ? juce::jlimit (0.0, maxTemplateFadeSeconds, fade) : 1.0);
+    output.setTemplateFade ((float) (std::isfinite (fade) ? juce::jlimit (0.0, maxTemplateFadeSeconds, fade) : 1.0));
 
     useTemplateTempo = xml->getBoolAttribute (useTemplateTempoAttribute, false);
 

@@ -189,7 +189,7 @@ bool LiveTemplate::loadGenerativeTemplate (const juce::File& file, juce::String&
     forgetWorkOfTheOldParts (processor, pathBeforeAutoMap);
 
     currentTemplateFile = file.getFullPathName();
-    processor.preloadCache.touch (file);
+    processor.templatePreload.markPreloadUsed (file);
     processor.namedStates.forgetRampsAndCurrentState();
     processor.undoHistory.clear();
 
@@ -202,7 +202,7 @@ bool LiveTemplate::loadGenerativeTemplate (const juce::File& file, juce::String&
         recentTemplates.addFile (file);
 
     if (processor.playing.load())
-        processor.metronome.position = processor.generativeEngine.getRenderPosition();
+        processor.output.moveMetronomeTo (processor.generativeEngine.getRenderPosition());
 
     processor.parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
     processor.parameterMirror.loadSelectedPartIntoParameters();

@@ -324,7 +324,7 @@ void OrvoSamplerAudioProcessor::readPlayHead (int numSamples, bool& render) noex
             return;
 
         generativeEngine.reset();
-        metronome.position = generativeEngine.getRenderPosition();
+        output.moveMetronomeTo (generativeEngine.getRenderPosition());
         restartRequested.store (false);
         restartMeasure.store (1);
         hostSyncActive = true;
@@ -351,7 +351,7 @@ void OrvoSamplerAudioProcessor::readPlayHead (int numSamples, bool& render) noex
         else
             generativeEngine.reset();
 
-        metronome.position = generativeEngine.getRenderPosition();
+        output.moveMetronomeTo (generativeEngine.getRenderPosition());
     }
 
     render = true;
@@ -397,9 +397,7 @@ void OrvoSamplerAudioProcessor::changeEngineSampleRate (double newRate) noexcept
     {
         engine.setSampleRate (newRate);
         engine.reset();
-        metronome.sampleRate = newRate;
-        metronome.position = 0;
-        metronome.clickSamplesLeft = 0;
+        output.changeMetronomeSampleRate (newRate, 0);
         return;
     }
 
@@ -414,7 +412,5 @@ void OrvoSamplerAudioProcessor::changeEngineSampleRate (double newRate) noexcept
         engine.rescaleSampleRate (newRate);
     }
 
-    metronome.sampleRate = newRate;
-    metronome.clickSamplesLeft = 0;
-    metronome.position = engine.getRenderPosition();
+    output.changeMetronomeSampleRate (newRate, engine.getRenderPosition());
 }

@@ -611,10 +611,10 @@ TEST_F (OscOverUdpTest, ALoadAfterItsPreloadWasCancelledRunsAtOnce)
         EXPECT_EQ (harness->lastOscProblem, "");
 
         // The cancelled preload ends unheard and leaves nothing in the cache.
-        ASSERT_TRUE (orvo::test::runMessageLoopUntil ([&] { return harness->preloadsInProgress.empty(); }, 20000));
+        ASSERT_TRUE (orvo::test::runMessageLoopUntil ([&] { return harness->templatePreload.getNumPreloadsInProgress() == 0; }, 20000));
         collectReplies();
         EXPECT_EQ (std::count (replies.begin(), replies.end(), "ready Tide"), 1);
-        EXPECT_FALSE (harness->preloadCache.contains (file));
+        EXPECT_FALSE (harness->templatePreload.getPreloadCache().contains (file));
     }
 }
 

@@ -623,7 +623,7 @@ TEST_F (ProcessorParameters, masterChainSyncIgnoresClockDivisionAndGainsFollowTh
         templ().loudnessTrimDb = g.db;
         p.parameterMirror.updateEngineParameters();
         EXPECT_NEAR (p.samplerEngine.masterGainLinear.load(), g.linear, 1.0e-5f) << g.db;
-        EXPECT_NEAR (p.samplerEngine.trimGainLinear.load(), g.linear, 1.0e-5f) << g.db;
+        EXPECT_NEAR (p.output.getTrimGainLinear(), g.linear, 1.0e-5f) << g.db;
     }
 }
 

@@ -140,7 +140,7 @@ TEST (ProcessorTransport, PlayFromMeasureFivePutsTheEngineAndEveryPartThere)
     EXPECT_TRUE (h->playing.load());
     EXPECT_EQ (engine.getRenderPosition(), 384000);
     EXPECT_EQ (engine.lastBlockStart, 384000);
-    EXPECT_EQ (h->metronome.position, 384000);
+    EXPECT_EQ (h->output.getMetronome().position, 384000);
 
     for (int i = 0; i < engine.getNumPartStates(); ++i)
         EXPECT_EQ (engine.getPartState (i).nextDecisionSample, 384000);
@@ -213,6 +213,7 @@ TEST (ProcessorTransport, SampleRateChangeWhilePlayingKeepsEveryPositionInMusica
 {
     ProcessorHarness h (true, 44100.0);
     install (h, { partOf (GenerativePart::Generative, 1), partOf (GenerativePart::MidiImport, 2) });
+    h->parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 1.0f);
     h->requestStart();
     h.renderBlock (block);
 
@@ -222,7 +223,7 @@ TEST (ProcessorTransport, SampleRateChangeWhilePlayingKeepsEveryPositionInMusica
     state.nextDecisionSample = 176400;   // two measures at 44.1 kHz
     state.lookAheadWindowEnd = 22050;    // one quarter
     state.midiPassStart = 1000;          // off the grid
-    h->metronome.clickSamplesLeft = 100;
+    ASSERT_GT (h->output.getMetronome().clickSamplesLeft, 0);    // the bar line's click sounds on
 
     h.prepare (48000.0, block);
 
@@ -231,9 +232,9 @@ TEST (ProcessorTransport, SampleRateChangeWhilePlayingKeepsEveryPositionInMusica
     EXPECT_EQ (state.nextDecisionSample, 192000);
     EXPECT_EQ (state.lookAheadWindowEnd, 24000);
     EXPECT_EQ (state.midiPassStart, 1088);
-    EXPECT_EQ (h->metronome.sampleRate, 48000.0);
-    EXPECT_EQ (h->metronome.position, 96000);
-    EXPECT_EQ (h->metronome.clickSamplesLeft, 0);
+    EXPECT_EQ (h->output.getMetronome().sampleRate, 48000.0);
+    EXPECT_EQ (h->output.getMetronome().position, 96000);
+    EXPECT_EQ (h->output.getMetronome().clickSamplesLeft, 0);
 }
 
 TEST (ProcessorTransport, SampleRateChangeWhileStoppedRewindsTheEngineAndTheMetronome)
@@ -242,15 +243,15 @@ TEST (ProcessorTransport, SampleRateChangeWhileStoppedRewindsTheEngineAndTheMetr
     install (h, { partOf (GenerativePart::Generative, 1) });
     h->generativeEngine.setRenderPosition (5000);
     h->generativeEngine.getPartState (0).nextDecisionSample = 7000;
-    h->metronome.position = 5000;
+    h->output.moveMetronomeTo (5000);
 
     h.prepare (48000.0, block);
 
     EXPECT_EQ (h->generativeEngine.getSampleRate(), 48000.0);
     EXPECT_EQ (h->generativeEngine.getRenderPosition(), 0);
     EXPECT_EQ (h->generativeEngine.getPartState (0).nextDecisionSample, 0);
-    EXPECT_EQ (h->metronome.position, 0);
-    EXPECT_EQ (h->metronome.sampleRate, 48000.0);
+    EXPECT_EQ (h->output.getMetronome().position, 0);
+    EXPECT_EQ (h->output.getMetronome().sampleRate, 48000.0);
 }
 
 //==============================================================================
@@ -367,7 +368,7 @@ TEST (ProcessorTransport, HostSyncStartsAtTheHostsNextBarLine)
         host.renderAt (c.position + c.blocksWaited * blockQuarters, c.barStart);
         EXPECT_TRUE (h->hostSyncActive);
         EXPECT_EQ (h->generativeEngine.getRenderPosition(), block);
-        EXPECT_EQ (h->metronome.position, block);
+        EXPECT_EQ (h->output.getMetronome().position, block);
         EXPECT_FALSE (h->restartRequested.load());
         EXPECT_EQ (h->restartMeasure.load(), 1);
     }

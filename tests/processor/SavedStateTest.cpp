@@ -101,7 +101,7 @@ TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
     source.liveTemplate.getRecentTemplates().addFile (templateFile);
     source.liveTemplate.setCurrentTemplateFile (templateFile.getFullPathName());
     source.tempoBlink = false;
-    source.templateFade = 2.5f;
+    source.output.setTemplateFade (2.5f);
     source.useTemplateTempo = true;
     source.tempoAtChoice = 97.5;
 
@@ -130,7 +130,7 @@ TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
     EXPECT_EQ (target.liveTemplate.getRecentTemplates().getFile (0), templateFile);
     EXPECT_EQ (target.liveTemplate.getCurrentTemplateFile(), templateFile.getFullPathName());
     EXPECT_FALSE (target.tempoBlink.load());
-    EXPECT_FLOAT_EQ (target.templateFade.load(), 2.5f);
+    EXPECT_FLOAT_EQ (target.output.getTemplateFade(), 2.5f);
     EXPECT_TRUE (target.useTemplateTempo.load());
     EXPECT_DOUBLE_EQ (target.tempoAtChoice.load(), 97.5);
 }
@@ -237,7 +237,7 @@ TEST (SavedState, settingsAndSwitchesAreReadWithTheirLimitsAndDefaults)
         auto& processor = *harness;
         restore (processor, stateWith (c.changes, c.removals));
 
-        EXPECT_FLOAT_EQ (processor.templateFade.load(), c.fade) << c.what;
+        EXPECT_FLOAT_EQ (processor.output.getTemplateFade(), c.fade) << c.what;
         EXPECT_EQ (processor.tempoBlink.load(), c.blink) << c.what;
 
         for (int i = 0; i < GenerativeEngine::numFlags; ++i)

@@ -117,7 +117,7 @@ TEST_F (TemplateFiles, loadingSelectsPartOneClearsHistoryAndReportsMissingInstru
     processor.requestStart();
     harness.renderBlock (512);
     harness.renderBlock (512);
-    ASSERT_GT (processor.metronome.position, 0);
+    ASSERT_GT (processor.output.getMetronome().position, 0);
 
     ASSERT_TRUE (processor.liveTemplate.loadGenerativeTemplate (file, error, true)) << error;
 
@@ -128,7 +128,7 @@ TEST_F (TemplateFiles, loadingSelectsPartOneClearsHistoryAndReportsMissingInstru
 
     // Playback runs on, counted again from the reset engine.
     EXPECT_TRUE (processor.playing.load());
-    EXPECT_EQ (processor.metronome.position, processor.generativeEngine.getRenderPosition());
+    EXPECT_EQ (processor.output.getMetronome().position, processor.generativeEngine.getRenderPosition());
 
     EXPECT_EQ (processor.liveTemplate.getMissingInstrumentFiles(), juce::StringArray ({ "Bass: " + gone.getFullPathName() }));
     EXPECT_EQ (processor.liveTemplate.getChannelMissingInstrumentFile (2), gone.getFullPathName());
