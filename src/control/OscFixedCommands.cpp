@@ -176,22 +176,22 @@ juce::String OscCommands::LoadJob::run() const
     auto& p = *processor;
     juce::String problem;
 
-    if (p.onTemplateFileRequested)
+    if (p.liveTemplate.hasTemplateFileHandler())
     {
-        p.onTemplateFileRequested (file);
+        p.liveTemplate.requestTemplateFile (file);
     }
     else
     {
         juce::String error;
 
-        if (p.loadGenerativeTemplate (file, error, true))
-            p.markTemplateSaved();
+        if (p.liveTemplate.loadGenerativeTemplate (file, error, true))
+            p.liveTemplate.markTemplateSaved();
         else
             problem = "/orvo/template/load " + quoted (name) + ": " + error;
     }
 
     if (hasMeasure)
-        p.playFromMeasure (measureFrom (measure));
+        p.transport.playFromMeasure (measureFrom (measure));
 
     // The sender waits for these after every attempt, also a failed one: it must never hang.
     sendProgress (p, senderIp, name, 1.0f);
@@ -207,14 +207,14 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
 
     const auto start = [&p]
     {
-        if (! p.playing.load())
-            p.requestStart();
+        if (! p.transport.isPlaying())
+            p.transport.requestStart();
     };
 
     const auto stopPlaying = [&p]
     {
-        if (p.playing.load())
-            p.requestStop();
+        if (p.transport.isPlaying())
+            p.transport.requestStop();
     };
 
     switch (target.kind)
@@ -245,7 +245,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
                 return false;
             }
 
-            p.playFromMeasure (measureFrom (number));
+            p.transport.playFromMeasure (measureFrom (number));
             return true;
         }
 
@@ -274,7 +274,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
                 return false;
             }
 
-            p.setKeyAndScaleTogether (key, mode);
+            p.liveTemplate.setKeyAndScaleTogether (key, mode);
             return true;
         }
 

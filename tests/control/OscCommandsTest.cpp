@@ -312,30 +312,30 @@ TEST_F (OscCommandsTest, ARunningKeyScaleArrangementOwnsKeyAndScale)
 TEST_F (OscCommandsTest, TransportCommands)
 {
     send ("/orvo/play", { s ("maybe") });
-    EXPECT_TRUE (harness->playing.load());
+    EXPECT_TRUE (harness->transport.isPlaying());
     EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
 
-    harness->allNotesOffRequested = false;
+    harness.renderBlock (0);   // serves the pending requests
     send ("/orvo/play", { F() });
-    EXPECT_FALSE (harness->playing.load());
-    EXPECT_TRUE (harness->allNotesOffRequested.load());
+    EXPECT_FALSE (harness->transport.isPlaying());
+    EXPECT_TRUE (harness->transport.isReleasePending());
 
     // Stopping what is stopped still counts as done.
-    harness->allNotesOffRequested = false;
+    harness.renderBlock (0);   // serves the pending requests
     harness->remoteControl.setLastProblem ("earlier problem");
     send ("/orvo/stop", { s ("ignored") });
-    EXPECT_FALSE (harness->allNotesOffRequested.load());
+    EXPECT_FALSE (harness->transport.isReleasePending());
     EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
 
     send ("/orvo/play_from", { f (2.5) });
-    EXPECT_TRUE (harness->playing.load());
-    EXPECT_EQ (harness->restartMeasure.load(), 3);
+    EXPECT_TRUE (harness->transport.isPlaying());
+    EXPECT_EQ (harness->transport.getRestartMeasure(), 3);
 
     send ("/orvo/play_from", { T() });
-    EXPECT_EQ (harness->restartMeasure.load(), 1);
+    EXPECT_EQ (harness->transport.getRestartMeasure(), 1);
 
     send ("/orvo/play_from", { number ('d', 1.0e300) });
-    EXPECT_EQ (harness->restartMeasure.load(), std::numeric_limits<int>::max());
+    EXPECT_EQ (harness->transport.getRestartMeasure(), std::numeric_limits<int>::max());
 }
 
 TEST_F (OscCommandsTest, AFloodOfStarsIsRefusedAndTheNextMessageStillApplies)
@@ -437,11 +437,11 @@ TEST_F (OscTemplateCommandsTest, LoadRepliesAfterTheLoadAndCanStartAtAMeasure)
     send ("/orvo/template/load", { s ("harbour dawn "), i (3) });
 
     EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
-    EXPECT_EQ (harness->currentTemplateFile, file.getFullPathName());
+    EXPECT_EQ (harness->liveTemplate.getCurrentTemplateFile(), file.getFullPathName());
     EXPECT_EQ (harness->generativeEngine.getLiveTemplate().parts.size(), 2u);
-    EXPECT_FALSE (harness->isTemplateDirty());
-    EXPECT_TRUE (harness->playing.load());
-    EXPECT_EQ (harness->restartMeasure.load(), 3);
+    EXPECT_FALSE (harness->liveTemplate.isTemplateDirty());
+    EXPECT_TRUE (harness->transport.isPlaying());
+    EXPECT_EQ (harness->transport.getRestartMeasure(), 3);
     EXPECT_EQ (replies, juce::StringArray ({ "/orvo/template/progress harbour dawn  1.000", "/orvo/template/ready harbour dawn " }));
 }
 
@@ -463,12 +463,12 @@ TEST_F (OscTemplateCommandsTest, AnOpenEditorLoadsTheTemplateItself)
 {
     const auto file = writeTemplate ("Calm.otp", 1);
     juce::File requested;
-    harness->onTemplateFileRequested = [&] (const juce::File& f) { requested = f; };
+    harness->liveTemplate.setTemplateFileRequestHandler ([&] (const juce::File& f) { requested = f; });
 
     OscCommands::apply (*harness, message ("/orvo/template/load", { s ("Calm") }));
 
     EXPECT_EQ (requested, file);
-    EXPECT_EQ (harness->currentTemplateFile, "");
+    EXPECT_EQ (harness->liveTemplate.getCurrentTemplateFile(), "");
     EXPECT_TRUE (replies.isEmpty()); // no sender address, nobody to answer
 }
 
@@ -597,7 +597,7 @@ TEST_F (OscOverUdpTest, ALoadAfterItsPreloadWasCancelledRunsAtOnce)
     {
         SCOPED_TRACE (unload);
         replies.clear();
-        harness->currentTemplateFile.clear();
+        harness->liveTemplate.setCurrentTemplateFile ({});
 
         // One datagram, so the decode is still running when the load arrives.
         sendDatagram (orvo::test::bundleOf ({ osc::makeMessage ("/orvo/template/preload", { s ("Tide") }),
@@ -607,7 +607,7 @@ TEST_F (OscOverUdpTest, ALoadAfterItsPreloadWasCancelledRunsAtOnce)
         ASSERT_TRUE (waitForReply ("ready Tide", 10000)) << replies.joinIntoString (", ");
         EXPECT_TRUE (replies.contains ("progress Tide 1.000"));
         EXPECT_EQ (replies.indexOf ("progress Tide 1.000"), replies.indexOf ("ready Tide") - 1);
-        EXPECT_EQ (harness->currentTemplateFile, file.getFullPathName());
+        EXPECT_EQ (harness->liveTemplate.getCurrentTemplateFile(), file.getFullPathName());
         EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
 
         // The cancelled preload ends unheard and leaves nothing in the cache.
