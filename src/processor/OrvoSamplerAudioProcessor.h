@@ -3,11 +3,9 @@
 #include "processor/AutomationRecording.h"
 #include "processor/ExternalControlMap.h"
 #include "engine/GenerativeEngine.h"
-#include "model/PartRules.h"
 #include "processor/LiveTemplate.h"
 #include "processor/NamedStates.h"
 #include "processor/OutputStages.h"
-#include "processor/ParameterValueTable.h"
 #include "processor/PartParameterMirror.h"
 #include "processor/ProcessorTransport.h"
 #include "processor/RemoteControl.h"
@@ -23,13 +21,9 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 #include <juce_events/juce_events.h>
 
-#include <array>
 #include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
-#include <set>
-#include <vector>
 
 /**
     The one object that owns every engine for the whole run: the parameter tree, the sampler with
@@ -37,9 +31,13 @@
     auditioner, the external-control map and the OSC server, the generative engine with the live
     template, and the small state that the audio block, the saved state and the editor share.
 
-    Members are declared in construction order and several subsystems reach them directly, so the
-    order below is part of the design: the threads and pools that run jobs against other members
-    are stopped and drained in the destructor before anything those jobs touch is destroyed.
+    Its work is divided into topics, each an object that owns its state and says what may change
+    it: the live template (files, edits, content, order, jobs), the transport, the part-parameter
+    mirror, named states, automation recording, template preloads, the output stages and remote
+    control. Beside them it holds the engines, which have methods of their own. Members are
+    declared in construction order, and that order is part of the design: the threads and pools
+    that run jobs against other members are stopped and drained in the destructor before anything
+    those jobs touch is destroyed.
 
     Two kinds of instance exist: the interactive one of the application (offline = false) and a
     short-lived offline one that renders a template without a device. The offline processor starts
@@ -96,11 +94,19 @@ public:
 
     bool isOffline() const noexcept { return offline; }
 
+    /** Records the mix before the master chain (true) or after it (false) from the next block. */
+    void setRecordDry (bool dry) noexcept                 { recordDry.store (dry); }
+
+    /** Expires when the processor starts to go: jobs that call back later check it first. */
+    std::weak_ptr<bool> getLifetimeToken() const noexcept { return lifetimeToken; }
+
     //==============================================================================
-    // Members, in construction order. Several subsystems use them directly.
+    // The topics and the engines, in construction order.
 
     // First, so destroyed last: the destructor drains its jobs and stops its timer beforehand.
     LiveTemplate liveTemplate { *this };
+    /** Called on the message thread after an undo, a redo, or an undo step a finished job recorded;
+        the editor installs it to refresh what it shows. */
     std::function<void()> onHistoryChanged;
 
     juce::AudioProcessorValueTreeState parameters;
@@ -110,13 +116,11 @@ public:
     SamplerEngineAsync samplerAsync { samplerEngine };
 
     OutputStages output { *this };
-    juce::AudioBuffer<float> dryRecordBuffer;
 
     ExternalControlMap externalControlMap;
     juce::TimeSliceThread recordingThread { "ORVO Recording" };
 
     PerformanceRecorder recorder { recordingThread };
-    std::atomic<bool> recordDry { false };
 
     AutomationRecording automation { *this };
 
@@ -136,9 +140,11 @@ public:
 
     NamedStates namedStates { *this };
 
+private:
+    juce::AudioBuffer<float> dryRecordBuffer;
+    std::atomic<bool> recordDry { false };
     std::shared_ptr<bool> lifetimeToken = std::make_shared<bool> (true);
 
-private:
     const bool offline;
     int suspendDepth = 0;
 

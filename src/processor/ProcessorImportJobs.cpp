@@ -89,7 +89,7 @@ void LiveTemplate::loadInstrumentFromFolderAsync (const juce::File& folder, Auto
     const int channel = processor.generativeEngine.getLiveTemplate().parts.empty() ? 1 : getSelectedChannel();
     pathBeforeAutoMap = SamplerEngine::isValidChannel (channel) ? channelInstrumentFiles[(size_t) channel] : juce::String();
 
-    const std::weak_ptr<bool> alive = processor.lifetimeToken;
+    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
 
     processor.samplerAsync.loadInstrumentFromFolderForChannelAsync (channel, folder, pitchSource, mappingMode,
         [this, alive, channel, folder, callback]
@@ -144,7 +144,7 @@ void LiveTemplate::cancelAutoMapImport()
     if (channel != selectedChannel)
         return;
 
-    const std::weak_ptr<bool> alive = processor.lifetimeToken;
+    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
 
     loadInstrumentAsync (juce::File (previous), [this, alive] (bool, const juce::StringArray&, const juce::StringArray&, const juce::String&)
     {
@@ -164,7 +164,7 @@ void LiveTemplate::loadImportedMidiAsync (const juce::File& file, MidiImportCall
     const bool snapTriplets = processor.parameterMirror.parameterValue (ParamIDs::generativeMidiSnapTriplets) >= 0.5f;
 
     const int request = ++midiImportGeneration;
-    const std::weak_ptr<bool> alive = processor.lifetimeToken;
+    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
 
     midiImportPool.addJob ([this, alive, file, quantise, melodyOnly, snapTriplets, request, partIndex, hadPart, callback]
     {

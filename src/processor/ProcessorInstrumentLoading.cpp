@@ -34,7 +34,7 @@ void LiveTemplate::loadInstrumentAsync (const juce::File& file, InstrumentLoadCa
     if (hasPart && parts[(size_t) partIndex].kind == GenerativePart::Drum)
         previousLanes = parts[(size_t) partIndex].drumLanes;
 
-    const std::weak_ptr<bool> alive = processor.lifetimeToken;
+    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
 
     processor.samplerAsync.loadInstrumentForChannelAsync (channel, file,
         [this, alive, channel, partIndex, file, previousPath, previousLanes, callback]
@@ -78,7 +78,7 @@ void LiveTemplate::loadInstrumentAsync (const juce::File& file, InstrumentLoadCa
 
 void LiveTemplate::restoreDrumKit (int partIndex, int channel, const juce::File& file, std::vector<DrumLane> lanes)
 {
-    const std::weak_ptr<bool> alive = processor.lifetimeToken;
+    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
 
     processor.samplerAsync.loadInstrumentForChannelAsync (channel, file,
         [this, alive, partIndex, channel, file, lanes] (bool ok, const juce::StringArray&, const juce::StringArray&, const juce::String&)

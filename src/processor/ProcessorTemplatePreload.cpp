@@ -256,7 +256,7 @@ juce::String TemplatePreload::preloadTemplate (const juce::File& templateFile, s
     SamplerSound::stageDecodedZones = 0;
     SamplerSound::stageSharedZones = 0;
 
-    const std::weak_ptr<bool> alive = processor.lifetimeToken;
+    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
 
     for (const auto& need : needs)
     {
