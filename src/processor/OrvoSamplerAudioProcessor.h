@@ -2,6 +2,7 @@
 
 #include "processor/AutomationRecording.h"
 #include "processor/ExternalControlMap.h"
+#include "processor/InstrumentLibrarySave.h"
 #include "engine/GenerativeEngine.h"
 #include "processor/LiveTemplate.h"
 #include "processor/NamedStates.h"
@@ -114,6 +115,9 @@ public:
 
     SamplerEngine samplerEngine;
     SamplerEngineAsync samplerAsync { samplerEngine };
+    /** Writes the reviewed auto-mapped instrument into the library (its jobs run on the live
+        template's instrument-saving pool). */
+    InstrumentLibrarySave librarySave { samplerEngine, liveTemplate };
 
     OutputStages output { *this };
 
