@@ -34,8 +34,8 @@
 
     Its work is divided into topics, each an object that owns its state and says what may change
     it: the live template (files, edits, content, order, jobs), the transport, the part-parameter
-    mirror, named states, automation recording, template preloads, the output stages and remote
-    control. Beside them it holds the engines, which have methods of their own. Members are
+    mirror, named states, automation recording, template preloads, the output stages, remote
+    control and the saving of auto-mapped instruments into the library. Beside them it holds the engines, which have methods of their own. Members are
     declared in construction order, and that order is part of the design: the threads and pools
     that run jobs against other members are stopped and drained in the destructor before anything
     those jobs touch is destroyed.

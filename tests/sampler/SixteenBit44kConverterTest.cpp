@@ -56,19 +56,19 @@ SixteenBitWav parseSixteenBitWav (const juce::MemoryBlock& block)
     return wav;
 }
 
-juce::MemoryBlock fileBytes (const juce::File& file)
+juce::MemoryBlock bytesOnDisk (const juce::File& file)
 {
     juce::MemoryBlock block;
     file.loadFileAsData (block);
     return block;
 }
 
-std::vector<float> constant (int frames, float value)
+std::vector<float> constantSamples (int frames, float value)
 {
     return std::vector<float> ((size_t) frames, value);
 }
 
-std::vector<float> sine (double frequency, double rate, int frames, double amplitude)
+std::vector<float> sineSamples (double frequency, double rate, int frames, double amplitude)
 {
     std::vector<float> samples ((size_t) frames);
 
@@ -98,7 +98,7 @@ struct SixteenBit44kConverterTest : ::testing::Test
 
 TEST_F (SixteenBit44kConverterTest, SamplesAlreadySixteenBit44kAreStoredAsTheirOwnBytes)
 {
-    const auto tone = sine (440.0, 44100.0, 500, 0.5);
+    const auto tone = sineSamples (440.0, 44100.0, 500, 0.5);
     const std::vector<int> ints = sine16 (440.0, 44100.0, 500);
 
     const struct { const char* name; juce::File file; } cases[] {
@@ -114,7 +114,7 @@ TEST_F (SixteenBit44kConverterTest, SamplesAlreadySixteenBit44kAreStoredAsTheirO
         juce::MemoryBlock block;
         double ratio = 0.0;
         ASSERT_TRUE (convert (c.file, block, ratio)) << c.name << ": " << error;
-        EXPECT_TRUE (block == fileBytes (c.file)) << c.name;
+        EXPECT_TRUE (block == bytesOnDisk (c.file)) << c.name;
         EXPECT_EQ (ratio, 1.0) << c.name;
     }
 }
@@ -146,7 +146,7 @@ TEST_F (SixteenBit44kConverterTest, OtherSamplesBecomeSixteenBit44kWavWithTheirL
         const auto file = folder.getChildFile (juce::String (c.name) + ".wav");
 
         if (c.bits == 32)
-            writeWithFormat (file, "wav", std::vector<std::vector<float>> ((size_t) c.sourceChannels, sine (440.0, c.rate, c.sourceFrames, 0.5)), c.rate, 32);
+            writeWithFormat (file, "wav", std::vector<std::vector<float>> ((size_t) c.sourceChannels, sineSamples (440.0, c.rate, c.sourceFrames, 0.5)), c.rate, 32);
         else
             writePcmWav (file, IntChannels ((size_t) c.sourceChannels, sine16 (440.0, c.rate, c.sourceFrames)), c.bits, c.rate);
 
@@ -168,7 +168,7 @@ TEST_F (SixteenBit44kConverterTest, ResamplingKeepsPitchLevelAndChannelOrder)
     // own time axis (a misplaced tap shifts it), and the constant keep its level.
     const double rate = 48000.0;
     const auto file = writeWithFormat (folder.getChildFile ("pair.wav"), "wav",
-                                       { sine (1000.0, rate, 9600, 0.5), constant (9600, -0.25f) }, rate, 32);
+                                       { sineSamples (1000.0, rate, 9600, 0.5), constantSamples (9600, -0.25f) }, rate, 32);
 
     juce::MemoryBlock block;
     double ratio = 0.0;
@@ -193,7 +193,7 @@ TEST_F (SixteenBit44kConverterTest, ResamplingKeepsPitchLevelAndChannelOrder)
 TEST_F (SixteenBit44kConverterTest, QuantisingDithersAndClampsAtFullScale)
 {
     std::vector<float> samples { 1.0f, -1.0f, 2.0f, -3.0f, 0.5f };
-    const auto silence = constant (1000, 0.0f);
+    const auto silence = constantSamples (1000, 0.0f);
     samples.insert (samples.end(), silence.begin(), silence.end());
 
     const auto file = writeWithFormat (folder.getChildFile ("loud.wav"), "wav", { samples }, 44100.0, 32);
