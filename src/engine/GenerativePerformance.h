@@ -147,16 +147,32 @@ struct GenerativePerformance
     //==============================================================================
     // Tests on the parts and their links.
     bool isValidPart (int partIndex) const noexcept;
+
+    /** False only for drum parts of a template whose drums do not inform harmony; unknown parts
+        count as harmonic. */
     bool isHarmonicPart (int partIndex) const noexcept;
+
+    /** True when the part has look-ahead on and watches another existing, harmonic part. */
     bool hasValidWatch (int partIndex) const noexcept;
+
+    /** True when another part validly watches this one. */
     bool isLeader (int partIndex) const noexcept;
+
+    /** True when the part pauses another existing part. */
     bool holdsPauseTarget (int partIndex) const noexcept;
+
+    /** True when the part follows in sync and its current stretch is active: it then decides
+        only when its leader does. */
     bool isSyncedFollower (int partIndex) const noexcept;
 
     /** True when the part takes its rhythm from its leader's decisions whenever its stretch is
         active: sync is on and the leader can start a cascade. Otherwise it follows unsynced. */
     bool followsInSync (int partIndex) const noexcept;
+
+    /** True for unknown parts and for parts without an arrangement window test. */
     bool partAlwaysPlays (int partIndex) const noexcept;
+
+    /** True when the part may sound at the sample by its arrangement windows (unknown parts may). */
     bool partWindowHolds (int partIndex, int64_t sample) const noexcept;
 
     /** Start sample of the first window opening of a part after the measure holding `after`; -1
@@ -176,10 +192,14 @@ struct GenerativePerformance
 
     /** True when a chord queued for the part now would be silent (muted, or another part soloed). */
     bool chordSilentFor (int partIndex) const noexcept;
+
+    /** The share of its slot a note sounds: 0.3 for a negative articulation, up to 0.98. */
     float articulationFactor (const GenerativePart& part) const noexcept;
 
     //==============================================================================
     // Draws from the generator and the queueing of notes.
+
+    /** A velocity drawn evenly between the two bounds (each clamped to 1..127, in either order). */
     int drawVelocity (int low, int high) noexcept;
     double drawUnit() noexcept { return random.nextDouble(); }
     float drawUnitFloat() noexcept { return random.nextFloat(); }
