@@ -61,8 +61,8 @@ juce::String setUpFullTemplate (OrvoSamplerAudioProcessor& processor, const juce
         notes.addEvent (juce::MidiMessage::noteOn (voice % numParts + 1, 40 + voice, 0.8f), 0);
 
     juce::AudioBuffer<float> block (2, blockSize);
-    processor.loadSelectedPartIntoParameters();
-    processor.requestStart();
+    processor.parameterMirror.loadSelectedPartIntoParameters();
+    processor.transport.requestStart();
 
     for (int b = 0; b < (int) (sampleRate / blockSize); ++b)
     {
@@ -74,7 +74,7 @@ juce::String setUpFullTemplate (OrvoSamplerAudioProcessor& processor, const juce
         engine.setPartReverbFreeze (i, true);
 
     // The selected part's freeze switch is also a parameter, written back every block.
-    processor.loadSelectedPartIntoParameters();
+    processor.parameterMirror.loadSelectedPartIntoParameters();
     return {};
 }
 
@@ -115,7 +115,7 @@ void runProcessorBlocks (benchmark::State& state, Load load)
 
         if (load == Load::fullTemplateRecording)
         {
-            processor.writeParameter (ParamIDs::metronomeEnabled, 1.0f);
+            processor.parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 1.0f);
             processor.recordingThread.startThread (juce::Thread::Priority::normal);
             const auto error = processor.recorder.start (folder.getChildFile ("take.wav"), PerformanceRecorder::WAV, sampleRate, 2);
 

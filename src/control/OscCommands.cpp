@@ -213,8 +213,8 @@ bool OscCommands::applyControl (OrvoSamplerAudioProcessor& processor, const Conc
             // back into the part; writing the part directly would be undone at the next block.
             // While the part list shows "Master FX" the effect parameters belong to the master
             // chain instead, so an effect row of the selected part is written into the part.
-            const bool shownByParameter = target.part == processor.getSelectedPartIndex()
-                                          && ! (processor.masterFxMode.load() && isMasterEffectParameter (row.paramID));
+            const bool shownByParameter = target.part == processor.parameterMirror.getSelectedPartIndex()
+                                          && ! (processor.parameterMirror.isMasterFxMode() && isMasterEffectParameter (row.paramID));
 
             if (shownByParameter)
                 setParameter (processor, row.paramID, value);
@@ -269,12 +269,12 @@ bool OscCommands::applyControl (OrvoSamplerAudioProcessor& processor, const Conc
 
             // While the part list shows "Master FX" the effect parameters are the master chain's,
             // and the audio block copies them into the template's master settings.
-            if (processor.masterFxMode.load())
+            if (processor.parameterMirror.isMasterFxMode())
                 setParameter (processor, row.paramID, value);
             else if (row.setter)
                 processor.editLiveTemplate ([&] (GenerativeTemplate&) { row.setter (engine, -1, value); });
             else
-                processor.masterReverbFreeze.store (value >= 0.5f);
+                processor.parameterMirror.setMasterReverbFreeze (value >= 0.5f);
 
             return true;
         }
@@ -439,7 +439,7 @@ bool OscCommands::nativeValue (OrvoSamplerAudioProcessor& processor, const juce:
 
 void OscCommands::setParameter (OrvoSamplerAudioProcessor& processor, const juce::String& paramID, float value)
 {
-    processor.writeParameter (paramID, value);
+    processor.parameterMirror.writeParameter (paramID, value);
 }
 
 juce::String OscCommands::usageError (const Concrete& target, const osc::Message& message, const juce::String& usage)

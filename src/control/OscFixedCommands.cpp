@@ -197,7 +197,7 @@ juce::String OscCommands::LoadJob::run() const
     }
 
     if (hasMeasure)
-        p.playFromMeasure (measureFrom (measure));
+        p.transport.playFromMeasure (measureFrom (measure));
 
     // The sender waits for these after every attempt, also a failed one: it must never hang.
     sendProgress (p, senderIp, name, 1.0f);
@@ -213,14 +213,14 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
 
     const auto start = [&p]
     {
-        if (! p.playing.load())
-            p.requestStart();
+        if (! p.transport.isPlaying())
+            p.transport.requestStart();
     };
 
     const auto stopPlaying = [&p]
     {
-        if (p.playing.load())
-            p.requestStop();
+        if (p.transport.isPlaying())
+            p.transport.requestStop();
     };
 
     switch (target.kind)
@@ -251,7 +251,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
                 return false;
             }
 
-            p.playFromMeasure (measureFrom (number));
+            p.transport.playFromMeasure (measureFrom (number));
             return true;
         }
 
@@ -302,7 +302,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
             }
 
             const auto& name = args[0].text;
-            const auto result = p.recallTemplateState (name, fade);
+            const auto result = p.namedStates.recallTemplateState (name, fade);
 
             if (result.isNotEmpty())
             {
@@ -342,11 +342,11 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
             const LoadJob job { &p, file, args.size() > 1, measure, message.senderIp, name };
 
             // A cancelled preload ends without calling anybody, so a load never waits for one.
-            if (p.isTemplateBeingPreloaded (file) && ! p.isTemplatePreloadCancelled (file))
+            if (p.templatePreload.isTemplateBeingPreloaded (file) && ! p.templatePreload.isTemplatePreloadCancelled (file))
             {
                 // Loading now would decode everything a second time; the preload's sounds are
                 // taken over as soon as it finishes.
-                p.runWhenPreloaded (file, [job]
+                p.templatePreload.runWhenPreloaded (file, [job]
                 {
                     const auto problem = job.run();
 
@@ -391,7 +391,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
 
             if (target.kind == templateUnload)
             {
-                p.unloadPreloadedTemplate (file);
+                p.templatePreload.unloadPreloadedTemplate (file);
                 return true;
             }
 
@@ -406,7 +406,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
                 onDone = [owner, senderIp, name] { sendReady (*owner, senderIp, name); };
             }
 
-            const auto result = p.preloadTemplate (file, std::move (onProgress), std::move (onDone));
+            const auto result = p.templatePreload.preloadTemplate (file, std::move (onProgress), std::move (onDone));
 
             if (result.isNotEmpty())
             {
@@ -418,7 +418,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
         }
 
         case templateUnloadAll:
-            p.unloadAllPreloadedTemplates();
+            p.templatePreload.unloadAllPreloadedTemplates();
             return true;
 
         default:

@@ -5,14 +5,6 @@
 #include "processor/ParamIDs.h"
 #include "processor/ParameterLayout.h"
 
-namespace
-{
-const juce::String* const recordedParameterIds[] { &ParamIDs::generativeFilterCutoff,
-                                                   &ParamIDs::generativeFilterResonance,
-                                                   &ParamIDs::generativePartGain,
-                                                   &ParamIDs::generativePartPan };
-}
-
 OrvoSamplerAudioProcessor::OrvoSamplerAudioProcessor (bool isOffline)
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
@@ -35,7 +27,7 @@ OrvoSamplerAudioProcessor::OrvoSamplerAudioProcessor (bool isOffline)
     if (! offline)
         OrvoLibrary::installBundledInstrumentsInBackground();
 
-    loadSelectedPartIntoParameters();
+    parameterMirror.loadSelectedPartIntoParameters();
 
     // The switch and port are read once here; the OSC dialog restarts the server itself.
     const auto oscSettings = ExternalControlMap::readOscSettings();
@@ -61,16 +53,14 @@ OrvoSamplerAudioProcessor::OrvoSamplerAudioProcessor (bool isOffline)
     if (! offline)
         recordingThread.startThread (juce::Thread::Priority::normal);
 
-    for (auto* id : recordedParameterIds)
-        parameters.addParameterListener (*id, &automationListener);
+    automation.startListening();
 }
 
 OrvoSamplerAudioProcessor::~OrvoSamplerAudioProcessor()
 {
     lifetimeToken.reset();
 
-    for (auto* id : recordedParameterIds)
-        parameters.removeParameterListener (*id, &automationListener);
+    automation.stopListening();
 
     recordingThread.stopThread (2000);
 
@@ -80,7 +70,7 @@ OrvoSamplerAudioProcessor::~OrvoSamplerAudioProcessor()
     instrumentSavePool.removeAllJobs (true, -1);
     samplerEngine.pool.removeAllJobs (true, -1);
 
-    stateRampTimer.stopTimer();
+    namedStates.stopRamps();
     templateDiffLogTimer.stopTimer();
     externalControlMap.attachParameters (nullptr);
 }
@@ -103,25 +93,25 @@ void OrvoSamplerAudioProcessor::installUndoHooks()
 
     hooks.getEditContext = [this]
     {
-        return UndoHistory::EditContext { getSelectedPartIndex(), masterFxMode.load() };
+        return UndoHistory::EditContext { parameterMirror.getSelectedPartIndex(), parameterMirror.isMasterFxMode() };
     };
 
     // A step of a part-view parameter is only meaningful in the view it was made in: bring back
     // the master-effects mode and the part before the value is written.
     hooks.applyEditContext = [this] (const UndoHistory::EditContext& context)
     {
-        if (context.masterFxMode != masterFxMode.load())
+        if (context.masterFxMode != parameterMirror.isMasterFxMode())
         {
-            masterFxMode = context.masterFxMode;
-            loadSelectedPartIntoParameters();
+            parameterMirror.setMasterFxMode (context.masterFxMode);
+            parameterMirror.loadSelectedPartIntoParameters();
         }
 
         const int partCount = (int) generativeEngine.getLiveTemplate().parts.size();
-        if (partCount > 0 && context.selectedPart != getSelectedPartIndex())
-            selectGenerativePartAndLoad (juce::jlimit (0, partCount - 1, context.selectedPart));
+        if (partCount > 0 && context.selectedPart != parameterMirror.getSelectedPartIndex())
+            parameterMirror.selectGenerativePartAndLoad (juce::jlimit (0, partCount - 1, context.selectedPart));
     };
 
-    hooks.isPartParameter = [this] (const juce::String& id) { return partParameterIds.count (id) > 0; };
+    hooks.isPartParameter = [this] (const juce::String& id) { return parameterMirror.getPartParameterIds().count (id) > 0; };
 
     hooks.isIgnoredParameter = [] (const juce::String& id)
     {
@@ -170,17 +160,17 @@ void OrvoSamplerAudioProcessor::endProcessingSuspend()
 }
 
 //==============================================================================
-float OrvoSamplerAudioProcessor::parameterValue (const juce::String& paramID) const noexcept
+float PartParameterMirror::parameterValue (const juce::String& paramID) const noexcept
 {
-    if (auto* value = parameters.getRawParameterValue (paramID))
+    if (auto* value = processor.parameters.getRawParameterValue (paramID))
         return value->load (std::memory_order_relaxed);
 
     return 0.0f;
 }
 
-void OrvoSamplerAudioProcessor::writeParameter (const juce::String& paramID, float value)
+void PartParameterMirror::writeParameter (const juce::String& paramID, float value)
 {
-    if (auto* parameter = parameters.getParameter (paramID))
+    if (auto* parameter = processor.parameters.getParameter (paramID))
     {
         const float normalised = parameter->convertTo0to1 (value);
         parameter->setValue (normalised);

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "processor/AutomationRecording.h"
 #include "processor/ExternalControlMap.h"
 #include "osc/OscMessage.h"
 #include "osc/OscServer.h"
 #include "engine/GenerativeEngine.h"
 #include "model/PartRules.h"
-#include "processor/FileAuditioner.h"
-#include "processor/MetronomeState.h"
+#include "processor/NamedStates.h"
+#include "processor/OutputStages.h"
 #include "processor/ParameterValueTable.h"
-#include "processor/PreviewTone.h"
-#include "processor/TemplatePreloadCache.h"
+#include "processor/PartParameterMirror.h"
+#include "processor/ProcessorTransport.h"
+#include "processor/TemplatePreload.h"
 #include "processor/UndoHistory.h"
 #include "sampler/EffectsChain.h"
 #include "sampler/PerformanceRecorder.h"
@@ -86,49 +88,6 @@ public:
     /** The text of the editor's non-finite diagnostic, empty while nothing was caught. */
     juce::String getNonFiniteDiagnostic() const;
 
-    /** The safety limiter on one output channel: pulls the gain down fast wherever the signal
-        passes 0.6 and lets it recover slowly; gain carries over from one block to the next. */
-    static void limitChannel (float* samples, int numSamples, float& gain) noexcept;
-
-    //==============================================================================
-    // Transport requests (message thread). The audio thread serves them at its next block.
-
-    /** Play button on: restart at restartMeasure and cancel a running stop countdown. */
-    void requestStart();
-    /** Play button off: release every note now and hard-stop channels 1..15 three seconds later. */
-    void requestStop();
-    /** Plays from a 1-based measure, restarting at once when already playing. */
-    void playFromMeasure (int measure);
-    /** Restarts at a measure when playing; does nothing when stopped. */
-    void restartWhilePlaying (int measure);
-    /** The user chose between the host's tempo (false) and the template's (true). */
-    void chooseTemplateTempo (bool useTemplate);
-
-    //==============================================================================
-    // Selected part and parameters (message thread).
-
-    /** The 0-based selected part from "Gen. Selected Part", 0 when the template has no parts. */
-    int getSelectedPartIndex() const;
-    /** Selects a part and copies its fields into the part-view parameters. */
-    void selectGenerativePartAndLoad (int index);
-    /** Copies the selected part (and, in master-effects mode, the master effects) into the
-        part-view parameters under parameterLoadLock. */
-    void loadSelectedPartIntoParameters();
-    /** Copies the template's key, mode, tempo and meter into their parameters. */
-    void loadTemplateWideParameters();
-
-    /** Writes every parameter into the live template, the sampler channels, the voices and the
-        effects chains. Audio thread, prepareToPlay, or message thread with processing suspended. */
-    void updateEngineParameters() noexcept;
-
-    /** The plain value of a parameter in its own units, 0 when the ID names none. */
-    float parameterValue (const juce::String& paramID) const noexcept;
-    /** Sets a parameter to a plain value (snapped by its range) and notifies its listeners. */
-    void writeParameter (const juce::String& paramID, float value);
-    /** writeParameter for a value the model sets itself (a lane's chance, a named state's level):
-        no move of the user's hand, so it neither takes a playing lane over nor is recorded. */
-    void writeParameterFromModel (const juce::String& paramID, float value);
-
     //==============================================================================
     // Suspending the audio block around structural changes. Guards nest: processing resumes
     // when the outermost one ends.
@@ -180,72 +139,6 @@ public:
     void setGenerativeTemplateMoods (const std::vector<juce::String>& moods);
     void setKeyScaleChanges (GenerativeTemplate::KeyScalePlan plan);
     void setKeyAndScaleTogether (int keyRoot, int modeIndex);
-
-    //==============================================================================
-    // Named states (message thread).
-
-    /** Applies a named state at once or with volume glides; always returns an empty text. */
-    juce::String applyTemplateState (const GenerativeTemplate::TemplateState& state, double fadeSeconds,
-                                     bool restartAtStateMeasure, bool processingAlreadySuspended);
-    /** The live template as a named state of that name. */
-    GenerativeTemplate::TemplateState captureLiveState (const juce::String& name) const;
-    /** Recalls the named state (name trimmed, case ignored); an empty text on success. */
-    juce::String recallTemplateState (const juce::String& name, double fadeSeconds);
-    /** Sets a part's level: the "Gen. Part Gain" parameter for the selected part, the part's gain
-        otherwise. */
-    void setPartVolumeDb (int partIndex, float volumeDb);
-
-    // Named states: capture and the current state (message thread).
-
-    /** Stores the live settings as a named state (name trimmed); a state whose name differs only
-        in letter case is replaced in place. False with a sentence in error for an empty name or
-        when a new state would pass the limit of states. */
-    bool captureTemplateState (const juce::String& name, juce::String& error);
-    /** The current state's name as the template spells it; empty when the template holds no
-        state of that name. */
-    juce::String getCurrentTemplateStateName() const;
-
-    //==============================================================================
-    // Template preload (message thread). The decoding runs on the sampler's pool; progress and
-    // results come back on the message thread.
-
-    /** Decodes the instruments of a template into the preload cache ahead of its load, or joins
-        a running preload of it, or finds it already cached (onDone is then called before the
-        return). An empty text when accepted, else why not. onProgress hears fractions below 1;
-        onDone is called once the instruments are cached. Either may be empty. */
-    juce::String preloadTemplate (const juce::File& templateFile, std::function<void (float)> onProgress,
-                                  std::function<void()> onDone);
-    /** Cancels a running preload of the template (its result is dropped when it ends) and forgets
-        its cached instruments. */
-    void unloadPreloadedTemplate (const juce::File& templateFile);
-    /** Cancels every running preload and empties the preload cache. */
-    void unloadAllPreloadedTemplates();
-    /** True while the template's instruments are being decoded. */
-    bool isTemplateBeingPreloaded (const juce::File& templateFile) const;
-    /** True while a preload of the template runs whose result will be dropped (it was unloaded). */
-    bool isTemplatePreloadCancelled (const juce::File& templateFile) const;
-    /** Calls callback when the next preload of the template finishes uncancelled; a callback added
-        while none runs waits for the next one. */
-    void runWhenPreloaded (const juce::File& templateFile, std::function<void()> callback);
-    /** Writes one timing line of a preload to the system log and keeps it in preloadLog. */
-    void logPreloadTiming (const juce::String& line);
-
-    //==============================================================================
-    // Automation lanes and recording (message thread). None of these is an undo step.
-
-    /** Stores a lane (normalised) into a part and restarts its playback; for the selected part
-        the target's chance parameter shows the lane's chance. The caller suspends processing. */
-    void applyAutomationLane (int partIndex, AutomationTarget target, AutomationLane lane);
-    /** applyAutomationLane with processing suspended for its duration. */
-    void setAutomationLane (int partIndex, AutomationTarget target, AutomationLane lane);
-    /** Switches the selected part's lane of a target off, keeping its points so that it can be
-        switched on again unchanged. */
-    void clearAutomationLane (AutomationTarget target);
-    /** Arms recording of the four knobs for the selected part, from the current position. */
-    void startAutomationRecording();
-    /** Disarms recording and turns every knob that moved into a lane of the recorded part, thinned
-        to at most 64 points. A recording of 0.0001 measures or less changes no lane. */
-    void stopAutomationRecording();
 
     //==============================================================================
     // Part content and instruments (message thread).
@@ -314,55 +207,6 @@ public:
     juce::String pathBeforeAutoMap;
 
     //==============================================================================
-    /** One recorded knob position of an automation recording: measures since the start and the
-        parameter's value in its own units. */
-    struct AutomationRecordingSample
-    {
-        double measures = 0.0;
-        float value = 0.0f;
-    };
-
-    /** Watches the four recorded parameters while an automation recording is armed. */
-    class AutomationRecordingListener : public juce::AudioProcessorValueTreeState::Listener
-    {
-    public:
-        explicit AutomationRecordingListener (OrvoSamplerAudioProcessor& owner) : processor (owner) {}
-        void parameterChanged (const juce::String& parameterID, float newValue) override;
-
-    private:
-        OrvoSamplerAudioProcessor& processor;
-    };
-
-    /** One running volume glide of a named-state recall. */
-    struct StateRamp
-    {
-        int partIndex = 0;
-        float startDb = 0.0f;
-        float targetDb = 0.0f;
-        double startMs = 0.0;
-        double durationMs = 0.0;
-        bool muteAtEnd = false;
-        float restoreDb = 0.0f;
-    };
-
-    /** The 33 ms message-thread timer that advances stateRamps. */
-    class StateRampTimer : public juce::Timer
-    {
-    public:
-        explicit StateRampTimer (OrvoSamplerAudioProcessor& owner) : processor (owner) {}
-        void timerCallback() override;
-
-    private:
-        OrvoSamplerAudioProcessor& processor;
-    };
-
-    /** Somebody waiting for a running template preload. */
-    struct PreloadListener
-    {
-        std::function<void (float)> onProgress;
-        std::function<void()> onDone;
-    };
-
     /** A timer that runs one installed callback. */
     class CallbackTimer : public juce::Timer
     {
@@ -385,14 +229,8 @@ public:
     SamplerEngine samplerEngine;
     SamplerEngineAsync samplerAsync { samplerEngine };
 
-    FileAuditioner fileAuditioner;
-    std::array<PreviewTone, 128> previewTones {};
-    juce::MidiBuffer previewMidiScratch;
-    double previewSampleRate = 44100.0;
-    std::atomic<int> keysPlayMode { 0 };
-    bool anyPreviewToneActive = false;
+    OutputStages output { *this };
     juce::AudioBuffer<float> dryRecordBuffer;
-    float limiterGains[2] { 1.0f, 1.0f };
 
     std::array<juce::String, 17> channelInstrumentFiles;
     juce::String lastAutoMapFolder;
@@ -416,75 +254,36 @@ public:
     PerformanceRecorder recorder { recordingThread };
     std::atomic<bool> recordDry { false };
 
-    std::atomic<bool> automationRecordArmed { false };
-    int automationRecordPart = 0;
-    double automationRecordStartMs = 0.0;
-    double automationRecordStartMeasure = 0.0;
-    float automationRecordStartValues[4] { 0.0f, 0.0f, 0.0f, 0.0f };
-    std::array<std::vector<AutomationRecordingSample>, 4> automationSamples;
-    AutomationRecordingListener automationListener { *this };
+    AutomationRecording automation { *this };
 
-    std::set<juce::String> partParameterIds;
-    std::atomic<float> templateFade { 1.0f };
+    PartParameterMirror parameterMirror { *this };
 
     UndoHistory undoHistory { *this };
     std::vector<juce::Colour> partColours;
 
     GenerativeEngine generativeEngine;
 
-    // Transport. The host members are written by the audio thread and read by the editor and the
-    // template operations, hence atomic; the stop countdown belongs to the audio thread alone.
-    std::atomic<bool> playing { false };
-    std::atomic<bool> followHostTempo { false };
-    std::atomic<bool> hostMeterValid { false };
-    std::atomic<bool> hostPositionValid { false };
-    std::atomic<bool> hostTempoValid { false };
-    std::atomic<bool> useTemplateTempo { false };
-    std::atomic<double> tempoAtChoice { 0.0 };
-    std::atomic<double> hostTempo { 120.0 };
-    std::atomic<int> hostNumerator { 4 };
-    std::atomic<int> hostDenominator { 4 };
-    std::atomic<bool> hostSyncActive { false };
-    std::atomic<double> lastHostPpq { -1.0 };
-    std::atomic<bool> restartRequested { false };
-    std::atomic<int> restartMeasure { 1 };
-    std::atomic<bool> allNotesOffRequested { false };
-    double stopCountdownSeconds = -1.0;
+    ProcessorTransport transport { *this };
 
-    std::atomic<bool> masterFxMode { false };
     juce::String currentTemplateFile;
     bool templateKindKnown = false;
-    std::atomic<bool> masterReverbFreeze { false };
     EffectsChain masterEffects;
 
     juce::ThreadPool midiImportPool { 1 };
     std::atomic<int> midiImportGeneration { 0 };
 
-    MetronomeState metronome;
-
     juce::StringArray instrumentLoadErrors;
-    std::atomic<bool> loadingPartParameters { false };
-    juce::CriticalSection preloadLogLock;
-    juce::StringArray preloadLog;
-    juce::CriticalSection parameterLoadLock;
-    std::atomic<bool> tempoBlink { true };
+    TemplatePreload templatePreload { *this };
 
     bool oscEnabled = false;
     int oscPort = 8000;
     juce::String oscStartError;
     juce::String lastOscProblem;
 
-    std::vector<StateRamp> stateRamps;
-    juce::String currentStateName;
-    StateRampTimer stateRampTimer { *this };
+    NamedStates namedStates { *this };
 
-    TemplatePreloadCache preloadCache;
-    std::set<juce::String> preloadsInProgress;
-    std::set<juce::String> cancelledPreloads;
-    std::map<juce::String, std::vector<std::function<void (std::shared_ptr<SamplerEngineAsync::PreparedSounds>, const juce::String&)>>> preparedSoundWaiters;
     std::shared_ptr<bool> lifetimeToken = std::make_shared<bool> (true);
     int oscReplyPort = 8001;
-    std::map<juce::String, std::vector<PreloadListener>> preloadListeners;
 
     OscServer oscServer;
     /** Applies one OSC message the server received, on the message thread. The remote-control
@@ -492,66 +291,12 @@ public:
     std::function<void (const osc::Message&)> onOscMessage;
 
 private:
-    /** The transport's requests from the message thread that only the audio thread may act on,
-        so that a Start right after a Stop is never overwritten by the Stop's countdown. */
-    enum TransportCommand { noCommand, startCommand, stopCommand };
-    std::atomic<int> transportCommand { noCommand };
-
     const bool offline;
     int suspendDepth = 0;
 
     void loadSavedControllerMappings();
     void installUndoHooks();
-    bool installPreloadedSounds (const juce::File& instrument, int channel);
     void checkTemplateDifferences();
-
-    // Audio block stages.
-    bool runTransport (juce::MidiBuffer& midi, int numSamples) noexcept;
-    void readPlayHead (int numSamples, bool& render) noexcept;
-    void seekEngineToMeasure (int measure) noexcept;
-    void changeEngineSampleRate (double newRate) noexcept;
-    void capturePreviewNotes (juce::MidiBuffer& midi) noexcept;
-    void renderPreviewTones (juce::AudioBuffer<float>& buffer) noexcept;
-    void renderFilePreview (juce::AudioBuffer<float>& buffer) noexcept;
-    void applyOutputFade (juce::AudioBuffer<float>& buffer) noexcept;
-    void applySafetyLimiter (juce::AudioBuffer<float>& buffer) noexcept;
-
-    // Parameter write-back helpers.
-    void writeSelectedPartBack() noexcept;
-    void pushPartSoundSettings (int partIndex) noexcept;
-    void pushMasterEffects() noexcept;
-
-    // Built after the parameter tree, so that the engine update reads values without a lookup.
-    const ParameterValueTable parameterValueTable { parameters };
-
-    // Automation recording. Knob moves made on another thread (mapped MIDI controllers move the
-    // knobs from the audio thread) are posted through this FIFO with the facts of their moment;
-    // only the message thread turns them into samples. The generation tells posts of an older
-    // recording from those of the current one.
-    struct PostedAutomationMove
-    {
-        int generation = 0;
-        int target = 0;
-        float value = 0.0f;
-        bool playing = false;
-        double transportMeasures = 0.0;
-        double clockMs = 0.0;
-        double measuresPerSecond = 0.0;
-    };
-
-    static constexpr int automationFifoSize = 4096;
-    juce::AbstractFifo automationFifo { automationFifoSize };
-    std::array<PostedAutomationMove, automationFifoSize> automationFifoMoves {};
-    std::atomic<int> automationRecordGeneration { 0 };
-    CallbackTimer automationDrainTimer;
-
-    void recordAutomationMove (int target, float value);
-    void drainPostedAutomationMoves();
-    double automationMeasuresPerSecond() const noexcept;
-    double automationTransportMeasures() const noexcept;
-    double automationRecordingNow (bool isPlaying, double transportMeasures, double clockMs, double measuresPerSecond) const noexcept;
-    /** automationRecordingNow with the position, tempo and meter read between two blocks. Message thread. */
-    double automationRecordingNowBetweenBlocks (bool isPlaying, double clockMs) const;
 
     // Saved state.
     bool restoreStateTemplate (const juce::XmlElement& state);

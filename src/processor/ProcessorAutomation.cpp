@@ -69,7 +69,29 @@ std::vector<AutomationPoint> thinRecordedPoints (const std::vector<AutomationPoi
 } // namespace
 
 //==============================================================================
-void OrvoSamplerAudioProcessor::applyAutomationLane (int partIndex, AutomationTarget target, AutomationLane lane)
+AutomationRecording::AutomationRecording (OrvoSamplerAudioProcessor& owner) : processor (owner)
+{
+}
+
+AutomationRecording::~AutomationRecording()
+{
+    automationDrainTimer.stopTimer();
+}
+
+void AutomationRecording::startListening()
+{
+    for (int target = 0; target < numAutomationTargets; ++target)
+        processor.parameters.addParameterListener (parametersOf (target).knob, &automationListener);
+}
+
+void AutomationRecording::stopListening()
+{
+    for (int target = 0; target < numAutomationTargets; ++target)
+        processor.parameters.removeParameterListener (parametersOf (target).knob, &automationListener);
+}
+
+//==============================================================================
+void AutomationRecording::applyAutomationLane (int partIndex, AutomationTarget target, AutomationLane lane)
 {
     if (target < 0 || target >= numAutomationTargets)
         return;
@@ -79,7 +101,7 @@ void OrvoSamplerAudioProcessor::applyAutomationLane (int partIndex, AutomationTa
     if (std::isnan (lane.chance))
         lane.chance = 0.0f;
 
-    auto& parts = generativeEngine.getLiveTemplate().parts;
+    auto& parts = processor.generativeEngine.getLiveTemplate().parts;
     const bool partExists = partIndex >= 0 && partIndex < (int) parts.size();
 
     // A lane that would never play is a lane nobody can hear being switched on; only a lane that
@@ -92,30 +114,30 @@ void OrvoSamplerAudioProcessor::applyAutomationLane (int partIndex, AutomationTa
     {
         parts[(size_t) partIndex].automation[(size_t) target] = lane;
 
-        if (partIndex < (int) generativeEngine.getNumPartStates())
-            generativeEngine.getPartState ((size_t) partIndex).automation[target].resetOutput();
+        if (partIndex < (int) processor.generativeEngine.getNumPartStates())
+            processor.generativeEngine.getPartState ((size_t) partIndex).automation[target].resetOutput();
     }
 
-    if (partIndex == getSelectedPartIndex())
+    if (partIndex == processor.parameterMirror.getSelectedPartIndex())
     {
         // The chance knob follows the model here; it is no user move to be written back or recorded.
-        writeParameterFromModel (parametersOf (target).chance, lanePlays (lane) ? lane.chance : 0.0f);
+        processor.parameterMirror.writeParameterFromModel (parametersOf (target).chance, lanePlays (lane) ? lane.chance : 0.0f);
     }
 }
 
-void OrvoSamplerAudioProcessor::setAutomationLane (int partIndex, AutomationTarget target, AutomationLane lane)
+void AutomationRecording::setAutomationLane (int partIndex, AutomationTarget target, AutomationLane lane)
 {
-    const ScopedProcessingSuspend suspend (*this);
+    const ScopedProcessingSuspend suspend (processor);
     applyAutomationLane (partIndex, target, std::move (lane));
 }
 
-void OrvoSamplerAudioProcessor::clearAutomationLane (AutomationTarget target)
+void AutomationRecording::clearAutomationLane (AutomationTarget target)
 {
     if (target < 0 || target >= numAutomationTargets)
         return;
 
-    const int selected = getSelectedPartIndex();
-    const auto& parts = generativeEngine.getLiveTemplate().parts;
+    const int selected = processor.parameterMirror.getSelectedPartIndex();
+    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
 
     AutomationLane lane;
 
@@ -127,26 +149,26 @@ void OrvoSamplerAudioProcessor::clearAutomationLane (AutomationTarget target)
 }
 
 //==============================================================================
-double OrvoSamplerAudioProcessor::automationMeasuresPerSecond() const noexcept
+double AutomationRecording::automationMeasuresPerSecond() const noexcept
 {
-    const auto& templ = generativeEngine.getLiveTemplate();
+    const auto& templ = processor.generativeEngine.getLiveTemplate();
     const int denominator = templ.meterDenominator < 2 ? 1 : templ.meterDenominator;
     const double quarterNotesPerMeasure = 4.0 / denominator * templ.meterNumerator;
     return std::max (templ.tempoBpm, 1.0) / 60.0 / std::max (quarterNotesPerMeasure, 0.01);
 }
 
-double OrvoSamplerAudioProcessor::automationTransportMeasures() const noexcept
+double AutomationRecording::automationTransportMeasures() const noexcept
 {
-    const double rate = generativeEngine.getSampleRate();
+    const double rate = processor.generativeEngine.getSampleRate();
 
     if (! (rate > 0.0))
         return 0.0;
 
-    return (double) generativeEngine.getRenderPosition() / rate * automationMeasuresPerSecond();
+    return (double) processor.generativeEngine.getRenderPosition() / rate * automationMeasuresPerSecond();
 }
 
-double OrvoSamplerAudioProcessor::automationRecordingNow (bool isPlaying, double transportMeasures, double clockMs,
-                                                          double measuresPerSecond) const noexcept
+double AutomationRecording::automationRecordingNow (bool isPlaying, double transportMeasures, double clockMs,
+                                                    double measuresPerSecond) const noexcept
 {
     // With the transport stopped the recording runs on the wall clock at the template's tempo.
     if (isPlaying)
@@ -155,16 +177,16 @@ double OrvoSamplerAudioProcessor::automationRecordingNow (bool isPlaying, double
     return (clockMs - automationRecordStartMs) / 1000.0 * measuresPerSecond + automationRecordStartMeasure;
 }
 
-double OrvoSamplerAudioProcessor::automationRecordingNowBetweenBlocks (bool isPlaying, double clockMs) const
+double AutomationRecording::automationRecordingNowBetweenBlocks (bool isPlaying, double clockMs) const
 {
     // The audio block advances the position and writes tempo and meter under this lock.
-    const juce::ScopedLock sl (getCallbackLock());
+    const juce::ScopedLock sl (processor.getCallbackLock());
     return automationRecordingNow (isPlaying, automationTransportMeasures(), clockMs, automationMeasuresPerSecond());
 }
 
-void OrvoSamplerAudioProcessor::recordAutomationMove (int target, float value)
+void AutomationRecording::recordAutomationMove (int target, float value)
 {
-    const bool isPlaying = playing.load();
+    const bool isPlaying = processor.transport.isPlaying();
     const double clockMs = juce::Time::getMillisecondCounterHiRes();
 
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -189,7 +211,7 @@ void OrvoSamplerAudioProcessor::recordAutomationMove (int target, float value)
         automationFifoMoves[(size_t) scope.startIndex2] = move;
 }
 
-void OrvoSamplerAudioProcessor::drainPostedAutomationMoves()
+void AutomationRecording::drainPostedAutomationMoves()
 {
     const int generation = automationRecordGeneration.load();
     const auto scope = automationFifo.read (automationFifo.getNumReady());
@@ -212,11 +234,11 @@ void OrvoSamplerAudioProcessor::drainPostedAutomationMoves()
     take (scope.startIndex2, scope.blockSize2);
 }
 
-void OrvoSamplerAudioProcessor::AutomationRecordingListener::parameterChanged (const juce::String& parameterID, float)
+void AutomationRecording::AutomationRecordingListener::parameterChanged (const juce::String& parameterID, float)
 {
-    auto& p = processor;
+    auto& p = recording.processor;
 
-    if (p.loadingPartParameters.load())
+    if (p.parameterMirror.isLoadingPartParameters())
         return;
 
     const int target = targetOfParameter (parameterID);
@@ -224,11 +246,11 @@ void OrvoSamplerAudioProcessor::AutomationRecordingListener::parameterChanged (c
     if (target < 0)
         return;
 
-    if (p.automationRecordArmed.load())
-        p.recordAutomationMove (target, p.parameterValue (parameterID));
+    if (recording.automationRecordArmed.load())
+        recording.recordAutomationMove (target, p.parameterMirror.parameterValue (parameterID));
 
     // The user's hand wins over a playing lane until "Resume Automation".
-    const int selected = p.getSelectedPartIndex();
+    const int selected = p.parameterMirror.getSelectedPartIndex();
     auto& engine = p.generativeEngine;
 
     if (selected < engine.getNumPartStates())
@@ -241,7 +263,7 @@ void OrvoSamplerAudioProcessor::AutomationRecordingListener::parameterChanged (c
 }
 
 //==============================================================================
-void OrvoSamplerAudioProcessor::startAutomationRecording()
+void AutomationRecording::startAutomationRecording()
 {
     automationRecordArmed = false;
 
@@ -249,32 +271,31 @@ void OrvoSamplerAudioProcessor::startAutomationRecording()
     ++automationRecordGeneration;
     drainPostedAutomationMoves();
 
-    automationRecordPart = getSelectedPartIndex();
+    automationRecordPart = processor.parameterMirror.getSelectedPartIndex();
     automationRecordStartMs = juce::Time::getMillisecondCounterHiRes();
 
     {
-        const juce::ScopedLock sl (getCallbackLock());
+        const juce::ScopedLock sl (processor.getCallbackLock());
         automationRecordStartMeasure = automationTransportMeasures();
     }
 
     for (int target = 0; target < numAutomationTargets; ++target)
     {
         automationSamples[(size_t) target].clear();
-        automationRecordStartValues[target] = parameterValue (parametersOf (target).knob);
+        automationRecordStartValues[target] = processor.parameterMirror.parameterValue (parametersOf (target).knob);
     }
 
     automationRecordArmed = true;
 
-    automationDrainTimer.callback = [this] { drainPostedAutomationMoves(); };
     automationDrainTimer.startTimer (100);
 }
 
-void OrvoSamplerAudioProcessor::stopAutomationRecording()
+void AutomationRecording::stopAutomationRecording()
 {
     if (! automationRecordArmed.load())
         return;
 
-    const double now = automationRecordingNowBetweenBlocks (playing.load(), juce::Time::getMillisecondCounterHiRes());
+    const double now = automationRecordingNowBetweenBlocks (processor.transport.isPlaying(), juce::Time::getMillisecondCounterHiRes());
     automationRecordArmed = false;
     automationDrainTimer.stopTimer();
 
@@ -288,13 +309,13 @@ void OrvoSamplerAudioProcessor::stopAutomationRecording()
     }
 
     // Waits for a running block, so every move it posted is in the FIFO before the drain.
-    const ScopedProcessingSuspend suspend (*this);
+    const ScopedProcessingSuspend suspend (processor);
     drainPostedAutomationMoves();
 
     const auto loopLength = std::max ((float) (std::round (span * 4.0) / 4.0), 0.25f);
     const double scale = loopLength / span;
     const int partIndex = automationRecordPart;
-    const auto& parts = generativeEngine.getLiveTemplate().parts;
+    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
     const bool partExists = partIndex >= 0 && partIndex < (int) parts.size();
 
     for (int target = 0; target < numAutomationTargets; ++target)

@@ -157,11 +157,11 @@ void OrvoSamplerAudioProcessor::cancelAutoMapImport()
 void OrvoSamplerAudioProcessor::loadImportedMidiAsync (const juce::File& file, MidiImportCallback callback)
 {
     const bool hadPart = ! generativeEngine.getLiveTemplate().parts.empty();
-    const int partIndex = hadPart ? getSelectedPartIndex() : 0;
+    const int partIndex = hadPart ? parameterMirror.getSelectedPartIndex() : 0;
 
-    const auto quantise = (GenerativePart::MidiQuantize) (int) parameterValue (ParamIDs::generativeMidiNoteLengthQuantize);
-    const bool melodyOnly = parameterValue (ParamIDs::generativeMidiMelodyOnly) >= 0.5f;
-    const bool snapTriplets = parameterValue (ParamIDs::generativeMidiSnapTriplets) >= 0.5f;
+    const auto quantise = (GenerativePart::MidiQuantize) (int) parameterMirror.parameterValue (ParamIDs::generativeMidiNoteLengthQuantize);
+    const bool melodyOnly = parameterMirror.parameterValue (ParamIDs::generativeMidiMelodyOnly) >= 0.5f;
+    const bool snapTriplets = parameterMirror.parameterValue (ParamIDs::generativeMidiSnapTriplets) >= 0.5f;
 
     const int request = ++midiImportGeneration;
     const std::weak_ptr<bool> alive = lifetimeToken;
@@ -227,7 +227,7 @@ void OrvoSamplerAudioProcessor::loadImportedMidiAsync (const juce::File& file, M
 void OrvoSamplerAudioProcessor::replaceSelectedPartMidiAsync (const juce::File& file, MidiImportCallback callback)
 {
     const auto& parts = generativeEngine.getLiveTemplate().parts;
-    const int index = getSelectedPartIndex();
+    const int index = parameterMirror.getSelectedPartIndex();
 
     if (parts.empty() || parts[(size_t) index].kind != GenerativePart::MidiImport)
     {

@@ -26,7 +26,7 @@ void OrvoSamplerAudioProcessor::loadInstrumentAsync (const juce::File& file, Ins
     const auto& parts = generativeEngine.getLiveTemplate().parts;
     const bool hasPart = ! parts.empty();
     const int channel = hasPart ? getSelectedChannel() : 1;
-    const int partIndex = hasPart ? getSelectedPartIndex() : 0;
+    const int partIndex = hasPart ? parameterMirror.getSelectedPartIndex() : 0;
 
     const auto previousPath = SamplerEngine::isValidChannel (channel) ? channelInstrumentFiles[(size_t) channel] : juce::String();
     std::vector<DrumLane> previousLanes;

@@ -6,7 +6,7 @@
 
 // Named states are snapshots of a template's key, tempo, plan and per-part mutes, levels and
 // settings. Recalling one may glide part levels over a fade; the glides live in stateRamps and the
-// 33 ms StateRampTimer advances them on the message thread. Everything here runs on the message
+// 33 ms stateRampTimer advances them on the message thread. Everything here runs on the message
 // thread.
 
 namespace
@@ -26,9 +26,9 @@ using TemplateState = GenerativeTemplate::TemplateState;
     the knob into that part), the part's own gain for the others. */
 float currentPartVolumeDb (const OrvoSamplerAudioProcessor& p, const GenerativeTemplate& t, int partIndex)
 {
-    if (partIndex == p.getSelectedPartIndex())
+    if (partIndex == p.parameterMirror.getSelectedPartIndex())
         if (p.parameters.getParameter (ParamIDs::generativePartGain) != nullptr)
-            return p.parameterValue (ParamIDs::generativePartGain);
+            return p.parameterMirror.parameterValue (ParamIDs::generativePartGain);
 
     return t.parts[(size_t) partIndex].gainDb;
 }
@@ -60,15 +60,17 @@ bool planDecidesKey (const TemplateState& state)
 } // namespace
 
 //==============================================================================
+NamedStates::NamedStates (OrvoSamplerAudioProcessor& owner) : processor (owner) {}
+
 // Guards nest, so this function takes its own suspensions whether or not the caller already holds
 // one; processingAlreadySuspended only chooses how key and mode reach their parameters.
-juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemplate::TemplateState& stateToApply,
-                                                            double fadeSeconds, bool restartAtStateMeasure,
-                                                            bool processingAlreadySuspended)
+juce::String NamedStates::applyTemplateState (const GenerativeTemplate::TemplateState& stateToApply,
+                                              double fadeSeconds, bool restartAtStateMeasure,
+                                              bool processingAlreadySuspended)
 {
     // The state may live inside the template this changes.
     const TemplateState state = stateToApply;
-    auto& engine = generativeEngine;
+    auto& engine = processor.generativeEngine;
     auto& parts = engine.getLiveTemplate().parts;
 
     if (! std::isfinite (fadeSeconds))
@@ -77,7 +79,7 @@ juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemp
     currentStateName = state.name;
 
     {
-        const ScopedProcessingSuspend suspend (*this);
+        const ScopedProcessingSuspend suspend (processor);
         engine.setKeyScaleChanges (state.keyScalePlan);
 
         // Notes of the old scale still pending when the key changes are cut short instead of
@@ -89,16 +91,16 @@ juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemp
     {
         if (processingAlreadySuspended)
         {
-            writeParameter (ParamIDs::generativeKeyRoot, (float) state.key);
-            writeParameter (ParamIDs::generativeKeyMode, (float) state.mode);
+            processor.parameterMirror.writeParameter (ParamIDs::generativeKeyRoot, (float) state.key);
+            processor.parameterMirror.writeParameter (ParamIDs::generativeKeyMode, (float) state.mode);
         }
         else
         {
-            setKeyAndScaleTogether (state.key, (int) state.mode);
+            processor.setKeyAndScaleTogether (state.key, (int) state.mode);
         }
     }
 
-    writeParameter (ParamIDs::generativeTempo, state.tempoBpm);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeTempo, state.tempoBpm);
 
     stateRamps.clear();
 
@@ -107,8 +109,8 @@ juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemp
     {
         // The block would otherwise write the part-view knobs back into the selected part between
         // the setters below and the copy of the new values into the knobs, undoing the state.
-        const ScopedProcessingSuspend suspend (*this);
-        updateEngineParameters();
+        const ScopedProcessingSuspend suspend (processor);
+        processor.parameterMirror.updateEngineParameters();
 
         bool anySet = false;
 
@@ -125,7 +127,7 @@ juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemp
         }
 
         if (anySet && ! parts.empty())
-            loadSelectedPartIntoParameters();
+            processor.parameterMirror.loadSelectedPartIntoParameters();
     }
 
     const double now = juce::Time::getMillisecondCounterHiRes();
@@ -137,7 +139,7 @@ juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemp
         const auto& setting = state.parts[i];
         const bool hasFlags = i < (size_t) GenerativeEngine::numFlags;
         const bool mutedNow = hasFlags && engine.isPartMuted (i);
-        float currentDb = currentPartVolumeDb (*this, engine.getLiveTemplate(), part);
+        float currentDb = currentPartVolumeDb (processor, engine.getLiveTemplate(), part);
 
         if (fadeSeconds <= 0.0 || (mutedNow && setting.muted))
         {
@@ -184,18 +186,18 @@ juce::String OrvoSamplerAudioProcessor::applyTemplateState (const GenerativeTemp
         measure = planDecidesKey (state) ? 1 : 0;
 
     if (restartAtStateMeasure && measure != 0)
-        restartWhilePlaying (measure);
+        processor.transport.restartWhilePlaying (measure);
 
     return {};
 }
 
 //==============================================================================
-GenerativeTemplate::TemplateState OrvoSamplerAudioProcessor::captureLiveState (const juce::String& name) const
+GenerativeTemplate::TemplateState NamedStates::captureLiveState (const juce::String& name) const
 {
-    const auto& engine = generativeEngine;
+    const auto& engine = processor.generativeEngine;
 
     // The audio block writes the selected part, the tempo and the meter while this reads.
-    const auto t = copyLiveTemplate();
+    const auto t = processor.copyLiveTemplate();
 
     TemplateState state;
     state.name = name;
@@ -215,7 +217,7 @@ GenerativeTemplate::TemplateState OrvoSamplerAudioProcessor::captureLiveState (c
     {
         TemplateState::PartSetting setting;
         setting.muted = i < (size_t) GenerativeEngine::numFlags && engine.isPartMuted (i);
-        setting.volumeDb = currentPartVolumeDb (*this, t, (int) i);
+        setting.volumeDb = currentPartVolumeDb (processor, t, (int) i);
 
         for (const auto& field : GenerativeTemplate::stateFields())
             setting.values[field.name] = field.get (t.parts[i]);
@@ -226,7 +228,7 @@ GenerativeTemplate::TemplateState OrvoSamplerAudioProcessor::captureLiveState (c
     return state;
 }
 
-bool OrvoSamplerAudioProcessor::captureTemplateState (const juce::String& name, juce::String& error)
+bool NamedStates::captureTemplateState (const juce::String& name, juce::String& error)
 {
     const auto trimmed = name.trim();
 
@@ -236,7 +238,7 @@ bool OrvoSamplerAudioProcessor::captureTemplateState (const juce::String& name, 
         return false;
     }
 
-    auto& states = generativeEngine.getLiveTemplate().states;
+    auto& states = processor.generativeEngine.getLiveTemplate().states;
     auto* existing = findState (states, trimmed);
 
     if (existing == nullptr && (int) states.size() >= GenerativeTemplate::maxStates)
@@ -248,8 +250,8 @@ bool OrvoSamplerAudioProcessor::captureTemplateState (const juce::String& name, 
     {
         // The selected part's knobs belong in the snapshot; the audio block must not run this at
         // the same time.
-        const ScopedProcessingSuspend suspend (*this);
-        updateEngineParameters();
+        const ScopedProcessingSuspend suspend (processor);
+        processor.parameterMirror.updateEngineParameters();
     }
 
     const auto stateName = existing != nullptr ? existing->name : trimmed;
@@ -269,53 +271,51 @@ bool OrvoSamplerAudioProcessor::captureTemplateState (const juce::String& name, 
     return true;
 }
 
-juce::String OrvoSamplerAudioProcessor::getCurrentTemplateStateName() const
+juce::String NamedStates::getCurrentTemplateStateName() const
 {
-    if (auto* state = findState (generativeEngine.getLiveTemplate().states, currentStateName.trim()))
+    if (auto* state = findState (processor.generativeEngine.getLiveTemplate().states, currentStateName.trim()))
         return state->name;
 
     return {};
 }
 
-juce::String OrvoSamplerAudioProcessor::recallTemplateState (const juce::String& name, double fadeSeconds)
+juce::String NamedStates::recallTemplateState (const juce::String& name, double fadeSeconds)
 {
     const auto trimmed = name.trim();
 
-    if (auto* state = findState (generativeEngine.getLiveTemplate().states, trimmed))
+    if (auto* state = findState (processor.generativeEngine.getLiveTemplate().states, trimmed))
         return applyTemplateState (*state, fadeSeconds, true, false);
 
     return "no state named \"" + trimmed + "\" in this template";
 }
 
 //==============================================================================
-void OrvoSamplerAudioProcessor::setPartVolumeDb (int partIndex, float volumeDb)
+void NamedStates::setPartVolumeDb (int partIndex, float volumeDb)
 {
-    auto& parts = generativeEngine.getLiveTemplate().parts;
+    auto& parts = processor.generativeEngine.getLiveTemplate().parts;
 
     // A level that is no number would silence the whole mix once it reaches the sampler.
     if (partIndex < 0 || partIndex >= (int) parts.size() || ! std::isfinite (volumeDb))
         return;
 
-    if (partIndex == getSelectedPartIndex())
+    if (partIndex == processor.parameterMirror.getSelectedPartIndex())
     {
         // The audio block copies the knob into the part, so writing the part would not last. A
         // state's level is no move of the user's hand: it must neither take a playing volume lane
         // over nor be recorded into one.
-        writeParameterFromModel (ParamIDs::generativePartGain, volumeDb);
+        processor.parameterMirror.writeParameterFromModel (ParamIDs::generativePartGain, volumeDb);
         return;
     }
 
     // The audio block reads the gain; the callback lock keeps the store between two blocks.
-    const juce::ScopedLock sl (getCallbackLock());
+    const juce::ScopedLock sl (processor.getCallbackLock());
     parts[(size_t) partIndex].gainDb = volumeDb;
 }
 
-void OrvoSamplerAudioProcessor::StateRampTimer::timerCallback()
+void NamedStates::advanceRamps (double now)
 {
-    auto& p = processor;
-    auto& ramps = p.stateRamps;
-    auto& engine = p.generativeEngine;
-    const double now = juce::Time::getMillisecondCounterHiRes();
+    auto& ramps = stateRamps;
+    auto& engine = processor.generativeEngine;
 
     size_t kept = 0;
 
@@ -330,7 +330,7 @@ void OrvoSamplerAudioProcessor::StateRampTimer::timerCallback()
         const double duration = ramp.durationMs >= 1.0 ? ramp.durationMs : 1.0;
         const auto progress = (float) juce::jlimit (0.0, 1.0, (now - ramp.startMs) / duration);
 
-        p.setPartVolumeDb (ramp.partIndex, ramp.startDb + (ramp.targetDb - ramp.startDb) * progress);
+        setPartVolumeDb (ramp.partIndex, ramp.startDb + (ramp.targetDb - ramp.startDb) * progress);
 
         if (progress < 1.0f)
         {
@@ -347,14 +347,35 @@ void OrvoSamplerAudioProcessor::StateRampTimer::timerCallback()
             }
 
             // Unmuting later starts from the state's own level rather than from silence.
-            p.setPartVolumeDb (ramp.partIndex, ramp.restoreDb);
+            setPartVolumeDb (ramp.partIndex, ramp.restoreDb);
         }
     }
 
     ramps.resize (kept);
 
     if (ramps.empty())
-        stopTimer();
-    else if (! isTimerRunning())
-        startTimer (rampIntervalMs);
+        stateRampTimer.stopTimer();
+    else if (! stateRampTimer.isTimerRunning())
+        stateRampTimer.startTimer (rampIntervalMs);
+}
+
+void NamedStates::stopRamps()
+{
+    stateRamps.clear();
+    stateRampTimer.stopTimer();
+}
+
+void NamedStates::forgetRampsAndCurrentState()
+{
+    stopRamps();
+    currentStateName = {};
+}
+
+void NamedStates::followPartOrder (const std::vector<int>& newIndexOf)
+{
+    const int n = (int) newIndexOf.size();
+
+    for (auto& ramp : stateRamps)
+        if (ramp.partIndex >= 0 && ramp.partIndex < n)
+            ramp.partIndex = newIndexOf[(size_t) ramp.partIndex];
 }

@@ -128,29 +128,23 @@ void applyEffects (EffectsChain& chain, const EffectSettings& e, bool freeze, do
                                (ModulationEffect::Type) juce::jlimit (0, ModulationEffect::numTypes - 1, e.chorusType),
                                rateHz, e.chorusDepth, e.chorusMix);
 }
-
-/** Sets the loading flag for its lifetime and restores what it was, so that nested loads keep it
-    set until the outermost one ends. */
-struct ScopedLoadingFlag
-{
-    explicit ScopedLoadingFlag (std::atomic<bool>& f) : flag (f), previous (f.exchange (true)) {}
-    ~ScopedLoadingFlag() { flag.store (previous); }
-
-    std::atomic<bool>& flag;
-    const bool previous;
-};
 } // namespace
 
 //==============================================================================
-void OrvoSamplerAudioProcessor::writeParameterFromModel (const juce::String& paramID, float value)
+PartParameterMirror::PartParameterMirror (OrvoSamplerAudioProcessor& owner)
+    : processor (owner), parameterValueTable (owner.parameters)
 {
-    const ScopedLoadingFlag loading (loadingPartParameters);
+}
+
+void PartParameterMirror::writeParameterFromModel (const juce::String& paramID, float value)
+{
+    const ScopedLoadingFlag loading (*this);
     writeParameter (paramID, value);
 }
 
-int OrvoSamplerAudioProcessor::getSelectedPartIndex() const
+int PartParameterMirror::getSelectedPartIndex() const
 {
-    const int count = (int) generativeEngine.getLiveTemplate().parts.size();
+    const int count = (int) processor.generativeEngine.getLiveTemplate().parts.size();
 
     if (count == 0)
         return 0;
@@ -159,25 +153,25 @@ int OrvoSamplerAudioProcessor::getSelectedPartIndex() const
     return v < 1 ? 0 : juce::jmin (v, count) - 1;
 }
 
-void OrvoSamplerAudioProcessor::selectGenerativePartAndLoad (int index)
+void PartParameterMirror::selectGenerativePartAndLoad (int index)
 {
     const juce::ScopedLock sl (parameterLoadLock);
-    const ScopedLoadingFlag loading (loadingPartParameters);
+    const ScopedLoadingFlag loading (*this);
 
     writeParameter (ParamIDs::generativeSelectedPart, (float) index + 1.0f);
     loadSelectedPartIntoParameters();
 }
 
-void OrvoSamplerAudioProcessor::loadSelectedPartIntoParameters()
+void PartParameterMirror::loadSelectedPartIntoParameters()
 {
-    const auto& templ = generativeEngine.getLiveTemplate();
+    const auto& templ = processor.generativeEngine.getLiveTemplate();
     const bool masterMode = masterFxMode.load();
 
     if (templ.parts.empty() && ! masterMode)
         return;
 
     const juce::ScopedLock sl (parameterLoadLock);
-    const ScopedLoadingFlag loading (loadingPartParameters);
+    const ScopedLoadingFlag loading (*this);
 
     auto show = [this] (const juce::String& id, float value)
     {
@@ -202,7 +196,7 @@ void OrvoSamplerAudioProcessor::loadSelectedPartIntoParameters()
         visitEffectParameters (
             parameterValueTable,
             [&] (const juce::String& id, const auto&, auto field) { show (id, shownValue (part.effects.*field)); },
-            [&] (const juce::String& id, const auto&) { show (id, shownValue (generativeEngine.isPartReverbFreeze (selected))); });
+            [&] (const juce::String& id, const auto&) { show (id, shownValue (processor.generativeEngine.isPartReverbFreeze (selected))); });
 
         show (ParamIDs::generativeLookAheadWatchPart, (float) juce::jmax (part.lookAheadWatchPart, 0));
         show (ParamIDs::generativePauseTargetPart, (float) (part.pauseTargetPart + 1));
@@ -224,12 +218,12 @@ void OrvoSamplerAudioProcessor::loadSelectedPartIntoParameters()
     }
 }
 
-void OrvoSamplerAudioProcessor::loadTemplateWideParameters()
+void PartParameterMirror::loadTemplateWideParameters()
 {
-    if (! generativeEngine.isTemplateLoaded())
+    if (! processor.generativeEngine.isTemplateLoaded())
         return;
 
-    const auto& templ = generativeEngine.getLiveTemplate();
+    const auto& templ = processor.generativeEngine.getLiveTemplate();
 
     writeParameter (ParamIDs::generativeKeyRoot, (float) templ.key);
     writeParameter (ParamIDs::generativeKeyMode, (float) templ.mode);
@@ -238,13 +232,13 @@ void OrvoSamplerAudioProcessor::loadTemplateWideParameters()
 }
 
 //==============================================================================
-void OrvoSamplerAudioProcessor::updateEngineParameters() noexcept
+void PartParameterMirror::updateEngineParameters() noexcept
 {
-    auto& templ = generativeEngine.getLiveTemplate();
+    auto& templ = processor.generativeEngine.getLiveTemplate();
     const auto& v = parameterValueTable;
 
-    samplerEngine.masterGainLinear.store (PolySynth::gainForDb (v.masterGain.get()));
-    samplerEngine.trimGainLinear.store (PolySynth::gainForDb (templ.loudnessTrimDb));
+    processor.samplerEngine.masterGainLinear.store (PolySynth::gainForDb (v.masterGain.get()));
+    processor.output.setTrimGainLinear (PolySynth::gainForDb (templ.loudnessTrimDb));
 
     // The message thread holds this lock while it fills the parameters from a part; writing the
     // parameters back then would store a mix of the old part and the new one.
@@ -255,14 +249,14 @@ void OrvoSamplerAudioProcessor::updateEngineParameters() noexcept
 
     // While the key/scale plan runs, it owns the key.
     if (! templ.keyScalePlan.keyScaleScheduleEnabled)
-        generativeEngine.setKey (choiceOf (v.generativeKeyRoot.get(), numPitchClasses),
-                                 (GenerativeTemplate::Mode) choiceOf (v.generativeKeyMode.get(), numModes));
+        processor.generativeEngine.setKey (choiceOf (v.generativeKeyRoot.get(), numPitchClasses),
+                                           (GenerativeTemplate::Mode) choiceOf (v.generativeKeyMode.get(), numModes));
 
-    const double tempo = followHostTempo.load() ? hostTempo.load() : (double) v.generativeTempo.get();
+    const double tempo = processor.transport.isFollowingHostTempo() ? processor.transport.getHostTempo() : (double) v.generativeTempo.get();
     templ.tempoBpm = ! (tempo >= 20.0) ? 20.0 : juce::jmin (300.0, tempo);
 
-    const auto meter = hostMeterValid.load() ? Tables::Meter { hostNumerator.load(), hostDenominator.load() }
-                                             : Tables::meterOptions[choiceOf (v.generativeMeter.get(), Tables::numMeters)];
+    const auto meter = processor.transport.isHostMeterValid() ? Tables::Meter { processor.transport.getHostNumerator(), processor.transport.getHostDenominator() }
+                                                       : Tables::meterOptions[choiceOf (v.generativeMeter.get(), Tables::numMeters)];
     templ.meterNumerator = meter.numerator < 2 ? 1 : meter.numerator;
     templ.meterDenominator = meter.denominator < 2 ? 1 : meter.denominator;
 
@@ -272,9 +266,9 @@ void OrvoSamplerAudioProcessor::updateEngineParameters() noexcept
     pushMasterEffects();
 }
 
-void OrvoSamplerAudioProcessor::writeSelectedPartBack() noexcept
+void PartParameterMirror::writeSelectedPartBack() noexcept
 {
-    auto& templ = generativeEngine.getLiveTemplate();
+    auto& templ = processor.generativeEngine.getLiveTemplate();
     const auto& v = parameterValueTable;
 
     const int count = (int) templ.parts.size();
@@ -371,13 +365,13 @@ void OrvoSamplerAudioProcessor::writeSelectedPartBack() noexcept
         visitEffectParameters (
             v,
             [&] (const juce::String&, const auto& value, auto field) { storeParameter (part.effects.*field, value.get()); },
-            [&] (const juce::String&, const auto& value) { generativeEngine.setPartReverbFreeze (s, isOn (value.get())); });
+            [&] (const juce::String&, const auto& value) { processor.generativeEngine.setPartReverbFreeze (s, isOn (value.get())); });
     }
 }
 
-void OrvoSamplerAudioProcessor::pushPartSoundSettings (int partIndex) noexcept
+void PartParameterMirror::pushPartSoundSettings (int partIndex) noexcept
 {
-    const auto& templ = generativeEngine.getLiveTemplate();
+    const auto& templ = processor.generativeEngine.getLiveTemplate();
 
     if (partIndex < 0 || partIndex >= (int) templ.parts.size())
         return;
@@ -387,15 +381,15 @@ void OrvoSamplerAudioProcessor::pushPartSoundSettings (int partIndex) noexcept
     const double tempo = templ.tempoBpm;
     const double k = juce::jmax (1.0, (double) part.tempoMultiplier * tempo);
     const double measureSeconds = 4.0 / templ.meterDenominator * templ.meterNumerator * 60.0 / juce::jmax (1.0, tempo);
-    const bool freeze = partIndex < GenerativeEngine::numFlags && generativeEngine.isPartReverbFreeze (partIndex);
+    const bool freeze = partIndex < GenerativeEngine::numFlags && processor.generativeEngine.isPartReverbFreeze (partIndex);
 
     // The engine evaluated the part's automation for this block; an active lane takes the place
     // of the part's own setting without changing it.
     auto automated = [&] (AutomationTarget target, float own)
     {
-        if (partIndex < (int) generativeEngine.getNumPartStates())
+        if (partIndex < (int) processor.generativeEngine.getNumPartStates())
         {
-            const auto& output = generativeEngine.getPartState ((size_t) partIndex).automation[target];
+            const auto& output = processor.generativeEngine.getPartState ((size_t) partIndex).automation[target];
 
             if (output.active.load (std::memory_order_relaxed))
                 return output.value;
@@ -406,7 +400,7 @@ void OrvoSamplerAudioProcessor::pushPartSoundSettings (int partIndex) noexcept
 
     if (SamplerEngine::isValidChannel (channel))
     {
-        auto& synth = samplerEngine.synth;
+        auto& synth = processor.samplerEngine.synth;
 
         synth.setChannelEnvelope (channel, { part.attack, part.decay, part.sustain, part.release });
         synth.setChannelLevel (channel, automated (AutomationVolume, part.gainDb), automated (AutomationPan, part.pan));
@@ -415,18 +409,18 @@ void OrvoSamplerAudioProcessor::pushPartSoundSettings (int partIndex) noexcept
         synth.setChannelGlide (channel, part.glideAmount > 0.0f,
                                (float) (glideDialToMeasures ((double) part.glideAmount) * measureSeconds));
 
-        applyEffects (samplerEngine.channels[(size_t) channel].effects, part.effects, freeze, k);
+        applyEffects (processor.samplerEngine.channels[(size_t) channel].effects, part.effects, freeze, k);
     }
 
     // Channel 16 previews the selected part's sound, so it carries that part's effects as well.
     if (partIndex == getSelectedPartIndex())
-        applyEffects (samplerEngine.channels[(size_t) SamplerEngine::numChannels].effects, part.effects, freeze, k);
+        applyEffects (processor.samplerEngine.channels[(size_t) SamplerEngine::numChannels].effects, part.effects, freeze, k);
 }
 
-void OrvoSamplerAudioProcessor::pushMasterEffects() noexcept
+void PartParameterMirror::pushMasterEffects() noexcept
 {
-    const auto& templ = generativeEngine.getLiveTemplate();
+    const auto& templ = processor.generativeEngine.getLiveTemplate();
 
     // The master chain follows the template's tempo itself; no part's clock division applies.
-    applyEffects (masterEffects, templ.masterEffectSettings, masterReverbFreeze.load(), juce::jmax (1.0, templ.tempoBpm));
+    applyEffects (processor.masterEffects, templ.masterEffectSettings, masterReverbFreeze.load(), juce::jmax (1.0, templ.tempoBpm));
 }

@@ -94,7 +94,7 @@ bool OrvoSamplerAudioProcessor::addGenerativePart()
     if (SamplerEngine::isValidChannel (newChannel))
         channelInstrumentFiles[(size_t) newChannel] = {};
 
-    selectGenerativePartAndLoad ((int) parts.size() - 1);
+    parameterMirror.selectGenerativePartAndLoad ((int) parts.size() - 1);
     return true;
 }
 
@@ -157,7 +157,7 @@ bool OrvoSamplerAudioProcessor::syncDrumLanesToInstrument()
     if (parts.empty())
         return false;
 
-    const int partIndex = getSelectedPartIndex();
+    const int partIndex = parameterMirror.getSelectedPartIndex();
     const auto& part = parts[(size_t) partIndex];
     const int channel = part.midiChannel;
 
@@ -212,7 +212,7 @@ void OrvoSamplerAudioProcessor::snapPartRangeToInstrument()
     if (parts.empty())
         return;
 
-    const auto& part = parts[(size_t) getSelectedPartIndex()];
+    const auto& part = parts[(size_t) parameterMirror.getSelectedPartIndex()];
     const int channel = part.midiChannel;
 
     if (part.kind == GenerativePart::MidiImport || ! part.rangeFollowsInstrument || ! SamplerEngine::isValidChannel (channel))
@@ -250,12 +250,12 @@ void OrvoSamplerAudioProcessor::snapPartRangeToInstrument()
     if (low <= 0 && high >= 127)
         return;
 
-    writeParameter (ParamIDs::generativePitchRangeLow, (float) low);
-    writeParameter (ParamIDs::generativePitchRangeHigh, (float) high);
+    parameterMirror.writeParameter (ParamIDs::generativePitchRangeLow, (float) low);
+    parameterMirror.writeParameter (ParamIDs::generativePitchRangeHigh, (float) high);
 }
 
 int OrvoSamplerAudioProcessor::getSelectedChannel() const
 {
     const auto& parts = generativeEngine.getLiveTemplate().parts;
-    return parts.empty() ? 1 : parts[(size_t) getSelectedPartIndex()].midiChannel;
+    return parts.empty() ? 1 : parts[(size_t) parameterMirror.getSelectedPartIndex()].midiChannel;
 }

@@ -42,7 +42,7 @@ bool OrvoSamplerAudioProcessor::applyPartOrder (const std::vector<int>& order)
         || n > GenerativeEngine::numFlags)
         return false;
 
-    const int selected = getSelectedPartIndex();
+    const int selected = parameterMirror.getSelectedPartIndex();
 
     std::vector<int> newIndexOf ((size_t) n, -1);
 
@@ -61,7 +61,7 @@ bool OrvoSamplerAudioProcessor::applyPartOrder (const std::vector<int>& order)
     // The selected part's level lives in its knob until the next block writes it back.
     auto liveVolumeOf = [&] (int k)
     {
-        return k == newIndexOf[(size_t) selected] ? parameterValue (ParamIDs::generativePartGain) : parts[(size_t) k].gainDb;
+        return k == newIndexOf[(size_t) selected] ? parameterMirror.parameterValue (ParamIDs::generativePartGain) : parts[(size_t) k].gainDb;
     };
 
     // Jobs still running were asked for the channels and part indices that change hands here.
@@ -139,18 +139,17 @@ bool OrvoSamplerAudioProcessor::applyPartOrder (const std::vector<int>& order)
         channelMissingInstrumentFiles[to] = oldMissing[(size_t) from + 1];
     }
 
-    for (auto& ramp : stateRamps)
-        ramp.partIndex = movedIndex (ramp.partIndex);
+    namedStates.followPartOrder (newIndexOf);
 
     undoHistory.clear();
-    selectGenerativePartAndLoad (newIndexOf[(size_t) selected]);
+    parameterMirror.selectGenerativePartAndLoad (newIndexOf[(size_t) selected]);
     return true;
 }
 
 void OrvoSamplerAudioProcessor::moveGenerativePart (int from, int to)
 {
     const ScopedProcessingSuspend suspend (*this);
-    const juce::ScopedLock sl (parameterLoadLock);
+    const PartParameterMirror::ScopedLoadLock sl (parameterMirror);
     const int n = (int) generativeEngine.getLiveTemplate().parts.size();
 
     if (from < 1 || from > n || to < 1 || to > n || from == to)
@@ -169,7 +168,7 @@ void OrvoSamplerAudioProcessor::moveGenerativePart (int from, int to)
     order.insert (order.begin() + (to - 1), from - 1);
 
     if (applyPartOrder (order))
-        selectGenerativePartAndLoad (to - 1);
+        parameterMirror.selectGenerativePartAndLoad (to - 1);
 }
 
 juce::Colour OrvoSamplerAudioProcessor::colourForPart (int index)

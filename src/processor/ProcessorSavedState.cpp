@@ -244,10 +244,10 @@ void OrvoSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
     xml->setAttribute (recentTemplatesAttribute, recentTemplates.toString());
     xml->setAttribute (recentInstrumentsAttribute, recentInstruments.toString());
-    xml->setAttribute (tempoBlinkAttribute, tempoBlink.load() ? 1 : 0);
-    xml->setAttribute (templateFadeAttribute, (double) templateFade.load());
-    xml->setAttribute (useTemplateTempoAttribute, useTemplateTempo.load() ? 1 : 0);
-    xml->setAttribute (tempoAtChoiceAttribute, tempoAtChoice.load());
+    xml->setAttribute (tempoBlinkAttribute, transport.isTempoBlinkOn() ? 1 : 0);
+    xml->setAttribute (templateFadeAttribute, (double) output.getTemplateFade());
+    xml->setAttribute (useTemplateTempoAttribute, transport.isUsingTemplateTempo() ? 1 : 0);
+    xml->setAttribute (tempoAtChoiceAttribute, transport.getTempoAtChoice());
 
     // The bytes a template file of the snapshot would hold, made in memory.
     const auto snapshot = buildLiveTemplateSnapshot();
@@ -291,15 +291,13 @@ void OrvoSamplerAudioProcessor::setStateInformation (const void* data, int sizeI
     parameters.replaceState (tree);
     undoHistory.clear();
 
-    tempoBlink = xml->getBoolAttribute (tempoBlinkAttribute, true);
+    transport.setTempoBlink (xml->getBoolAttribute (tempoBlinkAttribute, true));
 
     const auto fade = xml->getDoubleAttribute (templateFadeAttribute, 1.0);
-    templateFade = (float) (std::isfinite (fade) ? juce::jlimit (0.0, maxTemplateFadeSeconds, fade) : 1.0);
-
-    useTemplateTempo = xml->getBoolAttribute (useTemplateTempoAttribute, false);
+    output.setTemplateFade ((float) (std::isfinite (fade) ? juce::jlimit (0.0, maxTemplateFadeSeconds, fade) : 1.0));
 
     const auto tempo = xml->getDoubleAttribute (tempoAtChoiceAttribute, 0.0);
-    tempoAtChoice = std::isfinite (tempo) ? tempo : 0.0;
+    transport.restoreTempoChoice (xml->getBoolAttribute (useTemplateTempoAttribute, false), std::isfinite (tempo) ? tempo : 0.0);
 
     if (! restoreStateTemplate (*xml))
     {
@@ -403,8 +401,8 @@ bool OrvoSamplerAudioProcessor::restoreStateTemplate (const juce::XmlElement& st
         }
     }
 
-    loadSelectedPartIntoParameters();
-    loadTemplateWideParameters();
+    parameterMirror.loadSelectedPartIntoParameters();
+    parameterMirror.loadTemplateWideParameters();
 
     for (int channel = (int) templ.parts.size() + 1; channel <= SamplerEngine::numChannels; ++channel)
     {

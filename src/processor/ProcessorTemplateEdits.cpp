@@ -35,6 +35,6 @@ void OrvoSamplerAudioProcessor::setKeyAndScaleTogether (int keyRoot, int modeInd
     // The block takes both values over at its start; held off meanwhile, it never composes with
     // the new root in the old mode or the old root in the new mode.
     const ScopedProcessingSuspend suspend (*this);
-    writeParameter (ParamIDs::generativeKeyRoot, (float) keyRoot);
-    writeParameter (ParamIDs::generativeKeyMode, (float) modeIndex);
+    parameterMirror.writeParameter (ParamIDs::generativeKeyRoot, (float) keyRoot);
+    parameterMirror.writeParameter (ParamIDs::generativeKeyMode, (float) modeIndex);
 }

@@ -189,8 +189,8 @@ bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, 
     forgetWorkOfTheOldParts (*this);
 
     currentTemplateFile = file.getFullPathName();
-    preloadCache.touch (file);
-    stateRamps.clear();
+    templatePreload.markPreloadUsed (file);
+    namedStates.forgetRampsAndCurrentState();
     undoHistory.clear();
 
     // The old template's notes stop dead: their release tails would play over the new template.
@@ -201,19 +201,17 @@ bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, 
     if (addToRecents)
         recentTemplates.addFile (file);
 
-    if (playing.load())
-        metronome.position = generativeEngine.getRenderPosition();
+    if (transport.isPlaying())
+        output.moveMetronomeTo (generativeEngine.getRenderPosition());
 
-    writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
-    loadSelectedPartIntoParameters();
-    loadTemplateWideParameters();
+    parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
+    parameterMirror.loadSelectedPartIntoParameters();
+    parameterMirror.loadTemplateWideParameters();
 
     unmatchedFiles.clear();
     missingInstrumentFiles.clear();
     clearChannelsOfPartsWithoutInstrument();
     loadEachPartsOwnInstrument();
-
-    currentStateName = {};
 
     auto& live = generativeEngine.getLiveTemplate();
 
@@ -229,7 +227,7 @@ bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, 
 
         // A copy: applying the state may change the live template's list of states.
         const auto state = first;
-        applyTemplateState (state, 0.0, false, true);
+        namedStates.applyTemplateState (state, 0.0, false, true);
     }
 
     templateKindKnown = true;
@@ -240,8 +238,7 @@ void OrvoSamplerAudioProcessor::newGenerativeTemplate()
 {
     const ScopedProcessingSuspend suspend (*this);
 
-    stateRamps.clear();
-    currentStateName = {};
+    namedStates.forgetRampsAndCurrentState();
 
     forgetWorkOfTheOldParts (*this);
     generativeEngine.newBlankTemplate();
@@ -253,25 +250,19 @@ void OrvoSamplerAudioProcessor::newGenerativeTemplate()
 
     clearEffectTails (*this);
 
-    // Processing is suspended, so no audio block runs or starts while the transport's own state is
-    // set back here; a pending Start or Stop must not revive playback or its countdown afterwards.
-    playing.store (false);
-    restartRequested.store (false);
-    allNotesOffRequested.store (false);
-    transportCommand.store (noCommand);
-    stopCountdownSeconds = -1.0;
+    transport.stopForNewTemplate();
 
     samplerEngine.synth.allNotesOff (0, false);
     keyboardState.reset();
 
-    writeParameter (ParamIDs::metronomeEnabled, 0.0f);
-    writeParameter (ParamIDs::generativeReverbFreeze, 0.0f);
-    writeParameter (ParamIDs::masterGain, 0.0f);
-    writeParameter (ParamIDs::generativeClockDiv, 2.0f);
-    writeParameter (ParamIDs::generativeFilterCutoffAutomationChance, 0.0f);
-    writeParameter (ParamIDs::generativeVolumeAutomationChance, 0.0f);
-    writeParameter (ParamIDs::generativePanAutomationChance, 0.0f);
-    writeParameter (ParamIDs::generativeFilterResonanceAutomationChance, 0.0f);
+    parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 0.0f);
+    parameterMirror.writeParameter (ParamIDs::generativeReverbFreeze, 0.0f);
+    parameterMirror.writeParameter (ParamIDs::masterGain, 0.0f);
+    parameterMirror.writeParameter (ParamIDs::generativeClockDiv, 2.0f);
+    parameterMirror.writeParameter (ParamIDs::generativeFilterCutoffAutomationChance, 0.0f);
+    parameterMirror.writeParameter (ParamIDs::generativeVolumeAutomationChance, 0.0f);
+    parameterMirror.writeParameter (ParamIDs::generativePanAutomationChance, 0.0f);
+    parameterMirror.writeParameter (ParamIDs::generativeFilterResonanceAutomationChance, 0.0f);
 
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
     {
@@ -280,11 +271,11 @@ void OrvoSamplerAudioProcessor::newGenerativeTemplate()
         channelMissingInstrumentFiles[(size_t) channel] = {};
     }
 
-    writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
-    loadSelectedPartIntoParameters();
-    loadTemplateWideParameters();
+    parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
+    parameterMirror.loadSelectedPartIntoParameters();
+    parameterMirror.loadTemplateWideParameters();
 
-    writeParameter (ParamIDs::generativeChordArpProbability, 0.0f);
+    parameterMirror.writeParameter (ParamIDs::generativeChordArpProbability, 0.0f);
 
     unmatchedFiles.clear();
     missingInstrumentFiles.clear();
@@ -346,7 +337,7 @@ void OrvoSamplerAudioProcessor::markTemplateSaved()
     {
         // The audio block runs the same push; the two must never write the live template at once.
         const ScopedProcessingSuspend suspend (*this);
-        updateEngineParameters();
+        parameterMirror.updateEngineParameters();
     }
 
     savedTemplateJson = templateJsonText (buildLiveTemplateSnapshot());
@@ -368,14 +359,14 @@ bool OrvoSamplerAudioProcessor::isTemplateDirty() const
 
     // While a state fades in, its ramps are still on their way: judging the parts now would call
     // the recall itself a change.
-    if (live.states.empty() || ! stateRamps.empty() || currentStateName.isEmpty())
+    if (live.states.empty() || namedStates.hasRunningRamps() || namedStates.getCurrentTemplateStateName().isEmpty())
         return false;
 
-    const auto wanted = currentStateName.trim();
+    const auto wanted = namedStates.getCurrentTemplateStateName();
 
     for (const auto& state : live.states)
         if (state.name.equalsIgnoreCase (wanted))
-            return driftedFromState (captureLiveState (state.name), state);
+            return driftedFromState (namedStates.captureLiveState (state.name), state);
 
     return false;
 }

@@ -44,8 +44,8 @@ GenerativeTemplate OrvoSamplerAudioProcessor::buildLiveTemplateSnapshot() const
 
     // The host's tempo has replaced the template's in the engine; the parameter still holds the
     // template's own.
-    if (followHostTempo)
-        snapshot.tempoBpm = parameterValue (ParamIDs::generativeTempo);
+    if (transport.isFollowingHostTempo())
+        snapshot.tempoBpm = parameterMirror.parameterValue (ParamIDs::generativeTempo);
 
     for (size_t i = 0; i < snapshot.parts.size(); ++i)
     {
@@ -145,7 +145,7 @@ void OrvoSamplerAudioProcessor::loadEachPartsOwnInstrument()
         const auto ch = (size_t) channel;
         samplerEngine.channels[ch].loadKeyRange = { 0, 127 };
 
-        bool loaded = installPreloadedSounds (part.instrument, channel);
+        bool loaded = templatePreload.installPreloadedSounds (part.instrument, channel);
 
         if (! loaded)
         {
@@ -216,7 +216,7 @@ void OrvoSamplerAudioProcessor::loadEachPartsOwnInstrument()
     }
 }
 
-bool OrvoSamplerAudioProcessor::installPreloadedSounds (const juce::File& instrument, int channel)
+bool TemplatePreload::installPreloadedSounds (const juce::File& instrument, int channel)
 {
     // Only the first cached item for the channel and file is considered: when it is stale the
     // instrument is decoded afresh rather than taken from an older entry further on.
@@ -228,9 +228,9 @@ bool OrvoSamplerAudioProcessor::installPreloadedSounds (const juce::File& instru
     const auto& prepared = *item->sounds;
     const auto ch = (size_t) channel;
 
-    samplerEngine.applySoundsForChannel (channel, prepared.name, prepared.about,
-                                         prepared.rangeLow, prepared.rangeHigh, prepared.sounds);
-    samplerEngine.channels[ch].loadedKeyRange = { prepared.decodedLow, prepared.decodedHigh };
-    samplerEngine.channels[ch].sources = { prepared.sourcePath, prepared.modificationTime, prepared.size };
+    processor.samplerEngine.applySoundsForChannel (channel, prepared.name, prepared.about,
+                                                   prepared.rangeLow, prepared.rangeHigh, prepared.sounds);
+    processor.samplerEngine.channels[ch].loadedKeyRange = { prepared.decodedLow, prepared.decodedHigh };
+    processor.samplerEngine.channels[ch].sources = { prepared.sourcePath, prepared.modificationTime, prepared.size };
     return true;
 }

@@ -58,7 +58,7 @@ protected:
         for (int n = 0; n < 3; ++n)
             engine().addPart();
 
-        harness->selectGenerativePartAndLoad (0);
+        harness->parameterMirror.selectGenerativePartAndLoad (0);
     }
 
     GenerativeEngine& engine() { return harness->generativeEngine; }
@@ -123,7 +123,7 @@ TEST_F (OscCommandsTest, MessagesReachTheirParameters)
         harness->lastOscProblem = "earlier problem";
         send (c.address, c.args);
         EXPECT_EQ (harness->lastOscProblem, "") << c.address;
-        EXPECT_NEAR (harness->parameterValue (c.paramID), c.expected, 1.0e-4) << c.address;
+        EXPECT_NEAR (harness->parameterMirror.parameterValue (c.paramID), c.expected, 1.0e-4) << c.address;
     }
 }
 
@@ -192,13 +192,13 @@ TEST_F (OscCommandsTest, PartRowsTakeTheParameterForTheSelectedPartAndTheTemplat
     const float untouchedGain = part (2).gainDb;
     send ("/orvo/part/[12]/volume", { f (-6) });
     EXPECT_EQ (harness->lastOscProblem, "");
-    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativePartGain), -6.0f);
+    EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativePartGain), -6.0f);
     EXPECT_FLOAT_EQ (part (1).gainDb, -6.0f);
     EXPECT_FLOAT_EQ (part (2).gainDb, untouchedGain);
 
     send ("/orvo/part/3/clock", { s ("/4") });
     EXPECT_FLOAT_EQ (part (2).tempoMultiplier, 0.25f);
-    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeClockDiv), 2.0f);
+    EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativeClockDiv), 2.0f);
 
     // A part number of the look-ahead row becomes an index: part 3 follows part 1.
     send ("/orvo/part/3/lookahead/watch", { i (1) });
@@ -231,20 +231,20 @@ TEST_F (OscCommandsTest, MuteAndSoloExcludeEachOther)
 TEST_F (OscCommandsTest, MasterRowsFollowTheMasterEffectsView)
 {
     const auto& live = engine().getLiveTemplate();
-    const float shownMix = harness->parameterValue (ParamIDs::generativeDelayMix);
+    const float shownMix = harness->parameterMirror.parameterValue (ParamIDs::generativeDelayMix);
 
     send ("/orvo/master/delay/mix", { f (0.7) });
     send ("/orvo/master/reverb/freeze", { T() });
     EXPECT_FLOAT_EQ (live.masterEffectSettings.delayMix, 0.7f);
-    EXPECT_TRUE (harness->masterReverbFreeze.load());
-    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeDelayMix), shownMix);
-    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeReverbFreeze), 0.0f);
+    EXPECT_TRUE (harness->parameterMirror.isMasterReverbFreeze());
+    EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativeDelayMix), shownMix);
+    EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativeReverbFreeze), 0.0f);
 
-    harness->masterFxMode = true;
+    harness->parameterMirror.setMasterFxMode (true);
     send ("/orvo/master/delay/mix", { f (0.2) });
     send ("/orvo/master/reverb/freeze", { T() });
-    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeDelayMix), 0.2f);
-    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeReverbFreeze), 1.0f);
+    EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativeDelayMix), 0.2f);
+    EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativeReverbFreeze), 1.0f);
     EXPECT_FLOAT_EQ (live.masterEffectSettings.delayMix, 0.7f);
 }
 
@@ -252,9 +252,9 @@ TEST_F (OscCommandsTest, PartRowsChangeTheirPartWhileTheMasterEffectsAreShown)
 {
     const auto& live = engine().getLiveTemplate();
     const float masterMix = live.masterEffectSettings.reverbMix;
-    harness->masterFxMode = true;
-    harness->loadSelectedPartIntoParameters();
-    const float shownMix = harness->parameterValue (ParamIDs::generativeReverbMix);
+    harness->parameterMirror.setMasterFxMode (true);
+    harness->parameterMirror.loadSelectedPartIntoParameters();
+    const float shownMix = harness->parameterMirror.parameterValue (ParamIDs::generativeReverbMix);
 
     // Part 1 is selected, but the effect parameters show the master chain.
     send ("/orvo/part/1/reverb/mix", { f (0.8) });
@@ -265,12 +265,12 @@ TEST_F (OscCommandsTest, PartRowsChangeTheirPartWhileTheMasterEffectsAreShown)
 
     EXPECT_FLOAT_EQ (part (0).effects.reverbMix, 0.8f);
     EXPECT_TRUE (engine().isPartReverbFreeze (0));
-    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeReverbMix), shownMix);
+    EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativeReverbMix), shownMix);
     EXPECT_FLOAT_EQ (live.masterEffectSettings.reverbMix, masterMix);
-    EXPECT_FALSE (harness->masterReverbFreeze.load());
+    EXPECT_FALSE (harness->parameterMirror.isMasterReverbFreeze());
 
     // A row that is no effect still takes the parameter, which shows the part in either view.
-    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativePartGain), -9.0f);
+    EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativePartGain), -9.0f);
     EXPECT_FLOAT_EQ (part (0).gainDb, -9.0f);
 }
 
@@ -280,7 +280,7 @@ TEST_F (OscCommandsTest, PatternsApplyEveryMatchAndKeepTheFirstProblem)
     send ("/orvo/{tempo,key}", { s ("D") });
     EXPECT_EQ (harness->lastOscProblem,
                "/orvo/tempo needs a value (see Settings > OSC Mapping...) (got 1 argument(s) of the wrong type)");
-    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeKeyRoot), 2.0f);
+    EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativeKeyRoot), 2.0f);
 
     send ("/orvo/tempo", { f (100) });
     EXPECT_EQ (harness->lastOscProblem, "");
@@ -296,46 +296,46 @@ TEST_F (OscCommandsTest, ARunningKeyScaleArrangementOwnsKeyAndScale)
     EXPECT_EQ (harness->lastOscProblem, "/orvo/key" + owned);
     send ("/orvo/keyscale", { s ("D"), s ("Dorian") });
     EXPECT_EQ (harness->lastOscProblem, "/orvo/keyscale" + owned);
-    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeKeyRoot), 0.0f);
+    EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativeKeyRoot), 0.0f);
 
     engine().getLiveTemplate().keyScalePlan.keyScaleScheduleEnabled = false;
     send ("/orvo/keyscale", { s ("d"), s ("dorian") });
     EXPECT_EQ (harness->lastOscProblem, "");
-    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeKeyRoot), 2.0f);
-    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeKeyMode),
+    EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativeKeyRoot), 2.0f);
+    EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativeKeyMode),
                      (float) choiceIndex (*harness, ParamIDs::generativeKeyMode, "Dorian"));
 
     send ("/orvo/keyscale", { i (2), i (0) });
-    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeKeyMode), 0.0f);
+    EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativeKeyMode), 0.0f);
 }
 
 TEST_F (OscCommandsTest, TransportCommands)
 {
     send ("/orvo/play", { s ("maybe") });
-    EXPECT_TRUE (harness->playing.load());
+    EXPECT_TRUE (harness->transport.isPlaying());
     EXPECT_EQ (harness->lastOscProblem, "");
 
-    harness->allNotesOffRequested = false;
+    harness.renderBlock (0);   // serves the pending requests
     send ("/orvo/play", { F() });
-    EXPECT_FALSE (harness->playing.load());
-    EXPECT_TRUE (harness->allNotesOffRequested.load());
+    EXPECT_FALSE (harness->transport.isPlaying());
+    EXPECT_TRUE (harness->transport.isReleasePending());
 
     // Stopping what is stopped still counts as done.
-    harness->allNotesOffRequested = false;
+    harness.renderBlock (0);   // serves the pending requests
     harness->lastOscProblem = "earlier problem";
     send ("/orvo/stop", { s ("ignored") });
-    EXPECT_FALSE (harness->allNotesOffRequested.load());
+    EXPECT_FALSE (harness->transport.isReleasePending());
     EXPECT_EQ (harness->lastOscProblem, "");
 
     send ("/orvo/play_from", { f (2.5) });
-    EXPECT_TRUE (harness->playing.load());
-    EXPECT_EQ (harness->restartMeasure.load(), 3);
+    EXPECT_TRUE (harness->transport.isPlaying());
+    EXPECT_EQ (harness->transport.getRestartMeasure(), 3);
 
     send ("/orvo/play_from", { T() });
-    EXPECT_EQ (harness->restartMeasure.load(), 1);
+    EXPECT_EQ (harness->transport.getRestartMeasure(), 1);
 
     send ("/orvo/play_from", { number ('d', 1.0e300) });
-    EXPECT_EQ (harness->restartMeasure.load(), std::numeric_limits<int>::max());
+    EXPECT_EQ (harness->transport.getRestartMeasure(), std::numeric_limits<int>::max());
 }
 
 TEST_F (OscCommandsTest, AFloodOfStarsIsRefusedAndTheNextMessageStillApplies)
@@ -349,7 +349,7 @@ TEST_F (OscCommandsTest, AFloodOfStarsIsRefusedAndTheNextMessageStillApplies)
     send ("/orvo/tempo", { f (90) });
 
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 100.0);
-    EXPECT_FLOAT_EQ (harness->parameterValue (ParamIDs::generativeTempo), 90.0f);
+    EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativeTempo), 90.0f);
     EXPECT_EQ (harness->lastOscProblem, "");
 }
 
@@ -440,8 +440,8 @@ TEST_F (OscTemplateCommandsTest, LoadRepliesAfterTheLoadAndCanStartAtAMeasure)
     EXPECT_EQ (harness->currentTemplateFile, file.getFullPathName());
     EXPECT_EQ (harness->generativeEngine.getLiveTemplate().parts.size(), 2u);
     EXPECT_FALSE (harness->isTemplateDirty());
-    EXPECT_TRUE (harness->playing.load());
-    EXPECT_EQ (harness->restartMeasure.load(), 3);
+    EXPECT_TRUE (harness->transport.isPlaying());
+    EXPECT_EQ (harness->transport.getRestartMeasure(), 3);
     EXPECT_EQ (replies, juce::StringArray ({ "/orvo/template/progress harbour dawn  1.000", "/orvo/template/ready harbour dawn " }));
 }
 
@@ -487,7 +487,7 @@ TEST (OscCommandsLive, ADatagramReachesTheProcessorOfTheApplication)
     juce::DatagramSocket sender;
     sender.write ("127.0.0.1", port, bytes.getData(), (int) bytes.getSize());
 
-    EXPECT_TRUE (orvo::test::runMessageLoopUntil ([&] { return harness->parameterValue (ParamIDs::generativeTempo) == 77.0f; }, 5000));
+    EXPECT_TRUE (orvo::test::runMessageLoopUntil ([&] { return harness->parameterMirror.parameterValue (ParamIDs::generativeTempo) == 77.0f; }, 5000));
     EXPECT_EQ (harness->lastOscProblem, "");
 }
 
@@ -611,10 +611,10 @@ TEST_F (OscOverUdpTest, ALoadAfterItsPreloadWasCancelledRunsAtOnce)
         EXPECT_EQ (harness->lastOscProblem, "");
 
         // The cancelled preload ends unheard and leaves nothing in the cache.
-        ASSERT_TRUE (orvo::test::runMessageLoopUntil ([&] { return harness->preloadsInProgress.empty(); }, 20000));
+        ASSERT_TRUE (orvo::test::runMessageLoopUntil ([&] { return harness->templatePreload.getNumPreloadsInProgress() == 0; }, 20000));
         collectReplies();
         EXPECT_EQ (std::count (replies.begin(), replies.end(), "ready Tide"), 1);
-        EXPECT_FALSE (harness->preloadCache.contains (file));
+        EXPECT_FALSE (harness->templatePreload.getPreloadCache().contains (file));
     }
 }
 

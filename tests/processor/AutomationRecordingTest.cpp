@@ -98,8 +98,8 @@ TEST (AutomationLanes, storedLanesAreClampedSortedAndGetAChanceTheyCanBeHeardWit
     installParts (processor, 2);
     auto& lanes = processor.generativeEngine.getLiveTemplate().parts[1].automation;
 
-    processor.setAutomationLane (1, AutomationCutoff,
-                                 laneOf (AutomationLane::Loop, 4.0f, 0.0f, { { 6.0f, 1.5f }, { 1.0f, -0.2f } }));
+    processor.automation.setAutomationLane (1, AutomationCutoff,
+                                            laneOf (AutomationLane::Loop, 4.0f, 0.0f, { { 6.0f, 1.5f }, { 1.0f, -0.2f } }));
     ASSERT_EQ (lanes[AutomationCutoff].points.size(), 2u);
     EXPECT_EQ (lanes[AutomationCutoff].points[0].position, 1.0f);
     EXPECT_EQ (lanes[AutomationCutoff].points[0].value, 0.0f);
@@ -107,15 +107,15 @@ TEST (AutomationLanes, storedLanesAreClampedSortedAndGetAChanceTheyCanBeHeardWit
     EXPECT_EQ (lanes[AutomationCutoff].points[1].value, 1.0f);
     EXPECT_EQ (lanes[AutomationCutoff].chance, 1.0f) << "a new lane with chance 0 over an off lane";
 
-    processor.setAutomationLane (1, AutomationCutoff, laneOf (AutomationLane::Loop, 4.0f, 0.0f, { { 0.0f, 0.3f } }));
+    processor.automation.setAutomationLane (1, AutomationCutoff, laneOf (AutomationLane::Loop, 4.0f, 0.0f, { { 0.0f, 0.3f } }));
     EXPECT_EQ (lanes[AutomationCutoff].chance, 0.0f) << "chance 0 stored over a playing lane stays";
 
-    processor.setAutomationLane (1, AutomationPan, laneOf (AutomationLane::Timeline, 1.0f, 0.5f, { { 0.0f, 0.3f } }));
+    processor.automation.setAutomationLane (1, AutomationPan, laneOf (AutomationLane::Timeline, 1.0f, 0.5f, { { 0.0f, 0.3f } }));
     EXPECT_EQ (lanes[AutomationPan].points[0].position, 1.0f);
 
     const auto before = processor.generativeEngine.getLiveTemplate().parts;
-    processor.setAutomationLane (2, AutomationVolume, laneOf (AutomationLane::Loop, 1.0f, 1.0f, { { 0.0f, 0.3f } }));
-    processor.setAutomationLane (-1, AutomationVolume, laneOf (AutomationLane::Loop, 1.0f, 1.0f, { { 0.0f, 0.3f } }));
+    processor.automation.setAutomationLane (2, AutomationVolume, laneOf (AutomationLane::Loop, 1.0f, 1.0f, { { 0.0f, 0.3f } }));
+    processor.automation.setAutomationLane (-1, AutomationVolume, laneOf (AutomationLane::Loop, 1.0f, 1.0f, { { 0.0f, 0.3f } }));
     EXPECT_EQ (processor.generativeEngine.getLiveTemplate().parts[0].automation[AutomationVolume].mode, before[0].automation[AutomationVolume].mode);
     EXPECT_EQ (processor.generativeEngine.getLiveTemplate().parts[1].automation[AutomationVolume].mode, before[1].automation[AutomationVolume].mode);
 }
@@ -125,41 +125,41 @@ TEST (AutomationLanes, theSelectedPartsChanceKnobFollowsAndPlaybackRestarts)
     ProcessorHarness harness;
     auto& processor = *harness;
     installParts (processor, 2);
-    processor.selectGenerativePartAndLoad (1);
+    processor.parameterMirror.selectGenerativePartAndLoad (1);
 
     auto& output = processor.generativeEngine.getPartState (1).automation[AutomationVolume];
     output.active = true;
     output.held = true;
 
-    processor.setAutomationLane (1, AutomationVolume, laneOf (AutomationLane::Loop, 2.0f, 0.6f, { { 0.0f, 0.3f } }));
-    EXPECT_NEAR (processor.parameterValue (ParamIDs::generativeVolumeAutomationChance), 0.6f, 1.0e-6f);
+    processor.automation.setAutomationLane (1, AutomationVolume, laneOf (AutomationLane::Loop, 2.0f, 0.6f, { { 0.0f, 0.3f } }));
+    EXPECT_NEAR (processor.parameterMirror.parameterValue (ParamIDs::generativeVolumeAutomationChance), 0.6f, 1.0e-6f);
     EXPECT_FALSE (output.active);
     EXPECT_FALSE (output.held.load());
 
     // Another part's lane leaves the knob alone.
-    processor.setAutomationLane (0, AutomationVolume, laneOf (AutomationLane::Loop, 2.0f, 0.2f, { { 0.0f, 0.3f } }));
-    EXPECT_NEAR (processor.parameterValue (ParamIDs::generativeVolumeAutomationChance), 0.6f, 1.0e-6f);
+    processor.automation.setAutomationLane (0, AutomationVolume, laneOf (AutomationLane::Loop, 2.0f, 0.2f, { { 0.0f, 0.3f } }));
+    EXPECT_NEAR (processor.parameterMirror.parameterValue (ParamIDs::generativeVolumeAutomationChance), 0.6f, 1.0e-6f);
 
     // Clearing switches the lane off but keeps it, so switching it on again restores it.
-    processor.clearAutomationLane (AutomationVolume);
+    processor.automation.clearAutomationLane (AutomationVolume);
     const auto& lane = processor.generativeEngine.getLiveTemplate().parts[1].automation[AutomationVolume];
     EXPECT_EQ (lane.mode, AutomationLane::Off);
     EXPECT_EQ (lane.length, 2.0f);
     EXPECT_EQ (lane.points.size(), 1u);
-    EXPECT_EQ (processor.parameterValue (ParamIDs::generativeVolumeAutomationChance), 0.0f);
+    EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::generativeVolumeAutomationChance), 0.0f);
 }
 
 TEST (AutomationLanes, withoutPartsOnlyIndexZeroSetsTheChanceKnob)
 {
     ProcessorHarness harness;
     auto& processor = *harness;
-    processor.writeParameter (ParamIDs::generativePanAutomationChance, 0.7f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativePanAutomationChance, 0.7f);
 
-    processor.setAutomationLane (1, AutomationPan, laneOf (AutomationLane::Loop, 1.0f, 1.0f, {}));
-    EXPECT_NEAR (processor.parameterValue (ParamIDs::generativePanAutomationChance), 0.7f, 1.0e-6f);
+    processor.automation.setAutomationLane (1, AutomationPan, laneOf (AutomationLane::Loop, 1.0f, 1.0f, {}));
+    EXPECT_NEAR (processor.parameterMirror.parameterValue (ParamIDs::generativePanAutomationChance), 0.7f, 1.0e-6f);
 
-    processor.setAutomationLane (0, AutomationPan, laneOf (AutomationLane::Loop, 1.0f, 1.0f, {}));
-    EXPECT_EQ (processor.parameterValue (ParamIDs::generativePanAutomationChance), 0.0f);
+    processor.automation.setAutomationLane (0, AutomationPan, laneOf (AutomationLane::Loop, 1.0f, 1.0f, {}));
+    EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::generativePanAutomationChance), 0.0f);
 }
 
 //==============================================================================
@@ -170,21 +170,19 @@ TEST (AutomationRecording, knobMovesTakeOverAPlayingLaneButNotWhileTheModelWrite
     installParts (processor, 1);
     auto& output = processor.generativeEngine.getPartState (0).automation[AutomationPan];
 
-    processor.writeParameter (ParamIDs::generativePartPan, 0.4f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativePartPan, 0.4f);
     EXPECT_FALSE (output.held.load()) << "an inactive lane is not taken over";
 
     output.active = true;
-    processor.loadingPartParameters = true;
-    processor.startAutomationRecording();
-    processor.writeParameter (ParamIDs::generativePartPan, -0.4f);
-    processor.loadingPartParameters = false;
+    processor.automation.startAutomationRecording();
+    processor.parameterMirror.writeParameterFromModel (ParamIDs::generativePartPan, -0.4f);
     EXPECT_FALSE (output.held.load());
-    EXPECT_TRUE (processor.automationSamples[AutomationPan].empty());
+    EXPECT_TRUE (processor.automation.getRecordedSamples (AutomationPan).empty());
 
-    processor.automationRecordArmed = false;
-    processor.writeParameter (ParamIDs::generativePartPan, 0.2f);
+    processor.automation.stopAutomationRecording();
+    processor.parameterMirror.writeParameter (ParamIDs::generativePartPan, 0.2f);
     EXPECT_TRUE (output.held.load()) << "taken over even when recording is not armed";
-    EXPECT_TRUE (processor.automationSamples[AutomationPan].empty());
+    EXPECT_TRUE (processor.automation.getRecordedSamples (AutomationPan).empty());
 }
 
 TEST (AutomationRecording, aPlayedSweepBecomesALoopOfAtMost64PointsRoundedToAQuarterBar)
@@ -192,14 +190,14 @@ TEST (AutomationRecording, aPlayedSweepBecomesALoopOfAtMost64PointsRoundedToAQua
     ProcessorHarness harness;
     auto& processor = *harness;
     installParts (processor, 1);
-    processor.setAutomationLane (0, AutomationVolume, laneOf (AutomationLane::Loop, 3.0f, 0.8f, { { 0.0f, 0.25f } }));
-    processor.setAutomationLane (0, AutomationCutoff, laneOf (AutomationLane::Loop, 3.0f, 0.5f, { { 0.0f, 0.25f } }));
+    processor.automation.setAutomationLane (0, AutomationVolume, laneOf (AutomationLane::Loop, 3.0f, 0.8f, { { 0.0f, 0.25f } }));
+    processor.automation.setAutomationLane (0, AutomationCutoff, laneOf (AutomationLane::Loop, 3.0f, 0.5f, { { 0.0f, 0.25f } }));
     const auto volumeBefore = processor.generativeEngine.getLiveTemplate().parts[0].automation[AutomationVolume];
 
-    processor.playing = true;
+    processor.transport.requestStart();
     placeTransport (processor, 0.0);
-    processor.writeParameter (ParamIDs::generativeFilterCutoff, 1000.0f);
-    processor.startAutomationRecording();
+    processor.parameterMirror.writeParameter (ParamIDs::generativeFilterCutoff, 1000.0f);
+    processor.automation.startAutomationRecording();
 
     // 3.1 s of a jittery sweep at 120 BPM: 1.55 measures.
     juce::Random random (3);
@@ -208,12 +206,12 @@ TEST (AutomationRecording, aPlayedSweepBecomesALoopOfAtMost64PointsRoundedToAQua
     {
         placeTransport (processor, 1.55 * i / 300.0);
         last = 200.0f + 18000.0f * random.nextFloat();
-        processor.writeParameter (ParamIDs::generativeFilterCutoff, last);
+        processor.parameterMirror.writeParameter (ParamIDs::generativeFilterCutoff, last);
     }
-    EXPECT_EQ (processor.automationSamples[AutomationCutoff].size(), 300u);
+    EXPECT_EQ (processor.automation.getRecordedSamples (AutomationCutoff).size(), 300u);
 
-    processor.stopAutomationRecording();
-    EXPECT_FALSE (processor.automationRecordArmed.load());
+    processor.automation.stopAutomationRecording();
+    EXPECT_FALSE (processor.automation.isRecording());
 
     const auto& lanes = processor.generativeEngine.getLiveTemplate().parts[0].automation;
     const auto& cutoff = lanes[AutomationCutoff];
@@ -254,24 +252,25 @@ TEST (AutomationRecording, recordingLengthsFollowTheClockOrTheTransport)
         ProcessorHarness harness;
         auto& processor = *harness;
         installParts (processor, 1);
-        processor.playing = c.playing;
+        if (c.playing)
+            processor.transport.requestStart();
         placeTransport (processor, 1.0);
-        processor.startAutomationRecording();
+        processor.automation.startAutomationRecording();
 
         if (c.playing)
             placeTransport (processor, 1.0 + c.measures);
         else
-            processor.automationRecordStartMs -= c.measures * 2000.0;
+            processor.automation.backdateStart (c.measures * 2000.0);
 
-        processor.writeParameter (ParamIDs::generativePartGain, -6.0f);
-        processor.stopAutomationRecording();
+        processor.parameterMirror.writeParameter (ParamIDs::generativePartGain, -6.0f);
+        processor.automation.stopAutomationRecording();
 
         const auto& lane = processor.generativeEngine.getLiveTemplate().parts[0].automation[AutomationVolume];
 
         if (c.expectedLength == 0.0f)
         {
             EXPECT_EQ (lane.mode, AutomationLane::Off) << c.what;
-            EXPECT_EQ (processor.automationSamples[AutomationVolume].size(), 1u) << c.what;
+            EXPECT_EQ (processor.automation.getRecordedSamples (AutomationVolume).size(), 1u) << c.what;
         }
         else
         {
@@ -287,15 +286,15 @@ TEST (AutomationRecording, aTimelineLaneGetsPointsAtTheBarsCountedFromThePartsEn
     auto& processor = *harness;
     installParts (processor, 1);
     processor.generativeEngine.getLiveTemplate().parts[0].arrangeEnterMeasure = 3;
-    processor.setAutomationLane (0, AutomationCutoff, laneOf (AutomationLane::Timeline, 7.0f, 0.4f, { { 1.0f, 0.1f } }));
+    processor.automation.setAutomationLane (0, AutomationCutoff, laneOf (AutomationLane::Timeline, 7.0f, 0.4f, { { 1.0f, 0.1f } }));
 
-    processor.playing = true;
+    processor.transport.requestStart();
     placeTransport (processor, 4.0);
-    processor.startAutomationRecording();
+    processor.automation.startAutomationRecording();
     placeTransport (processor, 5.0);
-    processor.writeParameter (ParamIDs::generativeFilterCutoff, 20000.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeFilterCutoff, 20000.0f);
     placeTransport (processor, 6.0);
-    processor.stopAutomationRecording();
+    processor.automation.stopAutomationRecording();
 
     const auto& lane = processor.generativeEngine.getLiveTemplate().parts[0].automation[AutomationCutoff];
     EXPECT_EQ (lane.mode, AutomationLane::Timeline);
@@ -312,35 +311,34 @@ TEST (AutomationRecording, movesFromAnotherThreadArriveThroughTheFifo)
     ProcessorHarness harness;
     auto& processor = *harness;
     installParts (processor, 1);
-    processor.playing = true;
+    processor.transport.requestStart();
     placeTransport (processor, 0.0);
-    processor.startAutomationRecording();
+    processor.automation.startAutomationRecording();
 
     std::thread controller ([&processor]
     {
         for (int i = 0; i < 50; ++i)
-            processor.writeParameter (ParamIDs::generativePartPan, -1.0f + i * 0.02f);
+            processor.parameterMirror.writeParameter (ParamIDs::generativePartPan, -1.0f + i * 0.02f);
     });
     controller.join();
 
-    EXPECT_TRUE (processor.automationSamples[AutomationPan].empty()) << "no other thread touches the lists";
+    EXPECT_TRUE (processor.automation.getRecordedSamples (AutomationPan).empty()) << "no other thread touches the lists";
 
     placeTransport (processor, 1.0);
-    processor.stopAutomationRecording();
+    processor.automation.stopAutomationRecording();
 
-    EXPECT_EQ (processor.automationSamples[AutomationPan].size(), 50u);
+    EXPECT_EQ (processor.automation.getRecordedSamples (AutomationPan).size(), 50u);
     const auto& lane = processor.generativeEngine.getLiveTemplate().parts[0].automation[AutomationPan];
     EXPECT_EQ (lane.mode, AutomationLane::Loop);
     EXPECT_EQ (lane.length, 1.0f);
     EXPECT_NEAR (lane.points.back().value, automationTargetRanges[AutomationPan].normalise (-1.0f + 49 * 0.02f), 1.0e-4f);
 
-    // Posts that arrive after the stop belong to that recording, not to the next one.
-    processor.automationRecordArmed = true;
-    std::thread late ([&processor] { processor.writeParameter (ParamIDs::generativePartPan, 0.9f); });
+    // Posts still waiting from an abandoned recording do not reach the next one.
+    processor.automation.startAutomationRecording();
+    std::thread late ([&processor] { processor.parameterMirror.writeParameter (ParamIDs::generativePartPan, 0.9f); });
     late.join();
-    processor.automationRecordArmed = false;
-    processor.startAutomationRecording();
+    processor.automation.startAutomationRecording();
     placeTransport (processor, 2.0);
-    processor.stopAutomationRecording();
-    EXPECT_TRUE (processor.automationSamples[AutomationPan].empty());
+    processor.automation.stopAutomationRecording();
+    EXPECT_TRUE (processor.automation.getRecordedSamples (AutomationPan).empty());
 }

@@ -17,8 +17,8 @@ juce::AudioBuffer<float> recordNote (const juce::File& file, int preparedBlock, 
     installParts (h, { GenerativePart::Generative });
     EXPECT_EQ (loadSineOnChannelOne (h, file.getParentDirectory()), juce::String());
 
-    h->writeParameter (ParamIDs::generativeReverbEnabled, reverbOn ? 1.0f : 0.0f);
-    h->writeParameter (ParamIDs::generativeReverbMix, 1.0f);
+    h->parameterMirror.writeParameter (ParamIDs::generativeReverbEnabled, reverbOn ? 1.0f : 0.0f);
+    h->parameterMirror.writeParameter (ParamIDs::generativeReverbMix, 1.0f);
     h->recordDry = dry;
 
     if (! h->recordingThread.isThreadRunning())

@@ -130,7 +130,7 @@ TEST (ImportJobs, AnImportedFileTurnsTheSelectedPartIntoAMidiPartAndReportsItsWa
     ProcessorHarness h;
     TemporaryFolder folder;
     installParts (h, { GenerativePart::Generative, GenerativePart::Generative });
-    h->selectGenerativePartAndLoad (1);
+    h->parameterMirror.selectGenerativePartAndLoad (1);
 
     for (const auto& [name, beats, phrase] : std::vector<std::tuple<const char*, std::vector<int>, const char*>> {
              { "Late Start", { 8, 9 }, "starts with 2 empty measures" },
@@ -163,7 +163,7 @@ TEST (ImportJobs, ASupersededImportChangesNothingAndOnlyTheLaterOneCallsBack)
 
     ImportResult earlier, later;
     h->loadImportedMidiAsync (earlierFile, earlier.callback());
-    h->selectGenerativePartAndLoad (1);
+    h->parameterMirror.selectGenerativePartAndLoad (1);
     h->loadImportedMidiAsync (laterFile, later.callback());
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return later.called; }, 10000));
@@ -256,7 +256,7 @@ TEST (ImportJobs, DiscardingAnAutoMapBringsBackOnlyTheOwningPartsOwnInstrument)
         EXPECT_EQ (h->pathBeforeAutoMap, c.hadInstrument ? before.getFullPathName() : juce::String()) << c.name;
 
         if (c.selectionMoves)
-            h->selectGenerativePartAndLoad (1);
+            h->parameterMirror.selectGenerativePartAndLoad (1);
 
         externalChanges = 0;
         h->cancelAutoMapImport();

@@ -30,7 +30,7 @@ TEST (KeyScalePlanStateCut, OnlyAPlanChangeSoonAfterAStateCutsSoundingNotes)
         state.name = "Verse";
         state.keyScalePlan.keyScaleChanges = { { 1, 1.0, 0, GenerativeTemplate::Major }, { 3, 1.0, 2, GenerativeTemplate::Major } };
         state.keyScalePlan.keyScaleScheduleEnabled = true;
-        h->applyTemplateState (state, 0.0, false, false);
+        h->namedStates.applyTemplateState (state, 0.0, false, false);
 
         for (int block = 0; block < c.blocksAfterState; ++block)
             h.renderBlock (512);

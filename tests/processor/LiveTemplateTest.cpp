@@ -95,9 +95,9 @@ TEST (LiveTemplateSnapshot, keepsTheTemplateTempoWhileTheHostTempoDrives)
 {
     ProcessorHarness harness;
     auto& processor = *harness;
-    processor.writeParameter (ParamIDs::generativeTempo, 90.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeTempo, 90.0f);
     processor.generativeEngine.getLiveTemplate().tempoBpm = 133.0;
-    processor.followHostTempo = true;
+    processor.transport.setHostReadings (true, 133.0, false, 4, 4);
     EXPECT_NEAR (processor.buildLiveTemplateSnapshot().tempoBpm, 90.0, 0.01);
 }
 

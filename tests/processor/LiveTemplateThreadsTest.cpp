@@ -102,8 +102,8 @@ void setUpPlayingParts (ProcessorHarness& h)
         ASSERT_TRUE (h->samplerEngine.loadInstrumentForChannel (channel, instrument, error)) << error;
     }
 
-    h->selectGenerativePartAndLoad (0);
-    h->requestStart();
+    h->parameterMirror.selectGenerativePartAndLoad (0);
+    h->transport.requestStart();
 }
 } // namespace
 
@@ -111,7 +111,7 @@ TEST (LiveTemplateThreadsTest, KnobMovesSnapshotsCapturesAndDeclicksBesideRender
 {
     ProcessorHarness h (true, 48000.0, 256);
     setUpPlayingParts (h);
-    h->startAutomationRecording();
+    h->automation.startAutomationRecording();
 
     RenderThread audio (h, 200);
 
@@ -120,20 +120,20 @@ TEST (LiveTemplateThreadsTest, KnobMovesSnapshotsCapturesAndDeclicksBesideRender
         const float x = (float) (i % 10) / 10.0f;
 
         // Knob moves: the recorded knobs read whether their lane plays and where the transport is.
-        h->writeParameter (ParamIDs::generativePartGain, -12.0f * x);
-        h->writeParameter (ParamIDs::generativePartPan, x - 0.5f);
-        h->writeParameter (ParamIDs::generativeFilterCutoff, 500.0f + 5000.0f * x);
-        h->writeParameter (ParamIDs::generativeRest, 0.1f * x);
+        h->parameterMirror.writeParameter (ParamIDs::generativePartGain, -12.0f * x);
+        h->parameterMirror.writeParameter (ParamIDs::generativePartPan, x - 0.5f);
+        h->parameterMirror.writeParameter (ParamIDs::generativeFilterCutoff, 500.0f + 5000.0f * x);
+        h->parameterMirror.writeParameter (ParamIDs::generativeRest, 0.1f * x);
 
         const auto snapshot = h->buildLiveTemplateSnapshot();
-        const auto live = h->captureLiveState ("Live");
+        const auto live = h->namedStates.captureLiveState ("Live");
         EXPECT_EQ (snapshot.parts.size(), 3u);
         EXPECT_EQ (live.parts.size(), 3u);
 
         if (i % 50 == 0)
         {
             juce::String error;
-            EXPECT_TRUE (h->captureTemplateState ("Verse", error)) << error;
+            EXPECT_TRUE (h->namedStates.captureTemplateState ("Verse", error)) << error;
         }
 
         // Stopping a channel fades the voices that sound on it.
@@ -143,7 +143,7 @@ TEST (LiveTemplateThreadsTest, KnobMovesSnapshotsCapturesAndDeclicksBesideRender
     }
 
     audio.stop();
-    h->stopAutomationRecording();
+    h->automation.stopAutomationRecording();
     EXPECT_GE (audio.blocks.load(), 200);
     EXPECT_GT (audio.peak.load(), 0.0f) << "the parts sounded";
 }

@@ -33,13 +33,13 @@ void installPartsAtLevels (ProcessorHarness& h, std::vector<float> levelsDb)
         h->generativeEngine.installTemplate (t);
     }
 
-    h->selectGenerativePartAndLoad (0);
+    h->parameterMirror.selectGenerativePartAndLoad (0);
 }
 
 /** The level a part plays at: the knob for the selected part 0, the part's own gain otherwise. */
 float levelOf (ProcessorHarness& h, int part)
 {
-    return part == 0 ? h->parameterValue (ParamIDs::generativePartGain)
+    return part == 0 ? h->parameterMirror.parameterValue (ParamIDs::generativePartGain)
                      : h->generativeEngine.getLiveTemplate().parts[(size_t) part].gainDb;
 }
 
@@ -63,25 +63,25 @@ PartSetting settingOf (bool muted, float volumeDb, std::map<juce::String, double
     return setting;
 }
 
-const OrvoSamplerAudioProcessor::StateRamp* rampOf (ProcessorHarness& h, int part)
+const NamedStates::StateRamp* rampOf (ProcessorHarness& h, int part)
 {
-    for (auto& ramp : h->stateRamps)
+    for (auto& ramp : h->namedStates.getRamps())
         if (ramp.partIndex == part)
             return &ramp;
 
     return nullptr;
 }
 
-/** Moves every ramp's start back so that the next tick finds it (at least) at the given progress. */
-void ageRamps (ProcessorHarness& h, double progress)
+/** Advances the glides to the moment the first of them reaches the given progress (the glides of
+    one recall share their start and duration); with no glide, to now. */
+void tickAt (ProcessorHarness& h, double progress)
 {
-    const double now = juce::Time::getMillisecondCounterHiRes();
-
-    for (auto& ramp : h->stateRamps)
-        ramp.startMs = now - progress * ramp.durationMs;
+    const auto& ramps = h->namedStates.getRamps();
+    h->namedStates.advanceRamps (ramps.empty() ? juce::Time::getMillisecondCounterHiRes()
+                                               : ramps.front().startMs + progress * ramps.front().durationMs);
 }
 
-void tick (ProcessorHarness& h) { h->stateRampTimer.timerCallback(); }
+void tick (ProcessorHarness& h) { h->namedStates.advanceRamps (juce::Time::getMillisecondCounterHiRes()); }
 } // namespace
 
 //==============================================================================
@@ -91,24 +91,24 @@ TEST (NamedStates, CaptureRefusesBlankNamesAndAStateBeyondTheLimit)
     installPartsAtLevels (h, { 0.0f });
     juce::String error;
 
-    EXPECT_FALSE (h->captureTemplateState ("  \t", error));
+    EXPECT_FALSE (h->namedStates.captureTemplateState ("  \t", error));
     EXPECT_EQ (error, "A state needs a name.");
     EXPECT_TRUE (h->generativeEngine.getLiveTemplate().states.empty());
 
     for (int i = 1; i <= 16; ++i)
-        ASSERT_TRUE (h->captureTemplateState ("State " + juce::String (i), error)) << error;
+        ASSERT_TRUE (h->namedStates.captureTemplateState ("State " + juce::String (i), error)) << error;
 
     error.clear();
-    EXPECT_FALSE (h->captureTemplateState ("State 17", error));
+    EXPECT_FALSE (h->namedStates.captureTemplateState ("State 17", error));
     EXPECT_EQ (error, "A template can have 16 states. Delete one first.");
     EXPECT_EQ (h->generativeEngine.getLiveTemplate().states.size(), 16u);
-    EXPECT_EQ (h->getCurrentTemplateStateName(), "State 16");
+    EXPECT_EQ (h->namedStates.getCurrentTemplateStateName(), "State 16");
 
     // Replacing one of the sixteen is still allowed.
     error.clear();
-    EXPECT_TRUE (h->captureTemplateState (" state 3 ", error)) << error;
+    EXPECT_TRUE (h->namedStates.captureTemplateState (" state 3 ", error)) << error;
     EXPECT_EQ (h->generativeEngine.getLiveTemplate().states.size(), 16u);
-    EXPECT_EQ (h->getCurrentTemplateStateName(), "State 3");
+    EXPECT_EQ (h->namedStates.getCurrentTemplateStateName(), "State 3");
 }
 
 TEST (NamedStates, CapturingANameDifferingInCaseAndBlanksReplacesThatStateInPlace)
@@ -117,14 +117,14 @@ TEST (NamedStates, CapturingANameDifferingInCaseAndBlanksReplacesThatStateInPlac
     installPartsAtLevels (h, { 0.0f, -3.0f });
     juce::String error;
 
-    ASSERT_TRUE (h->captureTemplateState ("Intro", error));
-    ASSERT_TRUE (h->captureTemplateState ("verse", error));
-    ASSERT_TRUE (h->captureTemplateState ("Outro", error));
+    ASSERT_TRUE (h->namedStates.captureTemplateState ("Intro", error));
+    ASSERT_TRUE (h->namedStates.captureTemplateState ("verse", error));
+    ASSERT_TRUE (h->namedStates.captureTemplateState ("Outro", error));
     h->generativeEngine.getLiveTemplate().states[1].restartAtMeasure = 9;
 
-    h->writeParameter (ParamIDs::generativeTempo, 140.0f);
+    h->parameterMirror.writeParameter (ParamIDs::generativeTempo, 140.0f);
     h->generativeEngine.getLiveTemplate().parts[1].gainDb = -12.0f;
-    ASSERT_TRUE (h->captureTemplateState ("  Verse ", error)) << error;
+    ASSERT_TRUE (h->namedStates.captureTemplateState ("  Verse ", error)) << error;
 
     const auto& states = h->generativeEngine.getLiveTemplate().states;
     ASSERT_EQ (states.size(), 3u);
@@ -134,15 +134,15 @@ TEST (NamedStates, CapturingANameDifferingInCaseAndBlanksReplacesThatStateInPlac
     EXPECT_EQ (states[1].restartAtMeasure, 9);
     EXPECT_FLOAT_EQ (states[1].tempoBpm, 140.0f);
     EXPECT_FLOAT_EQ (states[1].parts[1].volumeDb, -12.0f);
-    EXPECT_EQ (h->currentStateName, "verse");
+    EXPECT_EQ (h->namedStates.getCurrentTemplateStateName(), "verse");
 }
 
 TEST (NamedStates, CaptureTakesTheSelectedPartsKnobsMutesAndThePlansFirstKey)
 {
     ProcessorHarness h;
     installPartsAtLevels (h, { 0.0f, -7.0f });
-    h->writeParameter (ParamIDs::generativePartGain, -4.5f);
-    h->writeParameter (ParamIDs::generativeRest, 0.25f);
+    h->parameterMirror.writeParameter (ParamIDs::generativePartGain, -4.5f);
+    h->parameterMirror.writeParameter (ParamIDs::generativeRest, 0.25f);
     h->generativeEngine.setPartMuted (1, true);
 
     GenerativeTemplate::KeyScaleChange change;
@@ -152,7 +152,7 @@ TEST (NamedStates, CaptureTakesTheSelectedPartsKnobsMutesAndThePlansFirstKey)
     h->setKeyScaleChanges ({ { change }, GenerativeTemplate::ScheduleLoop, true, false, 1, 1.0, 0, 0, 0.0, 0, 0.0, 8.0 });
 
     juce::String error;
-    ASSERT_TRUE (h->captureTemplateState ("A", error));
+    ASSERT_TRUE (h->namedStates.captureTemplateState ("A", error));
     const auto& state = h->generativeEngine.getLiveTemplate().states.front();
 
     EXPECT_EQ (state.key, 2);
@@ -174,13 +174,13 @@ TEST (NamedStates, CurrentNameUsesTheStoredSpellingAndEmptiesWhenTheStateGoes)
     ProcessorHarness h;
     installPartsAtLevels (h, { 0.0f });
     juce::String error;
-    ASSERT_TRUE (h->captureTemplateState ("Chorus", error));
+    ASSERT_TRUE (h->namedStates.captureTemplateState ("Chorus", error));
 
-    h->currentStateName = "chorus ";
-    EXPECT_EQ (h->getCurrentTemplateStateName(), "Chorus");
+    h->namedStates.applyTemplateState (stateOf ("chorus ", {}), 0.0, false, false);
+    EXPECT_EQ (h->namedStates.getCurrentTemplateStateName(), "Chorus");
 
     h->generativeEngine.getLiveTemplate().states.clear();
-    EXPECT_EQ (h->getCurrentTemplateStateName(), "");
+    EXPECT_EQ (h->namedStates.getCurrentTemplateStateName(), "");
 }
 
 TEST (NamedStates, RecallFindsTheTrimmedNameIgnoringCaseOrSaysWhatIsMissing)
@@ -189,11 +189,11 @@ TEST (NamedStates, RecallFindsTheTrimmedNameIgnoringCaseOrSaysWhatIsMissing)
     installPartsAtLevels (h, { 0.0f, 0.0f });
     h->generativeEngine.getLiveTemplate().states.push_back (stateOf ("Calm", { settingOf (false, -2.0f), settingOf (true, -8.0f) }));
 
-    EXPECT_EQ (h->recallTemplateState ("  Nope ", 0.0), "no state named \"Nope\" in this template");
+    EXPECT_EQ (h->namedStates.recallTemplateState ("  Nope ", 0.0), "no state named \"Nope\" in this template");
     EXPECT_FALSE (isMuted (h, 1));
 
-    EXPECT_EQ (h->recallTemplateState (" CALM ", 0.0), "");
-    EXPECT_EQ (h->currentStateName, "Calm");
+    EXPECT_EQ (h->namedStates.recallTemplateState (" CALM ", 0.0), "");
+    EXPECT_EQ (h->namedStates.getCurrentTemplateStateName(), "Calm");
     EXPECT_TRUE (isMuted (h, 1));
     EXPECT_FLOAT_EQ (levelOf (h, 0), -2.0f);
 }
@@ -206,7 +206,7 @@ TEST (NamedStates, FadeZeroSetsLevelsAndMutesAtOnceAndClearsTheSoloOfMutedParts)
     h->generativeEngine.setPartSoloed (1, true);
     h->generativeEngine.setPartMuted (2, true);
 
-    h->applyTemplateState (stateOf ("S", { settingOf (false, -3.0f), settingOf (true, -20.0f), settingOf (false, -1.0f) }),
+    h->namedStates.applyTemplateState (stateOf ("S", { settingOf (false, -3.0f), settingOf (true, -20.0f), settingOf (false, -1.0f) }),
                            0.0, false, false);
 
     EXPECT_FLOAT_EQ (levelOf (h, 0), -3.0f);
@@ -216,8 +216,8 @@ TEST (NamedStates, FadeZeroSetsLevelsAndMutesAtOnceAndClearsTheSoloOfMutedParts)
     EXPECT_TRUE (isMuted (h, 1));
     EXPECT_FALSE (isSoloed (h, 1));
     EXPECT_FALSE (isMuted (h, 2));
-    EXPECT_TRUE (h->stateRamps.empty());
-    EXPECT_FALSE (h->stateRampTimer.isTimerRunning());
+    EXPECT_TRUE (h->namedStates.getRamps().empty());
+    EXPECT_FALSE (h->namedStates.isRampTimerRunning());
 }
 
 TEST (NamedStates, AFadeGlidesLevelsAndMutesFadingPartsAtTheEnd)
@@ -230,7 +230,7 @@ TEST (NamedStates, AFadeGlidesLevelsAndMutesFadingPartsAtTheEnd)
     h->generativeEngine.setPartMuted (2, true);
     h->generativeEngine.setPartMuted (4, true);
 
-    h->applyTemplateState (stateOf ("S", { settingOf (true, -3.0f), settingOf (true, -2.0f), settingOf (false, -6.0f),
+    h->namedStates.applyTemplateState (stateOf ("S", { settingOf (true, -3.0f), settingOf (true, -2.0f), settingOf (false, -6.0f),
                                            settingOf (false, -10.04f), settingOf (true, -1.0f) }),
                            2.0, false, false);
 
@@ -239,8 +239,8 @@ TEST (NamedStates, AFadeGlidesLevelsAndMutesFadingPartsAtTheEnd)
                              { 1, -70.0f, -70.0f, true, -2.0f },
                              { 2, -60.0f, -6.0f, false, -6.0f } };
 
-    ASSERT_EQ (h->stateRamps.size(), 3u);
-    EXPECT_TRUE (h->stateRampTimer.isTimerRunning());
+    ASSERT_EQ (h->namedStates.getRamps().size(), 3u);
+    EXPECT_TRUE (h->namedStates.isRampTimerRunning());
 
     for (const auto& e : ramps)
     {
@@ -261,17 +261,15 @@ TEST (NamedStates, AFadeGlidesLevelsAndMutesFadingPartsAtTheEnd)
     EXPECT_FLOAT_EQ (levelOf (h, 4), -1.0f);
     EXPECT_TRUE (isMuted (h, 4));
 
-    ageRamps (h, 0.5);
-    tick (h);
+    tickAt (h, 0.5);
     EXPECT_NEAR (levelOf (h, 0), -33.0f, 0.5f);
     EXPECT_NEAR (levelOf (h, 2), -33.0f, 0.5f);
     EXPECT_FALSE (isMuted (h, 0));
-    EXPECT_EQ (h->stateRamps.size(), 3u);
+    EXPECT_EQ (h->namedStates.getRamps().size(), 3u);
 
-    ageRamps (h, 1.0);
-    tick (h);
-    EXPECT_TRUE (h->stateRamps.empty());
-    EXPECT_FALSE (h->stateRampTimer.isTimerRunning());
+    tickAt (h, 1.0);
+    EXPECT_TRUE (h->namedStates.getRamps().empty());
+    EXPECT_FALSE (h->namedStates.isRampTimerRunning());
 
     // Muted at the end and left at the state's level, so an unmute brings that level back.
     EXPECT_TRUE (isMuted (h, 0));
@@ -288,11 +286,11 @@ TEST (NamedStates, TheRunningTimerFinishesAGlideOnItsOwn)
     ProcessorHarness h;
     installPartsAtLevels (h, { 0.0f, -6.0f });
 
-    h->applyTemplateState (stateOf ("S", { settingOf (false, 0.0f), settingOf (true, -4.0f) }), 0.1, false, false);
-    ASSERT_TRUE (h->stateRampTimer.isTimerRunning());
+    h->namedStates.applyTemplateState (stateOf ("S", { settingOf (false, 0.0f), settingOf (true, -4.0f) }), 0.1, false, false);
+    ASSERT_TRUE (h->namedStates.isRampTimerRunning());
 
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return h->stateRamps.empty(); }, 3000));
-    EXPECT_FALSE (h->stateRampTimer.isTimerRunning());
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return h->namedStates.getRamps().empty(); }, 3000));
+    EXPECT_FALSE (h->namedStates.isRampTimerRunning());
     EXPECT_TRUE (isMuted (h, 1));
     EXPECT_FLOAT_EQ (levelOf (h, 1), -4.0f);
 }
@@ -302,18 +300,17 @@ TEST (NamedStates, ARecallReplacesRunningGlidesAndARemovedPartDropsItsGlide)
     ProcessorHarness h;
     installPartsAtLevels (h, { 0.0f, -6.0f, -6.0f });
 
-    h->applyTemplateState (stateOf ("A", { settingOf (false, 0.0f), settingOf (false, -20.0f), settingOf (false, -20.0f) }),
+    h->namedStates.applyTemplateState (stateOf ("A", { settingOf (false, 0.0f), settingOf (false, -20.0f), settingOf (false, -20.0f) }),
                            2.0, false, false);
-    ageRamps (h, 0.5);
-    tick (h);
+    tickAt (h, 0.5);
     const float reached = levelOf (h, 1);
     EXPECT_LT (reached, -6.0f);
     EXPECT_GT (reached, -20.0f);
 
     // The second state starts from where the first left the part.
-    h->applyTemplateState (stateOf ("B", { settingOf (false, 0.0f), settingOf (false, 0.0f), settingOf (false, 0.0f) }),
+    h->namedStates.applyTemplateState (stateOf ("B", { settingOf (false, 0.0f), settingOf (false, 0.0f), settingOf (false, 0.0f) }),
                            2.0, false, false);
-    ASSERT_EQ (h->stateRamps.size(), 2u);
+    ASSERT_EQ (h->namedStates.getRamps().size(), 2u);
     EXPECT_NEAR (rampOf (h, 1)->startDb, reached, 0.001f);
     EXPECT_FLOAT_EQ (rampOf (h, 1)->targetDb, 0.0f);
 
@@ -323,8 +320,8 @@ TEST (NamedStates, ARecallReplacesRunningGlidesAndARemovedPartDropsItsGlide)
     }
 
     tick (h);
-    ASSERT_EQ (h->stateRamps.size(), 1u);
-    EXPECT_EQ (h->stateRamps.front().partIndex, 1);
+    ASSERT_EQ (h->namedStates.getRamps().size(), 1u);
+    EXPECT_EQ (h->namedStates.getRamps().front().partIndex, 1);
 }
 
 //==============================================================================
@@ -340,7 +337,7 @@ TEST (NamedStates, PartSettingsReachOnlyCoveredPartsAndOnlyExactFieldNames)
                                                         { "RestProbability", 0.9 },
                                                         { "noSuchField", 5.0 } }));
 
-    h->applyTemplateState (stateOf ("S", settings), 0.0, false, false);
+    h->namedStates.applyTemplateState (stateOf ("S", settings), 0.0, false, false);
 
     const auto& parts = h->generativeEngine.getLiveTemplate().parts;
     EXPECT_NEAR (parts[1].restProbability, 0.2, 1.0e-9);
@@ -351,7 +348,7 @@ TEST (NamedStates, PartSettingsReachOnlyCoveredPartsAndOnlyExactFieldNames)
     EXPECT_FLOAT_EQ (levelOf (h, 4), -5.0f);
 
     // The selected part's knob shows its new value, and the next block keeps it.
-    EXPECT_NEAR (h->parameterValue (ParamIDs::generativeRest), 0.1f, 1.0e-6f);
+    EXPECT_NEAR (h->parameterMirror.parameterValue (ParamIDs::generativeRest), 0.1f, 1.0e-6f);
     h.renderBlock (256);
     EXPECT_NEAR (parts[0].restProbability, 0.1, 1.0e-6);
 }
@@ -360,17 +357,17 @@ TEST (NamedStates, KeyAndModeFollowTheStateUnlessItsPlanDecidesThem)
 {
     ProcessorHarness h;
     installPartsAtLevels (h, { 0.0f });
-    h->writeParameter (ParamIDs::generativeKeyRoot, 9.0f);
-    h->writeParameter (ParamIDs::generativeKeyMode, 0.0f);
+    h->parameterMirror.writeParameter (ParamIDs::generativeKeyRoot, 9.0f);
+    h->parameterMirror.writeParameter (ParamIDs::generativeKeyMode, 0.0f);
 
     auto state = stateOf ("Plain", {});
     state.key = 4;
     state.mode = GenerativeTemplate::Minor;
     state.tempoBpm = 90.0f;
-    h->applyTemplateState (state, 0.0, false, false);
-    EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativeKeyRoot), 4);
-    EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativeKeyMode), (int) GenerativeTemplate::Minor);
-    EXPECT_FLOAT_EQ (h->parameterValue (ParamIDs::generativeTempo), 90.0f);
+    h->namedStates.applyTemplateState (state, 0.0, false, false);
+    EXPECT_EQ ((int) h->parameterMirror.parameterValue (ParamIDs::generativeKeyRoot), 4);
+    EXPECT_EQ ((int) h->parameterMirror.parameterValue (ParamIDs::generativeKeyMode), (int) GenerativeTemplate::Minor);
+    EXPECT_FLOAT_EQ (h->parameterMirror.parameterValue (ParamIDs::generativeTempo), 90.0f);
     EXPECT_FALSE (h->isSuspended());
 
     GenerativeTemplate::KeyScaleChange late, early;
@@ -382,10 +379,10 @@ TEST (NamedStates, KeyAndModeFollowTheStateUnlessItsPlanDecidesThem)
     planned.mode = GenerativeTemplate::Dorian;
     planned.keyScalePlan.keyScaleChanges = { late, early };
     planned.keyScalePlan.keyScaleScheduleEnabled = true;
-    h->applyTemplateState (planned, 0.0, false, true);
+    h->namedStates.applyTemplateState (planned, 0.0, false, true);
 
-    EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativeKeyRoot), 4);
-    EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativeKeyMode), (int) GenerativeTemplate::Minor);
+    EXPECT_EQ ((int) h->parameterMirror.parameterValue (ParamIDs::generativeKeyRoot), 4);
+    EXPECT_EQ ((int) h->parameterMirror.parameterValue (ParamIDs::generativeKeyMode), (int) GenerativeTemplate::Minor);
     const auto& live = h->generativeEngine.getLiveTemplate();
     ASSERT_EQ (live.keyScalePlan.keyScaleChanges.size(), 2u);
     EXPECT_EQ (live.keyScalePlan.keyScaleChanges[0].measure, 2);
@@ -393,7 +390,7 @@ TEST (NamedStates, KeyAndModeFollowTheStateUnlessItsPlanDecidesThem)
     EXPECT_EQ (h->generativeEngine.getStateKeyCutCountdown(), 16);
 
     // A state without changes replaces the plan by an empty one.
-    h->applyTemplateState (state, 0.0, false, false);
+    h->namedStates.applyTemplateState (state, 0.0, false, false);
     EXPECT_TRUE (live.keyScalePlan.keyScaleChanges.empty());
     EXPECT_FALSE (live.keyScalePlan.keyScaleScheduleEnabled);
 }
@@ -413,9 +410,11 @@ TEST (NamedStates, RestartFollowsTheRestartMeasureThePlanAndThePlayState)
     {
         ProcessorHarness h;
         installPartsAtLevels (h, { 0.0f });
-        h->playing.store (c.playing);
-        h->restartRequested.store (false);
-        h->restartMeasure.store (1);
+        if (c.playing)
+        {
+            h->transport.requestStart();
+            h.renderBlock (0);   // serves the start: playing, nothing pending
+        }
 
         auto state = stateOf ("S", {});
         state.restartAtMeasure = c.restartAt;
@@ -425,10 +424,10 @@ TEST (NamedStates, RestartFollowsTheRestartMeasureThePlanAndThePlayState)
             state.keyScalePlan.keyScaleScheduleEnabled = true;
         }
 
-        h->applyTemplateState (state, 0.0, c.askRestart, false);
-        EXPECT_EQ (h->restartRequested.load(), c.expectRestart) << c.what;
-        EXPECT_EQ (h->allNotesOffRequested.load(), c.expectRestart) << c.what;
-        EXPECT_EQ (h->restartMeasure.load(), c.expectMeasure) << c.what;
+        h->namedStates.applyTemplateState (state, 0.0, c.askRestart, false);
+        EXPECT_EQ (h->transport.isRestartPending(), c.expectRestart) << c.what;
+        EXPECT_EQ (h->transport.isReleasePending(), c.expectRestart) << c.what;
+        EXPECT_EQ (h->transport.getRestartMeasure(), c.expectMeasure) << c.what;
     }
 }
 
@@ -446,7 +445,7 @@ TEST (NamedStates, ApplyingWritesKeyAndPartKnobsWithTheAudioBlockHeldOff)
     auto state = stateOf ("S", { settingOf (false, 0.0f, { { "restProbability", 0.75 } }) });
     state.key = 3;
     state.mode = GenerativeTemplate::Lydian;
-    h->applyTemplateState (state, 0.0, true, false);
+    h->namedStates.applyTemplateState (state, 0.0, true, false);
 
     for (const auto& id : { ParamIDs::generativeKeyRoot, ParamIDs::generativeKeyMode, ParamIDs::generativeRest })
     {
@@ -462,14 +461,14 @@ TEST (NamedStates, SetPartVolumeWritesTheKnobForTheSelectedPartAndTheGainForOthe
 {
     ProcessorHarness h;
     installPartsAtLevels (h, { 0.0f, 0.0f });
-    h->selectGenerativePartAndLoad (1);
+    h->parameterMirror.selectGenerativePartAndLoad (1);
 
-    h->setPartVolumeDb (1, -9.0f);
-    h->setPartVolumeDb (0, -12.0f);
-    h->setPartVolumeDb (5, -3.0f);
-    h->setPartVolumeDb (0, std::numeric_limits<float>::quiet_NaN());
+    h->namedStates.setPartVolumeDb (1, -9.0f);
+    h->namedStates.setPartVolumeDb (0, -12.0f);
+    h->namedStates.setPartVolumeDb (5, -3.0f);
+    h->namedStates.setPartVolumeDb (0, std::numeric_limits<float>::quiet_NaN());
 
-    EXPECT_FLOAT_EQ (h->parameterValue (ParamIDs::generativePartGain), -9.0f);
+    EXPECT_FLOAT_EQ (h->parameterMirror.parameterValue (ParamIDs::generativePartGain), -9.0f);
     EXPECT_FLOAT_EQ (h->generativeEngine.getLiveTemplate().parts[0].gainDb, -12.0f);
     EXPECT_EQ (h->generativeEngine.getLiveTemplate().parts.size(), 2u);
 }
@@ -484,31 +483,29 @@ TEST (NamedStates, StateLevelsNeitherTakeOverNorRecordThePlayingVolumeLaneOfTheS
     lane.length = 1.0f;
     lane.chance = 1.0f;
     lane.points = { { 0.0f, 0.2f }, { 1.0f, 0.8f } };
-    h->setAutomationLane (0, AutomationVolume, lane);
-    h->playing = true;
+    h->automation.setAutomationLane (0, AutomationVolume, lane);
+    h->transport.requestStart();
     h.renderBlock (512);
 
     const auto& output = h->generativeEngine.getPartState (0).automation[AutomationVolume];
     ASSERT_TRUE (output.active) << "the lane plays";
-    h->startAutomationRecording();
+    h->automation.startAutomationRecording();
 
     struct Case { double fade; float level; };
 
     for (const auto c : { Case { 0.0, -20.0f }, Case { 2.0, -3.0f } })
     {
-        h->applyTemplateState (stateOf ("S", { settingOf (false, c.level) }), c.fade, false, false);
-        ageRamps (h, 0.5);
-        tick (h);
-        ageRamps (h, 1.0);
-        tick (h);
+        h->namedStates.applyTemplateState (stateOf ("S", { settingOf (false, c.level) }), c.fade, false, false);
+        tickAt (h, 0.5);
+        tickAt (h, 1.0);
 
         EXPECT_FLOAT_EQ (levelOf (h, 0), c.level) << "fade " << c.fade;
         EXPECT_FALSE (output.held.load()) << "fade " << c.fade;
-        EXPECT_TRUE (h->automationSamples[AutomationVolume].empty()) << "fade " << c.fade;
+        EXPECT_TRUE (h->automation.getRecordedSamples (AutomationVolume).empty()) << "fade " << c.fade;
     }
 
     // The user's own move of the same knob does both.
-    h->writeParameter (ParamIDs::generativePartGain, -1.0f);
+    h->parameterMirror.writeParameter (ParamIDs::generativePartGain, -1.0f);
     EXPECT_TRUE (output.held.load());
-    EXPECT_FALSE (h->automationSamples[AutomationVolume].empty());
+    EXPECT_FALSE (h->automation.getRecordedSamples (AutomationVolume).empty());
 }

@@ -96,7 +96,7 @@ TEST (PartContent, AddingTheFifteenthPartSelectsItOnAClearedChannelAndTheSixteen
     ASSERT_EQ (h->generativeEngine.getLiveTemplate().parts.size(), 15u);
     EXPECT_EQ (partAt (h, 14).midiChannel, 15);
     EXPECT_EQ (partAt (h, 14).name, "Part 15");
-    EXPECT_EQ (h->getSelectedPartIndex(), 14);
+    EXPECT_EQ (h->parameterMirror.getSelectedPartIndex(), 14);
     EXPECT_EQ (h->getSelectedChannel(), 15);
     EXPECT_FALSE (h->undoHistory.getUndoManager().canUndo());
     EXPECT_FALSE (h->samplerEngine.channels[15].instrumentLoaded);
@@ -218,8 +218,8 @@ TEST (PartContent, PitchRangeFollowsTheInstrument)
         ProcessorHarness h;
         TemporaryFolder folder;
         installParts (h, { c.kind });
-        h->writeParameter (ParamIDs::generativePitchRangeLow, 50.0f);
-        h->writeParameter (ParamIDs::generativePitchRangeHigh, 70.0f);
+        h->parameterMirror.writeParameter (ParamIDs::generativePitchRangeLow, 50.0f);
+        h->parameterMirror.writeParameter (ParamIDs::generativePitchRangeHigh, 70.0f);
 
         juce::String error;
         ASSERT_TRUE (h->samplerEngine.loadInstrumentForChannel (1, writeZonesInstrument (folder.getFolder(), "Keys", c.zones), error)) << error;
@@ -228,8 +228,8 @@ TEST (PartContent, PitchRangeFollowsTheInstrument)
 
         h->snapPartRangeToInstrument();
 
-        EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativePitchRangeLow), c.expectedLow) << c.name;
-        EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativePitchRangeHigh), c.expectedHigh) << c.name;
+        EXPECT_EQ ((int) h->parameterMirror.parameterValue (ParamIDs::generativePitchRangeLow), c.expectedLow) << c.name;
+        EXPECT_EQ ((int) h->parameterMirror.parameterValue (ParamIDs::generativePitchRangeHigh), c.expectedHigh) << c.name;
     }
 }
 
@@ -242,13 +242,13 @@ TEST (PartContent, APartOutsideChannelsOneToSixteenIsLeftAloneAndItsLoadIsRefuse
         installParts (h, { GenerativePart::Drum });
         partAt (h, 0).midiChannel = channel;
         h->setDrumLanes (0, { laneFor (35, { 1 }) });
-        h->writeParameter (ParamIDs::generativePitchRangeLow, 50.0f);
+        h->parameterMirror.writeParameter (ParamIDs::generativePitchRangeLow, 50.0f);
 
         EXPECT_EQ (h->getSelectedChannel(), channel);
         EXPECT_FALSE (h->syncDrumLanesToInstrument()) << channel;
         h->snapPartRangeToInstrument();
         EXPECT_EQ (keysOf (partAt (h, 0).drumLanes), std::vector<int> { 35 }) << channel;
-        EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativePitchRangeLow), 50) << channel;
+        EXPECT_EQ ((int) h->parameterMirror.parameterValue (ParamIDs::generativePitchRangeLow), 50) << channel;
 
         LoadResult result;
         h->loadInstrumentAsync (writeKit (folder.getFolder(), "Kit", { 40 }), result.callback());
@@ -264,7 +264,7 @@ TEST (InstrumentLoading, AKitLoadedIntoADrumPartWithoutLanesGetsTheStarterLanes)
     ProcessorHarness h;
     TemporaryFolder folder;
     installParts (h, { GenerativePart::Generative, GenerativePart::Drum });
-    h->selectGenerativePartAndLoad (1);
+    h->parameterMirror.selectGenerativePartAndLoad (1);
     pushDummyStep (h);
 
     const auto kit = writeKit (folder.getFolder(), "Kit", { 36, 38, 42 });
@@ -376,7 +376,7 @@ TEST (InstrumentLoading, OnlyTheLaterOfTwoQuickLoadsCompletes)
 
     LoadResult earlier, later;
     h->loadInstrumentAsync (first, earlier.callback());
-    h->selectGenerativePartAndLoad (1);
+    h->parameterMirror.selectGenerativePartAndLoad (1);
     h->loadInstrumentAsync (second, later.callback());
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return later.called; }, 10000));

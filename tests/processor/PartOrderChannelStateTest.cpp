@@ -29,13 +29,13 @@ TEST (PartOrderChannelState, frozenReverbTailMovesWithItsPart)
     installParts (h, { GenerativePart::Generative, GenerativePart::Generative, GenerativePart::Generative });
     ASSERT_EQ (loadSineOnChannelOne (h, folder.getFolder()), juce::String());
 
-    h->writeParameter (ParamIDs::generativeReverbEnabled, 1.0f);
-    h->writeParameter (ParamIDs::generativeReverbRoomSize, 0.8f);
-    h->writeParameter (ParamIDs::generativeReverbMix, 1.0f);
+    h->parameterMirror.writeParameter (ParamIDs::generativeReverbEnabled, 1.0f);
+    h->parameterMirror.writeParameter (ParamIDs::generativeReverbRoomSize, 0.8f);
+    h->parameterMirror.writeParameter (ParamIDs::generativeReverbMix, 1.0f);
 
     h.renderBlock (480, atBlockStart (juce::MidiMessage::noteOn (1, 69, 1.0f)));
     h.renderSeconds (0.3);
-    h->writeParameter (ParamIDs::generativeReverbFreeze, 1.0f);
+    h->parameterMirror.writeParameter (ParamIDs::generativeReverbFreeze, 1.0f);
     h.renderSeconds (0.1);
     h.renderBlock (480, atBlockStart (juce::MidiMessage::noteOff (1, 69)));
     h.renderSeconds (0.8);     // the note and the live reverb have died away; the frozen tail holds
@@ -45,7 +45,7 @@ TEST (PartOrderChannelState, frozenReverbTailMovesWithItsPart)
     ASSERT_GT (held, 0.01f);
 
     h->moveGenerativePart (1, 3);
-    ASSERT_EQ (h->getSelectedPartIndex(), 2);
+    ASSERT_EQ (h->parameterMirror.getSelectedPartIndex(), 2);
 
     for (int block = 0; block < 5; ++block)
     {

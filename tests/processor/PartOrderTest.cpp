@@ -49,7 +49,7 @@ struct FourParts
             h->channelInstrumentFiles[(size_t) i + 1] = instruments.back().getFullPathName();
         }
 
-        h->selectGenerativePartAndLoad (0);
+        h->parameterMirror.selectGenerativePartAndLoad (0);
     }
 
     GenerativePart& part (int index) { return h->generativeEngine.getLiveTemplate().parts[(size_t) index]; }
@@ -103,8 +103,11 @@ TEST (PartOrder, MovingPartOneToThreeCarriesEverythingAlongAndClearsTheHistory)
     FourParts f;
     f.part (3).lookAheadWatchPart = 0;
     f.part (1).pauseTargetPart = 3;
+    GenerativeTemplate::TemplateState fading; // glides part 1 down over 10 s
+    fading.parts.resize (1);
+    fading.parts[0].volumeDb = -6.0f;
+    f.h->namedStates.applyTemplateState (fading, 10.0, false, false);
     f.h->generativeEngine.setPartMuted (0, true);
-    f.h->stateRamps.push_back ({ 0, 0.0f, -6.0f, 0.0, 1000.0, false, 0.0f });
     f.h->undoHistory.pushCustomAction ("Earlier Edit", [] {}, [] {});
 
     f.h->moveGenerativePart (1, 3);
@@ -117,7 +120,7 @@ TEST (PartOrder, MovingPartOneToThreeCarriesEverythingAlongAndClearsTheHistory)
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ (f.part (k).midiChannel, k + 1);
 
-    EXPECT_EQ (f.h->getSelectedPartIndex(), 2);
+    EXPECT_EQ (f.h->parameterMirror.getSelectedPartIndex(), 2);
     EXPECT_EQ (f.part (3).lookAheadWatchPart, 2);
     EXPECT_EQ (f.part (0).pauseTargetPart, 3);
     EXPECT_EQ (f.part (1).lookAheadWatchPart, -1);
@@ -135,7 +138,7 @@ TEST (PartOrder, MovingPartOneToThreeCarriesEverythingAlongAndClearsTheHistory)
 
     EXPECT_TRUE (f.h->generativeEngine.isPartMuted (2));
     EXPECT_FALSE (f.h->generativeEngine.isPartMuted (0));
-    EXPECT_EQ (f.h->stateRamps.front().partIndex, 2);
+    EXPECT_EQ (f.h->namedStates.getRamps().front().partIndex, 2);
     EXPECT_FALSE (f.h->undoHistory.getUndoManager().canUndo());
 }
 

@@ -28,7 +28,7 @@ inline void installParts (ProcessorHarness& h, const std::vector<GenerativePart:
         h->generativeEngine.installTemplate (t);
     }
 
-    h->selectGenerativePartAndLoad (0);
+    h->parameterMirror.selectGenerativePartAndLoad (0);
 }
 
 /** Loads a held sine of amplitude 0.5 (writeSineInstrument, 48 kHz) into sampler channel 1;

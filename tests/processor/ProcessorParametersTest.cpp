@@ -26,8 +26,8 @@ protected:
 
     GenerativePart& part (int index)             { return p.generativeEngine.getLiveTemplate().parts[(size_t) index]; }
     GenerativeTemplate& templ()                  { return p.generativeEngine.getLiveTemplate(); }
-    float value (const juce::String& id)         { return p.parameterValue (id); }
-    void set (const juce::String& id, float v)   { p.writeParameter (id, v); }
+    float value (const juce::String& id)         { return p.parameterMirror.parameterValue (id); }
+    void set (const juce::String& id, float v)   { p.parameterMirror.writeParameter (id, v); }
 
     // Stores a value the parameter's own range would never let through, as a host or a stale
     // listener might leave behind.
@@ -93,7 +93,7 @@ double tremoloCyclesPerSecond (EffectsChain& chain, double sampleRate)
 TEST_F (ProcessorParameters, selectedPartIndexFollowsTheParameterWithinTheParts)
 {
     setRaw (ParamIDs::generativeSelectedPart, 5.0f);
-    EXPECT_EQ (p.getSelectedPartIndex(), 0) << "no parts";
+    EXPECT_EQ (p.parameterMirror.getSelectedPartIndex(), 0) << "no parts";
 
     addParts (3);
 
@@ -101,13 +101,13 @@ TEST_F (ProcessorParameters, selectedPartIndexFollowsTheParameterWithinTheParts)
     for (const auto& c : cases)
     {
         setRaw (ParamIDs::generativeSelectedPart, c.raw);
-        EXPECT_EQ (p.getSelectedPartIndex(), c.expected) << c.raw;
+        EXPECT_EQ (p.parameterMirror.getSelectedPartIndex(), c.expected) << c.raw;
     }
 
-    p.selectGenerativePartAndLoad (2);
+    p.parameterMirror.selectGenerativePartAndLoad (2);
     EXPECT_EQ (value (ParamIDs::generativeSelectedPart), 3.0f);
-    EXPECT_EQ (p.getSelectedPartIndex(), 2);
-    EXPECT_FALSE (p.loadingPartParameters.load());
+    EXPECT_EQ (p.parameterMirror.getSelectedPartIndex(), 2);
+    EXPECT_FALSE (p.parameterMirror.isLoadingPartParameters());
 }
 
 TEST_F (ProcessorParameters, selectingAPartShowsItsFieldsAndEachBlockWritesTheParametersBack)
@@ -126,7 +126,7 @@ TEST_F (ProcessorParameters, selectingAPartShowsItsFieldsAndEachBlockWritesThePa
     second.effects.chorusSyncDivision = 3;
     p.generativeEngine.setPartReverbFreeze (1, true);
 
-    p.selectGenerativePartAndLoad (1);
+    p.parameterMirror.selectGenerativePartAndLoad (1);
 
     EXPECT_EQ (value (ParamIDs::generativePitchRangeLow), 40.0f);
     EXPECT_FLOAT_EQ (value (ParamIDs::generativeRest), 0.25f);
@@ -139,9 +139,9 @@ TEST_F (ProcessorParameters, selectingAPartShowsItsFieldsAndEachBlockWritesThePa
     EXPECT_FLOAT_EQ (value (ParamIDs::generativeDelayTime), 450.0f);
     EXPECT_EQ (value (ParamIDs::generativeChorusSyncDivision), 3.0f);
     EXPECT_EQ (value (ParamIDs::generativeReverbFreeze), 1.0f);
-    EXPECT_EQ (p.partParameterIds.size(), 73u);
-    EXPECT_EQ (p.partParameterIds.count (ParamIDs::generativeClockDiv), 1u);
-    EXPECT_EQ (p.partParameterIds.count (ParamIDs::generativeTempo), 0u);
+    EXPECT_EQ (p.parameterMirror.getPartParameterIds().size(), 73u);
+    EXPECT_EQ (p.parameterMirror.getPartParameterIds().count (ParamIDs::generativeClockDiv), 1u);
+    EXPECT_EQ (p.parameterMirror.getPartParameterIds().count (ParamIDs::generativeTempo), 0u);
 
     const auto firstBefore = part (0);
 
@@ -212,7 +212,7 @@ TEST_F (ProcessorParameters, derivedFieldsShowTheirChoice)
     for (const auto& c : cases)
     {
         c.edit (part (1));
-        p.selectGenerativePartAndLoad (1);
+        p.parameterMirror.selectGenerativePartAndLoad (1);
         EXPECT_FLOAT_EQ (value (c.id), c.shown) << c.what;
     }
 }
@@ -220,7 +220,7 @@ TEST_F (ProcessorParameters, derivedFieldsShowTheirChoice)
 TEST_F (ProcessorParameters, writeBackLimitsAndLinksTheSelectedPart)
 {
     addParts (3);
-    p.selectGenerativePartAndLoad (1);
+    p.parameterMirror.selectGenerativePartAndLoad (1);
 
     struct Case
     {
@@ -260,7 +260,7 @@ TEST_F (ProcessorParameters, writeBackLimitsAndLinksTheSelectedPart)
     for (const auto& c : cases)
     {
         setRaw (c.id, c.raw);
-        p.updateEngineParameters();
+        p.parameterMirror.updateEngineParameters();
         EXPECT_TRUE (c.holds (part (1))) << c.what;
     }
 }
@@ -271,7 +271,7 @@ TEST_F (ProcessorParameters, syncIsSwitchedOffWhereTheWatchChainLeadsBackToThePa
     part (0).lookAheadEnabled = true;
     part (0).lookAheadSyncEnabled = true;
     part (0).lookAheadWatchPart = 1;
-    p.selectGenerativePartAndLoad (1);
+    p.parameterMirror.selectGenerativePartAndLoad (1);
 
     set (ParamIDs::generativeLookAheadSync, 1.0f);
 
@@ -295,7 +295,7 @@ TEST_F (ProcessorParameters, syncIsSwitchedOffWhereTheWatchChainLeadsBackToThePa
         part (2).lookAheadWatchPart = -1;
         set (ParamIDs::generativeLookAheadWatchPart, c.watch);
         set (ParamIDs::generativeLookAheadProbability, c.chance);
-        p.updateEngineParameters();
+        p.parameterMirror.updateEngineParameters();
         EXPECT_EQ (part (1).lookAheadSyncEnabled, c.expectedSync) << c.what;
     }
 
@@ -306,14 +306,14 @@ TEST_F (ProcessorParameters, syncIsSwitchedOffWhereTheWatchChainLeadsBackToThePa
     part (2).lookAheadWatchPart = 0;
     set (ParamIDs::generativeLookAheadWatchPart, 2.0f);
     set (ParamIDs::generativeLookAheadProbability, 0.5f);
-    p.updateEngineParameters();
+    p.parameterMirror.updateEngineParameters();
     EXPECT_FALSE (part (1).lookAheadSyncEnabled);
 }
 
 TEST_F (ProcessorParameters, aBusyLoadSkipsOnlyThePartWriteBack)
 {
     addParts (1);
-    p.selectGenerativePartAndLoad (0);
+    p.parameterMirror.selectGenerativePartAndLoad (0);
 
     // The part fields must stay while tempo, meter and key still follow their parameters.
     auto checkSkipped = [this] (const char* what)
@@ -324,7 +324,7 @@ TEST_F (ProcessorParameters, aBusyLoadSkipsOnlyThePartWriteBack)
         set (ParamIDs::generativeMeter, 4.0f);
         set (ParamIDs::generativeKeyRoot, 2.0f);
         set (ParamIDs::glideTimeMs, 50.0f);
-        p.updateEngineParameters();
+        p.parameterMirror.updateEngineParameters();
 
         EXPECT_EQ (part (0).pitchRangeLow, lowBefore) << what;
         EXPECT_EQ (part (0).glideAmount, 0.0f) << what;
@@ -340,14 +340,15 @@ TEST_F (ProcessorParameters, aBusyLoadSkipsOnlyThePartWriteBack)
         set (ParamIDs::glideTimeMs, 0.0f);
     };
 
-    p.loadingPartParameters = true;
-    checkSkipped ("loading flag set");
-    p.loadingPartParameters = false;
+    {
+        const PartParameterMirror::ScopedLoadingFlag loading (p.parameterMirror);
+        checkSkipped ("loading flag set");
+    }
 
     {
         std::atomic<bool> held { false }, release { false };
         std::thread loader ([&] {
-            const juce::ScopedLock sl (p.parameterLoadLock);
+            const PartParameterMirror::ScopedLoadLock sl (p.parameterMirror);
             held = true;
             while (! release)
                 std::this_thread::yield();
@@ -360,7 +361,7 @@ TEST_F (ProcessorParameters, aBusyLoadSkipsOnlyThePartWriteBack)
     }
 
     set (ParamIDs::generativePitchRangeLow, 66.0f);
-    p.updateEngineParameters();
+    p.parameterMirror.updateEngineParameters();
     EXPECT_EQ (part (0).pitchRangeLow, 66) << "written back once the load is over";
 }
 
@@ -390,12 +391,8 @@ TEST_F (ProcessorParameters, hostTempoAndMeterOverrideTheParameters)
 
     for (const auto& c : cases)
     {
-        p.followHostTempo = c.follow;
-        p.hostTempo = c.hostTempo;
-        p.hostMeterValid = c.meterValid;
-        p.hostNumerator = c.numerator;
-        p.hostDenominator = c.denominator;
-        p.updateEngineParameters();
+        p.transport.setHostReadings (c.follow, c.hostTempo, c.meterValid, c.numerator, c.denominator);
+        p.parameterMirror.updateEngineParameters();
 
         EXPECT_EQ (templ().tempoBpm, c.tempo) << c.hostTempo;
         EXPECT_EQ (templ().meterNumerator, c.expectedNumerator) << c.numerator;
@@ -416,7 +413,7 @@ TEST_F (ProcessorParameters, templateWideValuesAreShown)
         templ().tempoBpm = 133.0;
         templ().meterNumerator = m.numerator;
         templ().meterDenominator = m.denominator;
-        p.loadTemplateWideParameters();
+        p.parameterMirror.loadTemplateWideParameters();
 
         EXPECT_EQ (value (ParamIDs::generativeMeter), m.shown) << m.numerator << "/" << m.denominator;
         EXPECT_EQ (value (ParamIDs::generativeKeyRoot), 9.0f);
@@ -424,20 +421,20 @@ TEST_F (ProcessorParameters, templateWideValuesAreShown)
         EXPECT_FLOAT_EQ (value (ParamIDs::generativeTempo), 133.0f);
     }
 
-    EXPECT_TRUE (p.partParameterIds.empty());
+    EXPECT_TRUE (p.parameterMirror.getPartParameterIds().empty());
 }
 
 TEST_F (ProcessorParameters, keyParametersSetTheKeyUnlessThePlanRuns)
 {
     set (ParamIDs::generativeKeyRoot, 2.0f);
     set (ParamIDs::generativeKeyMode, (float) GenerativeTemplate::Minor);
-    p.updateEngineParameters();
+    p.parameterMirror.updateEngineParameters();
     EXPECT_EQ (templ().key, 2);
     EXPECT_EQ (templ().mode, GenerativeTemplate::Minor);
 
     templ().keyScalePlan.keyScaleScheduleEnabled = true;
     set (ParamIDs::generativeKeyRoot, 7.0f);
-    p.updateEngineParameters();
+    p.parameterMirror.updateEngineParameters();
     EXPECT_EQ (templ().key, 2);
 }
 
@@ -447,31 +444,31 @@ TEST_F (ProcessorParameters, masterEffectsModeShowsAndEditsTheMasterChain)
     templ().masterEffectSettings.reverbType = 2;
     templ().masterEffectSettings.reverbMix = 0.8f;
     templ().masterEffectSettings.delaySyncDivision = 5;
-    p.masterReverbFreeze = true;
+    p.parameterMirror.setMasterReverbFreeze (true);
     set (ParamIDs::generativeReverbMix, 0.1f);
 
-    p.loadSelectedPartIntoParameters();
+    p.parameterMirror.loadSelectedPartIntoParameters();
     EXPECT_FLOAT_EQ (value (ParamIDs::generativeReverbMix), 0.1f) << "no parts and no master mode: nothing changes";
 
-    p.masterFxMode = true;
-    p.loadSelectedPartIntoParameters();
+    p.parameterMirror.setMasterFxMode (true);
+    p.parameterMirror.loadSelectedPartIntoParameters();
     EXPECT_EQ (value (ParamIDs::generativeReverbEnabled), 1.0f);
     EXPECT_EQ (value (ParamIDs::generativeReverbType), 2.0f);
     EXPECT_FLOAT_EQ (value (ParamIDs::generativeReverbMix), 0.8f);
     EXPECT_EQ (value (ParamIDs::generativeDelaySyncDivision), 5.0f);
     EXPECT_EQ (value (ParamIDs::generativeReverbFreeze), 1.0f);
-    EXPECT_EQ (p.partParameterIds.size(), 22u);
+    EXPECT_EQ (p.parameterMirror.getPartParameterIds().size(), 22u);
 
     // Without parts the effect parameters still go back into the master chain.
     set (ParamIDs::generativeReverbMix, 0.45f);
     set (ParamIDs::generativeReverbFreeze, 0.0f);
-    p.updateEngineParameters();
+    p.parameterMirror.updateEngineParameters();
     EXPECT_FLOAT_EQ (templ().masterEffectSettings.reverbMix, 0.45f);
-    EXPECT_FALSE (p.masterReverbFreeze.load());
+    EXPECT_FALSE (p.parameterMirror.isMasterReverbFreeze());
 
     addParts (1);
     part (0).effects.reverbMix = 0.2f;
-    p.selectGenerativePartAndLoad (0);
+    p.parameterMirror.selectGenerativePartAndLoad (0);
     EXPECT_FLOAT_EQ (value (ParamIDs::generativeReverbMix), 0.45f) << "the master side wins";
 
     set (ParamIDs::generativeDelayTime, 777.0f);
@@ -480,11 +477,11 @@ TEST_F (ProcessorParameters, masterEffectsModeShowsAndEditsTheMasterChain)
     EXPECT_FLOAT_EQ (templ().masterEffectSettings.delayTimeMs, 777.0f);
     EXPECT_FLOAT_EQ (part (0).effects.reverbMix, 0.2f);
     EXPECT_FLOAT_EQ (part (0).effects.delayTimeMs, 300.0f);
-    EXPECT_TRUE (p.masterReverbFreeze.load());
+    EXPECT_TRUE (p.parameterMirror.isMasterReverbFreeze());
     EXPECT_FALSE (p.generativeEngine.isPartReverbFreeze (0));
 
-    p.masterFxMode = false;
-    p.selectGenerativePartAndLoad (0);
+    p.parameterMirror.setMasterFxMode (false);
+    p.parameterMirror.selectGenerativePartAndLoad (0);
     EXPECT_FLOAT_EQ (value (ParamIDs::generativeReverbMix), 0.2f);
 }
 
@@ -492,7 +489,7 @@ TEST_F (ProcessorParameters, masterEffectsModeShowsAndEditsTheMasterChain)
 TEST_F (ProcessorParameters, glideDialBecomesAGlideTimeAtTheTempo)
 {
     addParts (1);
-    p.selectGenerativePartAndLoad (0);
+    p.parameterMirror.selectGenerativePartAndLoad (0);
     set (ParamIDs::generativeTempo, 120.0f);
     set (ParamIDs::generativeMeter, 2.0f);
 
@@ -504,7 +501,7 @@ TEST_F (ProcessorParameters, glideDialBecomesAGlideTimeAtTheTempo)
     for (const auto& c : cases)
     {
         set (ParamIDs::glideTimeMs, c.dial);
-        p.updateEngineParameters();
+        p.parameterMirror.updateEngineParameters();
         EXPECT_EQ (p.samplerEngine.synth.channels[(size_t) channel].channelGlideEnabled, c.on) << c.dial;
         EXPECT_NEAR (p.samplerEngine.synth.channels[(size_t) channel].channelGlideSeconds, c.seconds, 1.0e-4f) << c.dial;
     }
@@ -512,7 +509,7 @@ TEST_F (ProcessorParameters, glideDialBecomesAGlideTimeAtTheTempo)
     // In 6/8 a measure is three beats: 50 on the dial is one measure, 1.5 s at 120 BPM.
     set (ParamIDs::generativeMeter, 4.0f);
     set (ParamIDs::glideTimeMs, 50.0f);
-    p.updateEngineParameters();
+    p.parameterMirror.updateEngineParameters();
     EXPECT_NEAR (p.samplerEngine.synth.channels[(size_t) channel].channelGlideSeconds, 1.5f, 1.0e-4f);
 }
 
@@ -525,14 +522,14 @@ TEST_F (ProcessorParameters, partSoundSettingsReachTheirChannelAndAutomationOver
     part (1).gainDb = -3.0f;
     part (1).pan = 0.25f;
     part (1).filterCutoff = 5000.0f;
-    p.selectGenerativePartAndLoad (0);
+    p.parameterMirror.selectGenerativePartAndLoad (0);
 
     auto& automation = p.generativeEngine.getPartState (1).automation;
     automation[AutomationVolume].value = -6.0f;
     automation[AutomationVolume].active = true;
     automation[AutomationCutoff].value = 800.0f;
     automation[AutomationCutoff].active = true;
-    p.updateEngineParameters();
+    p.parameterMirror.updateEngineParameters();
 
     const auto& synth = p.samplerEngine.synth;
     EXPECT_FLOAT_EQ (synth.channels[5].channelEnvelope.attack, 0.2f);
@@ -544,20 +541,20 @@ TEST_F (ProcessorParameters, partSoundSettingsReachTheirChannelAndAutomationOver
     EXPECT_FLOAT_EQ (part (1).filterCutoff, 5000.0f);
 
     automation[AutomationVolume].active = false;
-    p.updateEngineParameters();
+    p.parameterMirror.updateEngineParameters();
     EXPECT_FLOAT_EQ (synth.channels[5].channelGainDb, -3.0f);
 
     // A part on a channel the sampler does not have changes no channel and does not crash.
     part (1).midiChannel = 40;
     part (1).gainDb = -9.0f;
-    p.updateEngineParameters();
+    p.parameterMirror.updateEngineParameters();
     EXPECT_FLOAT_EQ (synth.channels[5].channelGainDb, -3.0f);
 }
 
 TEST_F (ProcessorParameters, syncedEffectTimesFollowThePartsClockDivision)
 {
     addParts (2);
-    p.selectGenerativePartAndLoad (1);
+    p.parameterMirror.selectGenerativePartAndLoad (1);
     set (ParamIDs::generativeTempo, 120.0f);
 
     // Part 0 (channel 1), not selected: x2 at 120 BPM, a synced 1/8 delay is 125 ms.
@@ -577,11 +574,11 @@ TEST_F (ProcessorParameters, syncedEffectTimesFollowThePartsClockDivision)
     first.effects.chorusSyncEnabled = true;
     first.effects.chorusSyncDivision = 8;
     first.effects.chorusRate = 1.0f;
-    p.updateEngineParameters();
+    p.parameterMirror.updateEngineParameters();
     EXPECT_NEAR (tremoloCyclesPerSecond (p.samplerEngine.channels[1].effects, h.rate), 4.0, 0.5) << "1/4 at x2 and 120 BPM";
 
     first.effects.delayEnabled = true;
-    p.updateEngineParameters();
+    p.parameterMirror.updateEngineParameters();
     EXPECT_NEAR (echoDelayInSamples (p.samplerEngine.channels[1].effects, 20000), 6000, 1);
 
     // The selected part (1, channel 2) also plays through channel 16's chain: x1, 1/4 delay = 500 ms.
@@ -590,7 +587,7 @@ TEST_F (ProcessorParameters, syncedEffectTimesFollowThePartsClockDivision)
     set (ParamIDs::generativeDelayFeedback, 0.0f);
     set (ParamIDs::generativeDelaySyncEnabled, 1.0f);
     set (ParamIDs::generativeDelaySyncDivision, 8.0f);
-    p.updateEngineParameters();
+    p.parameterMirror.updateEngineParameters();
 
     EXPECT_NEAR (echoDelayInSamples (p.samplerEngine.channels[2].effects, 30000), 24000, 1);
     EXPECT_NEAR (echoDelayInSamples (p.samplerEngine.channels[16].effects, 30000), 24000, 1);
@@ -601,7 +598,7 @@ TEST_F (ProcessorParameters, masterChainSyncIgnoresClockDivisionAndGainsFollowTh
 {
     addParts (1);
     part (0).tempoMultiplier = 4.0f;
-    p.selectGenerativePartAndLoad (0);
+    p.parameterMirror.selectGenerativePartAndLoad (0);
     set (ParamIDs::generativeTempo, 100.0f);
 
     templ().masterEffectSettings.delayEnabled = true;
@@ -610,7 +607,7 @@ TEST_F (ProcessorParameters, masterChainSyncIgnoresClockDivisionAndGainsFollowTh
     templ().masterEffectSettings.delaySyncEnabled = true;
     templ().masterEffectSettings.delaySyncDivision = 8;
     templ().masterEffectSettings.reverbBeforeDelay = true;
-    p.updateEngineParameters();
+    p.parameterMirror.updateEngineParameters();
 
     EXPECT_NEAR (echoDelayInSamples (p.masterEffects, 40000), 28800, 1) << "1/4 at 100 BPM is 600 ms";
     EXPECT_TRUE (p.masterEffects.reverbBeforeDelay.load());
@@ -620,21 +617,21 @@ TEST_F (ProcessorParameters, masterChainSyncIgnoresClockDivisionAndGainsFollowTh
     {
         set (ParamIDs::masterGain, g.db);
         templ().loudnessTrimDb = g.db;
-        p.updateEngineParameters();
+        p.parameterMirror.updateEngineParameters();
         EXPECT_NEAR (p.samplerEngine.masterGainLinear.load(), g.linear, 1.0e-5f) << g.db;
-        EXPECT_NEAR (p.samplerEngine.trimGainLinear.load(), g.linear, 1.0e-5f) << g.db;
+        EXPECT_NEAR (p.output.getTrimGainLinear(), g.linear, 1.0e-5f) << g.db;
     }
 }
 
 TEST_F (ProcessorParameters, aTemplateWithoutPartsKeepsTheParametersAndWritesNothingBack)
 {
     set (ParamIDs::generativePitchRangeLow, 30.0f);
-    p.loadSelectedPartIntoParameters();
-    p.selectGenerativePartAndLoad (4);
+    p.parameterMirror.loadSelectedPartIntoParameters();
+    p.parameterMirror.selectGenerativePartAndLoad (4);
     EXPECT_EQ (value (ParamIDs::generativePitchRangeLow), 30.0f);
-    EXPECT_TRUE (p.partParameterIds.empty());
+    EXPECT_TRUE (p.parameterMirror.getPartParameterIds().empty());
 
     h.renderBlock (64);
     EXPECT_TRUE (templ().parts.empty());
-    EXPECT_FALSE (p.loadingPartParameters.load());
+    EXPECT_FALSE (p.parameterMirror.isLoadingPartParameters());
 }

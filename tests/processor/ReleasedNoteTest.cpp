@@ -17,10 +17,10 @@ TEST (ReleasedNote, keepsItsReleaseWhileTheEnvelopeIsPushedEveryBlock)
     installParts (h, { GenerativePart::Generative });
     ASSERT_EQ (loadSineOnChannelOne (h, folder.getFolder()), juce::String());
 
-    h->writeParameter (ParamIDs::attack, 0.001f);
-    h->writeParameter (ParamIDs::decay, 5.0f);
-    h->writeParameter (ParamIDs::sustain, 0.0f);
-    h->writeParameter (ParamIDs::release, 1.0f);
+    h->parameterMirror.writeParameter (ParamIDs::attack, 0.001f);
+    h->parameterMirror.writeParameter (ParamIDs::decay, 5.0f);
+    h->parameterMirror.writeParameter (ParamIDs::sustain, 0.0f);
+    h->parameterMirror.writeParameter (ParamIDs::release, 1.0f);
 
     h.renderBlock (480, atBlockStart (juce::MidiMessage::noteOn (1, 69, 1.0f)));
 

@@ -95,15 +95,14 @@ TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
     ProcessorHarness sourceHarness;
     auto& source = *sourceHarness;
     installWithInstruments (source, templateWithParts ("Song", { sine, juce::File(), sine }));
-    source.writeParameter (ParamIDs::masterGain, -7.5f);
+    source.parameterMirror.writeParameter (ParamIDs::masterGain, -7.5f);
     source.generativeEngine.setPartMuted (1, true);
     source.generativeEngine.setPartSoloed (2, true);
     source.recentTemplates.addFile (templateFile);
     source.currentTemplateFile = templateFile.getFullPathName();
-    source.tempoBlink = false;
-    source.templateFade = 2.5f;
-    source.useTemplateTempo = true;
-    source.tempoAtChoice = 97.5;
+    source.transport.setTempoBlink (false);
+    source.output.setTemplateFade (2.5f);
+    source.transport.restoreTempoChoice (true, 97.5);
 
     ProcessorHarness targetHarness;
     auto& target = *targetHarness;
@@ -116,7 +115,7 @@ TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
     ASSERT_EQ (restored.parts.size(), 3u);
     ASSERT_EQ (restored.states.size(), 1u);
     EXPECT_EQ (restored.states[0].name, "Verse");
-    EXPECT_NEAR (target.parameterValue (ParamIDs::masterGain), -7.5f, 1.0e-4f);
+    EXPECT_NEAR (target.parameterMirror.parameterValue (ParamIDs::masterGain), -7.5f, 1.0e-4f);
 
     EXPECT_EQ (target.channelInstrumentFiles[1], sine.getFullPathName());
     EXPECT_TRUE (target.samplerEngine.channels[1].instrumentLoaded);
@@ -129,10 +128,10 @@ TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
 
     EXPECT_EQ (target.recentTemplates.getFile (0), templateFile);
     EXPECT_EQ (target.currentTemplateFile, templateFile.getFullPathName());
-    EXPECT_FALSE (target.tempoBlink.load());
-    EXPECT_FLOAT_EQ (target.templateFade.load(), 2.5f);
-    EXPECT_TRUE (target.useTemplateTempo.load());
-    EXPECT_DOUBLE_EQ (target.tempoAtChoice.load(), 97.5);
+    EXPECT_FALSE (target.transport.isTempoBlinkOn());
+    EXPECT_FLOAT_EQ (target.output.getTemplateFade(), 2.5f);
+    EXPECT_TRUE (target.transport.isUsingTemplateTempo());
+    EXPECT_DOUBLE_EQ (target.transport.getTempoAtChoice(), 97.5);
 }
 
 TEST (SavedState, attributesOfAnOlderStateDoNotOutliveIt)
@@ -197,15 +196,15 @@ TEST (SavedState, dataThatIsNoStateOfThisProcessorChangesNothing)
     {
         ProcessorHarness harness;
         auto& processor = *harness;
-        processor.writeParameter (ParamIDs::masterGain, -3.0f);
+        processor.parameterMirror.writeParameter (ParamIDs::masterGain, -3.0f);
         processor.generativeEngine.getLiveTemplate().name = "Untouched";
-        processor.tempoBlink = false;
+        processor.transport.setTempoBlink (false);
 
         restore (processor, block);
 
-        EXPECT_NEAR (processor.parameterValue (ParamIDs::masterGain), -3.0f, 1.0e-4f) << what;
+        EXPECT_NEAR (processor.parameterMirror.parameterValue (ParamIDs::masterGain), -3.0f, 1.0e-4f) << what;
         EXPECT_EQ (processor.generativeEngine.getLiveTemplate().name, "Untouched") << what;
-        EXPECT_FALSE (processor.tempoBlink.load()) << what;
+        EXPECT_FALSE (processor.transport.isTempoBlinkOn()) << what;
     }
 }
 
@@ -237,8 +236,8 @@ TEST (SavedState, settingsAndSwitchesAreReadWithTheirLimitsAndDefaults)
         auto& processor = *harness;
         restore (processor, stateWith (c.changes, c.removals));
 
-        EXPECT_FLOAT_EQ (processor.templateFade.load(), c.fade) << c.what;
-        EXPECT_EQ (processor.tempoBlink.load(), c.blink) << c.what;
+        EXPECT_FLOAT_EQ (processor.output.getTemplateFade(), c.fade) << c.what;
+        EXPECT_EQ (processor.transport.isTempoBlinkOn(), c.blink) << c.what;
 
         for (int i = 0; i < GenerativeEngine::numFlags; ++i)
         {

@@ -68,7 +68,7 @@ RenderResult renderTemplate (const juce::File& file, double seconds, juce::Strin
         return {};
     }
 
-    processor.requestStart();
+    processor.transport.requestStart();
 
     RenderResult result;
     const auto totalBlocks = (int) (seconds * sampleRate / blockSize);

@@ -99,8 +99,8 @@ TEST (TemplateEdits, KeyAndModeChangeTogetherWhileTheAudioBlockIsHeldOff)
 
     using Seen = std::vector<std::pair<juce::String, bool>>;
     EXPECT_EQ (seen, (Seen { { ParamIDs::generativeKeyRoot, true }, { ParamIDs::generativeKeyMode, true } }));
-    EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativeKeyRoot), 5);
-    EXPECT_EQ ((int) h->parameterValue (ParamIDs::generativeKeyMode), (int) GenerativeTemplate::Phrygian);
+    EXPECT_EQ ((int) h->parameterMirror.parameterValue (ParamIDs::generativeKeyRoot), 5);
+    EXPECT_EQ ((int) h->parameterMirror.parameterValue (ParamIDs::generativeKeyMode), (int) GenerativeTemplate::Phrygian);
     EXPECT_FALSE (h->isSuspended());
 
     // The next block hands both to the engine at once.

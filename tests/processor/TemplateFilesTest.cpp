@@ -64,7 +64,7 @@ TEST_F (TemplateFiles, aMissingFileFailsAndThePreviousTemplatePlaysOn)
     t.parts = { partOnChannel ("Lead", 1) };
     const auto file = load (t, "Playing");
 
-    processor.requestStart();
+    processor.transport.requestStart();
     harness.renderBlock (512);
     const auto position = processor.generativeEngine.getRenderPosition();
 
@@ -78,7 +78,7 @@ TEST_F (TemplateFiles, aMissingFileFailsAndThePreviousTemplatePlaysOn)
     EXPECT_FALSE (processor.isSuspended());
 
     harness.renderBlock (512);
-    EXPECT_TRUE (processor.playing.load());
+    EXPECT_TRUE (processor.transport.isPlaying());
     EXPECT_GT (processor.generativeEngine.getRenderPosition(), position);
 }
 
@@ -112,23 +112,23 @@ TEST_F (TemplateFiles, loadingSelectsPartOneClearsHistoryAndReportsMissingInstru
     bass.instrument = gone;
     t.parts = { lead, bass };
     const auto file = load (t);
-    processor.selectGenerativePartAndLoad (1);
+    processor.parameterMirror.selectGenerativePartAndLoad (1);
     processor.undoHistory.pushCustomAction ("Edit", [] {}, [] {});
-    processor.requestStart();
+    processor.transport.requestStart();
     harness.renderBlock (512);
     harness.renderBlock (512);
-    ASSERT_GT (processor.metronome.position, 0);
+    ASSERT_GT (processor.output.getMetronome().position, 0);
 
     ASSERT_TRUE (processor.loadGenerativeTemplate (file, error, true)) << error;
 
-    EXPECT_EQ (processor.parameterValue (ParamIDs::generativeSelectedPart), 1.0f);
+    EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::generativeSelectedPart), 1.0f);
     EXPECT_FALSE (processor.undoHistory.getUndoManager().canUndo());
     EXPECT_TRUE (processor.templateKindKnown);
-    EXPECT_TRUE (processor.currentStateName.isEmpty());
+    EXPECT_TRUE (processor.namedStates.getCurrentTemplateStateName().isEmpty());
 
     // Playback runs on, counted again from the reset engine.
-    EXPECT_TRUE (processor.playing.load());
-    EXPECT_EQ (processor.metronome.position, processor.generativeEngine.getRenderPosition());
+    EXPECT_TRUE (processor.transport.isPlaying());
+    EXPECT_EQ (processor.output.getMetronome().position, processor.generativeEngine.getRenderPosition());
 
     EXPECT_EQ (processor.missingInstrumentFiles, juce::StringArray ({ "Bass: " + gone.getFullPathName() }));
     EXPECT_EQ (processor.channelMissingInstrumentFiles[2], gone.getFullPathName());
@@ -153,10 +153,10 @@ TEST_F (TemplateFiles, theFirstNamedStateIsAppliedOnLoad)
 
     load (t);
 
-    EXPECT_EQ (processor.currentStateName, "Quiet");
+    EXPECT_EQ (processor.namedStates.getCurrentTemplateStateName(), "Quiet");
     EXPECT_FALSE (processor.generativeEngine.isPartMuted (0));
     EXPECT_TRUE (processor.generativeEngine.isPartMuted (1));
-    EXPECT_TRUE (processor.stateRamps.empty());
+    EXPECT_TRUE (processor.namedStates.getRamps().empty());
 }
 
 TEST_F (TemplateFiles, aFirstStateWithoutAPlanOfItsOwnTakesTheTemplatesPlan)
@@ -223,10 +223,10 @@ TEST_F (TemplateFiles, aNewTemplateStopsEverythingAndStartsClean)
     t.parts = { lead, partOnChannel ("Bass", 2) };
     load (t);
 
-    processor.selectGenerativePartAndLoad (1);
-    processor.writeParameter (ParamIDs::masterGain, -6.0f);
-    processor.writeParameter (ParamIDs::metronomeEnabled, 1.0f);
-    processor.requestStart();
+    processor.parameterMirror.selectGenerativePartAndLoad (1);
+    processor.parameterMirror.writeParameter (ParamIDs::masterGain, -6.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 1.0f);
+    processor.transport.requestStart();
 
     juce::MidiBuffer note;
     note.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
@@ -239,16 +239,16 @@ TEST_F (TemplateFiles, aNewTemplateStopsEverythingAndStartsClean)
     // No release tail, and the Start asked for before does not come back.
     harness.renderBlock (512);
     EXPECT_EQ (peak (harness.output), 0.0f);
-    EXPECT_FALSE (processor.playing.load());
+    EXPECT_FALSE (processor.transport.isPlaying());
 
     EXPECT_TRUE (processor.generativeEngine.getLiveTemplate().parts.empty());
     EXPECT_TRUE (processor.currentTemplateFile.isEmpty());
     EXPECT_FALSE (processor.templateKindKnown);
     EXPECT_FALSE (processor.samplerEngine.channels[1].instrumentLoaded);
     EXPECT_TRUE (processor.channelInstrumentFiles[1].isEmpty());
-    EXPECT_EQ (processor.parameterValue (ParamIDs::generativeSelectedPart), 1.0f);
-    EXPECT_EQ (processor.parameterValue (ParamIDs::masterGain), 0.0f);
-    EXPECT_EQ (processor.parameterValue (ParamIDs::metronomeEnabled), 0.0f);
+    EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::generativeSelectedPart), 1.0f);
+    EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::masterGain), 0.0f);
+    EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::metronomeEnabled), 0.0f);
     EXPECT_EQ (processor.recentTemplates.getNumFiles(), 1);
 }
 
@@ -424,7 +424,7 @@ TEST_F (TemplateFiles, aCurrentNamedStateCountsAsLeftBeyondItsTolerances)
 
     load (t);
     processor.markTemplateSaved();
-    ASSERT_EQ (processor.currentStateName, "Verse");
+    ASSERT_EQ (processor.namedStates.getCurrentTemplateStateName(), "Verse");
     EXPECT_FALSE (processor.isTemplateDirty());
 
     auto& live = processor.generativeEngine.getLiveTemplate();
@@ -432,12 +432,12 @@ TEST_F (TemplateFiles, aCurrentNamedStateCountsAsLeftBeyondItsTolerances)
     auto setTempo = [&] (double bpm)
     {
         live.tempoBpm = bpm;
-        processor.writeParameter (ParamIDs::generativeTempo, (float) bpm);
+        processor.parameterMirror.writeParameter (ParamIDs::generativeTempo, (float) bpm);
     };
     auto setLeadVolume = [&] (double db)
     {
         live.parts[0].gainDb = (float) db;
-        processor.writeParameter (ParamIDs::generativePartGain, (float) db);
+        processor.parameterMirror.writeParameter (ParamIDs::generativePartGain, (float) db);
     };
     auto setBassPan = [&] (double pan) { live.parts[1].pan = (float) pan; };
 
@@ -469,9 +469,12 @@ TEST_F (TemplateFiles, aCurrentNamedStateCountsAsLeftBeyondItsTolerances)
 
     // While a state's ramps run, and with no state current, only the file's text decides.
     setTempo (121.0);
-    processor.stateRamps.push_back ({});
+    auto gliding = live.states.front();
+    gliding.tempoBpm = 121.0f;
+    gliding.parts[0].volumeDb = -10.0f;
+    processor.namedStates.applyTemplateState (gliding, 10.0, false, false);
+    ASSERT_TRUE (processor.namedStates.hasRunningRamps());
     EXPECT_FALSE (processor.isTemplateDirty());
-    processor.stateRamps.clear();
-    processor.currentStateName = {};
+    processor.namedStates.forgetRampsAndCurrentState();
     EXPECT_FALSE (processor.isTemplateDirty());
 }

@@ -236,7 +236,7 @@ TEST (TemplatePreloadCache, templateLoadTakesSharedSoundsAndDecodesStaleOnesAgai
     Cache::Entry entry;
     entry.templateFile = templateFile;
     entry.items.push_back ({ instrument, fileModificationTimeMs (instrument), 1, prepared });
-    processor.preloadCache.add (std::move (entry));
+    processor.templatePreload.cachePreparedTemplate (std::move (entry));
 
     auto channelHoldsPrepared = [&]
     {
@@ -247,9 +247,9 @@ TEST (TemplatePreloadCache, templateLoadTakesSharedSoundsAndDecodesStaleOnesAgai
         return false;
     };
 
-    const auto usedBefore = processor.preloadCache.getEntries().front().lastUsed;
+    const auto usedBefore = processor.templatePreload.getPreloadCache().getEntries().front().lastUsed;
     ASSERT_TRUE (processor.loadGenerativeTemplate (templateFile, error, true)) << error;
-    EXPECT_GT (processor.preloadCache.getEntries().front().lastUsed, usedBefore);
+    EXPECT_GT (processor.templatePreload.getPreloadCache().getEntries().front().lastUsed, usedBefore);
     EXPECT_TRUE (channelHoldsPrepared());
     EXPECT_EQ (processor.samplerEngine.channels[1].sources.path, instrument.getFullPathName());
     EXPECT_EQ (processor.samplerEngine.channels[1].instrumentNames, prepared->name);

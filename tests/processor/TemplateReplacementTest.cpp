@@ -122,7 +122,7 @@ TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
 
         // A reorder moves the parts of the template that is loaded; the others replace it.
         loadAsEditorDoes (h, c.then == Then::reorder ? next : files.twoPlainParts ("First"));
-        h->selectGenerativePartAndLoad (0);
+        h->parameterMirror.selectGenerativePartAndLoad (0);
 
         const auto samples = files.folder.getChildFile ("Samples");
         writeSineWav (samples.getChildFile ("Kick_C2.wav"), 65.41);
@@ -267,7 +267,7 @@ TEST (StaleJobs, AMidiImportStartedForTheOldPartsNeverLands)
         loadAsEditorDoes (h, writeTemplate (folder.getChildFile ("First.otp"), first));
         const auto nextFile = writeTemplate (folder.getChildFile ("Next.otp"), next);
 
-        h->selectGenerativePartAndLoad (0);
+        h->parameterMirror.selectGenerativePartAndLoad (0);
         bool called = false;
         auto callback = [&] (bool, const juce::String&, const juce::String&, int, bool) { called = true; };
 

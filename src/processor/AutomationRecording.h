@@ -1,0 +1,149 @@
+#pragma once
+
+#include "model/AutomationLane.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+class OrvoSamplerAudioProcessor;
+
+/**
+    The automation lanes of the parts and the recording of new lanes from the four recorded knobs
+    (cutoff, resonance, volume and pan of the selected part).
+
+    Lanes are stored into the live template here, so that the selected part's chance knobs follow
+    them and their playback restarts. A recording watches the four knobs from its start: every
+    move becomes a sample timed in measures since the start, on the transport while it plays and
+    on the wall clock at the template's tempo while it is stopped. Stopping turns every knob that
+    moved into a lane of the part that was selected at the start: a loop rounded to a quarter bar,
+    or, over a timeline lane, points at the bars counted from the part's entry. Any move of a
+    recorded knob by the user's hand also takes over a playing lane of the selected part, armed or
+    not, until the lane is resumed.
+
+    Threads: lanes and the recording's start and stop belong to the message thread. Knobs move on
+    other threads too (mapped MIDI controllers move them from the audio thread): such a move only
+    fills a preallocated slot of a lock-free FIFO with the facts of its moment, and the message
+    thread turns posted moves into samples, on a 100 ms timer while armed and before every move of
+    its own. A generation number tells the posts of an earlier recording from those of this one.
+*/
+class AutomationRecording
+{
+public:
+    /** One recorded knob position: measures since the recording's start and the parameter's
+        value in its own units. */
+    struct AutomationRecordingSample
+    {
+        double measures = 0.0;
+        float value = 0.0f;
+    };
+
+    /** Not yet watching the knobs; the processor starts that once its parameters exist. */
+    explicit AutomationRecording (OrvoSamplerAudioProcessor& owner);
+
+    /** Stops the drain timer; the processor stops the knob watching before this. */
+    ~AutomationRecording();
+
+    /** Starts watching the four recorded knobs of the processor's parameter tree. */
+    void startListening();
+
+    /** Stops watching the knobs, so no move reaches this object any more. */
+    void stopListening();
+
+    //==============================================================================
+    // Lanes and recording (message thread). None of these is an undo step.
+
+    /** Stores a lane (normalised) into a part and restarts its playback; for the selected part
+        the target's chance parameter shows the lane's chance. The caller suspends processing. */
+    void applyAutomationLane (int partIndex, AutomationTarget target, AutomationLane lane);
+    /** applyAutomationLane with processing suspended for its duration. */
+    void setAutomationLane (int partIndex, AutomationTarget target, AutomationLane lane);
+    /** Switches the selected part's lane of a target off, keeping its points so that it can be
+        switched on again unchanged. */
+    void clearAutomationLane (AutomationTarget target);
+    /** Arms recording of the four knobs for the selected part, from the current position. */
+    void startAutomationRecording();
+    /** Disarms recording and turns every knob that moved into a lane of the recorded part, thinned
+        to at most 64 points. A recording of 0.0001 measures or less changes no lane. */
+    void stopAutomationRecording();
+
+    /** True from a start until the next stop: knob moves are being recorded. */
+    bool isRecording() const noexcept                        { return automationRecordArmed.load(); }
+    /** The 0-based part the running or last recording writes its lanes into. */
+    int getRecordedPart() const noexcept                     { return automationRecordPart; }
+    /** The samples of one target taken by the running or last recording, in arrival order until
+        the stop sorts them; posted moves appear only once the message thread has drained them. */
+    const std::vector<AutomationRecordingSample>& getRecordedSamples (AutomationTarget target) const
+    {
+        return automationSamples[(size_t) target];
+    }
+    /** Moves the wall-clock start of the running recording earlier by that many milliseconds, as
+        if it had been started that long ago; only a stopped transport times by the clock. */
+    void backdateStart (double milliseconds) noexcept        { automationRecordStartMs -= milliseconds; }
+
+private:
+    /** Watches the four recorded parameters. */
+    class AutomationRecordingListener : public juce::AudioProcessorValueTreeState::Listener
+    {
+    public:
+        explicit AutomationRecordingListener (AutomationRecording& owner) : recording (owner) {}
+        void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    private:
+        AutomationRecording& recording;
+    };
+
+    /** Drains the moves posted from other threads while a recording is armed. */
+    class DrainTimer : public juce::Timer
+    {
+    public:
+        explicit DrainTimer (AutomationRecording& owner) : recording (owner) {}
+        void timerCallback() override { recording.drainPostedAutomationMoves(); }
+
+    private:
+        AutomationRecording& recording;
+    };
+
+    /** A knob move made on another thread, with the facts of its moment. */
+    struct PostedAutomationMove
+    {
+        int generation = 0;
+        int target = 0;
+        float value = 0.0f;
+        bool playing = false;
+        double transportMeasures = 0.0;
+        double clockMs = 0.0;
+        double measuresPerSecond = 0.0;
+    };
+
+    void recordAutomationMove (int target, float value);
+    void drainPostedAutomationMoves();
+    double automationMeasuresPerSecond() const noexcept;
+    double automationTransportMeasures() const noexcept;
+    double automationRecordingNow (bool isPlaying, double transportMeasures, double clockMs, double measuresPerSecond) const noexcept;
+    /** automationRecordingNow with the position, tempo and meter read between two blocks. Message thread. */
+    double automationRecordingNowBetweenBlocks (bool isPlaying, double clockMs) const;
+
+    OrvoSamplerAudioProcessor& processor;
+
+    std::atomic<bool> automationRecordArmed { false };
+    int automationRecordPart = 0;
+    double automationRecordStartMs = 0.0;
+    double automationRecordStartMeasure = 0.0;
+    float automationRecordStartValues[numAutomationTargets] { 0.0f, 0.0f, 0.0f, 0.0f };
+    std::array<std::vector<AutomationRecordingSample>, numAutomationTargets> automationSamples;
+    AutomationRecordingListener automationListener { *this };
+
+    static constexpr int automationFifoSize = 4096;
+    juce::AbstractFifo automationFifo { automationFifoSize };
+    std::array<PostedAutomationMove, automationFifoSize> automationFifoMoves {};
+    std::atomic<int> automationRecordGeneration { 0 };
+
+    // Last, so that it is destroyed first: its callback drains into the members above.
+    DrainTimer automationDrainTimer { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutomationRecording)
+};
