@@ -182,16 +182,16 @@ juce::String OscCommands::LoadJob::run() const
     auto& p = *processor;
     juce::String problem;
 
-    if (p.onTemplateFileRequested)
+    if (p.liveTemplate.hasTemplateFileHandler())
     {
-        p.onTemplateFileRequested (file);
+        p.liveTemplate.requestTemplateFile (file);
     }
     else
     {
         juce::String error;
 
-        if (p.loadGenerativeTemplate (file, error, true))
-            p.markTemplateSaved();
+        if (p.liveTemplate.loadGenerativeTemplate (file, error, true))
+            p.liveTemplate.markTemplateSaved();
         else
             problem = "/orvo/template/load " + quoted (name) + ": " + error;
     }
@@ -280,7 +280,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
                 return false;
             }
 
-            p.setKeyAndScaleTogether (key, mode);
+            p.liveTemplate.setKeyAndScaleTogether (key, mode);
             return true;
         }
 

@@ -437,9 +437,9 @@ TEST_F (OscTemplateCommandsTest, LoadRepliesAfterTheLoadAndCanStartAtAMeasure)
     send ("/orvo/template/load", { s ("harbour dawn "), i (3) });
 
     EXPECT_EQ (harness->lastOscProblem, "");
-    EXPECT_EQ (harness->currentTemplateFile, file.getFullPathName());
+    EXPECT_EQ (harness->liveTemplate.getCurrentTemplateFile(), file.getFullPathName());
     EXPECT_EQ (harness->generativeEngine.getLiveTemplate().parts.size(), 2u);
-    EXPECT_FALSE (harness->isTemplateDirty());
+    EXPECT_FALSE (harness->liveTemplate.isTemplateDirty());
     EXPECT_TRUE (harness->transport.isPlaying());
     EXPECT_EQ (harness->transport.getRestartMeasure(), 3);
     EXPECT_EQ (replies, juce::StringArray ({ "/orvo/template/progress harbour dawn  1.000", "/orvo/template/ready harbour dawn " }));
@@ -463,12 +463,12 @@ TEST_F (OscTemplateCommandsTest, AnOpenEditorLoadsTheTemplateItself)
 {
     const auto file = writeTemplate ("Calm.otp", 1);
     juce::File requested;
-    harness->onTemplateFileRequested = [&] (const juce::File& f) { requested = f; };
+    harness->liveTemplate.setTemplateFileRequestHandler ([&] (const juce::File& f) { requested = f; });
 
     OscCommands::apply (*harness, message ("/orvo/template/load", { s ("Calm") }));
 
     EXPECT_EQ (requested, file);
-    EXPECT_EQ (harness->currentTemplateFile, "");
+    EXPECT_EQ (harness->liveTemplate.getCurrentTemplateFile(), "");
     EXPECT_TRUE (replies.isEmpty()); // no sender address, nobody to answer
 }
 
@@ -597,7 +597,7 @@ TEST_F (OscOverUdpTest, ALoadAfterItsPreloadWasCancelledRunsAtOnce)
     {
         SCOPED_TRACE (unload);
         replies.clear();
-        harness->currentTemplateFile.clear();
+        harness->liveTemplate.setCurrentTemplateFile ({});
 
         // One datagram, so the decode is still running when the load arrives.
         sendDatagram (orvo::test::bundleOf ({ osc::makeMessage ("/orvo/template/preload", { s ("Tide") }),
@@ -607,7 +607,7 @@ TEST_F (OscOverUdpTest, ALoadAfterItsPreloadWasCancelledRunsAtOnce)
         ASSERT_TRUE (waitForReply ("ready Tide", 10000)) << replies.joinIntoString (", ");
         EXPECT_TRUE (replies.contains ("progress Tide 1.000"));
         EXPECT_EQ (replies.indexOf ("progress Tide 1.000"), replies.indexOf ("ready Tide") - 1);
-        EXPECT_EQ (harness->currentTemplateFile, file.getFullPathName());
+        EXPECT_EQ (harness->liveTemplate.getCurrentTemplateFile(), file.getFullPathName());
         EXPECT_EQ (harness->lastOscProblem, "");
 
         // The cancelled preload ends unheard and leaves nothing in the cache.

@@ -58,7 +58,7 @@ TEST (ProcessorLifetime, liveProcessorStartsItsThreadsAndStopsThemOnDestruction)
 
         EXPECT_EQ (processor.oscPort, 1);    // 0 is limited to the first valid port
         EXPECT_TRUE (processor.recordingThread.isThreadRunning());
-        EXPECT_TRUE (processor.templateDiffLogTimer.isTimerRunning());
+        EXPECT_TRUE (processor.liveTemplate.isTemplateDiffLogRunning());
         EXPECT_EQ (processor.getName(), "ORVO Sampler");
         EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
         EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
@@ -77,7 +77,7 @@ TEST (ProcessorLifetime, offlineProcessorStartsNoServerNoRecordingThreadAndNoTim
     EXPECT_TRUE (processor.oscEnabled);
     EXPECT_FALSE (processor.oscServer.isListening());
     EXPECT_FALSE (processor.recordingThread.isThreadRunning());
-    EXPECT_FALSE (processor.templateDiffLogTimer.isTimerRunning());
+    EXPECT_FALSE (processor.liveTemplate.isTemplateDiffLogRunning());
     // The saved (empty) mapping list is loaded all the same.
     EXPECT_TRUE (processor.externalControlMap.getMappings().empty());
     removeControlSettings();
@@ -122,8 +122,8 @@ TEST (ProcessorLifetime, destructionWaitsForRunningPoolJobs)
         auto* importJob = new BusyJob (*processor);
         auto* saveJob = new BusyJob (*processor);
         auto* loadJob = new BusyJob (*processor);
-        processor->midiImportPool.addJob (importJob, true);
-        processor->instrumentSavePool.addJob (saveJob, true);
+        processor->liveTemplate.addImportJob (importJob);
+        processor->liveTemplate.addInstrumentSaveJob (saveJob);
         processor->samplerEngine.pool.addJob (loadJob, true);
 
         runMessageLoopUntil ([&] { return importJob->started && saveJob->started && loadJob->started; }, 5000);

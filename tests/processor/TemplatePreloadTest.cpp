@@ -287,12 +287,12 @@ TEST_F (TemplatePreloadTest, AnOscLoadWaitsForTheRunningPreload)
 
     sendOsc ("/orvo/template/preload", "Quay");
     sendOsc ("/orvo/template/load", "Quay");
-    EXPECT_EQ (harness->currentTemplateFile, "");
+    EXPECT_EQ (harness->liveTemplate.getCurrentTemplateFile(), "");
     ASSERT_TRUE (waitUntilIdle());
 
-    EXPECT_EQ (harness->currentTemplateFile, file.getFullPathName());
+    EXPECT_EQ (harness->liveTemplate.getCurrentTemplateFile(), file.getFullPathName());
     EXPECT_EQ (replies.strings.getLast(), "ready Quay");
     EXPECT_EQ (replies.strings[replies.size() - 2], "progress Quay");
     EXPECT_EQ (replies.strings[replies.size() - 3], "ready Quay");
-    EXPECT_EQ (harness->channelInstrumentFiles[1], instruments.getChildFile ("Bass.json").getFullPathName());
+    EXPECT_EQ (harness->liveTemplate.getChannelInstrumentFile (1), instruments.getChildFile ("Bass.json").getFullPathName());
 }
