@@ -64,7 +64,8 @@ struct PackedFile
 
 /** The name the source goes under in its folder: the one it already has when the same file was
     met before, else its plain file name, numbered "Name (2).ext", "Name (3).ext"... while another
-    file holds that name, so no file ever replaces another. New files join the end. */
+    file holds that name, so no file ever replaces another. Names that differ only in letter case
+    count as taken too, since the player's disk may not tell them apart. New files join the end. */
 juce::String storeOnce (std::vector<PackedFile>& files, const juce::File& source, bool pathsIgnoreCase)
 {
     for (const auto& packed : files)
@@ -79,7 +80,7 @@ juce::String storeOnce (std::vector<PackedFile>& files, const juce::File& source
 
     auto isTaken = [&files] (const juce::String& name)
     {
-        return std::any_of (files.begin(), files.end(), [&name] (const PackedFile& f) { return f.storedName == name; });
+        return std::any_of (files.begin(), files.end(), [&name] (const PackedFile& f) { return f.storedName.equalsIgnoreCase (name); });
     };
 
     auto name = plain;
@@ -377,6 +378,7 @@ bool PlayerPackage::write (const GenerativeTemplate& generativeTemplate,
                 return false;
             }
 
+            // MIDI paths compare ignoring case, so one file spelled two ways is packed once.
             object->setProperty ("importedMidi", "MIDI/" + storeOnce (midiFiles, part.importedMidi, true));
         }
     }

@@ -324,37 +324,43 @@ TEST_F (PlayerPackageTest, PackedTemplatePointsInsideThePackageAndChangesNothing
 
 TEST_F (PlayerPackageTest, SameFileIsPackedOnceAndSameNamedFilesKeepApart)
 {
-    const auto pianoA = writeInstrument (library.getChildFile ("A/Piano.oin"));
-    const auto pianoB = writeInstrument (library.getChildFile ("B/Piano.oin"));
-    const auto themeA = writeFile (library.getChildFile ("A/theme.mid"), midiBytes (1));
-    const auto themeB = writeFile (library.getChildFile ("B/theme.mid"), midiBytes (2));
-    const auto t = makeTemplate ("Song", { part (pianoA, GenerativePart::MidiImport, themeA),
-                                           part (pianoB, GenerativePart::MidiImport, themeB),
-                                           part (pianoA, GenerativePart::MidiImport, themeA),
-                                           part (pianoB, GenerativePart::MidiImport, themeB) });
+    // Parts 1 and 3 share their files; the others bring different files of the same names, the
+    // last one spelled in other letters, which a case-blind disk would take for the first.
+    const std::pair<juce::File, juce::File> sources[] {
+        { writeInstrument (library.getChildFile ("A/Piano.oin")), writeFile (library.getChildFile ("A/theme.mid"), midiBytes (1)) },
+        { writeInstrument (library.getChildFile ("B/Piano.oin")), writeFile (library.getChildFile ("B/theme.mid"), midiBytes (2)) },
+        { library.getChildFile ("A/Piano.oin"), library.getChildFile ("A/theme.mid") },
+        { writeInstrument (library.getChildFile ("C/PIANO.oin")), writeFile (library.getChildFile ("C/Theme.MID"), midiBytes (3)) },
+    };
 
-    ASSERT_TRUE (write (t)) << error;
+    std::vector<GenerativePart> parts;
+
+    for (const auto& [instrument, midi] : sources)
+        parts.push_back (part (instrument, GenerativePart::MidiImport, midi));
+
+    ASSERT_TRUE (write (makeTemplate ("Song", parts))) << error;
     const auto entries = readEntries (target);
     EXPECT_EQ (names (entries), (std::vector<juce::String> { "manifest.json", "Templates/Song/Song.otp",
-                                                     "Templates/Song/MIDI/theme.mid", "Templates/Song/MIDI/theme (2).mid",
-                                                     instruments + "Piano (2).oin", instruments + "Piano.oin" }));
+                                                             "Templates/Song/MIDI/theme.mid",
+                                                             "Templates/Song/MIDI/theme (2).mid",
+                                                             "Templates/Song/MIDI/Theme (3).MID",
+                                                             instruments + "PIANO (3).oin", instruments + "Piano (2).oin",
+                                                             instruments + "Piano.oin" }));
 
-    const auto parts = jsonOf (entries, "Templates/Song/Song.otp")["parts"];
-    const std::pair<juce::File, juce::File> sources[] { { pianoA, themeA }, { pianoB, themeB } };
+    const auto packedParts = jsonOf (entries, "Templates/Song/Song.otp")["parts"];
 
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < (int) std::size (sources); ++i)
     {
         SCOPED_TRACE (i);
-        const auto instrument = parts[i]["instrument"].toString().fromFirstOccurrenceOf ("../../", false, false);
-        const auto midi = "Templates/Song/" + parts[i]["importedMidi"].toString();
+        const auto instrument = packedParts[i]["instrument"].toString().fromFirstOccurrenceOf ("../../", false, false);
+        const auto midi = "Templates/Song/" + packedParts[i]["importedMidi"].toString();
         ASSERT_NE (find (entries, instrument), nullptr);
         ASSERT_NE (find (entries, midi), nullptr);
-        EXPECT_EQ (find (entries, instrument)->bytes, contentOf (sources[i % 2].first));
-        EXPECT_EQ (find (entries, midi)->bytes, contentOf (sources[i % 2].second));
+        EXPECT_EQ (find (entries, instrument)->bytes, contentOf (sources[i].first));
+        EXPECT_EQ (find (entries, midi)->bytes, contentOf (sources[i].second));
     }
 
-    const auto manifest = jsonOf (entries, "manifest.json");
-    EXPECT_EQ (manifest["instruments"].size(), 2);
+    EXPECT_EQ (jsonOf (entries, "manifest.json")["instruments"].size(), 3);
 }
 
 TEST_F (PlayerPackageTest, NamesInsideTheArchiveAreSinglePlainComponents)
