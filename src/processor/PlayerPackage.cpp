@@ -269,6 +269,80 @@ bool fitsZip (const std::vector<PlannedEntry>& entries, juce::int64 limit)
 
     return total <= limit;
 }
+/** Writes the planned entries to the target's ".partial" sibling and renames that over the
+    target once complete; any failure removes the partial file and leaves the target alone. */
+bool writeArchive (const std::vector<PlannedEntry>& entries, WriteRun& run, const juce::File& target, juce::String& error)
+{
+    const auto partial = target.getSiblingFile (target.getFileName() + ".partial");
+    const auto cannotWrite = "Couldn't write to " + target.getFullPathName();
+
+    if (! partial.deleteFile())
+    {
+        error = cannotWrite;
+        return false;
+    }
+
+    auto stream = std::make_unique<juce::FileOutputStream> (partial, 16384);
+
+    if (! stream->openedOk())
+    {
+        stream.reset();
+        partial.deleteFile();
+        error = cannotWrite;
+        return false;
+    }
+
+    run.numEntries = (int) entries.size();
+    juce::ZipFile::Builder builder;
+
+    for (int k = 0; k < run.numEntries; ++k)
+        builder.addEntry (new EntryStream (run, k, entries[(size_t) k]), entries[(size_t) k].compressionLevel,
+                          entries[(size_t) k].name, entries[(size_t) k].time);
+
+    const auto written = builder.writeToStream (*stream, nullptr);
+    stream->flush();
+
+    if (! written || stream->getStatus().failed() || stream->getPosition() > run.sizeLimit)
+    {
+        const auto archiveSize = stream->getPosition();
+        stream.reset();
+        partial.deleteFile();
+
+        if (run.failure == WriteRun::Failure::cancelled)
+            error = exportCancelled;
+        else if (run.failure == WriteRun::Failure::tooLarge || (written && archiveSize > run.sizeLimit))
+            error = tooLarge;
+        else if (run.failure == WriteRun::Failure::unreadable)
+            error = "Couldn't read " + run.unreadableFile.getFullPathName() + ".";
+        else
+            error = diskFull;
+
+        return false;
+    }
+
+    run.publish (1.0);
+    stream.reset();
+
+    // The last moment to honour a cancel: the old target is still untouched here.
+    if (run.isCancelled())
+    {
+        partial.deleteFile();
+        error = exportCancelled;
+        return false;
+    }
+
+    // A rename over the target replaces it in one step; deleting it first would lose both files
+    // if the move then failed.
+    if (! partial.replaceFileIn (target))
+    {
+        partial.deleteFile();
+        error = "Couldn't save to " + target.getFullPathName();
+        return false;
+    }
+
+    run.publish (1.0);
+    return true;
+}
 } // namespace
 
 juce::var PlayerPackage::Manifest::toJsonVar() const
@@ -437,73 +511,5 @@ bool PlayerPackage::write (const GenerativeTemplate& generativeTemplate,
         return false;
     }
 
-    const auto partial = target.getSiblingFile (target.getFileName() + ".partial");
-    const auto cannotWrite = "Couldn't write to " + target.getFullPathName();
-
-    if (! partial.deleteFile())
-    {
-        error = cannotWrite;
-        return false;
-    }
-
-    auto stream = std::make_unique<juce::FileOutputStream> (partial, 16384);
-
-    if (! stream->openedOk())
-    {
-        stream.reset();
-        partial.deleteFile();
-        error = cannotWrite;
-        return false;
-    }
-
-    run.numEntries = (int) entries.size();
-    juce::ZipFile::Builder builder;
-
-    for (int k = 0; k < run.numEntries; ++k)
-        builder.addEntry (new EntryStream (run, k, entries[(size_t) k]), entries[(size_t) k].compressionLevel,
-                          entries[(size_t) k].name, entries[(size_t) k].time);
-
-    const auto written = builder.writeToStream (*stream, nullptr);
-    stream->flush();
-
-    if (! written || stream->getStatus().failed() || stream->getPosition() > sizeLimit)
-    {
-        const auto archiveSize = stream->getPosition();
-        stream.reset();
-        partial.deleteFile();
-
-        if (run.failure == WriteRun::Failure::cancelled)
-            error = exportCancelled;
-        else if (run.failure == WriteRun::Failure::tooLarge || (written && archiveSize > sizeLimit))
-            error = tooLarge;
-        else if (run.failure == WriteRun::Failure::unreadable)
-            error = "Couldn't read " + run.unreadableFile.getFullPathName() + ".";
-        else
-            error = diskFull;
-
-        return false;
-    }
-
-    run.publish (1.0);
-    stream.reset();
-
-    // The last moment to honour a cancel: the old target is still untouched here.
-    if (run.isCancelled())
-    {
-        partial.deleteFile();
-        error = exportCancelled;
-        return false;
-    }
-
-    // A rename over the target replaces it in one step; deleting it first would lose both files
-    // if the move then failed.
-    if (! partial.replaceFileIn (target))
-    {
-        partial.deleteFile();
-        error = "Couldn't save to " + target.getFullPathName();
-        return false;
-    }
-
-    run.publish (1.0);
-    return true;
+    return writeArchive (entries, run, target, error);
 }
