@@ -9,19 +9,49 @@
 
 namespace
 {
-constexpr double renderRate = 44100.0;
-constexpr int renderBlock = 512;
-constexpr int blocksPerProgressReport = 64;
-constexpr int stopTimeoutMs = 30000;
-/** Pass p seeds the engine's generator with p + firstSeed, so every run makes the same notes. */
-constexpr int firstSeed = 7;
+constexpr double fitSampleRate = 44100.0;
+constexpr int fitBlockSize = 512;
+constexpr int fitBlocksPerProgressReport = 64;
+constexpr int fitStopTimeoutMs = 30000;
+/** Pass p seeds the engine's generator with p + firstPassSeed, so every run makes the same notes. */
+constexpr int firstPassSeed = 7;
 
-LoudnessFitter::Measurement failure (const juce::String& error)
+LoudnessFitter::Measurement failedMeasurement (const juce::String& error)
 {
     LoudnessFitter::Measurement m;
     m.error = error;
     return m;
 }
+
+/**
+    The offline processor of one measurement, built and destroyed on the measuring thread while
+    the message thread is held off: its parameter tree runs a timer on the message thread, which
+    must never fire into a tree that is half built or half destroyed. A measuring thread that is
+    asked to exit does not wait for the lock; its owner is then blocked in stopping it and runs no
+    timers meanwhile.
+*/
+class OfflineProcessor
+{
+public:
+    OfflineProcessor()
+    {
+        const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
+        processor = std::make_unique<OrvoSamplerAudioProcessor> (true);
+    }
+
+    ~OfflineProcessor()
+    {
+        const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
+        processor.reset();
+    }
+
+    OrvoSamplerAudioProcessor& get() noexcept { return *processor; }
+
+private:
+    std::unique_ptr<OrvoSamplerAudioProcessor> processor;
+
+    JUCE_DECLARE_NON_COPYABLE (OfflineProcessor)
+};
 
 const juce::String nothingAudible ("Nothing audible came out of this template (are its instruments loaded?), "
                                    "so there is nothing to fit.");
@@ -38,7 +68,7 @@ LoudnessFitter::~LoudnessFitter()
 {
     // A result the stopped fit posted finds `self` gone and is dropped.
     signalThreadShouldExit();
-    stopThread (stopTimeoutMs);
+    stopThread (fitStopTimeoutMs);
 }
 
 void LoudnessFitter::start (const GenerativeTemplate& templ, ResultCallback callback, double seconds, int numPasses)
@@ -72,7 +102,7 @@ void LoudnessFitter::cancel()
 void LoudnessFitter::stopRunningFit()
 {
     signalThreadShouldExit();
-    stopThread (stopTimeoutMs);
+    stopThread (fitStopTimeoutMs);
 }
 
 LoudnessFitter::Result LoudnessFitter::getResult() const
@@ -178,29 +208,30 @@ LoudnessFitter::Measurement LoudnessFitter::measureNow (const GenerativeTemplate
                                                         int numPasses, const std::function<bool (double)>& onProgress)
 {
     if (templ.parts.empty())
-        return failure ("This template has no parts to measure.");
+        return failedMeasurement ("This template has no parts to measure.");
 
     // Declared before the processor so that it goes after it, on every path.
     const juce::TemporaryFile templateFile (".otp");
 
     if (! templateFile.getFile().replaceWithText (juce::JSON::toString (templ.toJsonVar(), false)))
-        return failure ("Could not write the temporary template used for measuring.");
+        return failedMeasurement ("Could not write the temporary template used for measuring.");
 
-    OrvoSamplerAudioProcessor processor (true);
-    processor.setPlayConfigDetails (0, 2, renderRate, renderBlock);
-    processor.prepareToPlay (renderRate, renderBlock);
+    OfflineProcessor offlineProcessor;
+    auto& processor = offlineProcessor.get();
+    processor.setPlayConfigDetails (0, 2, fitSampleRate, fitBlockSize);
+    processor.prepareToPlay (fitSampleRate, fitBlockSize);
 
     juce::String loadError;
 
     if (! processor.loadGenerativeTemplate (templateFile.getFile(), loadError, false))
-        return failure ("Could not load the template for measuring: " + loadError);
+        return failedMeasurement ("Could not load the template for measuring: " + loadError);
 
     const int passes = juce::jmax (1, numPasses);
-    const auto blocks = (int64_t) (renderSeconds * renderRate / renderBlock);
-    const juce::dsp::ProcessSpec spec { renderRate, (juce::uint32) renderBlock, 2 };
+    const auto blocks = (int64_t) (renderSeconds * fitSampleRate / fitBlockSize);
+    const juce::dsp::ProcessSpec spec { fitSampleRate, (juce::uint32) fitBlockSize, 2 };
 
-    LoudnessMeter meter (renderRate, measurementGain);
-    meter.reserve ((double) blocks * renderBlock / renderRate);
+    LoudnessMeter meter (fitSampleRate, measurementGain);
+    meter.reserve ((double) blocks * fitBlockSize / fitSampleRate);
 
     double loudnessSum = 0.0;
     float peak = 0.0f;
@@ -211,32 +242,32 @@ LoudnessFitter::Measurement LoudnessFitter::measureNow (const GenerativeTemplate
         processor.masterEffects.prepare (spec);
         processor.samplerEngine.resetEffectsChainsState (spec);
         processor.generativeEngine.reset();
-        processor.generativeEngine.setRandomSeed (p + firstSeed);
+        processor.generativeEngine.setRandomSeed (p + firstPassSeed);
         meter.reset();
 
-        juce::AudioBuffer<float> buffer (2, renderBlock);
+        juce::AudioBuffer<float> buffer (2, fitBlockSize);
         juce::MidiBuffer midi;
 
         for (int64_t b = 0; b < blocks; ++b)
         {
-            if (b % blocksPerProgressReport == 0 && onProgress != nullptr
+            if (b % fitBlocksPerProgressReport == 0 && onProgress != nullptr
                 && ! onProgress ((p + (double) b / (double) blocks) / passes))
-                return failure ("Cancelled.");
+                return failedMeasurement ("Cancelled.");
 
             buffer.clear();
             midi.clear();
             processor.parameterMirror.updateEngineParameters();
-            processor.generativeEngine.renderNextBlock (midi, renderBlock);
-            processor.samplerEngine.renderNextBlock (buffer, midi, 0, renderBlock, nullptr);
+            processor.generativeEngine.renderNextBlock (midi, fitBlockSize);
+            processor.samplerEngine.renderNextBlock (buffer, midi, 0, fitBlockSize, nullptr);
             processor.masterEffects.process (buffer);
 
-            meter.process (buffer.getReadPointer (0), buffer.getReadPointer (1), renderBlock);
+            meter.process (buffer.getReadPointer (0), buffer.getReadPointer (1), fitBlockSize);
         }
 
         const auto loudness = meter.getIntegratedLoudness();
 
         if (! loudness.has_value() || *loudness < quietestAudibleLufs)
-            return failure (nothingAudible);
+            return failedMeasurement (nothingAudible);
 
         loudnessSum += *loudness;
         peak = juce::jmax (peak, meter.getSamplePeak());

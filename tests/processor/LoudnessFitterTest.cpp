@@ -13,7 +13,7 @@ using namespace orvo::test;
 
 namespace
 {
-const juce::String nothingAudible ("Nothing audible came out of this template (are its instruments loaded?), "
+const juce::String nothingAudibleText ("Nothing audible came out of this template (are its instruments loaded?), "
                                    "so there is nothing to fit.");
 
 int temporaryTemplateCount()
@@ -97,8 +97,8 @@ TEST_F (LoudnessFitterTest, FailuresSayWhyAndLeaveNoFileBehind)
 
     const Case cases[] = {
         { "no parts", GenerativeTemplate(), 3.0, {}, "This template has no parts to measure." },
-        { "no instrument", silent, 3.0, {}, nothingAudible },
-        { "shorter than one gating block", song, 0.39, {}, nothingAudible },
+        { "no instrument", silent, 3.0, {}, nothingAudibleText },
+        { "shorter than one gating block", song, 0.39, {}, nothingAudibleText },
         { "cancelled by its progress callback", song, 3.0, stopAtSecondReport, "Cancelled." },
     };
 
@@ -158,7 +158,7 @@ TEST (LoudnessFitterTrim, FitsInHalfDecibelStepsUnderThePeakCeilingWithinTheRang
 namespace
 {
 /** Every result a fit's callback heard, and on which thread. */
-struct Heard
+struct HeardFits
 {
     std::vector<LoudnessFitter::Result> results;
     bool offMessageThread = false;
@@ -188,7 +188,7 @@ TEST_F (LoudnessFitterTest, DeliversTheFitOnTheMessageThreadWhileItsTemplateIsSt
 {
     int64_t liveTemplate = 1;
     LoudnessFitter fitter ([&liveTemplate] { return liveTemplate; });
-    Heard heard;
+    HeardFits heard;
 
     song.loudnessTrimDb = 2.0f;
     fitter.start (song, heard.callback(), 3.0, 1);
@@ -225,7 +225,7 @@ TEST_F (LoudnessFitterTest, DeliversTheFitOnTheMessageThreadWhileItsTemplateIsSt
 TEST_F (LoudnessFitterTest, CancellingPublishesTheClearedStateAndNewerFitsSupersedeOlderOnes)
 {
     LoudnessFitter fitter;
-    Heard cancelled, superseded, latest;
+    HeardFits cancelled, superseded, latest;
 
     // Cancelled mid-render.
     fitter.start (song, cancelled.callback(), 600.0, 3);
@@ -254,7 +254,7 @@ TEST_F (LoudnessFitterTest, CancellingPublishesTheClearedStateAndNewerFitsSupers
 
 TEST_F (LoudnessFitterTest, AFitterDestroyedMidRenderNeverCallsBack)
 {
-    Heard heard;
+    HeardFits heard;
 
     {
         LoudnessFitter fitter;

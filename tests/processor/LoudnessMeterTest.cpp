@@ -13,17 +13,17 @@
 
 namespace
 {
-constexpr double rate = 44100.0;
+constexpr double meterTestRate = 44100.0;
 
 /** A stereo signal made in the test, with the same samples left and right unless said otherwise. */
-juce::AudioBuffer<float> sine (double seconds, double amplitude, double frequency = 997.0)
+juce::AudioBuffer<float> sineSignal (double seconds, double amplitude, double frequency = 997.0)
 {
-    const int n = (int) std::lround (seconds * rate);
+    const int n = (int) std::lround (seconds * meterTestRate);
     juce::AudioBuffer<float> b (2, n);
 
     for (int i = 0; i < n; ++i)
     {
-        const auto v = (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
+        const auto v = (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * frequency * i / meterTestRate));
         b.setSample (0, i, v);
         b.setSample (1, i, v);
     }
@@ -33,9 +33,9 @@ juce::AudioBuffer<float> sine (double seconds, double amplitude, double frequenc
 
 /** Pink noise from a seeded generator (Kellet's filter), scaled to a peak near `level`; the two
     channels are independent. */
-juce::AudioBuffer<float> pinkNoise (double seconds, float level)
+juce::AudioBuffer<float> pinkNoiseSignal (double seconds, float level)
 {
-    const int n = (int) std::lround (seconds * rate);
+    const int n = (int) std::lround (seconds * meterTestRate);
     juce::AudioBuffer<float> b (2, n);
     juce::Random random (1234);
 
@@ -62,10 +62,10 @@ juce::AudioBuffer<float> pinkNoise (double seconds, float level)
 }
 
 /** A loud stretch followed by one `dropDb` quieter, so that the relative gate has work to do. */
-juce::AudioBuffer<float> loudThenQuiet (double secondsEach, double amplitude, double dropDb)
+juce::AudioBuffer<float> loudThenQuietSignal (double secondsEach, double amplitude, double dropDb)
 {
-    auto loud = sine (secondsEach, amplitude);
-    const auto quiet = sine (secondsEach, amplitude * std::pow (10.0, -dropDb / 20.0));
+    auto loud = sineSignal (secondsEach, amplitude);
+    const auto quiet = sineSignal (secondsEach, amplitude * std::pow (10.0, -dropDb / 20.0));
     const int n = loud.getNumSamples();
     loud.setSize (2, 2 * n, true, true);
 
@@ -75,15 +75,15 @@ juce::AudioBuffer<float> loudThenQuiet (double secondsEach, double amplitude, do
     return loud;
 }
 
-struct Reading
+struct MeterReading
 {
     std::optional<double> loudness;
     float peak = 0.0f;
 };
 
-Reading measure (const juce::AudioBuffer<float>& signal, double gain = 1.0, int chunk = 512)
+MeterReading readMeter (const juce::AudioBuffer<float>& signal, double gain = 1.0, int chunk = 512)
 {
-    LoudnessMeter meter (rate, gain);
+    LoudnessMeter meter (meterTestRate, gain);
 
     for (int start = 0; start < signal.getNumSamples(); start += chunk)
     {
@@ -94,7 +94,7 @@ Reading measure (const juce::AudioBuffer<float>& signal, double gain = 1.0, int 
     return { meter.getIntegratedLoudness(), meter.getSamplePeak() };
 }
 
-double db (double linear)
+double decibels (double linear)
 {
     return 20.0 * std::log10 (linear);
 }
@@ -109,28 +109,28 @@ TEST (LoudnessMeter, ReadsKnownLevelsAndGatesSilenceAndShortSignals)
         std::optional<double> expected;   // none: no loudness
     };
 
-    auto leftOnly = sine (5.0, 1.0);
+    auto leftOnly = sineSignal (5.0, 1.0);
     leftOnly.clear (1, 0, leftOnly.getNumSamples());
 
-    juce::AudioBuffer<float> silence (2, (int) (5 * rate));
+    juce::AudioBuffer<float> silence (2, (int) (5 * meterTestRate));
     silence.clear();
 
     const Case cases[] = {
         // A full-scale 1 kHz tone reads 0 LUFS on both channels and 3 dB less on one.
-        { "full-scale sine, both channels", sine (5.0, 1.0), 0.0 },
-        { "full-scale sine, left only", std::move (leftOnly), -3.01 },
-        { "sine 20 dB down", sine (5.0, 0.1), -20.0 },
+        { "full-scale sineSignal, both channels", sineSignal (5.0, 1.0), 0.0 },
+        { "full-scale sineSignal, left only", std::move (leftOnly), -3.01 },
+        { "sineSignal 20 dB down", sineSignal (5.0, 0.1), -20.0 },
         { "silence", std::move (silence), std::nullopt },
         // -75 dBFS lies below the absolute gate.
-        { "below the absolute gate", sine (5.0, std::pow (10.0, -75.0 / 20.0)), std::nullopt },
+        { "below the absolute gate", sineSignal (5.0, std::pow (10.0, -75.0 / 20.0)), std::nullopt },
         // Four sub-blocks of 100 ms make the first gating block; 4 x 4410 - 1 samples make none.
-        { "one sample short of a gating block", sine ((4 * 4410 - 1) / rate, 0.5), std::nullopt },
-        { "exactly one gating block", sine ((4 * 4410) / rate, 1.0), 0.0 },
+        { "one sample short of a gating block", sineSignal ((4 * 4410 - 1) / meterTestRate, 0.5), std::nullopt },
+        { "exactly one gating block", sineSignal ((4 * 4410) / meterTestRate, 1.0), 0.0 },
     };
 
     for (const auto& c : cases)
     {
-        const auto reading = measure (c.signal);
+        const auto reading = readMeter (c.signal);
         ASSERT_EQ (reading.loudness.has_value(), c.expected.has_value()) << c.name;
 
         if (c.expected.has_value())
@@ -142,24 +142,24 @@ TEST (LoudnessMeter, ReadsKnownLevelsAndGatesSilenceAndShortSignals)
 
 TEST (LoudnessMeter, RelativeGateLeavesOutPassagesFarBelowTheProgramme)
 {
-    const auto loudOnly = measure (sine (10.0, 0.5));
+    const auto loudOnly = readMeter (sineSignal (10.0, 0.5));
 
     // 25 dB quieter: gated out, so the reading is that of the loud half alone (but for the few
     // blocks that straddle the step).
-    const auto farBelow = measure (loudThenQuiet (10.0, 0.5, 25.0));
+    const auto farBelow = readMeter (loudThenQuietSignal (10.0, 0.5, 25.0));
     EXPECT_NEAR (*farBelow.loudness, *loudOnly.loudness, 0.1);
 
     // 6 dB quieter: counted, so the reading falls between the two halves.
-    const auto justBelow = measure (loudThenQuiet (10.0, 0.5, 6.0));
+    const auto justBelow = readMeter (loudThenQuietSignal (10.0, 0.5, 6.0));
     EXPECT_LT (*justBelow.loudness, *loudOnly.loudness - 1.5);
     EXPECT_GT (*justBelow.loudness, *loudOnly.loudness - 6.0);
 }
 
 TEST (LoudnessMeter, InputGainScalesLoudnessAndPeakAndBlockSizesDoNotMatter)
 {
-    const auto noise = pinkNoise (8.0, 0.8f);
-    const auto plain = measure (noise);
-    const auto scaled = measure (noise, LoudnessFitter::measurementGain);
+    const auto noise = pinkNoiseSignal (8.0, 0.8f);
+    const auto plain = readMeter (noise);
+    const auto scaled = readMeter (noise, LoudnessFitter::measurementGain);
 
     EXPECT_NEAR (*scaled.loudness, *plain.loudness - 2.0, 1.0e-9);
     EXPECT_EQ (scaled.peak, plain.peak * 0.7943282f);
@@ -168,7 +168,7 @@ TEST (LoudnessMeter, InputGainScalesLoudnessAndPeakAndBlockSizesDoNotMatter)
     // Sub-blocks run across the borders of whatever blocks the signal arrives in.
     for (int chunk : { 1, 37, 4410, 4411, 100000 })
     {
-        const auto chunked = measure (noise, 1.0, chunk);
+        const auto chunked = readMeter (noise, 1.0, chunk);
         EXPECT_EQ (*chunked.loudness, *plain.loudness) << chunk;
         EXPECT_EQ (chunked.peak, plain.peak) << chunk;
     }
@@ -211,12 +211,12 @@ std::optional<FfmpegReading> readWithFfmpeg (const juce::File& wav)
     return FfmpegReading { integrated.getDoubleValue(), peak.getDoubleValue() };
 }
 
-void writeWav (const juce::File& file, const juce::AudioBuffer<float>& signal)
+void writeStereoWav (const juce::File& file, const juce::AudioBuffer<float>& signal)
 {
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 32, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), meterTestRate, 2, 32, {}, 0));
     ASSERT_NE (writer, nullptr);
     stream.release();
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples()));
@@ -237,24 +237,24 @@ TEST (LoudnessMeter, AgreesWithFfmpegsMeterAtThePlayersDefaultVolume)
     };
 
     const Case cases[] = {
-        { "sine", sine (20.0, 0.4) },
-        { "pink noise", pinkNoise (20.0, 0.7f) },
-        { "loud then 25 dB quieter", loudThenQuiet (10.0, 0.6, 25.0) },
-        { "loud then 6 dB quieter", loudThenQuiet (10.0, 0.6, 6.0) },
+        { "sineSignal", sineSignal (20.0, 0.4) },
+        { "pink noise", pinkNoiseSignal (20.0, 0.7f) },
+        { "loud then 25 dB quieter", loudThenQuietSignal (10.0, 0.6, 25.0) },
+        { "loud then 6 dB quieter", loudThenQuietSignal (10.0, 0.6, 6.0) },
     };
 
     for (const auto& c : cases)
     {
         const auto file = folder.getChildFile (juce::String (c.name).replaceCharacter (' ', '-') + ".wav");
-        writeWav (file, c.signal);
+        writeStereoWav (file, c.signal);
 
         const auto reference = readWithFfmpeg (file);
         ASSERT_TRUE (reference.has_value()) << c.name << ": no summary from ffmpeg";
 
         // The meter listens 2 dB down, at the player's default volume; ffmpeg hears the file as is.
-        const auto ours = measure (c.signal, LoudnessFitter::measurementGain);
+        const auto ours = readMeter (c.signal, LoudnessFitter::measurementGain);
         ASSERT_TRUE (ours.loudness.has_value()) << c.name;
         EXPECT_NEAR (*ours.loudness, reference->loudness - 2.0, 0.1) << c.name;
-        EXPECT_NEAR (db (ours.peak), reference->peakDb - 2.0, 0.1) << c.name;
+        EXPECT_NEAR (decibels (ours.peak), reference->peakDb - 2.0, 0.1) << c.name;
     }
 }
