@@ -21,11 +21,11 @@ class OrvoSamplerAudioProcessor;
     shows the setting for the selected part; a part that is not selected, an effect row of the
     selected part while the part list shows the master effects instead, and the master effects
     while the part list does not show them, are written into the live template by the row's setter,
-    which runs between two audio blocks (the processor's editLiveTemplate).
+    which runs between two audio blocks (LiveTemplate::editLiveTemplate).
 
     apply() runs on the message thread for every received message. It never answers an error to the
-    sender: the first problem of a message is kept in the processor's lastOscProblem for the OSC
-    dialog, and a message that applies cleanly clears it. Only the template commands reply, with
+    sender: the first problem of a message is kept as the processor's last remote-control problem
+    for the OSC dialog, and a message that applies cleanly clears it. Only the template commands reply, with
     "/orvo/template/progress" and "/orvo/template/ready" to the sender's address on the processor's
     reply port.
 */
@@ -103,6 +103,63 @@ public:
     static const std::vector<GlobalControl>& globalControls();
     static const std::vector<Control>& masterControls();
     static const std::vector<Control>& partControls();
+
+    //==============================================================================
+    // The reference of the address space, for the people who program the sending side.
+
+    /** One entry of the reference: an address, or a pattern in which "{n}" stands for the part
+        number; the kinds of its arguments; their range, choices or meaning (may be empty); and
+        what the address does. */
+    struct Info
+    {
+        juce::String address;
+        juce::String arguments;
+        juce::String detail;
+        juce::String description;
+    };
+
+    /** The arguments and detail texts of one parameter as the reference shows them. */
+    struct ArgumentText
+    {
+        juce::String arguments;
+        juce::String detail;
+    };
+
+    /** Every address of the space, in table order: the fixed commands, the global and master
+        rows, mute, solo and the part rows, each part row once with "{n}" for the part number.
+        Ranges and choices are read from the processor's parameters at the call, so the reference
+        never drifts from the parameter tree. Message thread. */
+    static std::vector<Info> describeAll (const OrvoSamplerAudioProcessor& processor);
+
+    /** How a row's parameter is described, for a template of partCount parts: a part number, a
+        choice by index or name, a bool, or a range with its unit. An ID that the tree does not
+        hold gives "?" and no detail, so a stale row still shows up instead of vanishing. */
+    static ArgumentText describeParam (const OrvoSamplerAudioProcessor& processor, const juce::String& paramID,
+                                       const juce::String& unit, bool partNumberArg, int partCount);
+
+    /** A range bound for people: two decimals below 10, one above, trailing zeros dropped. */
+    static juce::String formatNumber (float value);
+
+    /** This computer's IPv4 addresses that another machine can send to, in the order the system
+        lists its interfaces, each once; empty without a network. Message thread or any other. */
+    static juce::StringArray localIpAddresses();
+
+    /** The addresses of an interface list that localIpAddresses keeps: IPv4 only, none of the
+        loopback, link-local, unspecified or broadcast addresses, each text once, first seen first. */
+    static juce::StringArray usableIpAddresses (const juce::Array<juce::IPAddress>& interfaceAddresses);
+
+    /** The reference as plain text under a header naming this computer's addresses and the port;
+        every line ends with a single line feed. Message thread. */
+    static juce::String describeAsText (const OrvoSamplerAudioProcessor& processor, int port);
+    /** The same text with the addresses given, as the header should name them. */
+    static juce::String describeAsText (const OrvoSamplerAudioProcessor& processor, int port,
+                                        const juce::StringArray& ipAddresses);
+
+    /** Writes describeAsText into file as 8-bit text without a byte-order mark, lines ending in
+        CR LF, replacing what the file held. The text goes to a temporary file beside it that is
+        then renamed over it, so a failed write leaves the old file whole. A failure names the file
+        and the reason. Message thread. */
+    static juce::Result saveTextReference (const OrvoSamplerAudioProcessor& processor, int port, const juce::File& file);
 
     /** The template file of the library that a name means: the file named after a sub-folder of
         "Templates" with that name, else the first ".otp" file below "Templates" with that name

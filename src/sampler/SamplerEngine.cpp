@@ -110,7 +110,8 @@ SamplerEngine::~SamplerEngine()
 
 //==============================================================================
 void SamplerEngine::renderNextBlock (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi,
-                                     int startSample, int numSamples, juce::AudioBuffer<float>* dryOut) noexcept
+                                     int startSample, int numSamples, juce::AudioBuffer<float>* dryOut,
+                                     float trimGain) noexcept
 {
     numSamples = juce::jmax (0, numSamples);
     startSample = juce::jmax (0, startSample);
@@ -176,7 +177,7 @@ void SamplerEngine::renderNextBlock (juce::AudioBuffer<float>& output, const juc
     for (int channel = 1; channel <= numChannels; ++channel)
         mixChannel (channel, output, startSample, numSamples);
 
-    const float gain = masterGainLinear.load (std::memory_order_relaxed) * trimGainLinear.load (std::memory_order_relaxed);
+    const float gain = masterGainLinear.load (std::memory_order_relaxed) * trimGain;
 
     if (gain == 0.0f)
         output.clear (startSample, numSamples);
