@@ -223,7 +223,7 @@ LoudnessFitter::Measurement LoudnessFitter::measureNow (const GenerativeTemplate
 
     juce::String loadError;
 
-    if (! processor.loadGenerativeTemplate (templateFile.getFile(), loadError, false))
+    if (! processor.liveTemplate.loadGenerativeTemplate (templateFile.getFile(), loadError, false))
         return failedMeasurement ("Could not load the template for measuring: " + loadError);
 
     const int passes = juce::jmax (1, numPasses);
@@ -258,7 +258,7 @@ LoudnessFitter::Measurement LoudnessFitter::measureNow (const GenerativeTemplate
             midi.clear();
             processor.parameterMirror.updateEngineParameters();
             processor.generativeEngine.renderNextBlock (midi, fitBlockSize);
-            processor.samplerEngine.renderNextBlock (buffer, midi, 0, fitBlockSize, nullptr);
+            processor.samplerEngine.renderNextBlock (buffer, midi, 0, fitBlockSize, nullptr, processor.output.getTrimGainLinear());
             processor.masterEffects.process (buffer);
 
             meter.process (buffer.getReadPointer (0), buffer.getReadPointer (1), fitBlockSize);
