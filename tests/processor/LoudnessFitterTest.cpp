@@ -155,6 +155,11 @@ TEST (LoudnessFitterTrim, FitsInHalfDecibelStepsUnderThePeakCeilingWithinTheRang
 }
 
 //==============================================================================
+/** The same template, measured on the fitter's own thread. */
+class LoudnessFitterThreads : public LoudnessFitterTest
+{
+};
+
 namespace
 {
 /** Every result a fit's callback heard, and on which thread. */
@@ -184,7 +189,7 @@ void expectClearedAndCancelled (const LoudnessFitter::Result& r)
 }
 } // namespace
 
-TEST_F (LoudnessFitterTest, DeliversTheFitOnTheMessageThreadWhileItsTemplateIsStillLive)
+TEST_F (LoudnessFitterThreads, DeliversTheFitOnTheMessageThreadWhileItsTemplateIsStillLive)
 {
     int64_t liveTemplate = 1;
     LoudnessFitter fitter ([&liveTemplate] { return liveTemplate; });
@@ -222,7 +227,7 @@ TEST_F (LoudnessFitterTest, DeliversTheFitOnTheMessageThreadWhileItsTemplateIsSt
     EXPECT_EQ (heard.results.back().error, "This template has no parts to measure.");
 }
 
-TEST_F (LoudnessFitterTest, CancellingPublishesTheClearedStateAndNewerFitsSupersedeOlderOnes)
+TEST_F (LoudnessFitterThreads, CancellingPublishesTheClearedStateAndNewerFitsSupersedeOlderOnes)
 {
     LoudnessFitter fitter;
     HeardFits cancelled, superseded, latest;
@@ -252,7 +257,7 @@ TEST_F (LoudnessFitterTest, CancellingPublishesTheClearedStateAndNewerFitsSupers
     EXPECT_TRUE (latest.results.front().ok) << latest.results.front().error;
 }
 
-TEST_F (LoudnessFitterTest, AFitterDestroyedMidRenderNeverCallsBack)
+TEST_F (LoudnessFitterThreads, AFitterDestroyedMidRenderNeverCallsBack)
 {
     HeardFits heard;
 
