@@ -2,7 +2,7 @@
 // with its progress, cancellation and results that land only for the template still playing.
 #include "processor/LoudnessFitter.h"
 
-#include "ProcessorHarness.h"
+#include "processor/ProcessorHarness.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
