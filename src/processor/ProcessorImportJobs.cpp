@@ -80,18 +80,18 @@ juce::StringArray emptyMeasurePhrases (const ParsedMidiImport& import, int numer
 } // namespace
 
 //==============================================================================
-void OrvoSamplerAudioProcessor::loadInstrumentFromFolderAsync (const juce::File& folder, AutoMapper::PitchSource pitchSource,
+void LiveTemplate::loadInstrumentFromFolderAsync (const juce::File& folder, AutoMapper::PitchSource pitchSource,
                                                                AutoMapper::MappingMode mappingMode, InstrumentLoadCallback callback)
 {
-    if (generativeEngine.getLiveTemplate().parts.empty())
+    if (processor.generativeEngine.getLiveTemplate().parts.empty())
         addGenerativePart();
 
-    const int channel = generativeEngine.getLiveTemplate().parts.empty() ? 1 : getSelectedChannel();
+    const int channel = processor.generativeEngine.getLiveTemplate().parts.empty() ? 1 : getSelectedChannel();
     pathBeforeAutoMap = SamplerEngine::isValidChannel (channel) ? channelInstrumentFiles[(size_t) channel] : juce::String();
 
-    const std::weak_ptr<bool> alive = lifetimeToken;
+    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
 
-    samplerAsync.loadInstrumentFromFolderForChannelAsync (channel, folder, pitchSource, mappingMode,
+    processor.samplerAsync.loadInstrumentFromFolderForChannelAsync (channel, folder, pitchSource, mappingMode,
         [this, alive, channel, folder, callback]
         (bool ok, const juce::StringArray& notes, const juce::StringArray& warnings, const juce::String& error)
         {
@@ -104,7 +104,7 @@ void OrvoSamplerAudioProcessor::loadInstrumentFromFolderAsync (const juce::File&
                 // A mapped kit cannot be mapped again the same way from a step, so it records
                 // none, and older steps would refer to lanes that are gone.
                 if (syncDrumLanesToInstrument())
-                    undoHistory.clear();
+                    processor.undoHistory.clear();
             }
 
             if (callback != nullptr)
@@ -112,19 +112,19 @@ void OrvoSamplerAudioProcessor::loadInstrumentFromFolderAsync (const juce::File&
         });
 }
 
-void OrvoSamplerAudioProcessor::cancelAutoMapImport()
+void LiveTemplate::cancelAutoMapImport()
 {
-    const int channel = samplerEngine.lastAutoMappedChannel;
+    const int channel = processor.samplerEngine.lastAutoMappedChannel;
     const bool validChannel = SamplerEngine::isValidChannel (channel);
 
     if (validChannel)
-        samplerEngine.clearInstrumentForChannel (channel);
+        processor.samplerEngine.clearInstrumentForChannel (channel);
 
     // The whole record goes, its channel with it, so a second discard cannot clear a channel
     // that has been given another instrument since.
-    samplerEngine.lastAutoMappedInstrument.reset();
-    samplerEngine.lastAutoMapResults.clear();
-    samplerEngine.lastAutoMappedChannel = 0;
+    processor.samplerEngine.lastAutoMappedInstrument.reset();
+    processor.samplerEngine.lastAutoMapResults.clear();
+    processor.samplerEngine.lastAutoMappedChannel = 0;
 
     if (! validChannel)
         return;
@@ -139,32 +139,32 @@ void OrvoSamplerAudioProcessor::cancelAutoMapImport()
 
     // Only the part that owns the channel gets its instrument back; after the selection has moved
     // on, a reload would land in another part's channel.
-    const int selectedChannel = generativeEngine.getLiveTemplate().parts.empty() ? 1 : getSelectedChannel();
+    const int selectedChannel = processor.generativeEngine.getLiveTemplate().parts.empty() ? 1 : getSelectedChannel();
 
     if (channel != selectedChannel)
         return;
 
-    const std::weak_ptr<bool> alive = lifetimeToken;
+    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
 
     loadInstrumentAsync (juce::File (previous), [this, alive] (bool, const juce::StringArray&, const juce::StringArray&, const juce::String&)
     {
-        if (alive.lock() != nullptr && onHistoryChanged)
-            onHistoryChanged();
+        if (alive.lock() != nullptr && processor.onHistoryChanged)
+            processor.onHistoryChanged();
     });
 }
 
 //==============================================================================
-void OrvoSamplerAudioProcessor::loadImportedMidiAsync (const juce::File& file, MidiImportCallback callback)
+void LiveTemplate::loadImportedMidiAsync (const juce::File& file, MidiImportCallback callback)
 {
-    const bool hadPart = ! generativeEngine.getLiveTemplate().parts.empty();
-    const int partIndex = hadPart ? parameterMirror.getSelectedPartIndex() : 0;
+    const bool hadPart = ! processor.generativeEngine.getLiveTemplate().parts.empty();
+    const int partIndex = hadPart ? processor.parameterMirror.getSelectedPartIndex() : 0;
 
-    const auto quantise = (GenerativePart::MidiQuantize) (int) parameterMirror.parameterValue (ParamIDs::generativeMidiNoteLengthQuantize);
-    const bool melodyOnly = parameterMirror.parameterValue (ParamIDs::generativeMidiMelodyOnly) >= 0.5f;
-    const bool snapTriplets = parameterMirror.parameterValue (ParamIDs::generativeMidiSnapTriplets) >= 0.5f;
+    const auto quantise = (GenerativePart::MidiQuantize) (int) processor.parameterMirror.parameterValue (ParamIDs::generativeMidiNoteLengthQuantize);
+    const bool melodyOnly = processor.parameterMirror.parameterValue (ParamIDs::generativeMidiMelodyOnly) >= 0.5f;
+    const bool snapTriplets = processor.parameterMirror.parameterValue (ParamIDs::generativeMidiSnapTriplets) >= 0.5f;
 
     const int request = ++midiImportGeneration;
-    const std::weak_ptr<bool> alive = lifetimeToken;
+    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
 
     midiImportPool.addJob ([this, alive, file, quantise, melodyOnly, snapTriplets, request, partIndex, hadPart, callback]
     {
@@ -184,23 +184,23 @@ void OrvoSamplerAudioProcessor::loadImportedMidiAsync (const juce::File& file, M
                 return;
             }
 
-            const auto& templ = generativeEngine.getLiveTemplate();
+            const auto& templ = processor.generativeEngine.getLiveTemplate();
             const auto warnings = midiImportWarnings (file, *parsed, templ.meterNumerator, templ.meterDenominator);
 
             {
                 // The audio block replays the part's notes and moves its cursor in every block,
                 // and reads its kind to choose how it plays.
-                const ScopedProcessingSuspend suspend (*this);
-                auto& imports = generativeEngine.getMidiImports();
+                const ScopedProcessingSuspend suspend (processor);
+                auto& imports = processor.generativeEngine.getMidiImports();
 
                 if (partIndex < (int) imports.size())
                 {
                     auto& old = imports[(size_t) partIndex];
                     const bool restart = old.notes.empty() || parsed->notes.empty();
 
-                    if (partIndex < (int) generativeEngine.getNumPartStates())
+                    if (partIndex < (int) processor.generativeEngine.getNumPartStates())
                     {
-                        auto& cursor = generativeEngine.getPartState ((size_t) partIndex).midiNoteIndex;
+                        auto& cursor = processor.generativeEngine.getPartState ((size_t) partIndex).midiNoteIndex;
                         cursor = restart ? 0 : juce::jmin (cursor, (int64_t) parsed->notes.size() - 1);
                     }
 
@@ -208,7 +208,7 @@ void OrvoSamplerAudioProcessor::loadImportedMidiAsync (const juce::File& file, M
 
                     // Kind and file change together with the notes, so the part never names a
                     // file whose notes it does not play.
-                    auto& parts = generativeEngine.getLiveTemplate().parts;
+                    auto& parts = processor.generativeEngine.getLiveTemplate().parts;
 
                     if (hadPart && partIndex < (int) parts.size())
                     {
@@ -224,10 +224,10 @@ void OrvoSamplerAudioProcessor::loadImportedMidiAsync (const juce::File& file, M
     });
 }
 
-void OrvoSamplerAudioProcessor::replaceSelectedPartMidiAsync (const juce::File& file, MidiImportCallback callback)
+void LiveTemplate::replaceSelectedPartMidiAsync (const juce::File& file, MidiImportCallback callback)
 {
-    const auto& parts = generativeEngine.getLiveTemplate().parts;
-    const int index = parameterMirror.getSelectedPartIndex();
+    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
+    const int index = processor.parameterMirror.getSelectedPartIndex();
 
     if (parts.empty() || parts[(size_t) index].kind != GenerativePart::MidiImport)
     {
@@ -242,7 +242,7 @@ void OrvoSamplerAudioProcessor::replaceSelectedPartMidiAsync (const juce::File& 
     loadImportedMidiAsync (file, [this, index, previous, callback] (bool ok, const juce::String& error, const juce::String& warnings,
                                                                     int keyRoot, bool keyIsMinor)
     {
-        auto& partsNow = generativeEngine.getLiveTemplate().parts;
+        auto& partsNow = processor.generativeEngine.getLiveTemplate().parts;
 
         if (! ok && previous.getFullPathName().isNotEmpty() && index < (int) partsNow.size())
         {
@@ -250,7 +250,7 @@ void OrvoSamplerAudioProcessor::replaceSelectedPartMidiAsync (const juce::File& 
 
             if (part.kind != GenerativePart::MidiImport || part.importedMidi != previous)
             {
-                const ScopedProcessingSuspend suspend (*this);
+                const ScopedProcessingSuspend suspend (processor);
                 part.kind = GenerativePart::MidiImport;
                 part.importedMidi = previous;
             }
@@ -261,15 +261,16 @@ void OrvoSamplerAudioProcessor::replaceSelectedPartMidiAsync (const juce::File& 
     });
 }
 
-void OrvoSamplerAudioProcessor::supersedePendingJobs()
+void LiveTemplate::supersedePendingJobs()
 {
     // Each result checks its request number against the latest before it touches anything, so a
     // new number is all it takes: nothing of the old requests lands and none of them calls back.
-    samplerAsync.supersedePendingLoads();
+    processor.samplerAsync.supersedePendingLoads();
     ++midiImportGeneration;
+    ++jobGeneration;
 }
 
-juce::String OrvoSamplerAudioProcessor::midiImportWarnings (const juce::File& file, const ParsedMidiImport& import,
+juce::String LiveTemplate::midiImportWarnings (const juce::File& file, const ParsedMidiImport& import,
                                                             int meterNumerator, int meterDenominator)
 {
     const auto quotedName = "\"" + file.getFileNameWithoutExtension() + "\" ";
