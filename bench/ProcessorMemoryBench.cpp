@@ -138,13 +138,15 @@ static void ProcessorMemoryStarterTemplate (benchmark::State& state)
 
         juce::String error;
 
-        if (! processor->loadGenerativeTemplate (file, error, false) || ! processor->missingInstrumentFiles.isEmpty())
+        auto& live = processor->liveTemplate;
+
+        if (! live.loadGenerativeTemplate (file, error, false) || ! live.getMissingInstrumentFiles().isEmpty())
         {
-            state.SkipWithError ((error + processor->missingInstrumentFiles.joinIntoString (", ")).toRawUTF8());
+            state.SkipWithError ((error + live.getMissingInstrumentFiles().joinIntoString (", ")).toRawUTF8());
             return;
         }
 
-        processor->requestStart();
+        processor->transport.requestStart();
         render (*processor, 2.0);
         const auto resident = countGrowthSince (empty, state);
         const auto decoded = (double) decodedBytes (processor->samplerEngine) / mebibyte;
