@@ -11,9 +11,9 @@
 
 // A minute of held notes on one channel of the sampler: an instrument of looped mono 16-bit
 // 44.1 kHz zones, one root per octave (the form most sample libraries take), the channel filter
-// on, no effects, rendered at 48 kHz in 512-sample blocks. It is the
-// workload that bench/compare-peer.sh also gives another sampler, so the cost is counted the way
-// that script can count it for an outside program: CPU time of the rendering thread divided by the
+// on, no effects, rendered at 48 kHz in 512-sample blocks. It is the workload that
+// bench/compare-peer.sh also gives another sampler, so the cost is counted the way that script
+// can count it for an outside program: CPU time of the rendering thread divided by the
 // voice-seconds that sounded, from the first note-on until the first note-off. Loading and the
 // release tail are outside the count.
 //
