@@ -27,13 +27,6 @@ juce::File writeKit (const juce::File& folder, const juce::String& name, std::ve
     return tone.existsAsFile() ? file : juce::File();
 }
 
-juce::File writeTemplate (const juce::File& file, const GenerativeTemplate& t)
-{
-    juce::String error;
-    EXPECT_TRUE (t.writeToJsonFile (file, error)) << error;
-    return file;
-}
-
 /** Loads a template the way the editor does: the fresh template counts as saved. */
 void loadAsEditorDoes (ProcessorHarness& h, const juce::File& file)
 {
