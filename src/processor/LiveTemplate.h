@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -187,6 +188,9 @@ public:
         without calling back: they were asked for parts whose channels and indices a template
         load, a new template, a restored state or a reorder is about to give to other parts. */
     void supersedePendingJobs();
+    /** Moves on with every supersedePendingJobs: a job that finishes under another number than it
+        started with was asked for channels that have changed hands since. */
+    uint64_t getJobGeneration() const noexcept { return jobGeneration; }
     /** The warnings of an import: the key named by the file against its notes, and empty measures
         measured in the given meter; empty when neither applies. */
     static juce::String midiImportWarnings (const juce::File& file, const ParsedMidiImport& import,
@@ -275,6 +279,7 @@ private:
 
     juce::ThreadPool midiImportPool { 1 };
     std::atomic<int> midiImportGeneration { 0 };
+    uint64_t jobGeneration = 0;
 
     juce::StringArray instrumentLoadErrors;
 

@@ -2,6 +2,7 @@
 
 #include "processor/AutomationRecording.h"
 #include "processor/ExternalControlMap.h"
+#include "processor/InstrumentLibrarySave.h"
 #include "engine/GenerativeEngine.h"
 #include "processor/LiveTemplate.h"
 #include "processor/NamedStates.h"
@@ -34,8 +35,8 @@
 
     Its work is divided into topics, each an object that owns its state and says what may change
     it: the live template (files, edits, content, order, jobs), the transport, the part-parameter
-    mirror, named states, automation recording, template preloads, the output stages and remote
-    control. Beside them it holds the engines, which have methods of their own. Members are
+    mirror, named states, automation recording, template preloads, the output stages, remote
+    control and the saving of auto-mapped instruments into the library. Beside them it holds the engines, which have methods of their own. Members are
     declared in construction order, and that order is part of the design: the threads and pools
     that run jobs against other members are stopped and drained in the destructor before anything
     those jobs touch is destroyed.
@@ -119,6 +120,9 @@ public:
 
     SamplerEngine samplerEngine;
     SamplerEngineAsync samplerAsync { samplerEngine };
+    /** Writes the reviewed auto-mapped instrument into the library (its jobs run on the live
+        template's instrument-saving pool). */
+    InstrumentLibrarySave librarySave { samplerEngine, liveTemplate };
 
     OutputStages output { *this };
 

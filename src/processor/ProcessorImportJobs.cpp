@@ -230,6 +230,7 @@ void LiveTemplate::supersedePendingJobs()
     // new number is all it takes: nothing of the old requests lands and none of them calls back.
     processor.samplerAsync.supersedePendingLoads();
     ++midiImportGeneration;
+    ++jobGeneration;
 }
 
 juce::String LiveTemplate::midiImportWarnings (const juce::File& file, const ParsedMidiImport& import,

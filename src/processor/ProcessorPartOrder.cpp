@@ -91,10 +91,10 @@ bool LiveTemplate::applyPartOrder (const std::vector<int>& order)
         }
     };
 
-    for (auto& note : engine.pendingNoteOns)
+    for (auto& note : engine.getPendingNoteOns())
         moveNote (note);
 
-    for (auto& note : engine.pendingNoteOffs)
+    for (auto& note : engine.getPendingNoteOffs())
         moveNote (note);
 
     // A state captured with fewer parts than there are now holds settings only for those; the

@@ -146,15 +146,15 @@ TEST (PartOrder, PendingNotesFollowTheirParts)
 {
     FourParts f;
     auto& engine = f.h->generativeEngine;
-    engine.pendingNoteOns.push_back ({ 100, 60, 1, 0 });
-    engine.pendingNoteOffs.push_back ({ 200, 61, 2, 1 });
+    engine.getPendingNoteOns().push_back ({ 100, 60, 1, 0 });
+    engine.getPendingNoteOffs().push_back ({ 200, 61, 2, 1 });
 
     ASSERT_TRUE (f.reorder ({ 3, 2, 1, 0 }));
 
-    EXPECT_EQ (engine.pendingNoteOns.front().part, 3);
-    EXPECT_EQ (engine.pendingNoteOns.front().channel, 4);
-    EXPECT_EQ (engine.pendingNoteOffs.front().part, 2);
-    EXPECT_EQ (engine.pendingNoteOffs.front().channel, 3);
+    EXPECT_EQ (engine.getPendingNoteOns().front().part, 3);
+    EXPECT_EQ (engine.getPendingNoteOns().front().channel, 4);
+    EXPECT_EQ (engine.getPendingNoteOffs().front().part, 2);
+    EXPECT_EQ (engine.getPendingNoteOffs().front().channel, 3);
 }
 
 TEST (PartOrder, AStateWithFewerSettingsThanPartsKeepsItsOwnAndGainsNeutralOnes)

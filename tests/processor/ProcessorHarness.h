@@ -3,8 +3,6 @@
 
 #include "processor/OrvoSamplerAudioProcessor.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <optional>
 
@@ -139,15 +137,6 @@ inline void installTemplate (OrvoSamplerAudioProcessor& processor, GenerativeTem
     ScopedProcessingSuspend suspend (processor);
     processor.generativeEngine.installTemplate (std::move (t));
 }
-/** Writes a template file, creating its folder; fails the calling test when it cannot. */
-inline juce::File writeTemplate (const juce::File& file, const GenerativeTemplate& t)
-{
-    juce::String error;
-    file.getParentDirectory().createDirectory();
-    EXPECT_TRUE (t.writeToJsonFile (file, error)) << error;
-    return file;
-}
-
 /** Writes a Standard MIDI File of noteCount quarter notes rising by semitones from firstPitch. */
 inline juce::File writeMidiTheme (const juce::File& file, int noteCount, int firstPitch = 60)
 {

@@ -139,7 +139,7 @@ TEST (ProcessorTransport, PlayFromMeasureFivePutsTheEngineAndEveryPartThere)
 
     EXPECT_TRUE (h->transport.isPlaying());
     EXPECT_EQ (engine.getRenderPosition(), 384000);
-    EXPECT_EQ (engine.lastBlockStart, 384000);
+    EXPECT_EQ (engine.getLastBlockStart(), 384000);
     EXPECT_EQ (h->output.getMetronome().position, 384000);
 
     for (int i = 0; i < engine.getNumPartStates(); ++i)

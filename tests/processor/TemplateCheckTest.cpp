@@ -109,8 +109,10 @@ protected:
         state applied. */
     void loadFromFile (const GenerativeTemplate& t)
     {
+        const auto file = folder.getChildFile ("Check.otp");
         juce::String error;
-        ASSERT_TRUE (h->liveTemplate.loadGenerativeTemplate (writeTemplate (folder.getChildFile ("Check.otp"), t), error, false)) << error;
+        ASSERT_TRUE (t.writeToJsonFile (file, error)) << error;
+        ASSERT_TRUE (h->liveTemplate.loadGenerativeTemplate (file, error, false)) << error;
     }
 
     /** Makes the template live exactly as given (a file would clamp some values on reading) and

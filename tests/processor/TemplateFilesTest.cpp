@@ -18,6 +18,14 @@ GenerativePart midiPart (const juce::String& name, int channel, const juce::File
     return part;
 }
 
+juce::File writeTemplate (const juce::File& file, const GenerativeTemplate& t)
+{
+    juce::String error;
+    file.getParentDirectory().createDirectory();
+    EXPECT_TRUE (t.writeToJsonFile (file, error)) << error;
+    return file;
+}
+
 bool sameBytes (const juce::File& a, const juce::File& b)
 {
     juce::MemoryBlock x, y;

@@ -68,14 +68,14 @@ protected:
         for (const auto& [file, channel] : parts)
         {
             engine.addPart();
-            engine.liveTemplate.parts.back().instrument = file;
-            engine.liveTemplate.parts.back().midiChannel = channel;
+            engine.getLiveTemplate().parts.back().instrument = file;
+            engine.getLiveTemplate().parts.back().midiChannel = channel;
         }
 
         const auto templateFile = templates.getChildFile (name + ".otp");
         templates.createDirectory();
         juce::String error;
-        EXPECT_TRUE (engine.liveTemplate.writeToJsonFile (templateFile, error)) << error;
+        EXPECT_TRUE (engine.getLiveTemplate().writeToJsonFile (templateFile, error)) << error;
         return templateFile;
     }
 

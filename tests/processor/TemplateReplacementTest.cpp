@@ -27,6 +27,13 @@ juce::File writeKit (const juce::File& folder, const juce::String& name, std::ve
     return tone.existsAsFile() ? file : juce::File();
 }
 
+juce::File writeTemplateFile (const juce::File& file, const GenerativeTemplate& t)
+{
+    juce::String error;
+    EXPECT_TRUE (t.writeToJsonFile (file, error)) << error;
+    return file;
+}
+
 /** Loads a template the way the editor does: the fresh template counts as saved. */
 void loadAsEditorDoes (ProcessorHarness& h, const juce::File& file)
 {
@@ -70,14 +77,14 @@ struct Files
         drums.drumLanes[0].key = 35;
         drums.instrument = newKit;
         t.parts = { drums, partOnChannel ("Pad", 2) };
-        return writeTemplate (folder.getChildFile ("Next.otp"), t);
+        return writeTemplateFile (folder.getChildFile ("Next.otp"), t);
     }
 
     juce::File twoPlainParts (const juce::String& name)
     {
         GenerativeTemplate t;
         t.parts = { partOnChannel ("Lead", 1), partOnChannel ("Bass", 2) };
-        return writeTemplate (folder.getChildFile (name + ".otp"), t);
+        return writeTemplateFile (folder.getChildFile (name + ".otp"), t);
     }
 };
 } // namespace
@@ -187,7 +194,7 @@ TEST (StaleJobs, DiscardingAnAutoMapOfTheOldTemplateLeavesTheNewOneAlone)
         GenerativeTemplate first;
         first.parts = { partOnChannel ("Lead", 1) };
         first.parts[0].instrument = writeSineInstrument (files.folder.getChildFile ("Before"), "Before");
-        loadAsEditorDoes (h, writeTemplate (files.folder.getChildFile ("First.otp"), first));
+        loadAsEditorDoes (h, writeTemplateFile (files.folder.getChildFile ("First.otp"), first));
 
         const auto samples = files.folder.getChildFile ("Samples");
         writeSineWav (samples.getChildFile ("Pad_C4.wav"), 261.63);
@@ -257,8 +264,8 @@ TEST (StaleJobs, AMidiImportStartedForTheOldPartsNeverLands)
         next.parts[0].kind = GenerativePart::MidiImport;
         next.parts[0].importedMidi = nextTheme;
 
-        loadAsEditorDoes (h, writeTemplate (folder.getChildFile ("First.otp"), first));
-        const auto nextFile = writeTemplate (folder.getChildFile ("Next.otp"), next);
+        loadAsEditorDoes (h, writeTemplateFile (folder.getChildFile ("First.otp"), first));
+        const auto nextFile = writeTemplateFile (folder.getChildFile ("Next.otp"), next);
 
         h->parameterMirror.selectGenerativePartAndLoad (0);
         bool called = false;
@@ -311,13 +318,13 @@ TEST (TemplateInstruments, APartWithoutAnInstrumentStartsOnACleanChannel)
     first.parts = { partOnChannel ("Lead", 1), partOnChannel ("Bass", 2) };
     first.parts[0].instrument = sine;
     first.parts[1].instrument = gone;
-    loadAsEditorDoes (h, writeTemplate (folder.getChildFile ("First.otp"), first));
+    loadAsEditorDoes (h, writeTemplateFile (folder.getChildFile ("First.otp"), first));
     ASSERT_TRUE (h->samplerEngine.channels[1].instrumentLoaded);
     ASSERT_EQ (h->liveTemplate.getChannelMissingInstrumentFile (2), gone.getFullPathName());
 
     GenerativeTemplate second;
     second.parts = { partOnChannel ("Lead", 1), partOnChannel ("Bass", 2) };
-    loadAsEditorDoes (h, writeTemplate (folder.getChildFile ("Second.otp"), second));
+    loadAsEditorDoes (h, writeTemplateFile (folder.getChildFile ("Second.otp"), second));
 
     for (const int channel : { 1, 2 })
     {
@@ -355,7 +362,7 @@ TEST (TemplateInstruments, ARestoredStateClearsTheChannelOfAPartWithoutAnInstrum
     GenerativeTemplate withInstrument;
     withInstrument.parts = { partOnChannel ("Lead", 1) };
     withInstrument.parts[0].instrument = sine;
-    loadAsEditorDoes (h, writeTemplate (folder.getChildFile ("With.otp"), withInstrument));
+    loadAsEditorDoes (h, writeTemplateFile (folder.getChildFile ("With.otp"), withInstrument));
     ASSERT_TRUE (h->samplerEngine.channels[1].instrumentLoaded);
 
     // The state of a processor whose part 1 has no instrument.
@@ -364,7 +371,7 @@ TEST (TemplateInstruments, ARestoredStateClearsTheChannelOfAPartWithoutAnInstrum
         ProcessorHarness other;
         GenerativeTemplate without;
         without.parts = { partOnChannel ("Lead", 1) };
-        loadAsEditorDoes (other, writeTemplate (folder.getChildFile ("Without.otp"), without));
+        loadAsEditorDoes (other, writeTemplateFile (folder.getChildFile ("Without.otp"), without));
         other->getStateInformation (state);
     }
 
