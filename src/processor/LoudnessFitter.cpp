@@ -64,6 +64,11 @@ LoudnessFitter::LoudnessFitter (std::function<int64_t()> nameOfLiveTemplate)
 {
 }
 
+std::function<int64_t()> LoudnessFitter::liveTemplateOf (OrvoSamplerAudioProcessor& processor)
+{
+    return [&processor] { return (int64_t) processor.liveTemplate.getJobGeneration(); };
+}
+
 LoudnessFitter::~LoudnessFitter()
 {
     // A result the stopped fit posted finds `self` gone and is dropped.

@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+class OrvoSamplerAudioProcessor;
+
 /**
     Finds the loudness trim that makes a template play at -21 LUFS with its loudest peak at or
     below -3 dBFS, without disturbing what the user hears.
@@ -77,6 +79,10 @@ public:
     /** An idle fitter. liveTemplateName names the live template (see above); an empty function
         lets every result land. */
     explicit LoudnessFitter (std::function<int64_t()> liveTemplateName = {});
+
+    /** The name of a processor's live template for a fitter: it changes whenever a template
+        load, a new template, a restored state or a reorder makes a result of the old one stale. */
+    static std::function<int64_t()> liveTemplateOf (OrvoSamplerAudioProcessor& processor);
 
     /** Stops a running fit (waiting up to 30 s); its callback is not called. */
     ~LoudnessFitter() override;

@@ -10,6 +10,7 @@
 #include "processor/PartParameterMirror.h"
 #include "processor/ProcessorTransport.h"
 #include "processor/RemoteControl.h"
+#include "processor/TemplateCheck.h"
 #include "processor/TemplatePreload.h"
 #include "processor/UndoHistory.h"
 #include "sampler/EffectsChain.h"
@@ -100,6 +101,10 @@ public:
 
     /** Expires when the processor starts to go: jobs that call back later check it first. */
     std::weak_ptr<bool> getLifetimeToken() const noexcept { return lifetimeToken; }
+
+    using TemplateCheckFinding = ::TemplateCheckFinding;
+    /** Why parts of the live template are silent or odd, in the live settings and every named state. */
+    std::vector<TemplateCheckFinding> checkTemplate() const { return TemplateCheck::check (*this); }
 
     //==============================================================================
     // The topics and the engines, in construction order.

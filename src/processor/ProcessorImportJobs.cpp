@@ -1,8 +1,7 @@
 #include "processor/OrvoSamplerAudioProcessor.h"
 
+#include "engine/MidiEmptyMeasures.h"
 #include "processor/ParamIDs.h"
-
-#include <cmath>
 
 // Filling a part from something other than an instrument file: a folder of samples mapped by the
 // sampler, or a Standard MIDI File parsed on the MIDI-import pool. Results come back on the
@@ -22,58 +21,22 @@ juce::String emptyMeasures (int count)
     return juce::String (count) + " empty measure" + (count != 1 ? "s" : "");
 }
 
-/** A measure number from a floored or ceiled quotient; a file with absurd times must not
-    overflow the conversion. */
-int measureNumber (double measures)
-{
-    return (int) juce::jlimit (-1.0e9, 1.0e9, measures);
-}
-
 /** Leading and trailing silence and the longest inner run of empty measures, as phrases. */
 juce::StringArray emptyMeasurePhrases (const ParsedMidiImport& import, int numerator, int denominator)
 {
     juce::StringArray phrases;
-    const double m = numerator * 4.0 / (denominator >= 2 ? denominator : 1);
+    const auto empty = MidiEmptyMeasures::of (import, numerator, denominator);
 
-    if (m <= 0.0 || import.notes.empty())
-        return phrases;
+    if (empty.leading > 0)
+        phrases.add ("starts with " + emptyMeasures (empty.leading));
 
-    constexpr double e = 0.0001;
-    const auto& first = import.notes.front();
-    const int leading = measureNumber (std::floor (first.startBeats / m + e));
-
-    double end = juce::jmax (first.startBeats + first.lengthBeats, 0.0);
-    int longestGap = 0;
-    int gapStart = 0;
-
-    for (size_t i = 1; i < import.notes.size(); ++i)
-    {
-        const auto& note = import.notes[i];
-        const int previousEndMeasure = measureNumber (std::ceil (end / m - e));
-        const int startMeasure = measureNumber (std::floor (note.startBeats / m + e));
-        const int gap = startMeasure - previousEndMeasure;
-
-        // Strictly greater, so the earliest of equally long gaps is the one named.
-        if (gap > longestGap)
-        {
-            longestGap = gap;
-            gapStart = previousEndMeasure + 1;
-        }
-
-        end = juce::jmax (end, note.startBeats + note.lengthBeats);
-    }
-
-    const int trailing = measureNumber (std::floor ((import.lengthBeats - end) / m + e));
-
-    if (leading > 0)
-        phrases.add ("starts with " + emptyMeasures (leading));
-
-    if (trailing > 0)
-        phrases.add ("ends with " + emptyMeasures (trailing));
+    if (empty.trailing > 0)
+        phrases.add ("ends with " + emptyMeasures (empty.trailing));
 
     // A single empty measure between phrases is ordinary music, not a second theme.
-    if (longestGap >= 2)
-        phrases.add ("has " + juce::String (longestGap) + " empty measures in a row from measure " + juce::String (gapStart));
+    if (empty.longestGap >= 2)
+        phrases.add ("has " + juce::String (empty.longestGap) + " empty measures in a row from measure "
+                     + juce::String (empty.longestGapStart));
 
     return phrases;
 }

@@ -271,3 +271,22 @@ TEST_F (LoudnessFitterThreads, AFitterDestroyedMidRenderNeverCallsBack)
     EXPECT_TRUE (heard.results.empty());
     EXPECT_EQ (temporaryTemplateCount(), 0);
 }
+
+TEST (LoudnessFitterLiveTemplate, TheProcessorsTemplateNameChangesWhenAResultWouldBeStale)
+{
+    ProcessorHarness h;
+    const auto name = LoudnessFitter::liveTemplateOf (*h);
+
+    h->liveTemplate.addGenerativePart();
+    h->liveTemplate.addGenerativePart();
+    auto before = name();
+    h->liveTemplate.setGenerativeTemplateMoods ({ "Calm" });
+    EXPECT_EQ (name(), before) << "an edit keeps the template";
+
+    h->liveTemplate.moveGenerativePart (1, 2);
+    EXPECT_NE (name(), before) << "a reorder";
+
+    before = name();
+    h->liveTemplate.newGenerativeTemplate();
+    EXPECT_NE (name(), before) << "a new template";
+}
