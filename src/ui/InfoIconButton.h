@@ -9,7 +9,7 @@
 class InfoIconButton : public juce::Button
 {
 public:
-    using juce::Button::Button;
+    explicit InfoIconButton (const juce::String& buttonName = {}) : juce::Button (buttonName) {}
     ~InfoIconButton() override;
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;

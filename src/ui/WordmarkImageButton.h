@@ -12,7 +12,7 @@
 class WordmarkImageButton : public juce::Button
 {
 public:
-    using juce::Button::Button;
+    explicit WordmarkImageButton (const juce::String& buttonName = {}) : juce::Button (buttonName) {}
     ~WordmarkImageButton() override;
 
     juce::Image image;
