@@ -14,6 +14,16 @@ const auto blue = juce::Colour (0xFF0000FF);
 const auto white = juce::Colour (0xFFFFFFFF);
 const auto yellow = juce::Colour (0xFFFFFF00);
 
+// A blue square picture with red corner squares of the given side.
+juce::Image cornerPicture (int size, int corner)
+{
+    auto picture = solid (size, size, blue);
+    for (auto x : { 0, size - corner })
+        for (auto y : { 0, size - corner })
+            picture.clear ({ x, y, corner, corner }, red);
+    return picture;
+}
+
 std::shared_ptr<Skin> skinWith (const juce::String& kind, Skin::ControlLayers layers)
 {
     auto skin = std::make_shared<Skin>();
@@ -129,13 +139,9 @@ TEST (OrvoLookAndFeel, SkinPanelChoosesThePictureByPixelScale)
 
 TEST (OrvoLookAndFeel, NineSliceKeepsCornersAndSkipsEmptyMiddle)
 {
-    // A 100 x 100 picture: red 20-pixel corners, blue elsewhere; drawn over an 80 x 24 button.
-    auto picture = solid (100, 100, blue);
-    for (auto corner : { juce::Point<int> (0, 0), { 80, 0 }, { 0, 80 }, { 80, 80 } })
-        picture.clear ({ corner.x, corner.y, 20, 20 }, red);
-
+    // A 100 x 100 picture with red 20-pixel corners, drawn over an 80 x 24 button.
     Skin::Art skinArt;
-    skinArt.image1x = picture;
+    skinArt.image1x = cornerPicture (100, 20);
     const auto image = paint (80, 24, 1.0f, [&] (juce::Graphics& g)
                               { OrvoLookAndFeel::drawSkinPanel (g, skinArt, 20, { 0, 0, 80, 24 }, 1.0f); });
 
@@ -153,21 +159,19 @@ TEST (OrvoLookAndFeel, NineSliceKeepsCornersAndSkipsEmptyMiddle)
 
 TEST (OrvoLookAndFeel, TwoTimesPictureOnDoubleScaleTakesTheSliceDoubledInTheSource)
 {
-    // Only a 2x picture, 40 x 40 with red 8-pixel corners: a slice of 4 (1x pixels) takes the 8 x 8
-    // corners and draws them as 4 x 4 logical (8 x 8 physical) squares.
-    auto picture = solid (40, 40, blue);
-    for (auto corner : { juce::Point<int> (0, 0), { 32, 0 }, { 0, 32 }, { 32, 32 } })
-        picture.clear ({ corner.x, corner.y, 8, 8 }, red);
-
+    // Only a 2x picture, 40 x 40 with red 8-pixel corners, over 200 x 200 at scale 2: a slice of 4
+    // takes the 8 x 8 source corners and draws them 4 x 4 (8 x 8 physical pixels). Taking 4-pixel
+    // corners would stretch the rest of the red across the top edge.
     Skin::Art skinArt;
-    skinArt.image2x = picture;
-    const auto image = paint (40, 40, 2.0f, [&] (juce::Graphics& g)
-                              { OrvoLookAndFeel::drawSkinPanel (g, skinArt, 4, { 0, 0, 40, 40 }, 2.0f); });
+    skinArt.image2x = cornerPicture (40, 8);
+    const auto image = paint (200, 200, 2.0f, [&] (juce::Graphics& g)
+                              { OrvoLookAndFeel::drawSkinPanel (g, skinArt, 4, { 0, 0, 200, 200 }, 2.0f); });
 
-    EXPECT_TRUE (near (image.getPixelAt (3, 3), red));
-    EXPECT_TRUE (near (image.getPixelAt (76, 76), red));
-    EXPECT_TRUE (near (image.getPixelAt (12, 3), blue)); // past the 8 physical corner pixels
-    EXPECT_TRUE (near (image.getPixelAt (40, 40), blue));
+    EXPECT_TRUE (near (image.getPixelAt (6, 6), red));
+    EXPECT_TRUE (near (image.getPixelAt (393, 393), red));
+    EXPECT_TRUE (near (image.getPixelAt (12, 3), blue));
+    EXPECT_TRUE (near (image.getPixelAt (30, 3), blue));
+    EXPECT_TRUE (near (image.getPixelAt (200, 200), blue));
 }
 
 TEST (OrvoLookAndFeel, KnobPicturesFitTheSquareAndPointerTurns)
