@@ -41,7 +41,7 @@ TEST (PartReadoutLabel, ChevronOnlyWithTextAndDropdown)
     EXPECT_FLOAT_EQ (f.label.arrowArea.getX(), 175.5f);
     EXPECT_FLOAT_EQ (f.label.arrowArea.getWidth(), 9.0f);
 
-    f.label.setText ("Part 1", juce::dontSendNotification);
+    f.label.setText ("Bass", juce::dontSendNotification);
     EXPECT_NEAR (f.chevronBrightness(), 0.5f, 0.05f);
 
     f.label.showsDropdown = false;
@@ -51,7 +51,7 @@ TEST (PartReadoutLabel, ChevronOnlyWithTextAndDropdown)
 TEST (PartReadoutLabel, TurnsHotOverTheLabelOnlyAfterItsFirstPaint)
 {
     LabelFixture f;
-    f.label.setText ("Part 1", juce::dontSendNotification);
+    f.label.setText ("Bass", juce::dontSendNotification);
 
     f.moveTo (180, 15);
     EXPECT_FALSE (f.label.arrowHot) << "no chevron place before the first paint";
