@@ -55,10 +55,7 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
         });
     }
 
-    audioProcessor.liveTemplate.setTemplateFileRequestHandler ([this] (const juce::File& file)
-    {
-        loadingTemplateName = file.getFileNameWithoutExtension();
-    });
+    audioProcessor.liveTemplate.setTemplateFileRequestHandler ([this] (const juce::File& file) { loadTemplateFileNow (file); });
 
     buildControls();
 
@@ -206,6 +203,27 @@ void OrvoSamplerAudioProcessorEditor::storeLibraryPromptedFlag()
     juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
     if (! settings.getBoolValue ("orvoLibraryPrompted", false))
         storeLibrarySetting ("orvoLibraryPrompted", true);
+}
+
+//==============================================================================
+void OrvoSamplerAudioProcessorEditor::loadTemplateFileNow (const juce::File& file)
+{
+    juce::String error;
+    if (audioProcessor.liveTemplate.loadGenerativeTemplate (file, error))
+    {
+        audioProcessor.liveTemplate.markTemplateSaved();
+        midiFileImported = false;
+        showPageForSelectedPart();
+        return;
+    }
+
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle ("Template Not Loaded")
+                                      .withMessage (error.isNotEmpty() ? error : "The template " + file.getFullPathName() + " could not be opened.")
+                                      .withButton ("OK")
+                                      .withAssociatedComponent (this),
+                                  nullptr);
 }
 
 //==============================================================================
@@ -390,7 +408,23 @@ void OrvoSamplerAudioProcessorEditor::resized()
 //==============================================================================
 void OrvoSamplerAudioProcessorEditor::NonFiniteDiagnosticTimer::timerCallback()
 {
-    editor.endTapGestureWhenIdle (juce::Time::getMillisecondCounter());
+    editor.refresh();
+}
+
+void OrvoSamplerAudioProcessorEditor::refresh()
+{
+    // Templates load and parts are selected from outside the editor too (OSC, undo, a finished
+    // job): the page follows the selected part's kind whenever the part list or the selection moved.
+    const int partCount = (int) audioProcessor.liveTemplate.copyLiveTemplate().parts.size();
+    const int selected = audioProcessor.parameterMirror.getSelectedPartIndex();
+    if (partCount != shownPartCount || selected != shownSelectedPart)
+    {
+        shownPartCount = partCount;
+        shownSelectedPart = selected;
+        showPageForSelectedPart();
+    }
+
+    endTapGestureWhenIdle (juce::Time::getMillisecondCounter());
 }
 
 void OrvoSamplerAudioProcessorEditor::installAsEditorOf (OrvoSamplerAudioProcessor& processor)

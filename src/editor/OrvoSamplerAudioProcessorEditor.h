@@ -207,6 +207,10 @@ public:
 
     TopLevelTab getCurrentTopLevelTab() const noexcept { return currentTopLevelTab; }
 
+    /** Loads a template file as the current template; a file that cannot be read leaves the
+        template as it was and says why in an alert. */
+    void loadTemplateFileNow (const juce::File& file);
+
     //==============================================================================
     // The control kits: style the bundle, add it, bind it to its parameter and record the binding.
     void addKnob (KnobControl& control, const juce::String& parameterId, const juce::String& caption, juce::Colour colour);
@@ -236,6 +240,7 @@ private:
     void buildControls();
     void buildPartControls();
     void showPageForSelectedPart();
+    void refresh();
     void updatePageVisibility();
     juce::Label& noticeLabelFor (TopLevelTab tab);
     void storeLibraryPromptedFlag();
@@ -304,6 +309,10 @@ private:
     // Choosers and the state of the MIDI file import.
     std::unique_ptr<juce::FileChooser> fileChooser;
     bool midiFileImported = false;
+
+    // What the 250 ms refresh showed last; -1 so that its first tick updates everything.
+    int shownPartCount = -1;
+    int shownSelectedPart = -1;
 
     // The refresh's diagnostics.
     juce::Label nonFiniteLabel, preloadDiagnosticLabel;

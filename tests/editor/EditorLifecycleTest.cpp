@@ -108,9 +108,9 @@ TEST_F (EditorTest, PageWithoutPartsSaysSo)
                 ++textPixels;
     EXPECT_GT (textPixels, 50);
 
+    // A template that arrives later (loaded from elsewhere) fills the page at the next refresh.
     installParts (harness, { GenerativePart::Generative });
-    editor = openEditor();
-    EXPECT_FALSE (EditorAccess::generativeNoticeLabel (*editor).isVisible());
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! notice.isVisible(); }, 1000));
     EXPECT_TRUE (EditorAccess::restKnob (*editor).slider.isVisible());
 }
 
@@ -131,4 +131,16 @@ TEST_F (EditorTest, ProcessorMakesTheInstalledEditor)
     auto* ours = dynamic_cast<Editor*> (made.get());
     ASSERT_NE (ours, nullptr);
     ours->showLibraryPrompt = [this] { ++libraryPrompts; };
+}
+
+TEST_F (EditorTest, TemplateFileHandedToTheApplicationIsLoadedByTheEditor)
+{
+    const auto templates = builtResourcesFolder().getChildFile ("StarterContent/Templates");
+    const auto files = templates.findChildFiles (juce::File::findFiles, true, "*.otp");
+    ASSERT_FALSE (files.isEmpty()) << templates.getFullPathName();
+
+    processor().liveTemplate.requestTemplateFile (files.getFirst());
+    const auto live = processor().liveTemplate.copyLiveTemplate();
+    EXPECT_FALSE (live.parts.empty());
+    EXPECT_FALSE (EditorAccess::generativeNoticeLabel (*editor).isVisible() && live.parts.front().kind == GenerativePart::Generative);
 }
