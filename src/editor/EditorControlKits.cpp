@@ -23,10 +23,6 @@ void styleCaption (juce::Label& caption, const juce::String& text, float fontHei
     caption.setInterceptsMouseClicks (false, false);
 }
 
-float distanceFromCentre (const juce::Component& c, int x, int y)
-{
-    return juce::Point<float> ((float) x, (float) y).getDistanceFrom (c.getLocalBounds().toFloat().getCentre());
-}
 } // namespace
 
 OrvoSamplerAudioProcessorEditor::KnobControl::KnobControl()
@@ -39,55 +35,21 @@ OrvoSamplerAudioProcessorEditor::TickKnobControl::TickKnobControl()
     styleRotary (slider, true);
 }
 
-bool OrvoSamplerAudioProcessorEditor::TickKnobControl::Slider::hitTest (int x, int y)
-{
-    const int textBoxHeight = getTextBoxHeight();
-    return (getTextBoxPosition() == TextBoxBelow && y >= getHeight() - textBoxHeight)
-           || distanceFromCentre (*this, x, y) <= TickKnobControl::hitRadius;
-}
-
 OrvoSamplerAudioProcessorEditor::ArcKnobControl::ArcKnobControl (float arcRadius, float innerHitRadius, float outerHitRadius,
                                                                  float startAngle, float endAngle)
 {
     slider.arcRadius = arcRadius;
-    slider.innerHitRadius = innerHitRadius;
-    slider.outerHitRadius = outerHitRadius;
+    slider.hitInnerRadius = innerHitRadius;
+    slider.hitOuterRadius = outerHitRadius;
+    slider.arcStartAngle = startAngle;
+    slider.arcEndAngle = endAngle;
     styleRotary (slider, false);
     slider.setRotaryParameters (startAngle, endAngle, true);
-}
-
-bool OrvoSamplerAudioProcessorEditor::ArcKnobControl::Slider::hitTest (int x, int y)
-{
-    const float d = distanceFromCentre (*this, x, y);
-    return d >= innerHitRadius && d <= outerHitRadius;
-}
-
-void OrvoSamplerAudioProcessorEditor::ArcKnobControl::Slider::mouseEnter (const juce::MouseEvent& e)
-{
-    juce::Slider::mouseEnter (e);
-    if (onMouseEnter != nullptr)
-        onMouseEnter();
-}
-
-void OrvoSamplerAudioProcessorEditor::ArcKnobControl::Slider::mouseExit (const juce::MouseEvent& e)
-{
-    juce::Slider::mouseExit (e);
-    if (onMouseExit != nullptr)
-        onMouseExit();
 }
 
 OrvoSamplerAudioProcessorEditor::CircularKnobControl::CircularKnobControl()
 {
     styleRotary (slider, true);
-}
-
-bool OrvoSamplerAudioProcessorEditor::CircularKnobControl::Slider::hitTest (int x, int y)
-{
-    if (bottomHitStrip > 0 && y >= getHeight() - bottomHitStrip)
-        return true;
-    if (hitRadius > 0.0f)
-        return distanceFromCentre (*this, x, y) <= hitRadius;
-    return juce::Slider::hitTest (x, y);
 }
 
 //==============================================================================
@@ -149,7 +111,7 @@ void OrvoSamplerAudioProcessorEditor::addArcKnob (ArcKnobControl& control, const
     {
         if (activeArcKnob == &control)
         {
-            arcValueBubble.setText (control.slider.getTextFromValue (control.slider.getValue()), juce::dontSendNotification);
+            arcValueBubble.text = control.slider.getTextFromValue (control.slider.getValue());
             arcValueBubble.repaint();
         }
     };
@@ -195,8 +157,8 @@ void OrvoSamplerAudioProcessorEditor::showArcValueBubble (ArcKnobControl& contro
     else
         x = arcOnLeft ? juce::jmax (cx - r, gain.getX() - bubbleWidth) : juce::jmin (cx + r, gain.getRight() + bubbleWidth);
 
-    arcValueBubblePointsRight = bubbleLeft;
-    arcValueBubble.setText (control.slider.getTextFromValue (control.slider.getValue()), juce::dontSendNotification);
+    arcValueBubble.pointsRight = bubbleLeft;
+    arcValueBubble.text = control.slider.getTextFromValue (control.slider.getValue());
     arcValueBubble.setBounds (bubbleLeft ? x - bubbleWidth : x, gain.getY() + gain.getHeight() / 2 - bubbleHeight / 2,
                               bubbleWidth, bubbleHeight);
     arcValueBubble.setVisible (true);
@@ -252,12 +214,30 @@ void OrvoSamplerAudioProcessorEditor::addCaptionedCombo (juce::ComboBox& box, ju
     controlParameterIds[&box] = parameterId;
 }
 
+void OrvoSamplerAudioProcessorEditor::addVelocityRangeKnob (VelocityRangeKnob& knob, const juce::String& minParameterId,
+                                                            const juce::String& maxParameterId, const juce::String& caption)
+{
+    addAndMakeVisible (knob);
+    knob.captionLabel.setText (caption, juce::dontSendNotification);
+    knob.captionLabel.attachToComponent (&knob, false);
+    knob.captionLabel.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (knob.captionLabel);
+    knob.ringSlider.setComponentID (minParameterId);
+    knob.innerSlider.setComponentID (maxParameterId);
+    bindSlider (knob.ringSlider, minParameterId, knob.minAttachment);
+    bindSlider (knob.innerSlider, maxParameterId, knob.maxAttachment);
+    knob.refreshValueLabel();
+    knob.ringSlider.onDragStart = [this, minParameterId] { pickForMidiLearn (minParameterId); };
+    knob.innerSlider.onDragStart = [this, maxParameterId] { pickForMidiLearn (maxParameterId); };
+}
+
 void OrvoSamplerAudioProcessorEditor::addToggle (juce::TextButton& button, juce::Label& caption, const juce::String& parameterId,
                                                  std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment,
                                                  juce::Colour onColour, std::function<void()> onClick)
 {
     button.setClickingTogglesState (true);
     button.setColour (juce::TextButton::buttonOnColourId, onColour);
+    button.setColour (OrvoLookAndFeel::toggleOutlineColourId, OrvoLookAndFeel::textDim);
     addAndMakeVisible (button);
     caption.setJustificationType (juce::Justification::centred);
     caption.setFont (juce::Font (11.0f, juce::Font::bold));

@@ -10,9 +10,8 @@ namespace
 constexpr int editorWidth = 1240;
 constexpr int editorHeight = 1000;
 
-const juce::Colour accentBlue { 0xff4a9eff };
-const juce::Colour amber { 0xffffb340 };
-const juce::Colour pageBackground { 0xff1c1d21 };
+const juce::Colour accentBlue = OrvoLookAndFeel::accentBlue;
+const juce::Colour amber = OrvoLookAndFeel::accentAmber;
 
 /** The parameter that shows one part setting for the selected part, as the part-setting table
     names it, so that no control lists a setting's ID a second time. */
@@ -231,10 +230,10 @@ void OrvoSamplerAudioProcessorEditor::loadTemplateFileNow (const juce::File& fil
 
 void OrvoSamplerAudioProcessorEditor::buildControls()
 {
-    addArcKnob (attackKnob, ParamIDs::attack, "Attack", amber, true, true);
-    addArcKnob (decayKnob, ParamIDs::decay, "Decay", amber, true, false);
-    addArcKnob (sustainKnob, ParamIDs::sustain, "Sustain", amber, false, true);
-    addArcKnob (releaseKnob, ParamIDs::release, "Release", amber, false, false);
+    addArcKnob (attackKnob, ParamIDs::attack, "Attack", OrvoLookAndFeel::accentDarkOrange, true, true);
+    addArcKnob (decayKnob, ParamIDs::decay, "Decay", OrvoLookAndFeel::accentDarkYellow, true, false);
+    addArcKnob (sustainKnob, ParamIDs::sustain, "Sustain", OrvoLookAndFeel::accentDarkGreen, false, true);
+    addArcKnob (releaseKnob, ParamIDs::release, "Release", OrvoLookAndFeel::accentDarkOrange, false, false);
 
     addTickKnob (cutoffKnob, partParameterId (&GenerativePart::filterCutoff), "Cutoff Freq");
     ValueTextFormat::wholeHertz().applyTo (cutoffKnob.slider);
@@ -247,7 +246,6 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
 
     arcValueBubble.setAlwaysOnTop (true);
     arcValueBubble.setInterceptsMouseClicks (false, false);
-    arcValueBubble.setJustificationType (juce::Justification::centred);
     addChildComponent (arcValueBubble);
 
     for (auto* button : { &gainDownButton, &gainUpButton })
@@ -287,6 +285,8 @@ void OrvoSamplerAudioProcessorEditor::buildPartControls()
     ValueTextFormat::decibels().applyTo (volumeKnob.slider);
     addTickKnob (panKnob, partParameterId (&GenerativePart::pan), "Pan");
     ValueTextFormat::pan().applyTo (panKnob.slider);
+    addVelocityRangeKnob (velocityRangeKnob, partParameterId (&GenerativePart::velocityMin),
+                          partParameterId (&GenerativePart::velocityMax), "Vel Range");
 
     addKnob (phraseLengthKnob, partParameterId (&GenerativePart::phraseLength), "Phrase Len", amber);
     ValueTextFormat::wholeWithSuffix ({}).applyTo (phraseLengthKnob.slider);
@@ -352,29 +352,31 @@ void OrvoSamplerAudioProcessorEditor::updatePageVisibility()
         knob->slider.setVisible (generativeActive);
     for (auto* knob : { &volumeKnob, &panKnob })
         knob->slider.setVisible (generativeActive);
+    velocityRangeKnob.setVisible (generativeActive);
 }
 
 //==============================================================================
 void OrvoSamplerAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (pageBackground);
-    g.setColour (pageBackground.brighter (0.15f));
-    g.fillRect (getLocalBounds().removeFromTop (150));
+    g.fillAll (OrvoLookAndFeel::panelBg);
+    g.setColour (OrvoLookAndFeel::panelRaised);
+    g.fillRect (getLocalBounds().removeFromTop (300));
 }
 
 void OrvoSamplerAudioProcessorEditor::resized()
 {
     // Header: the master gain knob in its ring of envelope arcs, with tempo, glide and the filter.
-    const juce::Rectangle<int> gainArea (560, 12, 170, 170);
+    const juce::Rectangle<int> gainArea (470, 0, 300, 300);
     masterGainKnob.slider.setBounds (gainArea.withSizeKeepingCentre (100, 118).translated (0, 4));
     for (auto* arc : { &attackKnob, &decayKnob, &sustainKnob, &releaseKnob })
         arc->slider.setBounds (gainArea);
-    attackKnob.caption.setBounds (gainArea.getX() - 60, gainArea.getY() + 30, 56, 16);
-    decayKnob.caption.setBounds (gainArea.getX() - 60, gainArea.getBottom() - 46, 56, 16);
-    sustainKnob.caption.setBounds (gainArea.getRight() + 4, gainArea.getY() + 30, 56, 16);
-    releaseKnob.caption.setBounds (gainArea.getRight() + 4, gainArea.getBottom() - 46, 56, 16);
-    gainDownButton.setBounds (gainArea.getX() - 10, gainArea.getBottom() + 2, 44, 22);
-    gainUpButton.setBounds (gainArea.getRight() - 34, gainArea.getBottom() + 2, 44, 22);
+    const auto centre = gainArea.getCentre();
+    attackKnob.caption.setBounds (centre.x - 150, centre.y - 120, 60, 16);
+    decayKnob.caption.setBounds (centre.x - 100, centre.y - 80, 60, 16);
+    sustainKnob.caption.setBounds (centre.x + 40, centre.y - 80, 60, 16);
+    releaseKnob.caption.setBounds (centre.x + 90, centre.y - 120, 60, 16);
+    gainDownButton.setBounds (centre.x - 60, gainArea.getBottom() - 40, 44, 22);
+    gainUpButton.setBounds (centre.x + 16, gainArea.getBottom() - 40, 44, 22);
 
     tempoKnob.slider.setBounds (820, 40, 90, 100);
     glideKnob.slider.setBounds (930, 40, 90, 100);
@@ -382,7 +384,7 @@ void OrvoSamplerAudioProcessorEditor::resized()
     resonanceKnob.slider.setBounds (350, 40, 90, 100);
 
     // The selected part's page.
-    const juce::Rectangle<int> page (20, 230, editorWidth - 40, 400);
+    const juce::Rectangle<int> page (20, 320, editorWidth - 40, 400);
     for (auto* label : { &midiNoticeLabel, &drumNoticeLabel, &generativeNoticeLabel })
         label->setBounds (page.withHeight (40));
 
@@ -393,6 +395,7 @@ void OrvoSamplerAudioProcessorEditor::resized()
         slider->setBounds (x, page.getY() + 30, 90, 100);
         x += 110;
     }
+    velocityRangeKnob.setBounds (x, page.getY() + 30, 110, 120);
     x = page.getX();
     for (auto* knob : { &phraseLengthKnob, &lengthRangeKnob, &runChanceKnob, &repeatGapKnob, &arrangeEnterKnob,
                         &playLengthKnob, &restLengthKnob })

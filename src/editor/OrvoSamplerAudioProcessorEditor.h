@@ -4,6 +4,12 @@
 #include "model/DrumLane.h"
 #include "model/PartRules.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
+#include "ui/ArcSlider.h"
+#include "ui/ArcValueBubble.h"
+#include "ui/CircularHitTestSlider.h"
+#include "ui/OrvoLookAndFeel.h"
+#include "ui/VelocityInnerKnobSlider.h"
+#include "ui/VelocityRangeKnob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -94,16 +100,12 @@ public:
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     };
 
-    /** A knob that takes clicks only near its centre or on its text box, leaving the band around
-        it to the automation ring drawn there. */
+    /** A knob that takes clicks only within 26 px of its centre or on its text box, leaving the
+        band around it to the automation ring drawn there. */
     struct TickKnobControl
     {
-        static constexpr float hitRadius = 26.0f;
         TickKnobControl();
-        struct Slider : juce::Slider
-        {
-            bool hitTest (int x, int y) override;
-        } slider;
+        VelocityInnerKnobSlider slider;
         juce::Label caption;
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     };
@@ -114,14 +116,7 @@ public:
     struct ArcKnobControl
     {
         ArcKnobControl (float arcRadius, float innerHitRadius, float outerHitRadius, float startAngle, float endAngle);
-        struct Slider : juce::Slider
-        {
-            float arcRadius = 0.0f, innerHitRadius = 0.0f, outerHitRadius = 0.0f;
-            std::function<void()> onMouseEnter, onMouseExit;
-            bool hitTest (int x, int y) override;
-            void mouseEnter (const juce::MouseEvent& e) override;
-            void mouseExit (const juce::MouseEvent& e) override;
-        } slider;
+        ArcSlider slider;
         juce::Label caption;
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     };
@@ -130,12 +125,7 @@ public:
     struct CircularKnobControl
     {
         CircularKnobControl();
-        struct Slider : juce::Slider
-        {
-            float hitRadius = 0.0f;
-            int bottomHitStrip = 0;
-            bool hitTest (int x, int y) override;
-        } slider;
+        CircularHitTestSlider slider;
         juce::Label caption;
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     };
@@ -225,6 +215,8 @@ public:
     void addCaptionedCombo (juce::ComboBox& box, juce::Label& caption, const juce::String& captionText, const juce::String& parameterId,
                             std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>& attachment,
                             const juce::StringArray& items);
+    void addVelocityRangeKnob (VelocityRangeKnob& knob, const juce::String& minParameterId, const juce::String& maxParameterId,
+                               const juce::String& caption);
     void addToggle (juce::TextButton& button, juce::Label& caption, const juce::String& parameterId,
                     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment, juce::Colour onColour,
                     std::function<void()> onClick);
@@ -276,14 +268,15 @@ private:
 
     //==============================================================================
     // Envelope, filter, master and tempo knobs around the master gain knob.
-    ArcKnobControl attackKnob { 62.0f, 54.0f, 70.0f, -2.6f, -0.55f };
-    ArcKnobControl decayKnob { 62.0f, 54.0f, 70.0f, 0.55f, 2.6f };
-    ArcKnobControl sustainKnob { 74.0f, 70.0f, 82.0f, 0.55f, 2.6f };
-    ArcKnobControl releaseKnob { 74.0f, 70.0f, 82.0f, -2.6f, -0.55f };
+    // Attack and Release share the outer ring, Decay and Sustain the inner one; the right-hand
+    // arcs run anticlockwise so that every value rises upwards.
+    ArcKnobControl attackKnob { 125.0f, 105.0f, 145.0f, 4.0666f, 5.8818f };
+    ArcKnobControl decayKnob { 85.0f, 70.0f, 100.0f, 4.2935f, 5.6549f };
+    ArcKnobControl sustainKnob { 85.0f, 70.0f, 100.0f, 1.9897f, 0.6283f };
+    ArcKnobControl releaseKnob { 125.0f, 105.0f, 145.0f, 2.2166f, 0.4014f };
     TickKnobControl cutoffKnob, resonanceKnob;
     CircularKnobControl masterGainKnob;
-    juce::Label arcValueBubble;
-    bool arcValueBubblePointsRight = true;
+    ArcValueBubble arcValueBubble;
     ArcKnobControl* activeArcKnob = nullptr;
     juce::TextButton gainDownButton { "-dB" }, gainUpButton { "+dB" };
     KnobControl glideKnob, tempoKnob;
@@ -304,6 +297,7 @@ private:
     KnobControl restKnob, articulationKnob, microDelayKnob;
     TickKnobControl volumeKnob, panKnob;
     RingDisplay volumeRingDisplay, panRingDisplay, midiVolumeRingDisplay, midiPanRingDisplay;
+    VelocityRangeKnob velocityRangeKnob;
     KnobControl phraseLengthKnob, lengthRangeKnob, runChanceKnob, repeatGapKnob, arrangeEnterKnob, playLengthKnob, restLengthKnob;
 
     // Choosers and the state of the MIDI file import.
@@ -320,7 +314,7 @@ private:
     // Timers, then the look: after every control.
     NonFiniteDiagnosticTimer refreshTimer { *this };
     AutomationKnobAnimationTimer animationTimer { *this };
-    juce::LookAndFeel_V4 lookAndFeel;
+    OrvoLookAndFeel lookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoSamplerAudioProcessorEditor)
 };

@@ -55,6 +55,8 @@ TEST_F (EditorTest, MidiLearnPicksTheDraggedControl)
         { "tick knob", EditorAccess::volumeKnob (*editor).slider, ParamIDs::generativePartGain },
         { "master gain", EditorAccess::masterGainKnob (*editor).slider, ParamIDs::masterGain },
         { "arc knob", EditorAccess::attackKnob (*editor).slider, ParamIDs::attack },
+        { "velocity ring", EditorAccess::velocityRangeKnob (*editor).ringSlider, ParamIDs::generativeVelocityMin },
+        { "velocity disc", EditorAccess::velocityRangeKnob (*editor).innerSlider, ParamIDs::generativeVelocityMax },
     };
     auto& map = processor().externalControlMap;
 

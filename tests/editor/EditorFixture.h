@@ -20,7 +20,8 @@ struct EditorAccess
     static Editor::CircularKnobControl& masterGainKnob (Editor& e)  { return e.masterGainKnob; }
     static Editor::ArcKnobControl& attackKnob (Editor& e)           { return e.attackKnob; }
     static juce::Component& arcValueBubble (Editor& e)              { return e.arcValueBubble; }
-    static juce::String arcValueBubbleText (Editor& e)              { return e.arcValueBubble.getText(); }
+    static juce::String arcValueBubbleText (Editor& e)              { return e.arcValueBubble.text; }
+    static VelocityRangeKnob& velocityRangeKnob (Editor& e)         { return e.velocityRangeKnob; }
     static juce::Label& generativeNoticeLabel (Editor& e)           { return e.generativeNoticeLabel; }
     static Editor::TapTempoListener& tapTempoListener (Editor& e)   { return e.tapTempoListener; }
     static size_t storedTaps (const Editor& e)                      { return e.tapTimes.size(); }
