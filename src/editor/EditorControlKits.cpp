@@ -196,6 +196,7 @@ void OrvoSamplerAudioProcessorEditor::addCombo (juce::ComboBox& box, const juce:
     addAndMakeVisible (box);
     attachment.reset();
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (audioProcessor.parameters, parameterId, box);
+    box.setComponentID (parameterId);
     controlParameterIds[&box] = parameterId;
 }
 
@@ -211,6 +212,7 @@ void OrvoSamplerAudioProcessorEditor::addCaptionedCombo (juce::ComboBox& box, ju
     addAndMakeVisible (caption);
     attachment.reset();
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (audioProcessor.parameters, parameterId, box);
+    box.setComponentID (parameterId);
     controlParameterIds[&box] = parameterId;
 }
 
@@ -245,6 +247,7 @@ void OrvoSamplerAudioProcessorEditor::addToggle (juce::TextButton& button, juce:
     addAndMakeVisible (caption);
     attachment.reset();
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (audioProcessor.parameters, parameterId, button);
+    button.setComponentID (parameterId);
     controlParameterIds[&button] = parameterId;
     button.onClick = std::move (onClick);
 }

@@ -2,6 +2,7 @@
 
 #include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
+#include "model/ModelNames.h"
 #include "model/PartSettingsTable.h"
 #include "processor/ParamIDs.h"
 
@@ -300,11 +301,27 @@ void OrvoSamplerAudioProcessorEditor::buildPartControls()
     ValueTextFormat::wholeWithZeroWord (juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x9e"))).applyTo (playLengthKnob.slider);
     addKnob (restLengthKnob, partParameterId (&GenerativePart::arrangeRestMeasures), "Rest For", amber);
     ValueTextFormat::wholeWithZeroWord ("OFF").applyTo (restLengthKnob.slider);
+
+    addCaptionedCombo (runNoteLengthBox, runNoteLengthCaption, "Note Length", partParameterId (&GenerativePart::runNoteLength),
+                       runNoteLengthAttachment, juce::StringArray (runNoteLengthNames, numRunNoteLengths));
+    addToggle (randomLengthToggle, randomLengthCaption, partParameterId (&GenerativePart::randomizeRunNoteLength),
+               randomLengthAttachment, amber, [this] { updateRunNoteLengthLock(); });
+    randomLengthCaption.setFont (juce::Font (13.0f, juce::Font::bold));
+    randomLengthToggle.getProperties().set ("skinStyle", "button");
+    updateRunNoteLengthLock();
+}
+
+const GenerativeTemplate& OrvoSamplerAudioProcessorEditor::partList() const
+{
+    // Parts are added, removed and reordered only here on the message thread (with processing
+    // suspended); the audio block writes knob values into them, never their number or kind.
+    // Reading those two needs neither the callback lock nor a copy.
+    return audioProcessor.generativeEngine.getLiveTemplate();
 }
 
 void OrvoSamplerAudioProcessorEditor::showPageForSelectedPart()
 {
-    const auto live = audioProcessor.liveTemplate.copyLiveTemplate();
+    const auto& live = partList();
     if (! live.parts.empty())
     {
         const int index = juce::jlimit (0, (int) live.parts.size() - 1, audioProcessor.parameterMirror.getSelectedPartIndex());
@@ -316,6 +333,12 @@ void OrvoSamplerAudioProcessorEditor::showPageForSelectedPart()
         }
     }
     updatePageVisibility();
+}
+
+void OrvoSamplerAudioProcessorEditor::updateRunNoteLengthLock()
+{
+    // Random lengths leave the chosen length unused, so the box is locked while they are on.
+    runNoteLengthBox.setEnabled (audioProcessor.parameterMirror.parameterValue (partParameterId (&GenerativePart::randomizeRunNoteLength)) < 0.5f);
 }
 
 juce::Label& OrvoSamplerAudioProcessorEditor::noticeLabelFor (TopLevelTab tab)
@@ -331,7 +354,7 @@ juce::Label& OrvoSamplerAudioProcessorEditor::noticeLabelFor (TopLevelTab tab)
 
 void OrvoSamplerAudioProcessorEditor::updatePageVisibility()
 {
-    const auto live = audioProcessor.liveTemplate.copyLiveTemplate();
+    const auto& live = partList();
     const int index = live.parts.empty() ? -1
                                          : juce::jlimit (0, (int) live.parts.size() - 1, audioProcessor.parameterMirror.getSelectedPartIndex());
     const bool generativeActive = index >= 0 && ! arrangeViewShown && currentTopLevelTab == TopLevelTab::Generative
@@ -353,6 +376,9 @@ void OrvoSamplerAudioProcessorEditor::updatePageVisibility()
     for (auto* knob : { &volumeKnob, &panKnob })
         knob->slider.setVisible (generativeActive);
     velocityRangeKnob.setVisible (generativeActive);
+    for (auto* control : std::initializer_list<juce::Component*> { &runNoteLengthBox, &runNoteLengthCaption, &randomLengthToggle,
+                                                                   &randomLengthCaption })
+        control->setVisible (generativeActive);
 }
 
 //==============================================================================
@@ -404,6 +430,10 @@ void OrvoSamplerAudioProcessorEditor::resized()
         x += 110;
     }
 
+    runNoteLengthBox.setBounds (page.getX() + 10, page.getY() + 350, 100, 26);
+    randomLengthToggle.setBounds (page.getX() + 140, page.getY() + 352, 22, 22);
+    randomLengthCaption.setBounds (page.getX() + 170, page.getY() + 352, 120, 22);
+
     nonFiniteLabel.setBounds (0, editorHeight - 44, editorWidth, 22);
     preloadDiagnosticLabel.setBounds (0, editorHeight - 22, editorWidth, 22);
 }
@@ -418,7 +448,7 @@ void OrvoSamplerAudioProcessorEditor::refresh()
 {
     // Templates load and parts are selected from outside the editor too (OSC, undo, a finished
     // job): the page follows the selected part's kind whenever the part list or the selection moved.
-    const int partCount = (int) audioProcessor.liveTemplate.copyLiveTemplate().parts.size();
+    const int partCount = (int) partList().parts.size();
     const int selected = audioProcessor.parameterMirror.getSelectedPartIndex();
     if (partCount != shownPartCount || selected != shownSelectedPart)
     {

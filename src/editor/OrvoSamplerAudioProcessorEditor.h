@@ -231,9 +231,11 @@ private:
     void hideArcValueBubble();
     void buildControls();
     void buildPartControls();
+    const GenerativeTemplate& partList() const;
     void showPageForSelectedPart();
     void refresh();
     void updatePageVisibility();
+    void updateRunNoteLengthLock();
     juce::Label& noticeLabelFor (TopLevelTab tab);
     void storeLibraryPromptedFlag();
 
@@ -299,6 +301,12 @@ private:
     RingDisplay volumeRingDisplay, panRingDisplay, midiVolumeRingDisplay, midiPanRingDisplay;
     VelocityRangeKnob velocityRangeKnob;
     KnobControl phraseLengthKnob, lengthRangeKnob, runChanceKnob, repeatGapKnob, arrangeEnterKnob, playLengthKnob, restLengthKnob;
+    juce::Label runNoteLengthCaption;
+    juce::ComboBox runNoteLengthBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> runNoteLengthAttachment;
+    juce::TextButton randomLengthToggle;
+    juce::Label randomLengthCaption { {}, "Random Length" };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> randomLengthAttachment;
 
     // Choosers and the state of the MIDI file import.
     std::unique_ptr<juce::FileChooser> fileChooser;

@@ -118,3 +118,22 @@ TEST_F (EditorTest, GainStepsClampAtTheEndsAndStillRecordAStep)
         EXPECT_EQ (processor().undoHistory.getUndoManager().canUndo(), c.expected != c.start) << c.start << " + " << c.step;
     }
 }
+
+TEST_F (EditorTest, ComboBoxAndToggleMoveTheirPartSettings)
+{
+    installParts (harness, { GenerativePart::Generative });
+    editor = openEditor();
+    auto& box = EditorAccess::runNoteLengthBox (*editor);
+    auto& toggle = EditorAccess::randomLengthToggle (*editor);
+
+    // Item IDs count from 1: the third item is the parameter's third choice.
+    box.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (plainValue (ParamIDs::generativeRunNoteLength), 2.0f);
+    EXPECT_EQ (box.getText(), "16th");
+
+    ASSERT_TRUE (box.isEnabled());
+    toggle.triggerClick();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! box.isEnabled(); }, 1000)) << "random lengths lock the chosen length";
+    EXPECT_EQ (plainValue (ParamIDs::generativeRandomizeRunNoteLength), 1.0f);
+    EXPECT_EQ (editor->getControlParameterIds().at (&toggle), ParamIDs::generativeRandomizeRunNoteLength);
+}

@@ -23,6 +23,8 @@ struct EditorAccess
     static juce::String arcValueBubbleText (Editor& e)              { return e.arcValueBubble.text; }
     static VelocityRangeKnob& velocityRangeKnob (Editor& e)         { return e.velocityRangeKnob; }
     static juce::Label& generativeNoticeLabel (Editor& e)           { return e.generativeNoticeLabel; }
+    static juce::ComboBox& runNoteLengthBox (Editor& e)             { return e.runNoteLengthBox; }
+    static juce::TextButton& randomLengthToggle (Editor& e)         { return e.randomLengthToggle; }
     static Editor::TapTempoListener& tapTempoListener (Editor& e)   { return e.tapTempoListener; }
     static size_t storedTaps (const Editor& e)                      { return e.tapTimes.size(); }
     static bool tapGestureOpen (const Editor& e)                    { return e.tapGestureOpen; }
