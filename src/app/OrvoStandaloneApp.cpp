@@ -113,6 +113,12 @@ void OrvoStandaloneApp::initialise (const juce::String& commandLine)
             juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),
             false);
 
+        // JUCE's window centres itself before the editor inside it has its size, which would put
+        // most of the editor off the screen; without a saved position it is centred again at the
+        // size it really has.
+        if (! appProperties.getUserSettings()->containsKey ("windowX"))
+            mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
+
         mainWindow->setVisible (true);
         openTemplateFileIfPresent (commandLine);
     }
