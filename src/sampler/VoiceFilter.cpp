@@ -23,11 +23,15 @@ void VoiceFilter::reset (float cutoffHz, float resonance) noexcept
 
 void VoiceFilter::setParameters (float cutoffHz, float resonance) noexcept
 {
-    updateCoefficients (cutoffHz, resonance);
-    const float target = isWideOpen (cutoffHz, resonance) ? 0.0f : 1.0f;
-
-    if (target == mixTarget)
+    // On its way out the filter keeps the settings it had: a jump of the cutoff to the top would
+    // itself step the filtered sound at the very moment it still carries the whole output.
+    if (isWideOpen (cutoffHz, resonance))
+    {
+        mixTarget = 0.0f;
         return;
+    }
+
+    updateCoefficients (cutoffHz, resonance);
 
     // Resumed from bypass, the filter starts as if it had long been fed the last direct sample,
     // which is where its output then is: no step from an empty state.
@@ -38,7 +42,7 @@ void VoiceFilter::setParameters (float cutoffHz, float resonance) noexcept
         s2Right = lastDryRight;
     }
 
-    mixTarget = target;
+    mixTarget = 1.0f;
 }
 
 void VoiceFilter::updateCoefficients (float cutoffHz, float resonance) noexcept
@@ -62,6 +66,72 @@ void VoiceFilter::updateCoefficients (float cutoffHz, float resonance) noexcept
     a21 = (float) (2.0 * g * (1.0 - gh * (g + r2)));
     a22 = (float) (1.0 - 2.0 * g * gh);
     b2 = (float) (2.0 * g * gh);
+
+    const double A11 = 1.0 - 2.0 * gh * (g + r2), A12 = -2.0 * gh, B1 = 2.0 * gh;
+    const double A21 = 2.0 * g * (1.0 - gh * (g + r2)), A22 = 1.0 - 2.0 * g * gh, B2 = 2.0 * g * gh;
+    q11 = (float) (A11 * A11 + A12 * A21);
+    q12 = (float) (A11 * A12 + A12 * A22);
+    q21 = (float) (A21 * A11 + A22 * A21);
+    q22 = (float) (A21 * A12 + A22 * A22);
+    p11 = (float) (A11 * B1 + A12 * B2);
+    p21 = (float) (A21 * B1 + A22 * B2);
+}
+
+template <bool stereo>
+void VoiceFilter::runInPairs (float* left, float* right, int numSamples) noexcept
+{
+    float sL = s1Left, tL = s2Left, sR = s1Right, tR = s2Right;
+
+    // Copied, so that the stores into the run cannot make the compiler read them again.
+    const float a11_ = a11, a12_ = a12, b1_ = b1, a21_ = a21, a22_ = a22, b2_ = b2;
+    const float q11_ = q11, q12_ = q12, q21_ = q21, q22_ = q22, p11_ = p11, p21_ = p21;
+
+    // Per pair: the middle s2 for the first output, then the state two steps on straight from
+    // the state before, so that the running chain only sees one multiply-add per pair.
+    auto pair = [&] (float* x, float& s, float& t) noexcept
+    {
+        const float x0 = x[0], x1 = x[1];
+        const float middle = a21_ * s + a22_ * t + b2_ * x0;
+        const float nextS = q11_ * s + q12_ * t + (p11_ * x0 + b1_ * x1);
+        const float nextT = q21_ * s + q22_ * t + (p21_ * x0 + b2_ * x1);
+        x[0] = 0.5f * (t + middle);
+        x[1] = 0.5f * (middle + nextT);
+        s = nextS;
+        t = nextT;
+    };
+
+    auto single = [&] (float* x, float& s, float& t) noexcept
+    {
+        const float x0 = *x;
+        const float nextS = a11_ * s + a12_ * t + b1_ * x0;
+        const float nextT = a21_ * s + a22_ * t + b2_ * x0;
+        *x = 0.5f * (t + nextT);
+        s = nextS;
+        t = nextT;
+    };
+
+    int i = 0;
+
+    for (; i + 1 < numSamples; i += 2)
+    {
+        pair (left + i, sL, tL);
+
+        if constexpr (stereo)
+            pair (right + i, sR, tR);
+    }
+
+    if (i < numSamples)
+    {
+        single (left + i, sL, tL);
+
+        if constexpr (stereo)
+            single (right + i, sR, tR);
+    }
+
+    s1Left = sL;
+    s2Left = tL;
+    s1Right = sR;
+    s2Right = tR;
 }
 
 template <bool crossFading, bool stereo>
@@ -133,9 +203,9 @@ void VoiceFilter::process (float* left, float* right, int numSamples) noexcept
     if (mix == mixTarget)
     {
         if (right != nullptr)
-            run<false, true> (left, right, numSamples);
+            runInPairs<true> (left, right, numSamples);
         else
-            run<false, false> (left, nullptr, numSamples);
+            runInPairs<false> (left, nullptr, numSamples);
 
         return;
     }

@@ -33,7 +33,7 @@ public:
     void reset (float cutoffHz, float resonance) noexcept;
 
     /** New cutoff and resonance, keeping the state; a move into or out of wide open starts the
-        hand-over. A non-finite cutoff counts as the highest one, a non-finite or tiny resonance
+        hand-over (on the way out, the filter fades out with the settings it had). A non-finite cutoff counts as the highest one, a non-finite or tiny resonance
         as 0.7071 or 0.01. */
     void setParameters (float cutoffHz, float resonance) noexcept;
 
@@ -52,12 +52,18 @@ private:
     template <bool crossFading, bool stereo>
     float run (float* left, float* right, int numSamples) noexcept;
 
+    // The settled case: both sides, two samples per step.
+    template <bool stereo>
+    void runInPairs (float* left, float* right, int numSamples) noexcept;
+
     void updateCoefficients (float cutoffHz, float resonance) noexcept;
 
     double sampleRate = 44100.0;
     // One step: s1' = a11 s1 + a12 s2 + b1 x, s2' = a21 s1 + a22 s2 + b2 x; the low-pass output
-    // is the mean of s2 before and after the step.
+    // is the mean of s2 before and after the step. Two steps at once (the q and p terms) halve
+    // the chain of dependent operations, which bounds the filter's speed.
     float a11 = 1.0f, a12 = 0.0f, b1 = 0.0f, a21 = 0.0f, a22 = 1.0f, b2 = 0.0f;
+    float q11 = 1.0f, q12 = 0.0f, q21 = 0.0f, q22 = 1.0f, p11 = 0.0f, p21 = 0.0f;
     float s1Left = 0.0f, s2Left = 0.0f, s1Right = 0.0f, s2Right = 0.0f;
     float lastDryLeft = 0.0f, lastDryRight = 0.0f;
 
