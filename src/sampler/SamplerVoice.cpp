@@ -3,6 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define ORVO_SAMPLER_VOICE_SSE2 1
+#else
+ #define ORVO_SAMPLER_VOICE_SSE2 0
+#endif
+
 namespace
 {
 // The samples are read as their integer values and brought to -1..1 by one factor folded into
@@ -41,50 +48,97 @@ float interpolatedAtEnd (const uint8_t* data, int k, int frames, float f) noexce
     return s0 + (s1 - s0) * f;
 }
 
-/** The same, read with one load where the bytes after frame k + 1 allow it (everywhere but the
-    last frames); this runs for every sample of every voice. */
+/** The same for a frame k at least three frames before the end, read with one load for both
+    frames; this runs for nearly every sample of every voice. */
 template <bool is24Bit>
-forcedinline float interpolated (const uint8_t* data, int k, int frames, float f) noexcept
+forcedinline float interpolatedInside (const uint8_t* data, int k, float f) noexcept
 {
     if constexpr (is24Bit)
     {
-        if (k + 2 < frames)
-        {
-            uint64_t bytes;
-            std::memcpy (&bytes, data + k * 3, sizeof (bytes));
-            bytes = juce::ByteOrder::swapIfBigEndian (bytes);
-            const float s0 = (float) ((int32_t) ((uint32_t) bytes << 8) >> 8);
-            const float s1 = (float) ((int32_t) (uint32_t) (bytes >> 16) >> 8);
-            return s0 + (s1 - s0) * f;
-        }
+        uint64_t bytes;
+        std::memcpy (&bytes, data + k * 3, sizeof (bytes));
+        bytes = juce::ByteOrder::swapIfBigEndian (bytes);
+        const float s0 = (float) ((int32_t) ((uint32_t) bytes << 8) >> 8);
+        const float s1 = (float) ((int32_t) (uint32_t) (bytes >> 16) >> 8);
+        return s0 + (s1 - s0) * f;
     }
     else
     {
-        if (k + 1 < frames)
-        {
-            uint32_t bytes;
-            std::memcpy (&bytes, data + k * 2, sizeof (bytes));
-            bytes = juce::ByteOrder::swapIfBigEndian (bytes);
-            const float s0 = (float) (int16_t) (uint16_t) bytes;
-            const float s1 = (float) (int16_t) (uint16_t) (bytes >> 16);
-            return s0 + (s1 - s0) * f;
-        }
+        uint32_t bytes;
+        std::memcpy (&bytes, data + k * 2, sizeof (bytes));
+        bytes = juce::ByteOrder::swapIfBigEndian (bytes);
+        const float s0 = (float) (int16_t) (uint16_t) bytes;
+        const float s1 = (float) (int16_t) (uint16_t) (bytes >> 16);
+        return s0 + (s1 - s0) * f;
     }
-
-    return interpolatedAtEnd<is24Bit> (data, k, frames, f);
 }
 
-/** Both sides of the sound at a read position into the scratch runs (only the left for mono). */
-template <bool is24Bit, bool stereo>
+/** Whichever of the two applies to frame k. */
+template <bool is24Bit>
+forcedinline float interpolated (const uint8_t* data, int k, int frames, float f) noexcept
+{
+    return k + 3 <= frames ? interpolatedInside<is24Bit> (data, k, f) : interpolatedAtEnd<is24Bit> (data, k, frames, f);
+}
+
+/** Both sides of the sound at a read position into the scratch runs (only the left for mono);
+    inside means at least three frames before the end. */
+template <bool is24Bit, bool stereo, bool inside>
 forcedinline void readFrameAt (double pos, const uint8_t* leftBytes, const uint8_t* rightBytes, int frames,
                                float* left, float* right) noexcept
 {
     const int k = (int) pos;
     const float f = (float) (pos - (double) k);
-    *left = interpolated<is24Bit> (leftBytes, k, frames, f);
 
-    if constexpr (stereo)
-        *right = interpolated<is24Bit> (rightBytes, k, frames, f);
+   #if ORVO_SAMPLER_VOICE_SSE2
+    if constexpr (inside && stereo)
+    {
+        // Both frames of both sides converted at once: lanes [left k, right k, left k+1, right k+1],
+        // then interpolated with the operations of interpolatedInside.
+        __m128i words;
+
+        if constexpr (is24Bit)
+        {
+            const __m128i both = _mm_unpacklo_epi64 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (leftBytes + k * 3)),
+                                                     _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (rightBytes + k * 3)));
+            // Each 24-bit value moved to the top of a 32-bit lane: frame k of each side one byte
+            // up (lanes 0 and 2), frame k + 1 two bytes up (lanes 1 and 3).
+            const __m128 first = _mm_castsi128_ps (_mm_slli_si128 (both, 1));
+            const __m128 second = _mm_castsi128_ps (_mm_slli_si128 (both, 2));
+            words = _mm_srai_epi32 (_mm_castps_si128 (_mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 2, 0))), 8);
+        }
+        else
+        {
+            int32_t l, r;
+            std::memcpy (&l, leftBytes + k * 2, sizeof (l));
+            std::memcpy (&r, rightBytes + k * 2, sizeof (r));
+            const __m128i pairs = _mm_unpacklo_epi32 (_mm_cvtsi32_si128 (l), _mm_cvtsi32_si128 (r));
+            const __m128i wide = _mm_srai_epi32 (_mm_unpacklo_epi16 (_mm_setzero_si128(), pairs), 16);
+            words = _mm_shuffle_epi32 (wide, _MM_SHUFFLE (3, 1, 2, 0));
+        }
+
+        const __m128 s0 = _mm_cvtepi32_ps (words);
+        const __m128 s1 = _mm_movehl_ps (s0, s0);
+        const __m128 value = _mm_add_ps (s0, _mm_mul_ps (_mm_sub_ps (s1, s0), _mm_set1_ps (f)));
+        _mm_store_ss (left, value);
+        _mm_store_ss (right, _mm_shuffle_ps (value, value, _MM_SHUFFLE (1, 1, 1, 1)));
+        return;
+    }
+   #endif
+
+    if constexpr (inside)
+    {
+        *left = interpolatedInside<is24Bit> (leftBytes, k, f);
+
+        if constexpr (stereo)
+            *right = interpolatedInside<is24Bit> (rightBytes, k, f);
+    }
+    else
+    {
+        *left = interpolated<is24Bit> (leftBytes, k, frames, f);
+
+        if constexpr (stereo)
+            *right = interpolated<is24Bit> (rightBytes, k, frames, f);
+    }
 }
 
 // Loop points come from files; a loop that starts outside the sample would send the read
@@ -554,13 +608,13 @@ int SamplerVoice::readRun (const SoundReader& reader, int numSamples, double end
     int glideLeft = glideSamplesLeft;
     int i = 0;
 
-    // How many samples from here certainly stay clear of the loop end, the end of the sound and
-    // (without a loop) the end fade, so that they need none of those checks. The margin of one
-    // whole step covers the rounding of the running position.
+    // How many samples from here certainly stay clear of the loop end, the last three frames of
+    // the sound and (without a loop) the end fade, so that they need none of those checks. The
+    // margin of one whole step covers the rounding of the running position.
     auto clearStretch = [&] (int wanted) noexcept
     {
         const double fastest = glideLeft > 0 ? juce::jmax (ratio, target) * 1.0001 : ratio;
-        const double limit = looping ? juce::jmin (loopEnd, frameCount) : frameCount - (endFadeLength + 2.0) * fastest;
+        const double limit = looping ? juce::jmin (loopEnd, frameCount - 3.0) : frameCount - 3.0 - (endFadeLength + 2.0) * fastest;
         const double steps = (limit - pos) / fastest - 1.0;
 
         if (! (fastest > 0.0) || ! (steps >= 1.0))
@@ -582,7 +636,7 @@ int SamplerVoice::readRun (const SoundReader& reader, int numSamples, double end
             {
                 for (; i < end; ++i)
                 {
-                    readFrameAt<is24Bit, stereo> (pos, leftBytes, rightBytes, frames, left + i, right + i);
+                    readFrameAt<is24Bit, stereo, true> (pos, leftBytes, rightBytes, frames, left + i, right + i);
                     ratio *= step;
                     pos += ratio;
                 }
@@ -593,7 +647,7 @@ int SamplerVoice::readRun (const SoundReader& reader, int numSamples, double end
             {
                 for (; i < end; ++i)
                 {
-                    readFrameAt<is24Bit, stereo> (pos, leftBytes, rightBytes, frames, left + i, right + i);
+                    readFrameAt<is24Bit, stereo, true> (pos, leftBytes, rightBytes, frames, left + i, right + i);
                     pos += ratio;
                 }
             }
@@ -614,7 +668,7 @@ int SamplerVoice::readRun (const SoundReader& reader, int numSamples, double end
             pos = loopStart;
         }
 
-        readFrameAt<is24Bit, stereo> (pos, leftBytes, rightBytes, frames, left + i, right + i);
+        readFrameAt<is24Bit, stereo, false> (pos, leftBytes, rightBytes, frames, left + i, right + i);
 
         if constexpr (! looping)
         {

@@ -2,6 +2,13 @@
 
 #include <cmath>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define ORVO_VOICE_FILTER_SSE2 1
+#else
+ #define ORVO_VOICE_FILTER_SSE2 0
+#endif
+
 bool VoiceFilter::isWideOpen (float cutoffHz, float resonance) noexcept
 {
     return cutoffHz >= wideOpenCutoffHz && resonance <= wideOpenResonance;
@@ -111,6 +118,45 @@ void VoiceFilter::runInPairs (float* left, float* right, int numSamples) noexcep
     };
 
     int i = 0;
+
+   #if ORVO_VOICE_FILTER_SSE2
+    if constexpr (stereo)
+    {
+        // The two sides in the two low lanes, with the operations of pair in the same order.
+        const __m128 A21 = _mm_set1_ps (a21_), A22 = _mm_set1_ps (a22_), B1 = _mm_set1_ps (b1_), B2 = _mm_set1_ps (b2_);
+        const __m128 Q11 = _mm_set1_ps (q11_), Q12 = _mm_set1_ps (q12_), Q21 = _mm_set1_ps (q21_), Q22 = _mm_set1_ps (q22_);
+        const __m128 P11 = _mm_set1_ps (p11_), P21 = _mm_set1_ps (p21_), half = _mm_set1_ps (0.5f);
+        __m128 s = _mm_setr_ps (sL, sR, 0.0f, 0.0f);
+        __m128 t = _mm_setr_ps (tL, tR, 0.0f, 0.0f);
+
+        for (; i + 1 < numSamples; i += 2)
+        {
+            const __m128 l = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (left + i));
+            const __m128 r = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (right + i));
+            const __m128 x0 = _mm_unpacklo_ps (l, r);             // first samples in lanes 0 and 1
+            const __m128 x1 = _mm_movehl_ps (x0, x0);              // second samples in lanes 0 and 1
+
+            const __m128 middle = _mm_add_ps (_mm_add_ps (_mm_mul_ps (A21, s), _mm_mul_ps (A22, t)), _mm_mul_ps (B2, x0));
+            const __m128 nextS = _mm_add_ps (_mm_add_ps (_mm_mul_ps (Q11, s), _mm_mul_ps (Q12, t)),
+                                             _mm_add_ps (_mm_mul_ps (P11, x0), _mm_mul_ps (B1, x1)));
+            const __m128 nextT = _mm_add_ps (_mm_add_ps (_mm_mul_ps (Q21, s), _mm_mul_ps (Q22, t)),
+                                             _mm_add_ps (_mm_mul_ps (P21, x0), _mm_mul_ps (B2, x1)));
+            const __m128 y0 = _mm_mul_ps (half, _mm_add_ps (t, middle));
+            const __m128 y1 = _mm_mul_ps (half, _mm_add_ps (middle, nextT));
+
+            const __m128 out = _mm_unpacklo_ps (y0, y1);           // left pair, then right pair
+            _mm_storel_pi (reinterpret_cast<__m64*> (left + i), out);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (right + i), out);
+            s = nextS;
+            t = nextT;
+        }
+
+        sL = _mm_cvtss_f32 (s);
+        sR = _mm_cvtss_f32 (_mm_shuffle_ps (s, s, 1));
+        tL = _mm_cvtss_f32 (t);
+        tR = _mm_cvtss_f32 (_mm_shuffle_ps (t, t, 1));
+    }
+   #endif
 
     for (; i + 1 < numSamples; i += 2)
     {

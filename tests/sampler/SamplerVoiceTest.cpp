@@ -478,3 +478,47 @@ TEST (SamplerVoice, ChannelSettingsReachOnlyTheVoicesOfTheirChannel)
     EXPECT_EQ (two.getMagnitude (0, 512), 0.0f);
     EXPECT_EQ (rig.voicePlaying (60, 2)->pendingCutoff, 100.0f);
 }
+
+// Every packed layout reads back its own samples: each side its own values, both frames of an
+// interpolation from the right place. Played an octave down, every other output sample lies
+// halfway between two frames.
+TEST (SamplerVoice, EveryPackedLayoutReadsItsOwnSamples)
+{
+    for (const int bits : { 16, 24 })
+    {
+        for (const int channels : { 1, 2 })
+        {
+            SynthRig rig (48000.0);
+            const int scale = bits == 24 ? 8000 : 30;
+            IntChannels samples ((size_t) channels);
+
+            for (int i = 0; i < 600; ++i)
+            {
+                samples[0].push_back (((i * 37) % 1000 - 500) * scale);
+
+                if (channels == 2)
+                    samples[1].push_back (((i * 91) % 800 - 400) * scale);
+            }
+
+            Zone zone;
+            zone.sampleFile = writePcmWav (rig.folder.getChildFile ("layout.wav"), samples, bits, 48000.0);
+            zone.rootNote = 72;
+            rig.add (zone);
+            rig.synth.noteOn (1, 60, 1.0f);
+            const auto out = rig.render (800);
+
+            const double fullScale = bits == 24 ? 8388608.0 : 32768.0;
+
+            for (int i = 100; i < 800; ++i)
+            {
+                for (int side = 0; side < 2; ++side)
+                {
+                    const auto& values = samples[(size_t) juce::jmin (side, channels - 1)];
+                    const int k = i / 2;
+                    const double expected = 0.5 * (i % 2 == 0 ? values[(size_t) k] : 0.5 * (values[(size_t) k] + values[(size_t) k + 1])) / fullScale;
+                    ASSERT_NEAR (out.getSample (side, i), expected, 1e-6) << bits << " bits, " << channels << " channels, side " << side << ", sample " << i;
+                }
+            }
+        }
+    }
+}
