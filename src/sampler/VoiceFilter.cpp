@@ -90,7 +90,7 @@ void VoiceFilter::runInPairs (float* left, float* right, int numSamples) noexcep
     float sL = s1Left, tL = s2Left, sR = s1Right, tR = s2Right;
 
     // Copied, so that the stores into the run cannot make the compiler read them again.
-    const float a11_ = a11, a12_ = a12, b1_ = b1, a21_ = a21, a22_ = a22, b2_ = b2;
+    const float b1_ = b1, a21_ = a21, a22_ = a22, b2_ = b2;
     const float q11_ = q11, q12_ = q12, q21_ = q21, q22_ = q22, p11_ = p11, p21_ = p21;
 
     // Per pair: the middle s2 for the first output, then the state two steps on straight from
@@ -103,16 +103,6 @@ void VoiceFilter::runInPairs (float* left, float* right, int numSamples) noexcep
         const float nextT = q21_ * s + q22_ * t + (p21_ * x0 + b2_ * x1);
         x[0] = 0.5f * (t + middle);
         x[1] = 0.5f * (middle + nextT);
-        s = nextS;
-        t = nextT;
-    };
-
-    auto single = [&] (float* x, float& s, float& t) noexcept
-    {
-        const float x0 = *x;
-        const float nextS = a11_ * s + a12_ * t + b1_ * x0;
-        const float nextT = a21_ * s + a22_ * t + b2_ * x0;
-        *x = 0.5f * (t + nextT);
         s = nextS;
         t = nextT;
     };
@@ -168,10 +158,10 @@ void VoiceFilter::runInPairs (float* left, float* right, int numSamples) noexcep
 
     if (i < numSamples)
     {
-        single (left + i, sL, tL);
+        left[i] = stepOnce (left[i], sL, tL);
 
         if constexpr (stereo)
-            single (right + i, sR, tR);
+            right[i] = stepOnce (right[i], sR, tR);
     }
 
     s1Left = sL;
@@ -180,57 +170,35 @@ void VoiceFilter::runInPairs (float* left, float* right, int numSamples) noexcep
     s2Right = tR;
 }
 
-template <bool crossFading, bool stereo>
-float VoiceFilter::run (float* left, float* right, int numSamples) noexcept
+float VoiceFilter::stepOnce (float x, float& s, float& t) const noexcept
 {
-    float sL = s1Left, tL = s2Left, sR = s1Right, tR = s2Right, m = mix;
+    const float nextS = a11 * s + a12 * t + b1 * x;
+    const float nextT = a21 * s + a22 * t + b2 * x;
+    const float low = 0.5f * (t + nextT);
+    s = nextS;
+    t = nextT;
+    return low;
+}
+
+template <bool stereo>
+float VoiceFilter::runCrossFading (float* left, float* right, int numSamples) noexcept
+{
+    float m = mix;
     const float target = mixTarget, step = mixTarget > mix ? mixStep : -mixStep;
 
-    // The two sides are independent chains in one loop, so that each hides the other's latency.
     for (int i = 0; i < numSamples; ++i)
     {
-        if constexpr (crossFading)
-        {
-            m += step;
+        m += step;
 
-            if ((step > 0.0f && m > target) || (step < 0.0f && m < target))
-                m = target;
-        }
+        if ((step > 0.0f && m > target) || (step < 0.0f && m < target))
+            m = target;
 
-        {
-            const float x = left[i];
-            const float nextS = a11 * sL + a12 * tL + b1 * x;
-            const float nextT = a21 * sL + a22 * tL + b2 * x;
-            const float low = 0.5f * (tL + nextT);
-            sL = nextS;
-            tL = nextT;
-
-            if constexpr (crossFading)
-                left[i] = x + (low - x) * m;
-            else
-                left[i] = low;
-        }
+        left[i] += (stepOnce (left[i], s1Left, s2Left) - left[i]) * m;
 
         if constexpr (stereo)
-        {
-            const float x = right[i];
-            const float nextS = a11 * sR + a12 * tR + b1 * x;
-            const float nextT = a21 * sR + a22 * tR + b2 * x;
-            const float low = 0.5f * (tR + nextT);
-            sR = nextS;
-            tR = nextT;
-
-            if constexpr (crossFading)
-                right[i] = x + (low - x) * m;
-            else
-                right[i] = low;
-        }
+            right[i] += (stepOnce (right[i], s1Right, s2Right) - right[i]) * m;
     }
 
-    s1Left = sL;
-    s2Left = tL;
-    s1Right = sR;
-    s2Right = tR;
     return m;
 }
 
@@ -259,6 +227,6 @@ void VoiceFilter::process (float* left, float* right, int numSamples) noexcept
     // A hand-over that ends within this run leaves the filter bypassed from here on.
     lastDryLeft = left[numSamples - 1];
     lastDryRight = right != nullptr ? right[numSamples - 1] : lastDryLeft;
-    mix = right != nullptr ? run<true, true> (left, right, numSamples)
-                           : run<true, false> (left, nullptr, numSamples);
+    mix = right != nullptr ? runCrossFading<true> (left, right, numSamples)
+                           : runCrossFading<false> (left, nullptr, numSamples);
 }

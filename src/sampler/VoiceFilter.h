@@ -47,10 +47,13 @@ public:
     static bool isWideOpen (float cutoffHz, float resonance) noexcept;
 
 private:
-    // Filters in place (right null for mono) and returns the share of filtered signal after the
-    // last sample.
-    template <bool crossFading, bool stereo>
-    float run (float* left, float* right, int numSamples) noexcept;
+    // One step of one side: advances its state and returns the low-pass output.
+    float stepOnce (float x, float& s1, float& s2) const noexcept;
+
+    // Filters in place (right null for mono) while the share of filtered signal moves to its
+    // target, one sample at a time; returns the share after the last sample.
+    template <bool stereo>
+    float runCrossFading (float* left, float* right, int numSamples) noexcept;
 
     // The settled case: both sides, two samples per step.
     template <bool stereo>
