@@ -195,16 +195,16 @@ void OrvoStandaloneApp::openTemplateFileIfPresent (const juce::String& commandLi
         return;
 
     // An open editor offers its own template loading, the one its template menu uses.
-    if (processor->onTemplateFileRequested)
+    if (processor->liveTemplate.hasTemplateFileHandler())
     {
-        processor->onTemplateFileRequested (file);
+        processor->liveTemplate.requestTemplateFile (file);
         return;
     }
 
     juce::String error;
 
-    if (processor->loadGenerativeTemplate (file, error))
-        processor->markTemplateSaved();
+    if (processor->liveTemplate.loadGenerativeTemplate (file, error))
+        processor->liveTemplate.markTemplateSaved();
     else
         OrvoLog::write (error.isNotEmpty() ? error
                                            : "The template " + file.getFullPathName() + " could not be opened.");

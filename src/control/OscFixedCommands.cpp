@@ -145,13 +145,7 @@ juce::File OscCommands::findTemplateFile (const juce::String& name)
 void OscCommands::sendReply (OrvoSamplerAudioProcessor& processor, const juce::String& senderIp,
                              const juce::String& address, const std::vector<osc::Arg>& args)
 {
-    if (senderIp.isEmpty())
-        return;
-
-    if (processor.oscReplyHandler)
-        processor.oscReplyHandler (address, args);
-    else
-        processor.oscServer.sendTo (senderIp, processor.oscReplyPort, osc::makeMessage (address, args));
+    processor.remoteControl.sendReply (senderIp, address, args);
 }
 
 void OscCommands::sendProgress (OrvoSamplerAudioProcessor& processor, const juce::String& senderIp,
@@ -182,22 +176,22 @@ juce::String OscCommands::LoadJob::run() const
     auto& p = *processor;
     juce::String problem;
 
-    if (p.onTemplateFileRequested)
+    if (p.liveTemplate.hasTemplateFileHandler())
     {
-        p.onTemplateFileRequested (file);
+        p.liveTemplate.requestTemplateFile (file);
     }
     else
     {
         juce::String error;
 
-        if (p.loadGenerativeTemplate (file, error, true))
-            p.markTemplateSaved();
+        if (p.liveTemplate.loadGenerativeTemplate (file, error, true))
+            p.liveTemplate.markTemplateSaved();
         else
             problem = "/orvo/template/load " + quoted (name) + ": " + error;
     }
 
     if (hasMeasure)
-        p.playFromMeasure (measureFrom (measure));
+        p.transport.playFromMeasure (measureFrom (measure));
 
     // The sender waits for these after every attempt, also a failed one: it must never hang.
     sendProgress (p, senderIp, name, 1.0f);
@@ -213,14 +207,14 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
 
     const auto start = [&p]
     {
-        if (! p.playing.load())
-            p.requestStart();
+        if (! p.transport.isPlaying())
+            p.transport.requestStart();
     };
 
     const auto stopPlaying = [&p]
     {
-        if (p.playing.load())
-            p.requestStop();
+        if (p.transport.isPlaying())
+            p.transport.requestStop();
     };
 
     switch (target.kind)
@@ -251,7 +245,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
                 return false;
             }
 
-            p.playFromMeasure (measureFrom (number));
+            p.transport.playFromMeasure (measureFrom (number));
             return true;
         }
 
@@ -280,7 +274,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
                 return false;
             }
 
-            p.setKeyAndScaleTogether (key, mode);
+            p.liveTemplate.setKeyAndScaleTogether (key, mode);
             return true;
         }
 
@@ -352,7 +346,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
 
                     if (problem.isNotEmpty())
                     {
-                        job.processor->lastOscProblem = problem;
+                        job.processor->remoteControl.setLastProblem (problem);
                         OrvoLog::write (problem);
                     }
                 });

@@ -72,7 +72,7 @@ void OrvoSamplerAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
 
     output.prepare (sampleRate);
 
-    changeEngineSampleRate (sampleRate);
+    transport.changeEngineSampleRate (sampleRate);
 
     if (dryRecordBuffer.getNumChannels() != numChannels || dryRecordBuffer.getNumSamples() != blockSize)
         dryRecordBuffer.setSize (numChannels, blockSize, false, true, false);
@@ -88,7 +88,7 @@ void OrvoSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     buffer.clear();
 
-    runTransport (midi, numSamples);
+    transport.runTransport (midi, numSamples);
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
 

@@ -77,8 +77,8 @@ void TemplatePreload::completeNeed (PreloadRun& run, const Need& need, std::shar
     if (sounds != nullptr)
         run.entry.items.push_back ({ instrument, need.modificationTimeMs, need.channel, std::move (sounds) });
     else
-        processor.lastOscProblem = "/orvo/template/preload: \"" + run.name + "\" uses " + instrument.getFileName()
-                                   + ", which could not be loaded (" + error + ")";
+        processor.remoteControl.setLastProblem ("/orvo/template/preload: \"" + run.name + "\" uses " + instrument.getFileName()
+                                   + ", which could not be loaded (" + error + ")");
 
     --run.remaining;
     run.doneWeight += need.weight;
@@ -256,7 +256,7 @@ juce::String TemplatePreload::preloadTemplate (const juce::File& templateFile, s
     SamplerSound::stageDecodedZones = 0;
     SamplerSound::stageSharedZones = 0;
 
-    const std::weak_ptr<bool> alive = processor.lifetimeToken;
+    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
 
     for (const auto& need : needs)
     {

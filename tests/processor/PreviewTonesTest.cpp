@@ -23,7 +23,7 @@ int countNotesOn (const juce::MidiBuffer& midi, int channel)
 }
 
 /** Renders blocks of 480 samples into one buffer, giving the first block the MIDI. */
-juce::AudioBuffer<float> renderBlocks (ProcessorHarness& h, int blocks, const juce::MidiBuffer& firstMidi = {})
+juce::AudioBuffer<float> renderPreviewBlocks (ProcessorHarness& h, int blocks, const juce::MidiBuffer& firstMidi = {})
 {
     juce::AudioBuffer<float> all (2, blocks * 480);
 
@@ -87,7 +87,7 @@ TEST_P (PreviewTonePlays, channelSixteenNoteGivesTheToneInsteadOfTheInstrument)
     else
         midi.addEvent (juce::MidiMessage::noteOn (16, 69, 0.8f), 0);
 
-    const auto audio = renderBlocks (h, 20, midi);
+    const auto audio = renderPreviewBlocks (h, 20, midi);
 
     EXPECT_TRUE (h->output.getPreviewTone (69).active);
 
@@ -155,10 +155,10 @@ TEST (PreviewTones, switchingBackToTheInstrumentReleasesHeldTones)
     h->output.setKeysPlayMode (1);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (16, 69, 0.8f), 0);
-    renderBlocks (h, 4, midi);
+    renderPreviewBlocks (h, 4, midi);
 
     h->output.setKeysPlayMode (0);
-    const auto release = renderBlocks (h, 8);
+    const auto release = renderPreviewBlocks (h, 8);
 
     EXPECT_LE (release.getMagnitude (0, 0, 480), 0.3f * 0.6f + 1.0e-6f);
     EXPECT_GT (release.getMagnitude (0, 0, 480), 0.1f);
@@ -174,7 +174,7 @@ TEST (PreviewTones, noteOffForAKeyNeverPressedIsSilent)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOff (16, 50), 0);
 
-    const auto audio = renderBlocks (h, 2, midi);
+    const auto audio = renderPreviewBlocks (h, 2, midi);
 
     EXPECT_EQ (audio.getMagnitude (0, audio.getNumSamples()), 0.0f);
     EXPECT_FALSE (h->output.isAnyPreviewToneActive());

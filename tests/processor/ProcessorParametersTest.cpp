@@ -391,11 +391,7 @@ TEST_F (ProcessorParameters, hostTempoAndMeterOverrideTheParameters)
 
     for (const auto& c : cases)
     {
-        p.followHostTempo = c.follow;
-        p.hostTempo = c.hostTempo;
-        p.hostMeterValid = c.meterValid;
-        p.hostNumerator = c.numerator;
-        p.hostDenominator = c.denominator;
+        p.transport.setHostReadings (c.follow, c.hostTempo, c.meterValid, c.numerator, c.denominator);
         p.parameterMirror.updateEngineParameters();
 
         EXPECT_EQ (templ().tempoBpm, c.tempo) << c.hostTempo;

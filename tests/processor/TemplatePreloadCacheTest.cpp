@@ -248,16 +248,16 @@ TEST (TemplatePreloadCache, templateLoadTakesSharedSoundsAndDecodesStaleOnesAgai
     };
 
     const auto usedBefore = processor.templatePreload.getPreloadCache().getEntries().front().lastUsed;
-    ASSERT_TRUE (processor.loadGenerativeTemplate (templateFile, error, true)) << error;
+    ASSERT_TRUE (processor.liveTemplate.loadGenerativeTemplate (templateFile, error, true)) << error;
     EXPECT_GT (processor.templatePreload.getPreloadCache().getEntries().front().lastUsed, usedBefore);
     EXPECT_TRUE (channelHoldsPrepared());
     EXPECT_EQ (processor.samplerEngine.channels[1].sources.path, instrument.getFullPathName());
     EXPECT_EQ (processor.samplerEngine.channels[1].instrumentNames, prepared->name);
-    EXPECT_EQ (processor.channelInstrumentFiles[1], instrument.getFullPathName());
+    EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (1), instrument.getFullPathName());
 
     // The instrument changes on disk after it was preloaded: it is read again instead.
     ASSERT_TRUE (instrument.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (10)));
-    ASSERT_TRUE (processor.loadGenerativeTemplate (templateFile, error, true)) << error;
+    ASSERT_TRUE (processor.liveTemplate.loadGenerativeTemplate (templateFile, error, true)) << error;
     EXPECT_FALSE (channelHoldsPrepared());
     EXPECT_TRUE (processor.samplerEngine.channels[1].instrumentLoaded);
     EXPECT_EQ (processor.samplerEngine.channels[1].sources.modificationTime, fileModificationTimeMs (instrument));

@@ -31,7 +31,7 @@ struct Heard
 };
 
 /** A library with sine instruments and templates made of them; the processor answers through
-    oscReplyHandler instead of the network. */
+    its reply handler instead of the network. */
 class TemplatePreloadTest : public ::testing::Test
 {
 protected:
@@ -44,13 +44,13 @@ protected:
         templates = library.getChildFile ("Templates");
         instruments = library.getChildFile ("Instruments");
 
-        harness->oscReplyHandler = [this] (const juce::String& address, const std::vector<osc::Arg>& args)
+        harness->remoteControl.setReplyHandler ([this] (const juce::String& address, const std::vector<osc::Arg>& args)
         {
             replies.add (address.fromLastOccurrenceOf ("/", false, false) + " " + args.front().text);
 
             if (args.size() > 1)
                 progressReplies.push_back ((float) args[1].number);
-        };
+        });
     }
 
     juce::File instrument (const juce::String& name, double seconds = 1.0)
@@ -68,14 +68,14 @@ protected:
         for (const auto& [file, channel] : parts)
         {
             engine.addPart();
-            engine.liveTemplate.parts.back().instrument = file;
-            engine.liveTemplate.parts.back().midiChannel = channel;
+            engine.getLiveTemplate().parts.back().instrument = file;
+            engine.getLiveTemplate().parts.back().midiChannel = channel;
         }
 
         const auto templateFile = templates.getChildFile (name + ".otp");
         templates.createDirectory();
         juce::String error;
-        EXPECT_TRUE (engine.liveTemplate.writeToJsonFile (templateFile, error)) << error;
+        EXPECT_TRUE (engine.getLiveTemplate().writeToJsonFile (templateFile, error)) << error;
         return templateFile;
     }
 
@@ -117,7 +117,7 @@ TEST_F (TemplatePreloadTest, OscPreloadReportsRisingProgressThenOneReady)
     writeTemplate ("Harbour", { { instrument ("Low", 2.0), 1 }, { instrument ("High", 2.0), 2 }, { instrument ("Mid", 2.0), 3 } });
 
     sendOsc ("/orvo/template/preload", "Harbour");
-    EXPECT_EQ (harness->lastOscProblem, "");
+    EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
     EXPECT_TRUE (harness->templatePreload.isTemplateBeingPreloaded (templates.getChildFile ("Harbour.otp")));
     ASSERT_TRUE (waitUntilIdle());
 
@@ -163,7 +163,7 @@ TEST_F (TemplatePreloadTest, UnloadAllDuringTwoPreloadsDropsBothWithoutReady)
     EXPECT_EQ (harness->templatePreload.getNumPreloadsInProgress(), 2u);
 
     sendOsc ("/orvo/template/unload_all");
-    EXPECT_EQ (harness->lastOscProblem, "");
+    EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
     EXPECT_TRUE (harness->templatePreload.isTemplateBeingPreloaded (templates.getChildFile ("Dawn.otp")));
 
     ASSERT_TRUE (waitUntilIdle());
@@ -268,8 +268,8 @@ TEST_F (TemplatePreloadTest, FailuresAreReportedWithoutStoppingThePreload)
     EXPECT_EQ (harness->templatePreload.preloadTemplate (file, heard.onProgress(), heard.onDone()), "");
     ASSERT_TRUE (waitUntilIdle());
     EXPECT_EQ (heard.done, 1);
-    EXPECT_TRUE (harness->lastOscProblem.startsWith ("/orvo/template/preload: \"Patchy\" uses ")) << harness->lastOscProblem;
-    EXPECT_TRUE (harness->lastOscProblem.contains (", which could not be loaded (")) << harness->lastOscProblem;
+    EXPECT_TRUE (harness->remoteControl.getLastProblem().startsWith ("/orvo/template/preload: \"Patchy\" uses ")) << harness->remoteControl.getLastProblem();
+    EXPECT_TRUE (harness->remoteControl.getLastProblem().contains (", which could not be loaded (")) << harness->remoteControl.getLastProblem();
 
     ASSERT_TRUE (harness->templatePreload.getPreloadCache().contains (file));
     EXPECT_EQ (harness->templatePreload.getPreloadCache().getEntries().front().items.size(), 1u);
@@ -287,12 +287,12 @@ TEST_F (TemplatePreloadTest, AnOscLoadWaitsForTheRunningPreload)
 
     sendOsc ("/orvo/template/preload", "Quay");
     sendOsc ("/orvo/template/load", "Quay");
-    EXPECT_EQ (harness->currentTemplateFile, "");
+    EXPECT_EQ (harness->liveTemplate.getCurrentTemplateFile(), "");
     ASSERT_TRUE (waitUntilIdle());
 
-    EXPECT_EQ (harness->currentTemplateFile, file.getFullPathName());
+    EXPECT_EQ (harness->liveTemplate.getCurrentTemplateFile(), file.getFullPathName());
     EXPECT_EQ (replies.strings.getLast(), "ready Quay");
     EXPECT_EQ (replies.strings[replies.size() - 2], "progress Quay");
     EXPECT_EQ (replies.strings[replies.size() - 3], "ready Quay");
-    EXPECT_EQ (harness->channelInstrumentFiles[1], instruments.getChildFile ("Bass.json").getFullPathName());
+    EXPECT_EQ (harness->liveTemplate.getChannelInstrumentFile (1), instruments.getChildFile ("Bass.json").getFullPathName());
 }
