@@ -75,7 +75,8 @@ public:
     void setLevelImmediately (float gain, float panLeft, float panRight) noexcept;
 
     /** Fades the sounding note out linearly over the given number of samples, then stops it.
-        A fade asked for from another thread starts with the voice's next block. */
+        A fade asked for from another thread starts with the voice's next run of samples, at
+        most maxRunLength samples later. */
     void startForcedFadeOut (int lengthInSamples) noexcept;
 
     /** True while the envelope is in attack, decay, sustain or release. */
