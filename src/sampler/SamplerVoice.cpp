@@ -80,6 +80,45 @@ forcedinline float interpolated (const uint8_t* data, int k, int frames, float f
     return k + 3 <= frames ? interpolatedInside<is24Bit> (data, k, f) : interpolatedAtEnd<is24Bit> (data, k, frames, f);
 }
 
+template <bool is24Bit>
+constexpr int bytesPerFrame = is24Bit ? 3 : 2;
+
+#if ORVO_SAMPLER_VOICE_SSE2
+/** Two interpolations at once, as interpolatedInside does them: lane 0 between the frame at a and
+    the next one at lane 0 of f, lane 1 likewise from b. Both frames must lie at least three
+    frames before the end of their sound. */
+template <bool is24Bit>
+forcedinline __m128 interpolatedTwice (const uint8_t* a, const uint8_t* b, __m128 f) noexcept
+{
+    __m128i words;
+
+    if constexpr (is24Bit)
+    {
+        const __m128i both = _mm_unpacklo_epi64 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (a)),
+                                                 _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (b)));
+        // Each 24-bit value moved to the top of a 32-bit lane: the first frame of each one byte
+        // up (lanes 0 and 2), the second two bytes up (lanes 1 and 3).
+        const __m128 first = _mm_castsi128_ps (_mm_slli_si128 (both, 1));
+        const __m128 second = _mm_castsi128_ps (_mm_slli_si128 (both, 2));
+        words = _mm_srai_epi32 (_mm_castps_si128 (_mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 2, 0))), 8);
+    }
+    else
+    {
+        int32_t fromA, fromB;
+        std::memcpy (&fromA, a, sizeof (fromA));
+        std::memcpy (&fromB, b, sizeof (fromB));
+        const __m128i pairs = _mm_unpacklo_epi32 (_mm_cvtsi32_si128 (fromA), _mm_cvtsi32_si128 (fromB));
+        const __m128i wide = _mm_srai_epi32 (_mm_unpacklo_epi16 (_mm_setzero_si128(), pairs), 16);
+        words = _mm_shuffle_epi32 (wide, _MM_SHUFFLE (3, 1, 2, 0));
+    }
+
+    // Lanes [a first, b first, a second, b second].
+    const __m128 s0 = _mm_cvtepi32_ps (words);
+    const __m128 s1 = _mm_movehl_ps (s0, s0);
+    return _mm_add_ps (s0, _mm_mul_ps (_mm_sub_ps (s1, s0), f));
+}
+#endif
+
 /** Both sides of the sound at a read position into the scratch runs (only the left for mono);
     inside means at least three frames before the end. */
 template <bool is24Bit, bool stereo, bool inside>
@@ -92,33 +131,7 @@ forcedinline void readFrameAt (double pos, const uint8_t* leftBytes, const uint8
    #if ORVO_SAMPLER_VOICE_SSE2
     if constexpr (inside && stereo)
     {
-        // Both frames of both sides converted at once: lanes [left k, right k, left k+1, right k+1],
-        // then interpolated with the operations of interpolatedInside.
-        __m128i words;
-
-        if constexpr (is24Bit)
-        {
-            const __m128i both = _mm_unpacklo_epi64 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (leftBytes + k * 3)),
-                                                     _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (rightBytes + k * 3)));
-            // Each 24-bit value moved to the top of a 32-bit lane: frame k of each side one byte
-            // up (lanes 0 and 2), frame k + 1 two bytes up (lanes 1 and 3).
-            const __m128 first = _mm_castsi128_ps (_mm_slli_si128 (both, 1));
-            const __m128 second = _mm_castsi128_ps (_mm_slli_si128 (both, 2));
-            words = _mm_srai_epi32 (_mm_castps_si128 (_mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 2, 0))), 8);
-        }
-        else
-        {
-            int32_t l, r;
-            std::memcpy (&l, leftBytes + k * 2, sizeof (l));
-            std::memcpy (&r, rightBytes + k * 2, sizeof (r));
-            const __m128i pairs = _mm_unpacklo_epi32 (_mm_cvtsi32_si128 (l), _mm_cvtsi32_si128 (r));
-            const __m128i wide = _mm_srai_epi32 (_mm_unpacklo_epi16 (_mm_setzero_si128(), pairs), 16);
-            words = _mm_shuffle_epi32 (wide, _MM_SHUFFLE (3, 1, 2, 0));
-        }
-
-        const __m128 s0 = _mm_cvtepi32_ps (words);
-        const __m128 s1 = _mm_movehl_ps (s0, s0);
-        const __m128 value = _mm_add_ps (s0, _mm_mul_ps (_mm_sub_ps (s1, s0), _mm_set1_ps (f)));
+        const __m128 value = interpolatedTwice<is24Bit> (leftBytes + k * bytesPerFrame<is24Bit>, rightBytes + k * bytesPerFrame<is24Bit>, _mm_set1_ps (f));
         _mm_store_ss (left, value);
         _mm_store_ss (right, _mm_shuffle_ps (value, value, _MM_SHUFFLE (1, 1, 1, 1)));
         return;
@@ -138,6 +151,53 @@ forcedinline void readFrameAt (double pos, const uint8_t* leftBytes, const uint8
 
         if constexpr (stereo)
             *right = interpolated<is24Bit> (rightBytes, k, frames, f);
+    }
+}
+
+/** Reads count samples that stay clear of every end, stepping the position (and with gliding the
+    ratio) after each. A mono sound is read two samples at a time. */
+template <bool is24Bit, bool stereo, bool gliding>
+forcedinline void readClearStretch (const uint8_t* leftBytes, const uint8_t* rightBytes, float* left, float* right,
+                                    int count, double& pos, double& ratio, double step) noexcept
+{
+    int i = 0;
+
+   #if ORVO_SAMPLER_VOICE_SSE2
+    if constexpr (! stereo)
+    {
+        for (; i + 1 < count; i += 2)
+        {
+            const double first = pos;
+
+            if constexpr (gliding)
+                ratio *= step;
+
+            pos += ratio;
+            const double second = pos;
+
+            if constexpr (gliding)
+                ratio *= step;
+
+            pos += ratio;
+
+            // The fractions exactly as readFrameAt takes them, for both positions at once.
+            const __m128d positions = _mm_setr_pd (first, second);
+            const __m128 fractions = _mm_cvtpd_ps (_mm_sub_pd (positions, _mm_cvtepi32_pd (_mm_cvttpd_epi32 (positions))));
+            const __m128 values = interpolatedTwice<is24Bit> (leftBytes + (int) first * bytesPerFrame<is24Bit>,
+                                                              leftBytes + (int) second * bytesPerFrame<is24Bit>, fractions);
+            _mm_storel_pi (reinterpret_cast<__m64*> (left + i), values);
+        }
+    }
+   #endif
+
+    for (; i < count; ++i)
+    {
+        readFrameAt<is24Bit, stereo, true> (pos, leftBytes, rightBytes, 0, left + i, right + i);
+
+        if constexpr (gliding)
+            ratio *= step;
+
+        pos += ratio;
     }
 }
 
@@ -634,23 +694,15 @@ int SamplerVoice::readRun (const SoundReader& reader, int numSamples, double end
 
             if (glideLeft > 1)
             {
-                for (; i < end; ++i)
-                {
-                    readFrameAt<is24Bit, stereo, true> (pos, leftBytes, rightBytes, frames, left + i, right + i);
-                    ratio *= step;
-                    pos += ratio;
-                }
-
+                readClearStretch<is24Bit, stereo, true> (leftBytes, rightBytes, left + i, right + i, clear, pos, ratio, step);
                 glideLeft -= clear;
             }
             else
             {
-                for (; i < end; ++i)
-                {
-                    readFrameAt<is24Bit, stereo, true> (pos, leftBytes, rightBytes, frames, left + i, right + i);
-                    pos += ratio;
-                }
+                readClearStretch<is24Bit, stereo, false> (leftBytes, rightBytes, left + i, right + i, clear, pos, ratio, step);
             }
+
+            i = end;
 
             if constexpr (! looping)
                 juce::FloatVectorOperations::fill (endFade + end - clear, 1.0f, clear);
