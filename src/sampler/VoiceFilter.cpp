@@ -82,6 +82,32 @@ void VoiceFilter::updateCoefficients (float cutoffHz, float resonance) noexcept
     q22 = (float) (A21 * A12 + A22 * A22);
     p11 = (float) (A11 * B1 + A12 * B2);
     p21 = (float) (A21 * B1 + A22 * B2);
+
+    // Powers of the step: power[k] = A^k, and the input's path after m further steps, A^m B.
+    double power[5][2][2] { { { 1.0, 0.0 }, { 0.0, 1.0 } } };
+    double input[4][2] { { B1, B2 } };
+
+    for (int k = 1; k <= 4; ++k)
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c)
+                power[k][r][c] = (r == 0 ? A11 : A21) * power[k - 1][0][c] + (r == 0 ? A12 : A22) * power[k - 1][1][c];
+
+    for (int m = 1; m < 4; ++m)
+        for (int r = 0; r < 2; ++r)
+            input[m][r] = power[m][r][0] * B1 + power[m][r][1] * B2;
+
+    for (int r = 0; r < 2; ++r)
+    {
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const int k = lane + 1;
+            four.fromS1[r][lane] = (float) power[k][r][0];
+            four.fromS2[r][lane] = (float) power[k][r][1];
+
+            for (int j = 0; j < 4; ++j)
+                four.fromX[j][r][lane] = j < k ? (float) input[k - 1 - j][r] : 0.0f;
+        }
+    }
 }
 
 template <bool stereo>
@@ -110,6 +136,43 @@ void VoiceFilter::runInPairs (float* left, float* right, int numSamples) noexcep
     int i = 0;
 
    #if ORVO_VOICE_FILTER_SSE2
+    if constexpr (! stereo)
+    {
+        const __m128 S1toS1 = _mm_load_ps (four.fromS1[0]), S2toS1 = _mm_load_ps (four.fromS2[0]);
+        const __m128 S1toS2 = _mm_load_ps (four.fromS1[1]), S2toS2 = _mm_load_ps (four.fromS2[1]);
+        const __m128 X0toS1 = _mm_load_ps (four.fromX[0][0]), X1toS1 = _mm_load_ps (four.fromX[1][0]);
+        const __m128 X2toS1 = _mm_load_ps (four.fromX[2][0]), X3toS1 = _mm_load_ps (four.fromX[3][0]);
+        const __m128 X0toS2 = _mm_load_ps (four.fromX[0][1]), X1toS2 = _mm_load_ps (four.fromX[1][1]);
+        const __m128 X2toS2 = _mm_load_ps (four.fromX[2][1]), X3toS2 = _mm_load_ps (four.fromX[3][1]);
+        const __m128 half = _mm_set1_ps (0.5f);
+
+        for (; i + 3 < numSamples; i += 4)
+        {
+            const __m128 x = _mm_loadu_ps (left + i);
+            const __m128 x0 = _mm_shuffle_ps (x, x, _MM_SHUFFLE (0, 0, 0, 0));
+            const __m128 x1 = _mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1));
+            const __m128 x2 = _mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 2, 2, 2));
+            const __m128 x3 = _mm_shuffle_ps (x, x, _MM_SHUFFLE (3, 3, 3, 3));
+            const __m128 s = _mm_set1_ps (sL), t = _mm_set1_ps (tL);
+
+            // The inputs' share does not depend on the state, so the chain from one state to the
+            // next is one multiply and two adds.
+            const __m128 inputsToS1 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (X0toS1, x0), _mm_mul_ps (X1toS1, x1)),
+                                                  _mm_add_ps (_mm_mul_ps (X2toS1, x2), _mm_mul_ps (X3toS1, x3)));
+            const __m128 inputsToS2 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (X0toS2, x0), _mm_mul_ps (X1toS2, x1)),
+                                                  _mm_add_ps (_mm_mul_ps (X2toS2, x2), _mm_mul_ps (X3toS2, x3)));
+            const __m128 nextS1 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (S1toS1, s), _mm_mul_ps (S2toS1, t)), inputsToS1);
+            const __m128 nextS2 = _mm_add_ps (_mm_add_ps (_mm_mul_ps (S1toS2, s), _mm_mul_ps (S2toS2, t)), inputsToS2);
+
+            // Output k is the mean of s2 before and after step k.
+            const __m128 before = _mm_move_ss (_mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (nextS2), 4)), t);
+            _mm_storeu_ps (left + i, _mm_mul_ps (half, _mm_add_ps (before, nextS2)));
+
+            sL = _mm_cvtss_f32 (_mm_shuffle_ps (nextS1, nextS1, _MM_SHUFFLE (3, 3, 3, 3)));
+            tL = _mm_cvtss_f32 (_mm_shuffle_ps (nextS2, nextS2, _MM_SHUFFLE (3, 3, 3, 3)));
+        }
+    }
+
     if constexpr (stereo)
     {
         // The two sides in the two low lanes, with the operations of pair in the same order.

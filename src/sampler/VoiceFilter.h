@@ -55,7 +55,7 @@ private:
     template <bool stereo>
     float runCrossFading (float* left, float* right, int numSamples) noexcept;
 
-    // The settled case: both sides, two samples per step.
+    // The settled case: both sides two samples per step, a mono signal four.
     template <bool stereo>
     void runInPairs (float* left, float* right, int numSamples) noexcept;
 
@@ -67,6 +67,15 @@ private:
     // the chain of dependent operations, which bounds the filter's speed.
     float a11 = 1.0f, a12 = 0.0f, b1 = 0.0f, a21 = 0.0f, a22 = 1.0f, b2 = 0.0f;
     float q11 = 1.0f, q12 = 0.0f, q21 = 0.0f, q22 = 1.0f, p11 = 0.0f, p21 = 0.0f;
+
+    // A mono signal has a single chain, so it goes four steps at once: lane k - 1 of each row
+    // gives s1 and s2 k steps on, from the state (fromS1, fromS2) and the four inputs (fromX0..3).
+    struct FourSteps
+    {
+        alignas (16) float fromS1[2][4], fromS2[2][4], fromX[4][2][4];
+    };
+
+    FourSteps four {};
     float s1Left = 0.0f, s2Left = 0.0f, s1Right = 0.0f, s2Right = 0.0f;
     float lastDryLeft = 0.0f, lastDryRight = 0.0f;
 

@@ -330,8 +330,9 @@ Zone toneZone (SynthRig& rig, int bits, int channels, int frames, double leftHz,
 
 // A note sounds the same whether it is rendered in blocks of 512 samples or one sample at a time:
 // envelopes, level glides, fades, pitch glides, loop wraps and filter hand-overs all land on the
-// same samples. Inside a block the filter takes two samples per step, which rounds differently
-// from single steps, so the two renders may differ by 1e-6 (the levels are around 0.2).
+// same samples. Inside a block the filter takes two samples per step (four for a mono sound),
+// which rounds differently from single steps, so the two renders may differ by 1e-6 (the levels
+// are around 0.2).
 TEST (SamplerVoice, BlocksOf512MatchBlocksOfOneSample)
 {
     enum Scenario { loopedStereo24WithGlideAndFilter, oneShotMonoWithFades };
@@ -388,6 +389,7 @@ TEST (SamplerVoice, BlocksOf512MatchBlocksOfOneSample)
                 rig.add (zone);
 
                 synth.setChannelEnvelope (1, { 0.0f, 0.0f, 1.0f, 0.3f });
+                synth.setChannelFilter (1, 2500.0f, 3.0f);
                 synth.noteOn (1, 62, 1.0f);                             // reads 1.12 frames per sample: ends near 2670
                 synth.noteOn (1, 55, 1.0f);
                 renderTo (512);
