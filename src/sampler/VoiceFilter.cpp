@@ -111,7 +111,7 @@ void VoiceFilter::updateCoefficients (float cutoffHz, float resonance) noexcept
 }
 
 template <bool stereo>
-void VoiceFilter::runInPairs (float* left, float* right, int numSamples) noexcept
+void VoiceFilter::runSettled (float* left, float* right, int numSamples) noexcept
 {
     float sL = s1Left, tL = s2Left, sR = s1Right, tR = s2Right;
 
@@ -280,9 +280,9 @@ void VoiceFilter::process (float* left, float* right, int numSamples) noexcept
     if (mix == mixTarget)
     {
         if (right != nullptr)
-            runInPairs<true> (left, right, numSamples);
+            runSettled<true> (left, right, numSamples);
         else
-            runInPairs<false> (left, nullptr, numSamples);
+            runSettled<false> (left, nullptr, numSamples);
 
         return;
     }

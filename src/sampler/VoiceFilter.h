@@ -7,14 +7,16 @@
     resonance as Q) that steps aside when it is wide open.
 
     It is juce::dsp::StateVariableTPTFilter's low-pass rewritten as a two-state linear update
-    (the same filter up to rounding), run over whole runs of samples with both sides in one pass:
-    that form has the shortest chain of dependent operations per sample, which is what bounds a
-    recursive filter's speed. A cutoff at the top of the range with no resonant peak
-    changes nothing anyone hears, so the filter then passes the signal through untouched and costs
-    nothing. Moving into or out of that state never switches abruptly: the filtered and the direct
-    signal cross-fade over a few milliseconds, and a filter that starts from bypass starts settled
-    on the last direct sample, so that the hand-over cannot click. One voice owns it; audio thread
-    only.
+    (the same filter up to rounding), run over whole runs of samples. What bounds a recursive
+    filter's speed is the chain of dependent operations from one state to the next, so the run
+    goes several samples per step (two for stereo, with both sides in one pass, four for mono)
+    straight from the state before, with SSE2 where the processor has it.
+
+    A cutoff at the top of the range with no resonant peak changes nothing anyone hears, so the
+    filter then passes the signal through untouched and costs nothing. Moving into or out of that
+    state never switches abruptly: the filtered and the direct signal cross-fade over a few
+    milliseconds, and a filter that starts from bypass starts settled on the last direct sample,
+    so that the hand-over cannot click. One voice owns it; audio thread only.
 */
 class VoiceFilter
 {
@@ -33,8 +35,8 @@ public:
     void reset (float cutoffHz, float resonance) noexcept;
 
     /** New cutoff and resonance, keeping the state; a move into or out of wide open starts the
-        hand-over (on the way out, the filter fades out with the settings it had). A non-finite cutoff counts as the highest one, a non-finite or tiny resonance
-        as 0.7071 or 0.01. */
+        hand-over (on the way out, the filter fades out with the settings it had). A non-finite
+        cutoff counts as the highest one, a non-finite or tiny resonance as 0.7071 or 0.01. */
     void setParameters (float cutoffHz, float resonance) noexcept;
 
     /** Filters numSamples samples in place; right may be null for a mono signal. */
@@ -57,19 +59,21 @@ private:
 
     // The settled case: both sides two samples per step, a mono signal four.
     template <bool stereo>
-    void runInPairs (float* left, float* right, int numSamples) noexcept;
+    void runSettled (float* left, float* right, int numSamples) noexcept;
 
     void updateCoefficients (float cutoffHz, float resonance) noexcept;
 
     double sampleRate = 44100.0;
+
     // One step: s1' = a11 s1 + a12 s2 + b1 x, s2' = a21 s1 + a22 s2 + b2 x; the low-pass output
     // is the mean of s2 before and after the step. Two steps at once (the q and p terms) halve
     // the chain of dependent operations, which bounds the filter's speed.
     float a11 = 1.0f, a12 = 0.0f, b1 = 0.0f, a21 = 0.0f, a22 = 1.0f, b2 = 0.0f;
     float q11 = 1.0f, q12 = 0.0f, q21 = 0.0f, q22 = 1.0f, p11 = 0.0f, p21 = 0.0f;
 
-    // A mono signal has a single chain, so it goes four steps at once: lane k - 1 of each row
-    // gives s1 and s2 k steps on, from the state (fromS1, fromS2) and the four inputs (fromX0..3).
+    // A mono signal has a single chain, so it goes four steps at once: fromS1[r][k - 1],
+    // fromS2[r][k - 1] and fromX[j][r][k - 1] are the shares of s1, s2 and input j in state r
+    // (0 for s1, 1 for s2) k steps on.
     struct FourSteps
     {
         alignas (16) float fromS1[2][4], fromS2[2][4], fromX[4][2][4];
