@@ -109,6 +109,8 @@ void OrvoSamplerAudioProcessor::installUndoHooks()
 
 juce::AudioProcessorEditor* OrvoSamplerAudioProcessor::createEditor()
 {
+    if (editorFactory != nullptr)
+        return editorFactory (*this);
     return new juce::GenericAudioProcessorEditor (*this);
 }
 

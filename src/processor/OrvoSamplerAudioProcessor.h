@@ -69,7 +69,11 @@ public:
     bool isMidiEffect() const override                            { return false; }
     double getTailLengthSeconds() const override                  { return 0.0; }
     bool hasEditor() const override                               { return true; }
+    /** The editor the installed factory makes; JUCE's generic editor while none is installed. */
     juce::AudioProcessorEditor* createEditor() override;
+    /** The editor lives in a layer above the processor, which therefore cannot name it: that layer
+        installs its factory here once the processor is built. */
+    void setEditorFactory (std::function<juce::AudioProcessorEditor* (OrvoSamplerAudioProcessor&)> factory) { editorFactory = std::move (factory); }
     int getNumPrograms() override                                 { return 1; }
     int getCurrentProgram() override                              { return 0; }
     void setCurrentProgram (int) override                         {}
@@ -154,6 +158,7 @@ private:
     std::atomic<bool> recordDry { false };
     std::shared_ptr<bool> lifetimeToken = std::make_shared<bool> (true);
 
+    std::function<juce::AudioProcessorEditor* (OrvoSamplerAudioProcessor&)> editorFactory;
     const bool offline;
     int suspendDepth = 0;
 
