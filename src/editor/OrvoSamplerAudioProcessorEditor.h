@@ -33,9 +33,9 @@
     contents hold references into the processor and the editor.
 
     Members are declared in construction order and that order matters: each attachment follows the
-    control it drives, so it is released first, and the look and feel follows every control, so no
-    control outlives the look it draws with. Every timer and listener of the editor is a member
-    object rather than a base class.
+    control it drives, so it is released first. The look and feel is declared last and goes first,
+    so the destructor takes it off the editor before any member is destroyed. Every timer and
+    listener of the editor is a member object rather than a base class.
 
     Message thread only.
 */
