@@ -18,6 +18,7 @@ OrvoSamplerAudioProcessor::OrvoSamplerAudioProcessor (bool isOffline)
     {
         templateDiffLogTimer.callback = [this] { checkTemplateDifferences(); };
         templateDiffLogTimer.startTimer (30000);
+        effectLines.startServing();
     }
 
     recentTemplates.setMaxNumberOfItems (10);

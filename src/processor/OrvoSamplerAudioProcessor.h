@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/AutomationRecording.h"
+#include "processor/EffectLinesKeeper.h"
 #include "processor/ExternalControlMap.h"
 #include "osc/OscMessage.h"
 #include "osc/OscServer.h"
@@ -343,6 +344,7 @@ public:
     juce::String currentTemplateFile;
     bool templateKindKnown = false;
     EffectsChain masterEffects;
+    EffectLinesKeeper effectLines { samplerEngine, masterEffects };
 
     juce::ThreadPool midiImportPool { 1 };
     std::atomic<int> midiImportGeneration { 0 };

@@ -2,8 +2,11 @@
 
 #include "sampler/AtomicSwap.h"
 
+#include "sampler/FastEffectMath.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -19,23 +22,28 @@ constexpr ReverbEngine::Preset cathedral {
     { 69.7f, 82.9f, 95.3f, 107.1f, 118.5f, 130.9f }, 6, 0.6f, { 21.0f, 16.0f, 11.5f }, 3, 0.5f, 0.15f, 0.35f, 0.83f
 };
 
-// Reads a line `delay` samples behind `index`, interpolating linearly between neighbours.
-inline float readBehind (const std::vector<float>& buffer, int index, float delay) noexcept
+// Reads a line `delay` samples behind `index` (delay within 1 .. length - 2), interpolating
+// linearly between neighbours. The position is formed as a float exactly as it always was, so the
+// values read do not change; only the wrapping is by comparison.
+inline float readBehind (const float* buffer, int length, int index, float delay) noexcept
 {
-    const int length = (int) buffer.size();
     float position = (float) index - delay;
 
-    while (position < 0.0f)
+    if (position < 0.0f)
         position += (float) length;
 
     if (position >= (float) length)
         position -= (float) length;
 
-    const int first = juce::jmin ((int) position, length - 1);
+    int first = (int) position;
+    if (first > length - 1)
+        first = length - 1;
+
     const float fraction = position - (float) first;
     const int second = first + 1 < length ? first + 1 : 0;
-    return buffer[(size_t) first] + fraction * (buffer[(size_t) second] - buffer[(size_t) first]);
+    return buffer[first] + fraction * (buffer[second] - buffer[first]);
 }
+
 } // namespace
 
 const ReverbEngine::Preset& ReverbEngine::presetFor (int presetType) noexcept
@@ -53,26 +61,20 @@ void ReverbEngine::prepare (double newSampleRate)
     sampleRate = newSampleRate;
     prepared = true;
 
-    const auto combLength = (size_t) juce::jmax (4, juce::roundToInt (0.25 * sampleRate));
-    const auto allPassLength = (size_t) juce::jmax (4, juce::roundToInt (0.035 * sampleRate));
+    combLength = juce::jmax (4, juce::roundToInt (0.25 * sampleRate));
+    allPassLength = juce::jmax (4, juce::roundToInt (0.035 * sampleRate));
+
+    memory.resize (memorySize());
+
+    if (enabled || memory.isRequested())
+        memory.allocate (memorySize());
+
+    attached = nullptr;
+    attachLines();
 
     for (auto& state : states)
-    {
-        for (auto& comb : state.combs)
-        {
-            comb.buffer.assign (combLength, 0.0f);
-            comb.writeIndex = 0;
-            comb.filterState = 0.0f;
-            comb.limiterGain = 1.0f;
-        }
-
         for (auto& allPass : state.allPasses)
-        {
-            allPass.buffer.assign (allPassLength, 0.0f);
-            allPass.index = 0;
             allPass.delay = juce::jmin (allPass.delay, (float) allPassLength - 2.0f);
-        }
-    }
 
     frozenTailValid = false;
 
@@ -84,6 +86,54 @@ void ReverbEngine::prepare (double newSampleRate)
     configureCoefficients();
     updateDelayLengths (0.5f);
     reset();
+}
+
+size_t ReverbEngine::memorySize() const noexcept
+{
+    return states.size() * (size_t) (maxCombs * combLength + maxAllPasses * allPassLength);
+}
+
+void ReverbEngine::allocateLines (bool evenIfNotRequested)
+{
+    if (prepared && (evenIfNotRequested || memory.isRequested()))
+        memory.allocate (memorySize());
+}
+
+void ReverbEngine::attachLines() noexcept
+{
+    float* base = memory.get();
+
+    if (base == attached)
+        return;
+
+    // A fresh block is zeroed: the lines start empty at their first sample.
+    attached = base;
+    liveLinesQuiet = true;
+
+    for (auto& state : states)
+    {
+        for (auto& comb : state.combs)
+        {
+            comb.buffer = base;
+            comb.length = combLength;
+            comb.writeIndex = 0;
+            comb.filterState = 0.0f;
+            comb.limiterGain = 1.0f;
+
+            if (base != nullptr)
+                base += combLength;
+        }
+
+        for (auto& allPass : state.allPasses)
+        {
+            allPass.buffer = base;
+            allPass.length = allPassLength;
+            allPass.index = 0;
+
+            if (base != nullptr)
+                base += allPassLength;
+        }
+    }
 }
 
 void ReverbEngine::swapWith (ReverbEngine& other) noexcept
@@ -107,8 +157,13 @@ void ReverbEngine::swapWith (ReverbEngine& other) noexcept
     std::swap (roomSizeSmoother, other.roomSizeSmoother);
     std::swap (freezeSmoother, other.freezeSmoother);
 
-    // The lines' vectors change hands; nothing is copied or allocated.
+    // The lines' memory changes hands, and the lines keep pointing into it.
     std::swap (states, other.states);
+    memory.swapWith (other.memory);
+    std::swap (attached, other.attached);
+    std::swap (combLength, other.combLength);
+    std::swap (allPassLength, other.allPassLength);
+    std::swap (liveLinesQuiet, other.liveLinesQuiet);
 
     std::swap (freeze, other.freeze);
     std::swap (frozenTailValid, other.frozenTailValid);
@@ -133,6 +188,11 @@ void ReverbEngine::setParameters (bool shouldBeEnabled, Type newType, float room
         return;
     }
 
+    attachLines();
+
+    if (shouldBeEnabled && attached == nullptr)
+        memory.request();
+
     if (shouldBeEnabled != enabled)
         reset();
 
@@ -155,9 +215,11 @@ void ReverbEngine::setParameters (bool shouldBeEnabled, Type newType, float room
 
     if (shouldFreeze && ! freeze)
     {
+        // Lines that never sounded, or whose tail died away, would freeze silence and keep the
+        // chain busy for nothing.
         copyState (states[liveLeft], states[frozenLeft]);
         copyState (states[liveRight], states[frozenRight]);
-        frozenTailValid = true;
+        frozenTailValid = attached != nullptr && ! liveLinesQuiet;
         reset();
     }
 
@@ -172,7 +234,9 @@ void ReverbEngine::copyState (const ChannelState& source, ChannelState& target) 
     {
         const auto& from = source.combs[k];
         auto& to = target.combs[k];
-        std::copy_n (from.buffer.begin(), juce::jmin (from.buffer.size(), to.buffer.size()), to.buffer.begin());
+        if (from.buffer != nullptr && to.buffer != nullptr)
+            std::copy_n (from.buffer, juce::jmin (from.length, to.length), to.buffer);
+
         to.writeIndex = from.writeIndex;
         to.delay = from.delay;
         to.feedback = from.feedback;
@@ -185,7 +249,9 @@ void ReverbEngine::copyState (const ChannelState& source, ChannelState& target) 
     {
         const auto& from = source.allPasses[k];
         auto& to = target.allPasses[k];
-        std::copy_n (from.buffer.begin(), juce::jmin (from.buffer.size(), to.buffer.size()), to.buffer.begin());
+        if (from.buffer != nullptr && to.buffer != nullptr)
+            std::copy_n (from.buffer, juce::jmin (from.length, to.length), to.buffer);
+
         to.index = from.index;
         to.delay = from.delay;
         to.gain = from.gain;
@@ -196,7 +262,9 @@ void ReverbEngine::clearState (ChannelState& state) noexcept
 {
     for (auto& comb : state.combs)
     {
-        std::fill (comb.buffer.begin(), comb.buffer.end(), 0.0f);
+        if (comb.buffer != nullptr)
+            std::fill (comb.buffer, comb.buffer + comb.length, 0.0f);
+
         comb.writeIndex = 0;
         comb.filterState = 0.0f;
         comb.limiterGain = 1.0f;
@@ -204,7 +272,9 @@ void ReverbEngine::clearState (ChannelState& state) noexcept
 
     for (auto& allPass : state.allPasses)
     {
-        std::fill (allPass.buffer.begin(), allPass.buffer.end(), 0.0f);
+        if (allPass.buffer != nullptr)
+            std::fill (allPass.buffer, allPass.buffer + allPass.length, 0.0f);
+
         allPass.index = 0;
     }
 }
@@ -213,6 +283,7 @@ void ReverbEngine::reset() noexcept
 {
     clearState (states[liveLeft]);
     clearState (states[liveRight]);
+    liveLinesQuiet = true;
 }
 
 void ReverbEngine::configureCoefficients() noexcept
@@ -288,108 +359,292 @@ void ReverbEngine::updateDelayLengths (float size) noexcept
         for (auto side : { liveLeft, liveRight })
         {
             auto& allPass = states[(size_t) side].allPasses[(size_t) k];
-            const float limit = (float) allPass.buffer.size() - 2.0f;
+            const float limit = (float) allPassLength - 2.0f;
             allPass.delay = juce::jlimit (1.0f, juce::jmax (1.0f, limit), preset.allPassMs[k] * samplesPerMs * scale);
         }
     }
 }
 
-float ReverbEngine::processDiffuse (ChannelState& state, float input, int side, float freezeAmount, bool advanceLfo) noexcept
+void ReverbEngine::runState (ChannelState& state, int side, bool live, const float* input, const float* lfo,
+                             const float* freezeAmounts, float* out, int count) noexcept
 {
-    const float lfoOffset = modulationDepth > 0.0f
-                                ? std::sin (juce::MathConstants<float>::twoPi * lfoPhase[side]) * modulationDepth
-                                : 0.0f;
-    const float in = input * inputGain;
-    float sum = 0.0f;
-    int count = 0;
+    const auto& preset = presetFor (type);
+    const float scaleOfSide = side == 0 ? 0.9925f : 1.0075f;
+    const float samplesPerMs = 0.001f * (float) sampleRate;
+    float* sums = scratch.sums;
+    float* delays = scratch.delays;
+    int lines = 0;
 
-    for (auto& comb : state.combs)
+    std::fill (sums, sums + count, 0.0f);
+
+    for (int k = 0; k < maxCombs; ++k)
     {
+        auto& comb = state.combs[(size_t) k];
+
         if (comb.feedback <= 0.0f)
             continue;
 
-        const int length = (int) comb.buffer.size();
-        const float delay = juce::jmax (1.0f, juce::jmin (comb.delay + lfoOffset, (float) length - 2.0f));
-        const float s = readBehind (comb.buffer, comb.writeIndex, delay);
-        const float feedback = comb.feedback + (0.995f - comb.feedback) * freezeAmount;
+        // The live lines follow the size's glide sample by sample, as updateDelayLengths sets
+        // them; frozen lines keep the lengths they had when they froze.
+        if (live)
+        {
+            const float base = preset.combMs[k] * samplesPerMs;
 
-        comb.filterState = (1.0f - comb.damping) * s + comb.damping * comb.filterState;
-        const float y = comb.filterState * feedback;
+            for (int i = 0; i < count; ++i)
+                delays[i] = base * (scratch.sizes[i] + 0.5f) * scaleOfSide;
+        }
+        else
+        {
+            std::fill (delays, delays + count, comb.delay);
+        }
 
-        // Each line limits itself: fast to pull down a runaway, slow to let go again.
-        const float target = std::abs (y) > 1.0f ? 1.0f / std::abs (y) : 1.0f;
-        const float c = comb.limiterGain > target ? 0.9f : 0.9995f;
-        comb.limiterGain = c * comb.limiterGain + (1.0f - c) * target;
+        const int length = comb.length;
+        const float longest = (float) length - 2.0f;
+        float* buffer = comb.buffer;
+        int writeIndex = comb.writeIndex;
+        float filterState = comb.filterState;
+        float limiterGain = comb.limiterGain;
+        const float damping = comb.damping;
+        const float undamped = 1.0f - damping;
+        const float feedbackBase = comb.feedback;
+        const float towardsHold = 0.995f - comb.feedback;
 
-        comb.buffer[(size_t) comb.writeIndex] = y * comb.limiterGain + in;
-        comb.writeIndex = (comb.writeIndex + 1) % length;
+        for (int i = 0; i < count; ++i)
+        {
+            const float delay = juce::jmax (1.0f, juce::jmin (delays[i] + lfo[i], longest));
+            const float s = readBehind (buffer, length, writeIndex, delay);
+            const float feedback = feedbackBase + towardsHold * freezeAmounts[i];
 
-        sum += s;
-        ++count;
+            filterState = undamped * s + damping * filterState;
+            const float y = filterState * feedback;
+
+            // Each line limits itself: fast to pull down a runaway, slow to let go again.
+            const float magnitude = std::abs (y);
+            const float target = magnitude > 1.0f ? 1.0f / magnitude : 1.0f;
+            const float c = limiterGain > target ? 0.9f : 0.9995f;
+            limiterGain = c * limiterGain + (1.0f - c) * target;
+
+            buffer[writeIndex] = y * limiterGain + input[i];
+
+            if (++writeIndex == length)
+                writeIndex = 0;
+
+            sums[i] += s;
+        }
+
+        comb.writeIndex = writeIndex;
+        comb.filterState = filterState;
+        comb.limiterGain = limiterGain;
+        ++lines;
     }
 
-    float out = count > 0 ? sum * makeupGain / (float) count : 0.0f;
-
-    for (auto& allPass : state.allPasses)
+    if (lines > 0)
     {
+        for (int i = 0; i < count; ++i)
+            out[i] = sums[i] * makeupGain / (float) lines;
+    }
+    else
+    {
+        std::fill (out, out + count, 0.0f);
+    }
+
+    for (int k = 0; k < maxAllPasses; ++k)
+    {
+        auto& allPass = state.allPasses[(size_t) k];
+
         if (allPass.gain <= 0.0f)
             continue;
 
-        const float d = readBehind (allPass.buffer, allPass.index, allPass.delay);
-        allPass.buffer[(size_t) allPass.index] = out + allPass.gain * d;
-        allPass.index = (allPass.index + 1) % (int) allPass.buffer.size();
-        out = d - out;
+        if (live)
+        {
+            const float base = preset.allPassMs[k] * samplesPerMs;
+            const float limit = juce::jmax (1.0f, (float) allPassLength - 2.0f);
+
+            for (int i = 0; i < count; ++i)
+                delays[i] = juce::jlimit (1.0f, limit, base * (scratch.sizes[i] + 0.5f));
+        }
+        else
+        {
+            std::fill (delays, delays + count, allPass.delay);
+        }
+
+        const int length = allPass.length;
+        float* buffer = allPass.buffer;
+        int index = allPass.index;
+        const float gain = allPass.gain;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const float d = readBehind (buffer, length, index, delays[i]);
+            buffer[index] = out[i] + gain * d;
+
+            if (++index == length)
+                index = 0;
+
+            out[i] = d - out[i];
+        }
+
+        allPass.index = index;
     }
-
-    if (advanceLfo && modulationRate > 0.0f)
-    {
-        lfoPhase[side] += modulationRate / (float) sampleRate;
-
-        if (lfoPhase[side] >= 1.0f)
-            lfoPhase[side] -= 1.0f;
-    }
-
-    return out;
 }
 
-void ReverbEngine::process (juce::AudioBuffer<float>& buffer) noexcept
+void ReverbEngine::processStretch (juce::AudioBuffer<float>& buffer, int start, int count, float& peak) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    auto& s = scratch;
+
+    for (int i = 0; i < count; ++i)
+    {
+        s.sizes[i] = roomSizeSmoother.getNextValue();
+        s.freezeAmounts[i] = freezeSmoother.getNextValue();
+    }
+
+    // The live lines read the LFO before it steps for the sample, the frozen lines after.
+    for (int side = 0; side < 2; ++side)
+    {
+        float* lfo = s.lfo[side];
+        float phase = lfoPhase[side];
+        const float increment = modulationRate / (float) sampleRate;
+
+        for (int i = 0; i <= count; ++i)
+        {
+            lfo[i] = phase;
+
+            if (i < count && modulationRate > 0.0f)
+            {
+                phase += increment;
+
+                if (phase >= 1.0f)
+                    phase -= 1.0f;
+            }
+        }
+
+        lfoPhase[side] = phase;
+
+        if (modulationDepth > 0.0f)
+            for (int i = 0; i <= count; ++i)
+                lfo[i] = fastEffectMath::sinOfCycle (lfo[i]) * modulationDepth;
+        else
+            std::fill (lfo, lfo + count + 1, 0.0f);
+    }
+
+    const float* inputs[2] { buffer.getReadPointer (0, start), buffer.getReadPointer (numChannels > 1 ? 1 : 0, start) };
+    bool anyInput = false;
+
+    for (int side = 0; side < 2; ++side)
+    {
+        for (int i = 0; i < count; ++i)
+            s.input[i] = inputs[side][i] * inputGain;
+
+        anyInput = anyInput || ! fastEffectMath::isSilent (inputs[side], count);
+        runState (states[(size_t) (side == 0 ? liveLeft : liveRight)], side, true, s.input, s.lfo[side],
+                  s.zeros, s.wet[side], count);
+    }
+
+    if (anyInput)
+        liveLinesQuiet = false;
+
+    if (frozenTailValid)
+    {
+        float frozenWet[stretch];
+
+        for (int side = 0; side < 2; ++side)
+        {
+            runState (states[(size_t) (side == 0 ? frozenLeft : frozenRight)], side, false, s.zeros, s.lfo[side] + 1,
+                      s.freezeAmounts, frozenWet, count);
+
+            for (int i = 0; i < count; ++i)
+                s.wet[side][i] += frozenWet[i];
+        }
+    }
+
+    updateDelayLengths (s.sizes[count - 1]);
+
+    for (int i = 0; i < count; ++i)
+        peak = juce::jmax (peak, std::abs (s.wet[0][i]), std::abs (s.wet[1][i]));
+
+    // The wet sum is soft-clipped; the right output goes to every channel after the first, which
+    // are written before channel 1, the right input, changes.
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < count; ++i)
+            s.wet[side][i] = 2.0f * fastEffectMath::tanh (0.5f * s.wet[side][i]);
+
+    const float dry = 1.0f - mix;
+
+    for (int c = numChannels - 1; c >= 0; --c)
+    {
+        const float* in = inputs[c == 0 ? 0 : 1];
+        const float* wet = s.wet[c == 0 ? 0 : 1];
+        float* out = buffer.getWritePointer (c, start);
+
+        for (int i = 0; i < count; ++i)
+            out[i] = dry * in[i] + mix * wet[i];
+    }
+}
+
+bool ReverbEngine::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numChannels = buffer.getNumChannels();
 
     if (! enabled || ! prepared || numChannels == 0)
-        return;
+        return false;
+
+    attachLines();
+
+    if (attached == nullptr)
+    {
+        memory.request();
+        return false;
+    }
 
     configureCoefficients();
     float peak = 0.0f;
-    const float dry = 1.0f - mix;
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        updateDelayLengths (roomSizeSmoother.getNextValue());
-        const float freezeAmount = freezeSmoother.getNextValue();
-
-        const float inL = buffer.getSample (0, i);
-        const float inR = buffer.getSample (numChannels > 1 ? 1 : 0, i);
-
-        float wetL = processDiffuse (states[liveLeft], inL, 0, 0.0f, true);
-        float wetR = processDiffuse (states[liveRight], inR, 1, 0.0f, true);
-
-        if (frozenTailValid)
-        {
-            wetL += processDiffuse (states[frozenLeft], 0.0f, 0, freezeAmount, false);
-            wetR += processDiffuse (states[frozenRight], 0.0f, 1, freezeAmount, false);
-        }
-
-        const float outL = 2.0f * std::tanh (0.5f * wetL);
-        const float outR = 2.0f * std::tanh (0.5f * wetR);
-
-        buffer.setSample (0, i, dry * inL + mix * outL);
-
-        for (int c = 1; c < numChannels; ++c)
-            buffer.setSample (c, i, dry * inR + mix * outR);
-
-        peak = juce::jmax (peak, std::abs (wetL), std::abs (wetR));
-    }
+    for (int start = 0; start < buffer.getNumSamples(); start += stretch)
+        processStretch (buffer, start, juce::jmin (stretch, buffer.getNumSamples() - start), peak);
 
     publishedPeak.store (peak, std::memory_order_relaxed);
+    return true;
+}
+
+bool ReverbEngine::holdsFrozenTail() const noexcept
+{
+    return isActive() && frozenTailValid && (freeze || freezeSmoother.isSmoothing());
+}
+
+double ReverbEngine::tailSamples (float level, float floor) const noexcept
+{
+    if (! isActive())
+        return 0.0;
+
+    if (holdsFrozenTail())
+        return std::numeric_limits<double>::infinity();
+
+    // Every comb keeps at most its feedback per round trip (the damping and the limiter only take
+    // away), and a round trip is shorter than the line; the diffusers then ring on for a while.
+    float feedback = 0.0f;
+
+    for (const auto& state : states)
+        for (const auto& comb : state.combs)
+            feedback = juce::jmax (feedback, comb.feedback);
+
+    const float combLevel = level * inputGain / (1.0f - juce::jmin (feedback, 0.995f));
+    return (double) combLength * fastEffectMath::roundTripsUntilQuiet (level * inputGain, feedback, floor)
+         + (double) allPassLength * fastEffectMath::roundTripsUntilQuiet (combLevel * makeupGain, 0.5f, floor);
+}
+
+float ReverbEngine::outputLevel (float level) const noexcept
+{
+    // The wet sum is soft-clipped to 2.
+    return isActive() ? level + mix * 2.0f : level;
+}
+
+void ReverbEngine::skip (int numSamples) noexcept
+{
+    if (! isActive())
+        return;
+
+    roomSizeSmoother.skip (numSamples);
+    freezeSmoother.skip (numSamples);
+    updateDelayLengths (roomSizeSmoother.getCurrentValue());
 }

@@ -21,8 +21,10 @@ void prepare (EffectsChain& chain, int numChannels = 2)
     chain.prepare ({ sampleRate, 512, (juce::uint32) numChannels });
 }
 
+// Lines for the effects switched on come from the message thread; here the test plays that part.
 std::vector<float> runThrough (EffectsChain& chain, std::vector<float> signal, int numChannels = 2)
 {
+    chain.allocateLines (false, false);
     return orvo::test::runInBlocks (chain, std::move (signal), numChannels);
 }
 
@@ -133,6 +135,7 @@ TEST (EffectsChain, ANewDelayTypeGlidesOverItsOwnLengthFromTheNextChangeOn)
         prepare (chain, 1);
         chain.setDelayParameters (true, c.from, 300.0f, 0.0f, 1.0f);
 
+        chain.allocateLines (false, false);
         const auto rampIn = orvo::test::ramp (8192);
         juce::AudioBuffer<float> block (1, 512);
         std::vector<float> delays;
@@ -185,6 +188,7 @@ TEST (EffectsChain, RecordsTheFirstStageThatTurnsNonFinite)
         chain.reverbBeforeDelay = c.reverbFirst;
         chain.setDelayParameters (c.runawayDelay, EffectsChain::Digital, 1.0f, 1.0e20f, 0.5f);
         chain.setReverbParameters (c.hugeReverb, ReverbEngine::Room, 0.5f, 0.5f, 1.0f, false, false);
+        chain.allocateLines (false, false);
 
         // Only channel 1 carries the input, so the channel record is told apart from the default.
         juce::AudioBuffer<float> block (2, 512);

@@ -20,6 +20,7 @@ struct Settings
 void apply (ReverbEngine& reverb, const Settings& s)
 {
     reverb.setParameters (s.enabled, s.type, s.size, s.damping, s.mix, s.sharp, s.freeze);
+    reverb.allocateLines (false);   // as the message thread does for a reverb switched on
 }
 
 // Runs `seconds` of input (noise, or silence) through the reverb and returns the output's RMS.
