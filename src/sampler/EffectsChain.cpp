@@ -364,13 +364,34 @@ bool EffectsChain::restsOn (const juce::AudioBuffer<float>& buffer) noexcept
         return false;
     }
 
-    // The glides go on while the chain rests, so that it wakes up where they have got to.
+    // The glides and LFOs go on while the chain rests, so that it wakes up where they have got to.
+    modulation.skip (buffer.getNumChannels(), numSamples);
     reverb.skip (numSamples);
 
-    for (auto& smoother : timeSmoothers)
+    if (isDelayActive())
     {
-        smoother.setTargetValue (effectiveDelayTime (delayTimeMs.load()));
-        smoother.skip (numSamples);
+        const float time = effectiveDelayTime (delayTimeMs.load());
+        const bool tape = delayType.load() == Tape;
+        const float wowIncrement = 0.7f / (float) delaySampleRate;
+        const float flutterIncrement = 5.5f / (float) delaySampleRate;
+
+        for (int c = 0; c < juce::jmin (buffer.getNumChannels(), delayChannels); ++c)
+        {
+            const int side = c == 0 ? 0 : 1;
+            timeSmoothers[side].setTargetValue (time);
+            timeSmoothers[side].skip (numSamples);
+
+            for (int i = 0; tape && i < numSamples; ++i)
+            {
+                wowPhase[side] += wowIncrement;
+                if (wowPhase[side] >= 1.0f)
+                    wowPhase[side] -= 1.0f;
+
+                flutterPhase[side] += flutterIncrement;
+                if (flutterPhase[side] >= 1.0f)
+                    flutterPhase[side] -= 1.0f;
+            }
+        }
     }
 
     return true;

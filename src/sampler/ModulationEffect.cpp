@@ -100,6 +100,16 @@ float ModulationEffect::outputLevel (float level) const noexcept
     return level / (1.0f - feedback);
 }
 
+void ModulationEffect::skip (int numChannels, int numSamples) noexcept
+{
+    if (! isActive())
+        return;
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int done = 0; done < numSamples;)
+            done += fillPhases (states[c == 0 ? 0 : 1], numSamples - done);
+}
+
 void ModulationEffect::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numChannels = buffer.getNumChannels();

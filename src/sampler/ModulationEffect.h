@@ -70,6 +70,10 @@ public:
     /** The loudest the output can get for an input of `level`. */
     float outputLevel (float level) const noexcept;
 
+    /** Stands in for a silent block of `numChannels` channels while the chain rests: the LFOs run
+        on exactly as if it had been processed, so the effect wakes up in step. */
+    void skip (int numChannels, int numSamples) noexcept;
+
 private:
     void resetLines() noexcept;
     void processDelayed (float* samples, int numSamples, ChannelState& state, float baseMs, float sweepMs, float feedback) noexcept;

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr ReverbEngine::Preset room {
@@ -44,6 +48,160 @@ inline float readBehind (const float* buffer, int length, int index, float delay
     return buffer[first] + fraction * (buffer[second] - buffer[first]);
 }
 
+
+/** One comb line as a stretch sees it, on whichever side it is. */
+struct CombLane
+{
+    ReverbEngine::CombLine* comb;
+    const float* input;   // per sample, already scaled by the input gain
+    const float* lfo;     // per sample, in samples of delay
+    float delayBase;      // a live line: its length in samples per unit of scale, before the side's factor
+    float sideScale;
+    float* reads;         // out: what the line read, per sample
+};
+
+// One comb line over a stretch: read behind the write position (the live lines follow the size's
+// glide sample by sample, frozen ones keep their length), damp, scale by the feedback (gliding
+// towards 0.995 as the freeze amount rises), limit and write back with the input.
+void runCombLane (const CombLane& lane, bool live, const float* sizes, const float* freezeAmounts, int count) noexcept
+{
+    auto& comb = *lane.comb;
+    const int length = comb.length;
+    const float longest = (float) length - 2.0f;
+    float* buffer = comb.buffer;
+    int writeIndex = comb.writeIndex;
+    float filterState = comb.filterState;
+    float limiterGain = comb.limiterGain;
+    const float damping = comb.damping;
+    const float feedbackBase = comb.feedback;
+    const float towardsHold = 0.995f - comb.feedback;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float length0 = live ? lane.delayBase * (sizes[i] + 0.5f) * lane.sideScale : comb.delay;
+        const float delay = juce::jmax (1.0f, juce::jmin (length0 + lane.lfo[i], longest));
+        const float s = readBehind (buffer, length, writeIndex, delay);
+        const float feedback = feedbackBase + towardsHold * freezeAmounts[i];
+
+        filterState = (1.0f - damping) * s + damping * filterState;
+        const float y = filterState * feedback;
+
+        // Each line limits itself: fast to pull down a runaway, slow to let go again.
+        const float magnitude = std::abs (y);
+        const float target = magnitude > 1.0f ? 1.0f / magnitude : 1.0f;
+        const float c = limiterGain > target ? 0.9f : 0.9995f;
+        limiterGain = c * limiterGain + (1.0f - c) * target;
+
+        buffer[writeIndex] = y * limiterGain + lane.input[i];
+
+        if (++writeIndex == length)
+            writeIndex = 0;
+
+        lane.reads[i] = s;
+    }
+
+    comb.writeIndex = writeIndex;
+    comb.filterState = filterState;
+    comb.limiterGain = limiterGain;
+}
+
+#if defined (__SSE2__)
+// Four comb lines side by side in the lanes of one register: the same operations in the same
+// order as runCombLane, so the same values, but four lines' feedback loops in the time of one.
+// The lines share a length; only the reads and writes go one lane at a time.
+void runFourCombLanes (const CombLane* lanes, bool live, const float* sizes, const float* freezeAmounts, int count) noexcept
+{
+    ReverbEngine::CombLine* combs[4] { lanes[0].comb, lanes[1].comb, lanes[2].comb, lanes[3].comb };
+    float* buffers[4] { combs[0]->buffer, combs[1]->buffer, combs[2]->buffer, combs[3]->buffer };
+    auto lanesOf = [&combs] (auto member) { return _mm_setr_ps (combs[0]->*member, combs[1]->*member, combs[2]->*member, combs[3]->*member); };
+
+    const int length = combs[0]->length;
+    const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
+    const __m128 lengthAsFloat = _mm_set1_ps ((float) length), longest = _mm_set1_ps ((float) length - 2.0f);
+    const __m128i lengthAsInt = _mm_set1_epi32 (length), lastIndex = _mm_set1_epi32 (length - 1), step = _mm_set1_epi32 (1);
+    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 fast = _mm_set1_ps (0.9f), slow = _mm_set1_ps (0.9995f);
+    const __m128 fastRest = _mm_set1_ps (1.0f - 0.9f), slowRest = _mm_set1_ps (1.0f - 0.9995f);
+
+    const __m128 damping = lanesOf (&ReverbEngine::CombLine::damping);
+    const __m128 undamped = _mm_sub_ps (one, damping);
+    const __m128 feedbackBase = lanesOf (&ReverbEngine::CombLine::feedback);
+    const __m128 towardsHold = _mm_sub_ps (_mm_set1_ps (0.995f), feedbackBase);
+    const __m128 frozenLength = lanesOf (&ReverbEngine::CombLine::delay);
+    const __m128 delayBase = _mm_setr_ps (lanes[0].delayBase, lanes[1].delayBase, lanes[2].delayBase, lanes[3].delayBase);
+    const __m128 sideScale = _mm_setr_ps (lanes[0].sideScale, lanes[1].sideScale, lanes[2].sideScale, lanes[3].sideScale);
+
+    __m128 filterState = lanesOf (&ReverbEngine::CombLine::filterState);
+    __m128 limiterGain = lanesOf (&ReverbEngine::CombLine::limiterGain);
+    __m128i writeIndex = _mm_setr_epi32 (combs[0]->writeIndex, combs[1]->writeIndex, combs[2]->writeIndex, combs[3]->writeIndex);
+
+    auto select = [] (__m128 mask, __m128 ifSet, __m128 ifClear) { return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear)); };
+
+    alignas (16) int firsts[4], seconds[4], writes[4];
+    alignas (16) float values[4], reads[4];
+
+    for (int i = 0; i < count; ++i)
+    {
+        const __m128 length0 = live ? _mm_mul_ps (_mm_mul_ps (delayBase, _mm_set1_ps (sizes[i] + 0.5f)), sideScale) : frozenLength;
+        const __m128 lfo = _mm_setr_ps (lanes[0].lfo[i], lanes[1].lfo[i], lanes[2].lfo[i], lanes[3].lfo[i]);
+        const __m128 delay = _mm_max_ps (one, _mm_min_ps (_mm_add_ps (length0, lfo), longest));
+
+        // readBehind, lane by lane.
+        __m128 position = _mm_sub_ps (_mm_cvtepi32_ps (writeIndex), delay);
+        position = _mm_add_ps (position, _mm_and_ps (_mm_cmplt_ps (position, zero), lengthAsFloat));
+        position = _mm_sub_ps (position, _mm_and_ps (_mm_cmpge_ps (position, lengthAsFloat), lengthAsFloat));
+        __m128i first = _mm_cvttps_epi32 (position);
+        const __m128i beyond = _mm_cmpgt_epi32 (first, lastIndex);
+        first = _mm_or_si128 (_mm_and_si128 (beyond, lastIndex), _mm_andnot_si128 (beyond, first));
+        const __m128 fraction = _mm_sub_ps (position, _mm_cvtepi32_ps (first));
+        __m128i second = _mm_add_epi32 (first, step);
+        second = _mm_andnot_si128 (_mm_cmpeq_epi32 (second, lengthAsInt), second);
+
+        _mm_store_si128 (reinterpret_cast<__m128i*> (firsts), first);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (seconds), second);
+        const __m128 a = _mm_setr_ps (buffers[0][firsts[0]], buffers[1][firsts[1]], buffers[2][firsts[2]], buffers[3][firsts[3]]);
+        const __m128 b = _mm_setr_ps (buffers[0][seconds[0]], buffers[1][seconds[1]], buffers[2][seconds[2]], buffers[3][seconds[3]]);
+        const __m128 s = _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a)));
+
+        const __m128 feedback = _mm_add_ps (feedbackBase, _mm_mul_ps (towardsHold, _mm_set1_ps (freezeAmounts[i])));
+        filterState = _mm_add_ps (_mm_mul_ps (undamped, s), _mm_mul_ps (damping, filterState));
+        const __m128 y = _mm_mul_ps (filterState, feedback);
+
+        const __m128 magnitude = _mm_and_ps (y, absMask);
+        const __m128 target = select (_mm_cmpgt_ps (magnitude, one), _mm_div_ps (one, magnitude), one);
+        const __m128 falling = _mm_cmpgt_ps (limiterGain, target);
+        limiterGain = _mm_add_ps (_mm_mul_ps (select (falling, fast, slow), limiterGain),
+                                  _mm_mul_ps (select (falling, fastRest, slowRest), target));
+
+        const __m128 input = _mm_setr_ps (lanes[0].input[i], lanes[1].input[i], lanes[2].input[i], lanes[3].input[i]);
+        _mm_store_ps (values, _mm_add_ps (_mm_mul_ps (y, limiterGain), input));
+        _mm_store_si128 (reinterpret_cast<__m128i*> (writes), writeIndex);
+        _mm_store_ps (reads, s);
+
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            buffers[lane][writes[lane]] = values[lane];
+            lanes[lane].reads[i] = reads[lane];
+        }
+
+        writeIndex = _mm_add_epi32 (writeIndex, step);
+        writeIndex = _mm_andnot_si128 (_mm_cmpeq_epi32 (writeIndex, lengthAsInt), writeIndex);
+    }
+
+    alignas (16) float states[4];
+    _mm_store_ps (states, filterState);
+    for (int lane = 0; lane < 4; ++lane)
+        combs[lane]->filterState = states[lane];
+
+    _mm_store_ps (states, limiterGain);
+    for (int lane = 0; lane < 4; ++lane)
+        combs[lane]->limiterGain = states[lane];
+
+    _mm_store_si128 (reinterpret_cast<__m128i*> (writes), writeIndex);
+    for (int lane = 0; lane < 4; ++lane)
+        combs[lane]->writeIndex = writes[lane];
+}
+#endif
 } // namespace
 
 const ReverbEngine::Preset& ReverbEngine::presetFor (int presetType) noexcept
@@ -365,88 +523,70 @@ void ReverbEngine::updateDelayLengths (float size) noexcept
     }
 }
 
-void ReverbEngine::runState (ChannelState& state, int side, bool live, const float* input, const float* lfo,
-                             const float* freezeAmounts, float* out, int count) noexcept
+void ReverbEngine::runCombs (int firstState, bool live, const float* const* inputs, const float* const* lfos,
+                             const float* freezeAmounts, float* const* outs, int count) noexcept
 {
     const auto& preset = presetFor (type);
-    const float scaleOfSide = side == 0 ? 0.9925f : 1.0075f;
     const float samplesPerMs = 0.001f * (float) sampleRate;
-    float* sums = scratch.sums;
-    float* delays = scratch.delays;
-    int lines = 0;
+    CombLane lanes[2 * maxCombs];
+    int lanesOfSide[2] { 0, 0 };
+    int numLanes = 0;
 
-    std::fill (sums, sums + count, 0.0f);
-
-    for (int k = 0; k < maxCombs; ++k)
+    // Both sides' lines in one list, left first and each side in order, so that each side's sum
+    // adds its lines' reads in the order it always did.
+    for (int side = 0; side < 2; ++side)
     {
-        auto& comb = state.combs[(size_t) k];
+        for (int k = 0; k < maxCombs; ++k)
+        {
+            auto& comb = states[(size_t) (firstState + side)].combs[(size_t) k];
 
-        if (comb.feedback <= 0.0f)
+            if (comb.feedback <= 0.0f)
+                continue;
+
+            lanes[numLanes] = { &comb, inputs[side], lfos[side], preset.combMs[k] * samplesPerMs,
+                                side == 0 ? 0.9925f : 1.0075f, scratch.combReads[numLanes] };
+            ++numLanes;
+            ++lanesOfSide[side];
+        }
+    }
+
+    int done = 0;
+
+   #if defined (__SSE2__)
+    for (; done + 4 <= numLanes; done += 4)
+        runFourCombLanes (lanes + done, live, scratch.sizes, freezeAmounts, count);
+   #endif
+
+    for (; done < numLanes; ++done)
+        runCombLane (lanes[done], live, scratch.sizes, freezeAmounts, count);
+
+    for (int side = 0, lane = 0; side < 2; ++side)
+    {
+        float* out = outs[side];
+        const int lines = lanesOfSide[side];
+
+        if (lines == 0)
+        {
+            std::fill (out, out + count, 0.0f);
             continue;
-
-        // The live lines follow the size's glide sample by sample, as updateDelayLengths sets
-        // them; frozen lines keep the lengths they had when they froze.
-        if (live)
-        {
-            const float base = preset.combMs[k] * samplesPerMs;
-
-            for (int i = 0; i < count; ++i)
-                delays[i] = base * (scratch.sizes[i] + 0.5f) * scaleOfSide;
-        }
-        else
-        {
-            std::fill (delays, delays + count, comb.delay);
         }
 
-        const int length = comb.length;
-        const float longest = (float) length - 2.0f;
-        float* buffer = comb.buffer;
-        int writeIndex = comb.writeIndex;
-        float filterState = comb.filterState;
-        float limiterGain = comb.limiterGain;
-        const float damping = comb.damping;
-        const float undamped = 1.0f - damping;
-        const float feedbackBase = comb.feedback;
-        const float towardsHold = 0.995f - comb.feedback;
-
-        for (int i = 0; i < count; ++i)
-        {
-            const float delay = juce::jmax (1.0f, juce::jmin (delays[i] + lfo[i], longest));
-            const float s = readBehind (buffer, length, writeIndex, delay);
-            const float feedback = feedbackBase + towardsHold * freezeAmounts[i];
-
-            filterState = undamped * s + damping * filterState;
-            const float y = filterState * feedback;
-
-            // Each line limits itself: fast to pull down a runaway, slow to let go again.
-            const float magnitude = std::abs (y);
-            const float target = magnitude > 1.0f ? 1.0f / magnitude : 1.0f;
-            const float c = limiterGain > target ? 0.9f : 0.9995f;
-            limiterGain = c * limiterGain + (1.0f - c) * target;
-
-            buffer[writeIndex] = y * limiterGain + input[i];
-
-            if (++writeIndex == length)
-                writeIndex = 0;
-
-            sums[i] += s;
-        }
-
-        comb.writeIndex = writeIndex;
-        comb.filterState = filterState;
-        comb.limiterGain = limiterGain;
-        ++lines;
-    }
-
-    if (lines > 0)
-    {
-        for (int i = 0; i < count; ++i)
-            out[i] = sums[i] * makeupGain / (float) lines;
-    }
-    else
-    {
         std::fill (out, out + count, 0.0f);
+
+        for (int k = 0; k < lines; ++k, ++lane)
+            for (int i = 0; i < count; ++i)
+                out[i] += scratch.combReads[lane][i];
+
+        for (int i = 0; i < count; ++i)
+            out[i] = out[i] * makeupGain / (float) lines;
     }
+}
+
+void ReverbEngine::runAllPasses (ChannelState& state, bool live, float* out, int count) noexcept
+{
+    const auto& preset = presetFor (type);
+    const float samplesPerMs = 0.001f * (float) sampleRate;
+    float* delays = scratch.delays;
 
     for (int k = 0; k < maxAllPasses; ++k)
     {
@@ -529,33 +669,40 @@ void ReverbEngine::processStretch (juce::AudioBuffer<float>& buffer, int start, 
     }
 
     const float* inputs[2] { buffer.getReadPointer (0, start), buffer.getReadPointer (numChannels > 1 ? 1 : 0, start) };
+    const float* scaledInputs[2] { s.input[0], s.input[1] };
+    const float* liveLfos[2] { s.lfo[0], s.lfo[1] };
+    float* wet[2] { s.wet[0], s.wet[1] };
     bool anyInput = false;
 
     for (int side = 0; side < 2; ++side)
     {
         for (int i = 0; i < count; ++i)
-            s.input[i] = inputs[side][i] * inputGain;
+            s.input[side][i] = inputs[side][i] * inputGain;
 
         anyInput = anyInput || ! fastEffectMath::isSilent (inputs[side], count);
-        runState (states[(size_t) (side == 0 ? liveLeft : liveRight)], side, true, s.input, s.lfo[side],
-                  s.zeros, s.wet[side], count);
     }
+
+    runCombs (liveLeft, true, scaledInputs, liveLfos, s.zeros, wet, count);
+    runAllPasses (states[liveLeft], true, wet[0], count);
+    runAllPasses (states[liveRight], true, wet[1], count);
 
     if (anyInput)
         liveLinesQuiet = false;
 
     if (frozenTailValid)
     {
-        float frozenWet[stretch];
+        // The frozen lines take no input and read the LFO one step later than the live ones.
+        const float* noInput[2] { s.zeros, s.zeros };
+        const float* laterLfos[2] { s.lfo[0] + 1, s.lfo[1] + 1 };
+        float* frozenWet[2] { s.frozenWet[0], s.frozenWet[1] };
+
+        runCombs (frozenLeft, false, noInput, laterLfos, s.freezeAmounts, frozenWet, count);
+        runAllPasses (states[frozenLeft], false, frozenWet[0], count);
+        runAllPasses (states[frozenRight], false, frozenWet[1], count);
 
         for (int side = 0; side < 2; ++side)
-        {
-            runState (states[(size_t) (side == 0 ? frozenLeft : frozenRight)], side, false, s.zeros, s.lfo[side] + 1,
-                      s.freezeAmounts, frozenWet, count);
-
             for (int i = 0; i < count; ++i)
-                s.wet[side][i] += frozenWet[i];
-        }
+                s.wet[side][i] += s.frozenWet[side][i];
     }
 
     updateDelayLengths (s.sizes[count - 1]);
@@ -647,4 +794,21 @@ void ReverbEngine::skip (int numSamples) noexcept
     roomSizeSmoother.skip (numSamples);
     freezeSmoother.skip (numSamples);
     updateDelayLengths (roomSizeSmoother.getCurrentValue());
+
+    // The LFO steps sample by sample as in process, so that it wakes up where it would have been.
+    if (modulationRate > 0.0f)
+    {
+        const float increment = modulationRate / (float) sampleRate;
+
+        for (auto& phase : lfoPhase)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                phase += increment;
+
+                if (phase >= 1.0f)
+                    phase -= 1.0f;
+            }
+        }
+    }
 }

@@ -162,10 +162,11 @@ private:
         float freezeAmounts[stretch];
         float lfo[2][stretch + 1];
         float zeros[stretch] {};
-        float input[stretch];
+        float input[2][stretch];
         float delays[stretch];
         float wet[2][stretch];
-        float sums[stretch];
+        float frozenWet[2][stretch];
+        float combReads[2 * maxCombs][stretch];
     };
 
     void configureCoefficients() noexcept;
@@ -173,8 +174,9 @@ private:
     void attachLines() noexcept;
     size_t memorySize() const noexcept;
     void processStretch (juce::AudioBuffer<float>& buffer, int start, int count, float& peak) noexcept;
-    void runState (ChannelState& state, int side, bool live, const float* input, const float* lfo,
-                   const float* freezeAmounts, float* out, int count) noexcept;
+    void runCombs (int firstState, bool live, const float* const* inputs, const float* const* lfos,
+                   const float* freezeAmounts, float* const* outs, int count) noexcept;
+    void runAllPasses (ChannelState& state, bool live, float* out, int count) noexcept;
     static void copyState (const ChannelState& source, ChannelState& target) noexcept;
     static void clearState (ChannelState& state) noexcept;
 

@@ -1,11 +1,15 @@
 #include "sampler/EffectsChain.h"
 
+#include "EffectsFormerVersions.h"
 #include "EffectsTestSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <iostream>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -271,4 +275,149 @@ TEST (EffectsChain, AnUnpreparedChainLeavesTheBlockAlone)
     EXPECT_EQ (block.getSample (0, 0), 1.0f);
     EXPECT_EQ (block.getMagnitude (0, 1, 63), 0.0f);
     EXPECT_EQ (block.getMagnitude (1, 0, 64), 0.0f);
+}
+
+//==============================================================================
+// Against the sample-by-sample versions the effects replaced (EffectsFormerVersions.h), on the
+// same fixed input. Where only the order of the work changed the output is the same to the bit;
+// where a cheap curve stands in for std::tanh or std::sin it stays within the stated tolerance.
+namespace againstFormer
+{
+constexpr double rate = 48000.0;
+
+struct Setting
+{
+    const char* name;
+    bool modulationOn; ModulationEffect::Type modulationType; float depth;
+    bool delayOn; EffectsChain::DelayType delayType; float feedback;
+    bool reverbOn; ReverbEngine::Type reverbType; bool freezeAfterInput; bool reverbFirst;
+    float tolerance;   // 0: bit-identical
+};
+
+/** Noise in bursts with silence between, the same for every run. */
+float inputSample (int channel, int i)
+{
+    static const std::vector<float> noise = []
+    {
+        juce::Random random (42);
+        std::vector<float> values (2 * 96000);
+        for (auto& v : values)
+            v = random.nextFloat() - 0.5f;
+        return values;
+    }();
+
+    const bool burst = (i / 12000) % 3 != 2;
+    return burst ? noise[(size_t) ((channel * 96000 + i) % (2 * 96000))] : 0.0f;
+}
+
+/** Runs the chain over `total` samples in blocks whose sizes vary (so stretch boundaries move),
+    freezing the reverb half way when asked, and returns both channels one after the other. */
+template <typename Chain, typename Configure>
+std::vector<float> render (Chain& chain, Configure&& configure, int total, std::vector<float>* peaks = nullptr)
+{
+    const int sizes[] { 512, 300, 64, 1, 777 };
+    std::vector<float> out ((size_t) total * 2);
+    juce::AudioBuffer<float> block (2, 1024);
+    int done = 0;
+
+    for (int b = 0; done < total; ++b)
+    {
+        const int n = juce::jmin (sizes[b % 5], total - done);
+        configure (chain, done >= total / 2);
+        block.setSize (2, n, false, false, true);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                block.setSample (c, i, inputSample (c, done + i));
+
+        chain.process (block);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                out[(size_t) (c * total + done + i)] = block.getSample (c, i);
+
+        if (peaks != nullptr)
+            peaks->push_back (chain.getReverb().getPublishedPeak());
+
+        done += n;
+    }
+
+    return out;
+}
+
+float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    float largest = 0.0f;
+
+    for (size_t i = 0; i < a.size(); ++i)
+        largest = std::max (largest, std::abs (a[i] - b[i]));
+
+    return largest;
+}
+} // namespace againstFormer
+
+TEST (EffectsChain, EveryEffectPlaysAsBeforeWithinItsTolerance)
+{
+    using namespace againstFormer;
+
+    // Bit-identical: the digital delay, and a chorus without depth (its LFO then moves nothing).
+    // The cheap tanh is within 1e-4 of the true one and the cheap sine within 3e-7; through the
+    // feedback paths and the reverb's many lines that stays within the figures below, which are
+    // far below what an off-by-one sample or a wrong coefficient leaves (about 0.1 on this input).
+    const Setting settings[] {
+        { "digital delay",               false, ModulationEffect::Chorus, 0.0f, true, EffectsChain::Digital, 0.6f, false, ReverbEngine::Room, false, false, 0.0f },
+        { "still chorus, digital delay", true, ModulationEffect::Chorus, 0.0f, true, EffectsChain::Digital, 0.3f, false, ReverbEngine::Room, false, false, 0.0f },
+        { "analog delay",                false, ModulationEffect::Chorus, 0.0f, true, EffectsChain::Analog, 0.8f, false, ReverbEngine::Room, false, false, 1.0e-4f },
+        { "tape delay",                  false, ModulationEffect::Chorus, 0.0f, true, EffectsChain::Tape, 0.8f, false, ReverbEngine::Room, false, false, 1.0e-4f },
+        { "chorus",                      true, ModulationEffect::Chorus, 0.7f, false, EffectsChain::Digital, 0.0f, false, ReverbEngine::Room, false, false, 3.0e-4f },
+        { "vibrato",                     true, ModulationEffect::Vibrato, 1.0f, false, EffectsChain::Digital, 0.0f, false, ReverbEngine::Room, false, false, 3.0e-4f },
+        { "flanger",                     true, ModulationEffect::Flanger, 0.8f, false, EffectsChain::Digital, 0.0f, false, ReverbEngine::Room, false, false, 1.0e-4f },
+        { "tremolo",                     true, ModulationEffect::Tremolo, 0.9f, false, EffectsChain::Digital, 0.0f, false, ReverbEngine::Room, false, false, 1.0e-5f },
+        { "room",                        false, ModulationEffect::Chorus, 0.0f, false, EffectsChain::Digital, 0.0f, true, ReverbEngine::Room, false, false, 1.0e-4f },
+        { "hall, frozen half way",       false, ModulationEffect::Chorus, 0.0f, false, EffectsChain::Digital, 0.0f, true, ReverbEngine::Hall, true, false, 1.0e-4f },
+        { "cathedral",                   false, ModulationEffect::Chorus, 0.0f, false, EffectsChain::Digital, 0.0f, true, ReverbEngine::Cathedral, false, false, 1.0e-3f },
+        { "everything, reverb first",    true, ModulationEffect::Flanger, 0.5f, true, EffectsChain::Tape, 0.5f, true, ReverbEngine::Cathedral, true, true, 1.0e-3f },
+    };
+
+    for (const auto& s : settings)
+    {
+        auto configure = [&s] (auto& chain, bool secondHalf)
+        {
+            using Chain = std::decay_t<decltype (chain)>;
+            constexpr bool former = std::is_same_v<Chain, orvo::test::former::EffectsChain>;
+            using Modulation = std::conditional_t<former, orvo::test::former::ModulationEffect, ModulationEffect>;
+            using Reverb = std::conditional_t<former, orvo::test::former::ReverbEngine, ReverbEngine>;
+
+            chain.reverbBeforeDelay = s.reverbFirst;
+            chain.setChorusParameters (s.modulationOn, (typename Modulation::Type) s.modulationType, 1.3f, s.depth, 0.6f);
+            chain.setDelayParameters (s.delayOn, (typename Chain::DelayType) s.delayType, 23.0f, s.feedback, 0.4f);
+            chain.setReverbParameters (s.reverbOn, (typename Reverb::Type) s.reverbType, 0.7f, 0.3f, 0.5f, false,
+                                       s.freezeAfterInput && secondHalf);
+
+            if constexpr (! former)
+                chain.allocateLines (false, false);
+        };
+
+        orvo::test::former::EffectsChain before;
+        EffectsChain now;
+        before.prepare ({ rate, 1024, 2 });
+        now.prepare ({ rate, 1024, 2 });
+
+        std::vector<float> peaksBefore, peaksNow;
+        const auto expected = render (before, configure, 60000, &peaksBefore);
+        const auto actual = render (now, configure, 60000, &peaksNow);
+
+        if (s.tolerance == 0.0f)
+            EXPECT_EQ (actual, expected) << s.name;
+        else
+            EXPECT_LT (largestDifference (actual, expected), s.tolerance) << s.name;
+
+        // The lines of Room and Hall do the same arithmetic as before; only the curve after them changed.
+        if (s.reverbOn && s.reverbType != ReverbEngine::Cathedral)
+        {
+            EXPECT_EQ (peaksNow, peaksBefore) << s.name;
+        }
+
+        std::cout << s.name << ": " << largestDifference (actual, expected) << "\n";
+    }
 }
