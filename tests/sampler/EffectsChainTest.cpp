@@ -421,3 +421,171 @@ TEST (EffectsChain, EveryEffectPlaysAsBeforeWithinItsTolerance)
         std::cout << s.name << ": " << largestDifference (actual, expected) << "\n";
     }
 }
+
+//==============================================================================
+namespace resting
+{
+constexpr double lowRate = 8000.0;
+
+struct Case
+{
+    const char* name;
+    bool flanger; bool delayOn; float delayFeedback; bool reverbOn; ReverbEngine::Type space;
+};
+
+template <typename Chain>
+void configure (Chain& chain, const Case& c)
+{
+    constexpr bool former = std::is_same_v<Chain, orvo::test::former::EffectsChain>;
+    using Modulation = std::conditional_t<former, orvo::test::former::ModulationEffect, ModulationEffect>;
+    using Reverb = std::conditional_t<former, orvo::test::former::ReverbEngine, ReverbEngine>;
+
+    chain.prepare ({ lowRate, 512, 2 });
+    chain.setChorusParameters (c.flanger, Modulation::Flanger, 0.7f, 0.6f, 0.5f);
+    chain.setDelayParameters (c.delayOn, Chain::Tape, 120.0f, c.delayFeedback, 0.4f);
+    chain.setReverbParameters (c.reverbOn, (typename Reverb::Type) c.space, 0.7f, 0.3f, 0.5f, false, false);
+
+    if constexpr (! former)
+        chain.allocateLines (false, false);
+}
+
+/** One block of noise, or of silence. */
+void fill (juce::AudioBuffer<float>& block, juce::Random& random, bool sound)
+{
+    for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            block.setSample (ch, i, sound ? random.nextFloat() - 0.5f : 0.0f);
+}
+} // namespace resting
+
+TEST (EffectsChain, ASilentChainRestsAfterItsTailAndWakesWithoutAClick)
+{
+    using namespace resting;
+
+    // Played against the former chain, which never rests: the output while resting and after
+    // waking must stay within the tolerance of the cheap curves, far below any click.
+    const Case cases[] {
+        { "flanger", true, false, 0.0f, false, ReverbEngine::Room },
+        { "tape delay", false, true, 0.5f, false, ReverbEngine::Room },
+        { "hall", false, false, 0.0f, true, ReverbEngine::Hall },
+        { "everything", true, true, 0.3f, true, ReverbEngine::Cathedral },
+    };
+
+    for (const auto& c : cases)
+    {
+        orvo::test::former::EffectsChain before;
+        EffectsChain now;
+        configure (before, c);
+        configure (now, c);
+
+        juce::AudioBuffer<float> a (2, 512), b (2, 512);
+        juce::Random randomA (5), randomB (5);
+        float largest = 0.0f;
+        int restingBlocks = 0, blocksUntilRest = -1;
+
+        // Sound, a minute of silence, and sound again.
+        const int silentFrom = 20, soundAgainFrom = 20 + (int) (60.0 * lowRate / 512);
+
+        for (int block = 0; block < soundAgainFrom + 20; ++block)
+        {
+            const bool sound = block < silentFrom || block >= soundAgainFrom;
+            fill (a, randomA, sound);
+            fill (b, randomB, sound);
+            before.process (a);
+            now.process (b);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+            if (now.isResting())
+            {
+                ++restingBlocks;
+                if (blocksUntilRest < 0)
+                    blocksUntilRest = block - silentFrom;
+            }
+
+            if (block == soundAgainFrom - 1)
+            {
+                EXPECT_TRUE (now.isResting()) << c.name;
+            }
+
+            if (block == silentFrom - 1 || block == soundAgainFrom)
+            {
+                EXPECT_FALSE (now.isResting()) << c.name;
+            }
+        }
+
+        EXPECT_GT (restingBlocks, 0) << c.name;
+        EXPECT_LT (largest, 1.0e-3f) << c.name;
+        std::cout << c.name << ": rests after " << blocksUntilRest * 512 / lowRate << " s, largest difference " << largest << "\n";
+    }
+}
+
+TEST (EffectsChain, AHeldFrozenTailKeepsItsChainAwakeButFrozenSilenceDoesNot)
+{
+    using namespace resting;
+    const Case hall { "hall", false, false, 0.0f, true, ReverbEngine::Hall };
+
+    for (bool soundBeforeFreezing : { true, false })
+    {
+        EffectsChain chain;
+        configure (chain, hall);
+        juce::AudioBuffer<float> block (2, 512);
+        juce::Random random (9);
+
+        for (int b = 0; b < 20; ++b)
+        {
+            fill (block, random, soundBeforeFreezing);
+            chain.process (block);
+        }
+
+        chain.setReverbParameters (true, ReverbEngine::Hall, 0.7f, 0.3f, 0.5f, false, true);
+        float lastPeak = 0.0f;
+
+        for (int b = 0; b < (int) (60.0 * lowRate / 512); ++b)
+        {
+            fill (block, random, false);
+            chain.process (block);
+            lastPeak = block.getMagnitude (0, 512);
+        }
+
+        EXPECT_EQ (chain.isResting(), ! soundBeforeFreezing);
+
+        // A held Hall tail still sounds after a minute (its damping slowly takes the highs).
+        if (soundBeforeFreezing)
+        {
+            EXPECT_GT (lastPeak, 1.0e-3f);
+        }
+        else
+        {
+            EXPECT_EQ (lastPeak, 0.0f);
+        }
+    }
+}
+
+TEST (EffectsChain, AnEffectSwitchedOnWithoutItsLinesPassesTheBlockUntilTheyCome)
+{
+    // prepare allocates for what is on; what is switched on later waits for allocateLines.
+    for (bool onBeforePrepare : { true, false })
+    {
+        EffectsChain chain;
+
+        if (onBeforePrepare)
+            chain.setDelayParameters (true, EffectsChain::Digital, 10.0f, 0.0f, 1.0f);
+
+        prepare (chain);
+        chain.setDelayParameters (true, EffectsChain::Digital, 10.0f, 0.0f, 1.0f);
+        chain.setReverbParameters (false, ReverbEngine::Room, 0.5f, 0.5f, 0.5f, false, false);
+        EXPECT_EQ (chain.isWaitingForLines(), ! onBeforePrepare);
+
+        const auto waiting = orvo::test::runInBlocks (chain, impulse (200), 2);
+        EXPECT_EQ (waiting[0], onBeforePrepare ? 0.0f : 1.0f);
+
+        chain.allocateLines (false, false);
+        EXPECT_FALSE (chain.isWaitingForLines());
+        const auto served = orvo::test::runInBlocks (chain, impulse (200), 2);
+        EXPECT_EQ (served[0], 0.0f);
+        EXPECT_NEAR (served[80], 1.0f, 1.0e-4f);   // 10 ms at 8 kHz
+    }
+}
