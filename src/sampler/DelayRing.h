@@ -27,16 +27,19 @@ public:
     float getMaximumDelay() const noexcept { return (float) (length - 1); }
 
     /** The sample `delay` steps back (0 .. getMaximumDelay(); 0 is the oldest sample held, the one
-        the next push replaces). */
-    float read (float delay) const noexcept
+        the next push replaces). With `ahead`, as it will read after that many more pushes, for a
+        delay longer than `ahead`: what those pushes write is not read. */
+    float read (float delay, int ahead = 0) const noexcept
     {
         const float held = delay < 0.0f ? 0.0f : (delay > getMaximumDelay() ? getMaximumDelay() : delay);
         const int whole = (int) held;
         const float fraction = held - (float) whole;
 
-        int first = write - whole;
+        int first = write + ahead - whole;
         if (first < 0)
             first += length;
+        else if (first >= length)
+            first -= length;
 
         const int second = first == 0 ? length - 1 : first - 1;
         const float a = data[first];

@@ -218,6 +218,8 @@ bool EffectsChain::processDelay (juce::AudioBuffer<float>& buffer) noexcept
     const float wowIncrement = 0.7f / sampleRate;
     const float flutterIncrement = 5.5f / sampleRate;
 
+    auto& s = delayStretch;
+
     for (int c = 0; c < numChannels; ++c)
     {
         const int side = c == 0 ? 0 : 1;
@@ -226,43 +228,95 @@ bool EffectsChain::processDelay (juce::AudioBuffer<float>& buffer) noexcept
 
         auto& ring = delayRings[(size_t) c];
         const float maxDelay = ring.getMaximumDelay();
-        auto* samples = buffer.getWritePointer (c);
+        float* samples = buffer.getWritePointer (c);
         float lowPass = feedbackLowPass[side];
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int start = 0; start < numSamples; start += DelayStretch::length)
         {
-            float d = smoother.getNextValue();
+            const int count = juce::jmin ((int) DelayStretch::length, numSamples - start);
+            float* block = samples + start;
+
+            for (int i = 0; i < count; ++i)
+                s.times[i] = smoother.getNextValue();
 
             if (type == Tape)
             {
-                d += 0.35f * fastEffectMath::sinOfCycle (wowPhase[side])
-                   + 0.12f * fastEffectMath::sinOfCycle (flutterPhase[side]);
+                for (int i = 0; i < count; ++i)
+                {
+                    s.wow[i] = wowPhase[side];
+                    s.flutter[i] = flutterPhase[side];
 
-                wowPhase[side] += wowIncrement;
-                if (wowPhase[side] >= 1.0f)
-                    wowPhase[side] -= 1.0f;
+                    wowPhase[side] += wowIncrement;
+                    if (wowPhase[side] >= 1.0f)
+                        wowPhase[side] -= 1.0f;
 
-                flutterPhase[side] += flutterIncrement;
-                if (flutterPhase[side] >= 1.0f)
-                    flutterPhase[side] -= 1.0f;
+                    flutterPhase[side] += flutterIncrement;
+                    if (flutterPhase[side] >= 1.0f)
+                        flutterPhase[side] -= 1.0f;
+                }
+
+                for (int i = 0; i < count; ++i)
+                    s.times[i] += 0.35f * fastEffectMath::sinOfCycle (s.wow[i]) + 0.12f * fastEffectMath::sinOfCycle (s.flutter[i]);
             }
 
             // The line is read before it is written, so its shortest delay is one sample: a
             // delay of zero would read the oldest sample, six seconds back.
-            const float delaySamples = juce::jlimit (1.0f, maxDelay, juce::jlimit (0.0f, 5999.0f, d) * 0.001f * sampleRate);
-            const float x = samples[i];
-            const float wet = ring.read (delaySamples);
+            float shortest = maxDelay;
 
-            float feedbackSignal = wet;
-
-            if (type != Digital)
+            for (int i = 0; i < count; ++i)
             {
-                lowPass = 0.65f * wet + 0.35f * lowPass;
-                feedbackSignal = fastEffectMath::tanh (1.6f * lowPass) / 1.6f;
+                s.times[i] = juce::jlimit (1.0f, maxDelay, juce::jlimit (0.0f, 5999.0f, s.times[i]) * 0.001f * sampleRate);
+                shortest = juce::jmin (shortest, s.times[i]);
             }
 
-            ring.push (x + feedback * feedbackSignal);
-            samples[i] = dry * x + mix * wet;
+            if ((int) shortest >= count)
+            {
+                // Every read of the stretch lies before its first write, so the reads, the
+                // feedback curve and the writes can each run over the whole stretch.
+                for (int i = 0; i < count; ++i)
+                    s.wet[i] = ring.read (s.times[i], i);
+
+                const float* feedbackSignal = s.wet;
+
+                if (type != Digital)
+                {
+                    for (int i = 0; i < count; ++i)
+                    {
+                        lowPass = 0.65f * s.wet[i] + 0.35f * lowPass;
+                        s.feedback[i] = lowPass;
+                    }
+
+                    for (int i = 0; i < count; ++i)
+                        s.feedback[i] = fastEffectMath::tanh (1.6f * s.feedback[i]) / 1.6f;
+
+                    feedbackSignal = s.feedback;
+                }
+
+                for (int i = 0; i < count; ++i)
+                {
+                    const float x = block[i];
+                    ring.push (x + feedback * feedbackSignal[i]);
+                    block[i] = dry * x + mix * s.wet[i];
+                }
+
+                continue;
+            }
+
+            for (int i = 0; i < count; ++i)
+            {
+                const float x = block[i];
+                const float wet = ring.read (s.times[i]);
+                float feedbackSignal = wet;
+
+                if (type != Digital)
+                {
+                    lowPass = 0.65f * wet + 0.35f * lowPass;
+                    feedbackSignal = fastEffectMath::tanh (1.6f * lowPass) / 1.6f;
+                }
+
+                ring.push (x + feedback * feedbackSignal);
+                block[i] = dry * x + mix * wet;
+            }
         }
 
         feedbackLowPass[side] = lowPass;

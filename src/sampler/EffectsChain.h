@@ -168,6 +168,15 @@ private:
     float wowPhase[2] { 0.0f, 0.0f };
     float flutterPhase[2] { 0.0f, 0.25f };
 
+    // The delay's values for a stretch of a block, worked out before the line runs.
+    struct DelayStretch
+    {
+        static constexpr int length = 256;
+        float times[length], wow[length], flutter[length], wet[length], feedback[length];
+    };
+
+    DelayStretch delayStretch;
+
     // Resting on silence: how long the input has been silent, the loudest input since the chain
     // last rested, and whether it rests now.
     std::int64_t silentSamples = 0;

@@ -366,6 +366,7 @@ TEST (EffectsChain, EveryEffectPlaysAsBeforeWithinItsTolerance)
     // far below what an off-by-one sample or a wrong coefficient leaves (about 0.1 on this input).
     const Setting settings[] {
         { "digital delay",               false, ModulationEffect::Chorus, 0.0f, true, EffectsChain::Digital, 0.6f, false, ReverbEngine::Room, false, false, 0.0f },
+        { "digital delay shorter than a block", false, ModulationEffect::Chorus, 0.0f, true, EffectsChain::Digital, -0.6f, false, ReverbEngine::Room, false, false, 0.0f },
         { "still chorus, digital delay", true, ModulationEffect::Chorus, 0.0f, true, EffectsChain::Digital, 0.3f, false, ReverbEngine::Room, false, false, 0.0f },
         { "analog delay",                false, ModulationEffect::Chorus, 0.0f, true, EffectsChain::Analog, 0.8f, false, ReverbEngine::Room, false, false, 1.0e-4f },
         { "tape delay",                  false, ModulationEffect::Chorus, 0.0f, true, EffectsChain::Tape, 0.8f, false, ReverbEngine::Room, false, false, 1.0e-4f },
@@ -390,7 +391,9 @@ TEST (EffectsChain, EveryEffectPlaysAsBeforeWithinItsTolerance)
 
             chain.reverbBeforeDelay = s.reverbFirst;
             chain.setChorusParameters (s.modulationOn, (typename Modulation::Type) s.modulationType, 1.3f, s.depth, 0.6f);
-            chain.setDelayParameters (s.delayOn, (typename Chain::DelayType) s.delayType, 23.0f, s.feedback, 0.4f);
+            // A negative feedback marks the short delay, whose reads overlap the block's writes.
+            chain.setDelayParameters (s.delayOn, (typename Chain::DelayType) s.delayType, s.feedback < 0.0f ? 2.0f : 23.0f,
+                                      s.feedback, 0.4f);
             chain.setReverbParameters (s.reverbOn, (typename Reverb::Type) s.reverbType, 0.7f, 0.3f, 0.5f, false,
                                        s.freezeAfterInput && secondHalf);
 
