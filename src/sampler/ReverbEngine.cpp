@@ -57,7 +57,7 @@ struct CombLane
     const float* lfo;     // per sample, in samples of delay
     float delayBase;      // a live line: its length in samples per unit of scale, before the side's factor
     float sideScale;
-    float* reads;         // out: what the line read, per sample
+    float* reads;         // out: what the line read, every fourth value from here on
 };
 
 // One comb line over a stretch: read behind the write position (the live lines follow the size's
@@ -97,7 +97,7 @@ void runCombLane (const CombLane& lane, bool live, const float* sizes, const flo
         if (++writeIndex == length)
             writeIndex = 0;
 
-        lane.reads[i] = s;
+        lane.reads[4 * i] = s;
     }
 
     comb.writeIndex = writeIndex;
@@ -109,7 +109,8 @@ void runCombLane (const CombLane& lane, bool live, const float* sizes, const flo
 // Four comb lines side by side in the lanes of one register: the same operations in the same
 // order as runCombLane, so the same values, but four lines' feedback loops in the time of one.
 // The lines share a length; only the reads and writes go one lane at a time.
-void runFourCombLanes (const CombLane* lanes, bool live, const float* sizes, const float* freezeAmounts, int count) noexcept
+void runFourCombLanes (const CombLane* lanes, bool live, const float* const* lfos, const float* const* inputs,
+                       const __m128 rightLanes, const float* sizes, const float* freezeAmounts, int count) noexcept
 {
     ReverbEngine::CombLine* combs[4] { lanes[0].comb, lanes[1].comb, lanes[2].comb, lanes[3].comb };
     float* buffers[4] { combs[0]->buffer, combs[1]->buffer, combs[2]->buffer, combs[3]->buffer };
@@ -138,12 +139,12 @@ void runFourCombLanes (const CombLane* lanes, bool live, const float* sizes, con
     auto select = [] (__m128 mask, __m128 ifSet, __m128 ifClear) { return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear)); };
 
     alignas (16) int firsts[4], seconds[4], writes[4];
-    alignas (16) float values[4], reads[4];
+    alignas (16) float values[4];
 
     for (int i = 0; i < count; ++i)
     {
         const __m128 length0 = live ? _mm_mul_ps (_mm_mul_ps (delayBase, _mm_set1_ps (sizes[i] + 0.5f)), sideScale) : frozenLength;
-        const __m128 lfo = _mm_setr_ps (lanes[0].lfo[i], lanes[1].lfo[i], lanes[2].lfo[i], lanes[3].lfo[i]);
+        const __m128 lfo = select (rightLanes, _mm_set1_ps (lfos[1][i]), _mm_set1_ps (lfos[0][i]));
         const __m128 delay = _mm_max_ps (one, _mm_min_ps (_mm_add_ps (length0, lfo), longest));
 
         // readBehind, lane by lane.
@@ -173,16 +174,13 @@ void runFourCombLanes (const CombLane* lanes, bool live, const float* sizes, con
         limiterGain = _mm_add_ps (_mm_mul_ps (select (falling, fast, slow), limiterGain),
                                   _mm_mul_ps (select (falling, fastRest, slowRest), target));
 
-        const __m128 input = _mm_setr_ps (lanes[0].input[i], lanes[1].input[i], lanes[2].input[i], lanes[3].input[i]);
+        const __m128 input = select (rightLanes, _mm_set1_ps (inputs[1][i]), _mm_set1_ps (inputs[0][i]));
         _mm_store_ps (values, _mm_add_ps (_mm_mul_ps (y, limiterGain), input));
         _mm_store_si128 (reinterpret_cast<__m128i*> (writes), writeIndex);
-        _mm_store_ps (reads, s);
+        _mm_store_ps (lanes[0].reads + 4 * i, s);
 
         for (int lane = 0; lane < 4; ++lane)
-        {
             buffers[lane][writes[lane]] = values[lane];
-            lanes[lane].reads[i] = reads[lane];
-        }
 
         writeIndex = _mm_add_epi32 (writeIndex, step);
         writeIndex = _mm_andnot_si128 (_mm_cmpeq_epi32 (writeIndex, lengthAsInt), writeIndex);
@@ -200,6 +198,64 @@ void runFourCombLanes (const CombLane* lanes, bool live, const float* sizes, con
     _mm_store_si128 (reinterpret_cast<__m128i*> (writes), writeIndex);
     for (int lane = 0; lane < 4; ++lane)
         combs[lane]->writeIndex = writes[lane];
+}
+#endif
+
+#if defined (__SSE2__)
+// The k-th diffuser of all four line sets at once, one set per lane: the same operations in the
+// same order as the scalar loop of ReverbEngine::runAllPasses. `signal` holds the four sets'
+// samples interleaved, four per sample; the live lanes (0 and 1) follow `liveDelays`.
+void runFourAllPassLanes (ReverbEngine::AllPassLine* const* lines, const float* liveDelays, float* signal, int count) noexcept
+{
+    float* buffers[4] { lines[0]->buffer, lines[1]->buffer, lines[2]->buffer, lines[3]->buffer };
+    const int length = lines[0]->length;
+    const __m128 zero = _mm_setzero_ps(), lengthAsFloat = _mm_set1_ps ((float) length);
+    const __m128i lengthAsInt = _mm_set1_epi32 (length), lastIndex = _mm_set1_epi32 (length - 1), step = _mm_set1_epi32 (1);
+    const __m128 gain = _mm_setr_ps (lines[0]->gain, lines[1]->gain, lines[2]->gain, lines[3]->gain);
+    const __m128 liveMask = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
+    const __m128 frozenDelays = _mm_setr_ps (0.0f, 0.0f, lines[2]->delay, lines[3]->delay);
+    __m128i index = _mm_setr_epi32 (lines[0]->index, lines[1]->index, lines[2]->index, lines[3]->index);
+
+    alignas (16) int firsts[4], seconds[4], writes[4];
+    alignas (16) float values[4];
+
+    for (int i = 0; i < count; ++i)
+    {
+        const __m128 delay = _mm_or_ps (_mm_and_ps (liveMask, _mm_set1_ps (liveDelays[i])), frozenDelays);
+
+        __m128 position = _mm_sub_ps (_mm_cvtepi32_ps (index), delay);
+        position = _mm_add_ps (position, _mm_and_ps (_mm_cmplt_ps (position, zero), lengthAsFloat));
+        position = _mm_sub_ps (position, _mm_and_ps (_mm_cmpge_ps (position, lengthAsFloat), lengthAsFloat));
+        __m128i first = _mm_cvttps_epi32 (position);
+        const __m128i beyond = _mm_cmpgt_epi32 (first, lastIndex);
+        first = _mm_or_si128 (_mm_and_si128 (beyond, lastIndex), _mm_andnot_si128 (beyond, first));
+        const __m128 fraction = _mm_sub_ps (position, _mm_cvtepi32_ps (first));
+        __m128i second = _mm_add_epi32 (first, step);
+        second = _mm_andnot_si128 (_mm_cmpeq_epi32 (second, lengthAsInt), second);
+
+        _mm_store_si128 (reinterpret_cast<__m128i*> (firsts), first);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (seconds), second);
+        const __m128 a = _mm_setr_ps (buffers[0][firsts[0]], buffers[1][firsts[1]], buffers[2][firsts[2]], buffers[3][firsts[3]]);
+        const __m128 b = _mm_setr_ps (buffers[0][seconds[0]], buffers[1][seconds[1]], buffers[2][seconds[2]], buffers[3][seconds[3]]);
+        const __m128 d = _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a)));
+
+        const __m128 in = _mm_load_ps (signal + 4 * i);
+        _mm_store_ps (values, _mm_add_ps (in, _mm_mul_ps (gain, d)));
+        _mm_store_si128 (reinterpret_cast<__m128i*> (writes), index);
+
+        for (int lane = 0; lane < 4; ++lane)
+            buffers[lane][writes[lane]] = values[lane];
+
+        _mm_store_ps (signal + 4 * i, _mm_sub_ps (d, in));
+
+        index = _mm_add_epi32 (index, step);
+        index = _mm_andnot_si128 (_mm_cmpeq_epi32 (index, lengthAsInt), index);
+    }
+
+    _mm_store_si128 (reinterpret_cast<__m128i*> (writes), index);
+
+    for (int lane = 0; lane < 4; ++lane)
+        lines[lane]->index = writes[lane];
 }
 #endif
 } // namespace
@@ -544,7 +600,7 @@ void ReverbEngine::runCombs (int firstState, bool live, const float* const* inpu
                 continue;
 
             lanes[numLanes] = { &comb, inputs[side], lfos[side], preset.combMs[k] * samplesPerMs,
-                                side == 0 ? 0.9925f : 1.0075f, scratch.combReads[numLanes] };
+                                side == 0 ? 0.9925f : 1.0075f, scratch.combReads[numLanes / 4] + numLanes % 4 };
             ++numLanes;
             ++lanesOfSide[side];
         }
@@ -554,7 +610,11 @@ void ReverbEngine::runCombs (int firstState, bool live, const float* const* inpu
 
    #if defined (__SSE2__)
     for (; done + 4 <= numLanes; done += 4)
-        runFourCombLanes (lanes + done, live, scratch.sizes, freezeAmounts, count);
+    {
+        const __m128 rightLanes = _mm_castsi128_ps (_mm_setr_epi32 (done < lanesOfSide[0] ? 0 : -1, done + 1 < lanesOfSide[0] ? 0 : -1,
+                                                                    done + 2 < lanesOfSide[0] ? 0 : -1, done + 3 < lanesOfSide[0] ? 0 : -1));
+        runFourCombLanes (lanes + done, live, lfos, inputs, rightLanes, scratch.sizes, freezeAmounts, count);
+    }
    #endif
 
     for (; done < numLanes; ++done)
@@ -574,8 +634,12 @@ void ReverbEngine::runCombs (int firstState, bool live, const float* const* inpu
         std::fill (out, out + count, 0.0f);
 
         for (int k = 0; k < lines; ++k, ++lane)
+        {
+            const float* reads = scratch.combReads[lane / 4] + lane % 4;
+
             for (int i = 0; i < count; ++i)
-                out[i] += scratch.combReads[lane][i];
+                out[i] += reads[4 * i];
+        }
 
         for (int i = 0; i < count; ++i)
             out[i] = out[i] * makeupGain / (float) lines;
@@ -625,6 +689,66 @@ void ReverbEngine::runAllPasses (ChannelState& state, bool live, float* out, int
         }
 
         allPass.index = index;
+    }
+}
+
+void ReverbEngine::runDiffusers (float* const* wet, float* const* frozenWet, int count) noexcept
+{
+   #if defined (__SSE2__)
+    // The four line sets side by side; without a frozen tail its lanes run on silence, which
+    // changes nothing that sounds: the next freeze copies every frozen line anew.
+    bool allDiffusing = true;
+
+    for (const auto& state : states)
+        for (const auto& allPass : state.allPasses)
+            allDiffusing = allDiffusing && allPass.gain > 0.0f;
+
+    if (allDiffusing)
+    {
+        auto& s = scratch;
+        const auto& preset = presetFor (type);
+        const float samplesPerMs = 0.001f * (float) sampleRate;
+        const float limit = juce::jmax (1.0f, (float) allPassLength - 2.0f);
+
+        for (int i = 0; i < count; ++i)
+        {
+            s.lanes[4 * i] = wet[0][i];
+            s.lanes[4 * i + 1] = wet[1][i];
+            s.lanes[4 * i + 2] = frozenTailValid ? frozenWet[0][i] : 0.0f;
+            s.lanes[4 * i + 3] = frozenTailValid ? frozenWet[1][i] : 0.0f;
+        }
+
+        for (int k = 0; k < maxAllPasses; ++k)
+        {
+            const float base = preset.allPassMs[k] * samplesPerMs;
+
+            for (int i = 0; i < count; ++i)
+                s.delays[i] = juce::jlimit (1.0f, limit, base * (s.sizes[i] + 0.5f));
+
+            AllPassLine* lines[4] { &states[liveLeft].allPasses[(size_t) k], &states[liveRight].allPasses[(size_t) k],
+                                    &states[frozenLeft].allPasses[(size_t) k], &states[frozenRight].allPasses[(size_t) k] };
+            runFourAllPassLanes (lines, s.delays, s.lanes, count);
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            wet[0][i] = s.lanes[4 * i];
+            wet[1][i] = s.lanes[4 * i + 1];
+            frozenWet[0][i] = s.lanes[4 * i + 2];
+            frozenWet[1][i] = s.lanes[4 * i + 3];
+        }
+
+        return;
+    }
+   #endif
+
+    runAllPasses (states[liveLeft], true, wet[0], count);
+    runAllPasses (states[liveRight], true, wet[1], count);
+
+    if (frozenTailValid)
+    {
+        runAllPasses (states[frozenLeft], false, frozenWet[0], count);
+        runAllPasses (states[frozenRight], false, frozenWet[1], count);
     }
 }
 
@@ -683,27 +807,26 @@ void ReverbEngine::processStretch (juce::AudioBuffer<float>& buffer, int start, 
     }
 
     runCombs (liveLeft, true, scaledInputs, liveLfos, s.zeros, wet, count);
-    runAllPasses (states[liveLeft], true, wet[0], count);
-    runAllPasses (states[liveRight], true, wet[1], count);
 
     if (anyInput)
         liveLinesQuiet = false;
 
+    // The frozen lines take no input and read the LFO one step later than the live ones.
+    float* frozenWet[2] { s.frozenWet[0], s.frozenWet[1] };
+
     if (frozenTailValid)
     {
-        // The frozen lines take no input and read the LFO one step later than the live ones.
         const float* noInput[2] { s.zeros, s.zeros };
         const float* laterLfos[2] { s.lfo[0] + 1, s.lfo[1] + 1 };
-        float* frozenWet[2] { s.frozenWet[0], s.frozenWet[1] };
-
         runCombs (frozenLeft, false, noInput, laterLfos, s.freezeAmounts, frozenWet, count);
-        runAllPasses (states[frozenLeft], false, frozenWet[0], count);
-        runAllPasses (states[frozenRight], false, frozenWet[1], count);
+    }
 
+    runDiffusers (wet, frozenWet, count);
+
+    if (frozenTailValid)
         for (int side = 0; side < 2; ++side)
             for (int i = 0; i < count; ++i)
                 s.wet[side][i] += s.frozenWet[side][i];
-    }
 
     updateDelayLengths (s.sizes[count - 1]);
 

@@ -166,7 +166,8 @@ private:
         float delays[stretch];
         float wet[2][stretch];
         float frozenWet[2][stretch];
-        float combReads[2 * maxCombs][stretch];
+        alignas (16) float combReads[2 * maxCombs / 4][4 * stretch];
+        alignas (16) float lanes[4 * stretch];
     };
 
     void configureCoefficients() noexcept;
@@ -177,6 +178,7 @@ private:
     void runCombs (int firstState, bool live, const float* const* inputs, const float* const* lfos,
                    const float* freezeAmounts, float* const* outs, int count) noexcept;
     void runAllPasses (ChannelState& state, bool live, float* out, int count) noexcept;
+    void runDiffusers (float* const* wet, float* const* frozenWet, int count) noexcept;
     static void copyState (const ChannelState& source, ChannelState& target) noexcept;
     static void clearState (ChannelState& state) noexcept;
 
