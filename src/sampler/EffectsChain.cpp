@@ -3,6 +3,7 @@
 #include "sampler/AtomicSwap.h"
 #include "sampler/FastEffectMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -236,8 +237,11 @@ bool EffectsChain::processDelay (juce::AudioBuffer<float>& buffer) noexcept
             const int count = juce::jmin ((int) DelayStretch::length, numSamples - start);
             float* block = samples + start;
 
-            for (int i = 0; i < count; ++i)
-                s.times[i] = smoother.getNextValue();
+            if (smoother.isSmoothing())
+                for (int i = 0; i < count; ++i)
+                    s.times[i] = smoother.getNextValue();
+            else
+                std::fill (s.times, s.times + count, smoother.getTargetValue());
 
             if (type == Tape)
             {

@@ -165,19 +165,44 @@ void ModulationEffect::processDelayed (float* samples, int numSamples, ChannelSt
         const int count = fillPhases (state, numSamples - done);
         float* block = samples + done;
 
-        for (int i = 0; i < count; ++i)
-            lfoValues[i] = fastEffectMath::sinOfCycle (lfoValues[i]);
+        float* delays = lfoValues;
 
         for (int i = 0; i < count; ++i)
+            delays[i] = juce::jlimit (1.0f, maxDelay, (baseMs + sweep * fastEffectMath::sinOfCycle (lfoValues[i])) * samplesPerMs);
+
+        // The line is read before it is written, so the shortest delay is one sample. Within a run
+        // of samples whose reads all lie before the run's first write, the reads, the limiter and
+        // the writes each go over the whole run.
+        for (int start = 0; start < count;)
         {
-            const float x = block[i];
-            const float delay = juce::jlimit (1.0f, maxDelay, (baseMs + sweep * lfoValues[i]) * samplesPerMs);
+            int length = 1;
 
-            // Read before write, so that the shortest delay is one sample and the line never reads
-            // the sample it is about to store.
-            const float wet = state.line.read (delay);
-            state.line.push (feedback > 0.0f ? x + 2.0f * fastEffectMath::tanh (0.5f * feedback * wet) : x);
-            block[i] = dry * x + mix * wet;
+            while (start + length < count && (int) delays[start + length] > length)
+                ++length;
+
+            for (int i = 0; i < length; ++i)
+                wets[i] = state.line.read (delays[start + i], i);
+
+            float* x = block + start;
+
+            if (feedback > 0.0f)
+            {
+                for (int i = 0; i < length; ++i)
+                    pushes[i] = x[i] + 2.0f * fastEffectMath::tanh (0.5f * feedback * wets[i]);
+
+                for (int i = 0; i < length; ++i)
+                    state.line.push (pushes[i]);
+            }
+            else
+            {
+                for (int i = 0; i < length; ++i)
+                    state.line.push (x[i]);
+            }
+
+            for (int i = 0; i < length; ++i)
+                x[i] = dry * x[i] + mix * wets[i];
+
+            start += length;
         }
 
         done += count;

@@ -82,7 +82,7 @@ private:
 
     // One LFO value per sample of a stretch of the block.
     static constexpr int stretch = 256;
-    float lfoValues[stretch];
+    float lfoValues[stretch], wets[stretch], pushes[stretch];
 
     Type type = Chorus;
     bool enabled = false;
