@@ -12,6 +12,10 @@
  #include <emmintrin.h>
 #endif
 
+#if defined (__GNUC__) && defined (__x86_64__)
+ #include <immintrin.h>
+#endif
+
 namespace
 {
 constexpr ReverbEngine::Preset room {
@@ -257,6 +261,130 @@ void runFourAllPassLanes (ReverbEngine::AllPassLine* const* lines, const float* 
     for (int lane = 0; lane < 4; ++lane)
         lines[lane]->index = writes[lane];
 }
+#endif
+
+#if defined (__GNUC__) && defined (__x86_64__)
+ #define ORVO_REVERB_EIGHT_LANES 1
+
+__attribute__ ((target ("avx2"), always_inline)) inline __m256 selectLanes (__m256 mask, __m256 ifSet, __m256 ifClear) noexcept
+{
+    return _mm256_or_ps (_mm256_and_ps (mask, ifSet), _mm256_andnot_ps (mask, ifClear));
+}
+
+// Eight comb lines at once where the processor has 256-bit registers: runFourCombLanes widened,
+// with the same operations in the same order (and no fused multiply-add, which would round
+// differently), so the values do not depend on which one ran.
+__attribute__ ((target ("avx2")))
+void runEightCombLanes (const CombLane* lanes, bool live, const float* const* lfos, const float* const* inputs,
+                        int leftLanes, const float* sizes, const float* freezeAmounts, int count) noexcept
+{
+    ReverbEngine::CombLine* combs[8];
+    float* buffers[8];
+    float damping[8], feedback[8], frozen[8], filter[8], limiter[8], bases[8], scales[8];
+    int writeIndices[8], right[8];
+
+    for (int lane = 0; lane < 8; ++lane)
+    {
+        combs[lane] = lanes[lane].comb;
+        buffers[lane] = combs[lane]->buffer;
+        damping[lane] = combs[lane]->damping;
+        feedback[lane] = combs[lane]->feedback;
+        frozen[lane] = combs[lane]->delay;
+        filter[lane] = combs[lane]->filterState;
+        limiter[lane] = combs[lane]->limiterGain;
+        bases[lane] = lanes[lane].delayBase;
+        scales[lane] = lanes[lane].sideScale;
+        writeIndices[lane] = combs[lane]->writeIndex;
+        right[lane] = lane < leftLanes ? 0 : -1;
+    }
+
+    const int length = combs[0]->length;
+    const __m256 one = _mm256_set1_ps (1.0f), zero = _mm256_setzero_ps();
+    const __m256 lengthAsFloat = _mm256_set1_ps ((float) length), longest = _mm256_set1_ps ((float) length - 2.0f);
+    const __m256i lengthAsInt = _mm256_set1_epi32 (length), lastIndex = _mm256_set1_epi32 (length - 1), step = _mm256_set1_epi32 (1);
+    const __m256 absMask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    const __m256 fast = _mm256_set1_ps (0.9f), slow = _mm256_set1_ps (0.9995f);
+    const __m256 fastRest = _mm256_set1_ps (1.0f - 0.9f), slowRest = _mm256_set1_ps (1.0f - 0.9995f);
+    const __m256 rightLanes = _mm256_castsi256_ps (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (right)));
+
+    const __m256 dampingLanes = _mm256_loadu_ps (damping);
+    const __m256 undamped = _mm256_sub_ps (one, dampingLanes);
+    const __m256 feedbackBase = _mm256_loadu_ps (feedback);
+    const __m256 towardsHold = _mm256_sub_ps (_mm256_set1_ps (0.995f), feedbackBase);
+    const __m256 frozenLength = _mm256_loadu_ps (frozen);
+    const __m256 delayBase = _mm256_loadu_ps (bases);
+    const __m256 sideScale = _mm256_loadu_ps (scales);
+
+    __m256 filterState = _mm256_loadu_ps (filter);
+    __m256 limiterGain = _mm256_loadu_ps (limiter);
+    __m256i writeIndex = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (writeIndices));
+
+    alignas (32) int firsts[8], seconds[8], writes[8];
+    alignas (32) float values[8];
+
+    for (int i = 0; i < count; ++i)
+    {
+        const __m256 length0 = live ? _mm256_mul_ps (_mm256_mul_ps (delayBase, _mm256_set1_ps (sizes[i] + 0.5f)), sideScale) : frozenLength;
+        const __m256 lfo = selectLanes (rightLanes, _mm256_set1_ps (lfos[1][i]), _mm256_set1_ps (lfos[0][i]));
+        const __m256 delay = _mm256_max_ps (one, _mm256_min_ps (_mm256_add_ps (length0, lfo), longest));
+
+        __m256 position = _mm256_sub_ps (_mm256_cvtepi32_ps (writeIndex), delay);
+        position = _mm256_add_ps (position, _mm256_and_ps (_mm256_cmp_ps (position, zero, _CMP_LT_OQ), lengthAsFloat));
+        position = _mm256_sub_ps (position, _mm256_and_ps (_mm256_cmp_ps (position, lengthAsFloat, _CMP_GE_OQ), lengthAsFloat));
+        __m256i first = _mm256_cvttps_epi32 (position);
+        first = _mm256_min_epi32 (first, lastIndex);
+        const __m256 fraction = _mm256_sub_ps (position, _mm256_cvtepi32_ps (first));
+        __m256i second = _mm256_add_epi32 (first, step);
+        second = _mm256_andnot_si256 (_mm256_cmpeq_epi32 (second, lengthAsInt), second);
+
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (firsts), first);
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (seconds), second);
+        const __m256 a = _mm256_setr_ps (buffers[0][firsts[0]], buffers[1][firsts[1]], buffers[2][firsts[2]], buffers[3][firsts[3]],
+                                         buffers[4][firsts[4]], buffers[5][firsts[5]], buffers[6][firsts[6]], buffers[7][firsts[7]]);
+        const __m256 b = _mm256_setr_ps (buffers[0][seconds[0]], buffers[1][seconds[1]], buffers[2][seconds[2]], buffers[3][seconds[3]],
+                                         buffers[4][seconds[4]], buffers[5][seconds[5]], buffers[6][seconds[6]], buffers[7][seconds[7]]);
+        const __m256 s = _mm256_add_ps (a, _mm256_mul_ps (fraction, _mm256_sub_ps (b, a)));
+
+        const __m256 fb = _mm256_add_ps (feedbackBase, _mm256_mul_ps (towardsHold, _mm256_set1_ps (freezeAmounts[i])));
+        filterState = _mm256_add_ps (_mm256_mul_ps (undamped, s), _mm256_mul_ps (dampingLanes, filterState));
+        const __m256 y = _mm256_mul_ps (filterState, fb);
+
+        const __m256 magnitude = _mm256_and_ps (y, absMask);
+        const __m256 target = selectLanes (_mm256_cmp_ps (magnitude, one, _CMP_GT_OQ), _mm256_div_ps (one, magnitude), one);
+        const __m256 falling = _mm256_cmp_ps (limiterGain, target, _CMP_GT_OQ);
+        limiterGain = _mm256_add_ps (_mm256_mul_ps (selectLanes (falling, fast, slow), limiterGain),
+                                     _mm256_mul_ps (selectLanes (falling, fastRest, slowRest), target));
+
+        const __m256 input = selectLanes (rightLanes, _mm256_set1_ps (inputs[1][i]), _mm256_set1_ps (inputs[0][i]));
+        _mm256_store_ps (values, _mm256_add_ps (_mm256_mul_ps (y, limiterGain), input));
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (writes), writeIndex);
+        _mm_store_ps (lanes[0].reads + 4 * i, _mm256_castps256_ps128 (s));
+        _mm_store_ps (lanes[4].reads + 4 * i, _mm256_extractf128_ps (s, 1));
+
+        for (int lane = 0; lane < 8; ++lane)
+            buffers[lane][writes[lane]] = values[lane];
+
+        writeIndex = _mm256_add_epi32 (writeIndex, step);
+        writeIndex = _mm256_andnot_si256 (_mm256_cmpeq_epi32 (writeIndex, lengthAsInt), writeIndex);
+    }
+
+    _mm256_storeu_ps (filter, filterState);
+    _mm256_storeu_ps (limiter, limiterGain);
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (writeIndices), writeIndex);
+
+    for (int lane = 0; lane < 8; ++lane)
+    {
+        combs[lane]->filterState = filter[lane];
+        combs[lane]->limiterGain = limiter[lane];
+        combs[lane]->writeIndex = writeIndices[lane];
+    }
+}
+
+const bool hasEightLanes = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
 #endif
 } // namespace
 
@@ -607,6 +735,12 @@ void ReverbEngine::runCombs (int firstState, bool live, const float* const* inpu
     }
 
     int done = 0;
+
+   #if ORVO_REVERB_EIGHT_LANES
+    if (hasEightLanes)
+        for (; done + 8 <= numLanes; done += 8)
+            runEightCombLanes (lanes + done, live, lfos, inputs, lanesOfSide[0] - done, scratch.sizes, freezeAmounts, count);
+   #endif
 
    #if defined (__SSE2__)
     for (; done + 4 <= numLanes; done += 4)
