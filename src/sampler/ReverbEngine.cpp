@@ -559,8 +559,8 @@ void ReverbEngine::setParameters (bool shouldBeEnabled, Type newType, float room
     {
         // Lines that never sounded, or whose tail died away, would freeze silence and keep the
         // chain busy for nothing.
-        copyState (states[liveLeft], states[frozenLeft]);
-        copyState (states[liveRight], states[frozenRight]);
+        moveLines (states[liveLeft], states[frozenLeft]);
+        moveLines (states[liveRight], states[frozenRight]);
         frozenTailValid = attached != nullptr && ! liveLinesQuiet;
         reset();
     }
@@ -569,16 +569,15 @@ void ReverbEngine::setParameters (bool shouldBeEnabled, Type newType, float room
     freeze = shouldFreeze;
 }
 
-void ReverbEngine::copyState (const ChannelState& source, ChannelState& target) noexcept
+void ReverbEngine::moveLines (ChannelState& source, ChannelState& target) noexcept
 {
-    // Element-wise, so that the audio thread never reallocates: both sides were sized alike.
+    // The target takes the source's samples by exchanging buffers, which copies nothing; the
+    // source is left with the target's old samples, for the caller to clear.
     for (size_t k = 0; k < source.combs.size(); ++k)
     {
-        const auto& from = source.combs[k];
+        auto& from = source.combs[k];
         auto& to = target.combs[k];
-        if (from.buffer != nullptr && to.buffer != nullptr)
-            std::copy_n (from.buffer, juce::jmin (from.length, to.length), to.buffer);
-
+        std::swap (from.buffer, to.buffer);
         to.writeIndex = from.writeIndex;
         to.delay = from.delay;
         to.feedback = from.feedback;
@@ -589,42 +588,54 @@ void ReverbEngine::copyState (const ChannelState& source, ChannelState& target) 
 
     for (size_t k = 0; k < source.allPasses.size(); ++k)
     {
-        const auto& from = source.allPasses[k];
+        auto& from = source.allPasses[k];
         auto& to = target.allPasses[k];
-        if (from.buffer != nullptr && to.buffer != nullptr)
-            std::copy_n (from.buffer, juce::jmin (from.length, to.length), to.buffer);
-
+        std::swap (from.buffer, to.buffer);
         to.index = from.index;
         to.delay = from.delay;
         to.gain = from.gain;
     }
 }
 
-void ReverbEngine::clearState (ChannelState& state) noexcept
+void ReverbEngine::clearLines (ChannelState& state) noexcept
 {
-    for (auto& comb : state.combs)
-    {
-        if (comb.buffer != nullptr)
-            std::fill (comb.buffer, comb.buffer + comb.length, 0.0f);
+    // The lines start again from index 0 and read behind it; no length or LFO swing of the
+    // present space reaches further back than `reach`, and everything older is written over
+    // before it is read. Clearing only that much keeps a freeze or a change of space cheap.
+    const auto& preset = presetFor (type);
+    const float samplesPerMs = 0.001f * (float) sampleRate;
+    const float swing = preset.modulationDepthMs * samplesPerMs;
 
+    auto clearEnd = [] (float* buffer, int length, float longest)
+    {
+        if (buffer == nullptr)
+            return;
+
+        const int reach = juce::jlimit (0, length, (int) std::ceil (longest) + 4);
+        std::fill (buffer + (length - reach), buffer + length, 0.0f);
+    };
+
+    for (int k = 0; k < maxCombs; ++k)
+    {
+        auto& comb = state.combs[(size_t) k];
+        clearEnd (comb.buffer, comb.length, preset.combMs[k] * samplesPerMs * 1.5f * 1.0075f + swing);
         comb.writeIndex = 0;
         comb.filterState = 0.0f;
         comb.limiterGain = 1.0f;
     }
 
-    for (auto& allPass : state.allPasses)
+    for (int k = 0; k < maxAllPasses; ++k)
     {
-        if (allPass.buffer != nullptr)
-            std::fill (allPass.buffer, allPass.buffer + allPass.length, 0.0f);
-
+        auto& allPass = state.allPasses[(size_t) k];
+        clearEnd (allPass.buffer, allPass.length, preset.allPassMs[k] * samplesPerMs * 1.5f);
         allPass.index = 0;
     }
 }
 
 void ReverbEngine::reset() noexcept
 {
-    clearState (states[liveLeft]);
-    clearState (states[liveRight]);
+    clearLines (states[liveLeft]);
+    clearLines (states[liveRight]);
     liveLinesQuiet = true;
 }
 

@@ -179,8 +179,8 @@ private:
                    const float* freezeAmounts, float* const* outs, int count) noexcept;
     void runAllPasses (ChannelState& state, bool live, float* out, int count) noexcept;
     void runDiffusers (float* const* wet, float* const* frozenWet, int count) noexcept;
-    static void copyState (const ChannelState& source, ChannelState& target) noexcept;
-    static void clearState (ChannelState& state) noexcept;
+    static void moveLines (ChannelState& source, ChannelState& target) noexcept;
+    void clearLines (ChannelState& state) noexcept;
 
     std::atomic<float> publishedFeedback { 0.0f }, publishedInputGain { 1.0f }, publishedMakeupGain { 1.0f },
                        publishedRoomSize { 0.5f }, publishedPeak { 0.0f };
