@@ -53,23 +53,40 @@ inline float readBehind (const float* buffer, int length, int index, float delay
 }
 
 
-/** One comb line as a stretch sees it, on whichever side it is. */
+/** What every comb line of a stretch shares: the size's glide, both sides' scaled input and LFO
+    (one value more than the stretch: the frozen lines read it a step later), and the freeze. */
+struct CombStretch
+{
+    const float* sizes;
+    const float* inputs[2];
+    const float* lfos[2];
+    const float* freezeAmounts;
+    const float* zeros;
+    int count;
+};
+
+/** One comb line as a stretch sees it: live or frozen, left or right. */
 struct CombLane
 {
     ReverbEngine::CombLine* comb;
-    const float* input;   // per sample, already scaled by the input gain
-    const float* lfo;     // per sample, in samples of delay
+    int side;
+    bool frozen;
     float delayBase;      // a live line: its length in samples per unit of scale, before the side's factor
     float sideScale;
     float* reads;         // out: what the line read, every fourth value from here on
 };
 
-// One comb line over a stretch: read behind the write position (the live lines follow the size's
-// glide sample by sample, frozen ones keep their length), damp, scale by the feedback (gliding
-// towards 0.995 as the freeze amount rises), limit and write back with the input.
-void runCombLane (const CombLane& lane, bool live, const float* sizes, const float* freezeAmounts, int count) noexcept
+// One comb line over a stretch: read behind the write position (a live line follows the size's
+// glide sample by sample, a frozen one keeps its length), damp, scale by the feedback (gliding
+// towards 0.995 as a frozen line's freeze amount rises), limit and write back with the input,
+// which a frozen line does not get.
+void runCombLane (const CombLane& lane, const CombStretch& stretch) noexcept
 {
     auto& comb = *lane.comb;
+    const bool live = ! lane.frozen;
+    const float* input = live ? stretch.inputs[lane.side] : stretch.zeros;
+    const float* lfo = stretch.lfos[lane.side] + (live ? 0 : 1);
+    const float* freezeAmounts = live ? stretch.zeros : stretch.freezeAmounts;
     const int length = comb.length;
     const float longest = (float) length - 2.0f;
     float* buffer = comb.buffer;
@@ -80,10 +97,10 @@ void runCombLane (const CombLane& lane, bool live, const float* sizes, const flo
     const float feedbackBase = comb.feedback;
     const float towardsHold = 0.995f - comb.feedback;
 
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < stretch.count; ++i)
     {
-        const float length0 = live ? lane.delayBase * (sizes[i] + 0.5f) * lane.sideScale : comb.delay;
-        const float delay = juce::jmax (1.0f, juce::jmin (length0 + lane.lfo[i], longest));
+        const float length0 = live ? lane.delayBase * (stretch.sizes[i] + 0.5f) * lane.sideScale : comb.delay;
+        const float delay = juce::jmax (1.0f, juce::jmin (length0 + lfo[i], longest));
         const float s = readBehind (buffer, length, writeIndex, delay);
         const float feedback = feedbackBase + towardsHold * freezeAmounts[i];
 
@@ -96,7 +113,7 @@ void runCombLane (const CombLane& lane, bool live, const float* sizes, const flo
         const float c = limiterGain > target ? 0.9f : 0.9995f;
         limiterGain = c * limiterGain + (1.0f - c) * target;
 
-        buffer[writeIndex] = y * limiterGain + lane.input[i];
+        buffer[writeIndex] = y * limiterGain + input[i];
 
         if (++writeIndex == length)
             writeIndex = 0;
@@ -113,9 +130,15 @@ void runCombLane (const CombLane& lane, bool live, const float* sizes, const flo
 // Four comb lines side by side in the lanes of one register: the same operations in the same
 // order as runCombLane, so the same values, but four lines' feedback loops in the time of one.
 // The lines share a length; only the reads and writes go one lane at a time.
-void runFourCombLanes (const CombLane* lanes, bool live, const float* const* lfos, const float* const* inputs,
-                       const __m128 rightLanes, const float* sizes, const float* freezeAmounts, int count) noexcept
+void runFourCombLanes (const CombLane* lanes, const CombStretch& stretch) noexcept
 {
+    const float* sizes = stretch.sizes;
+    const float* const* lfos = stretch.lfos;
+    const float* const* inputs = stretch.inputs;
+    const int count = stretch.count;
+    const __m128 rightLanes = _mm_castsi128_ps (_mm_setr_epi32 (-lanes[0].side, -lanes[1].side, -lanes[2].side, -lanes[3].side));
+    const __m128 frozenLanes = _mm_castsi128_ps (_mm_setr_epi32 (-(int) lanes[0].frozen, -(int) lanes[1].frozen,
+                                                                 -(int) lanes[2].frozen, -(int) lanes[3].frozen));
     ReverbEngine::CombLine* combs[4] { lanes[0].comb, lanes[1].comb, lanes[2].comb, lanes[3].comb };
     float* buffers[4] { combs[0]->buffer, combs[1]->buffer, combs[2]->buffer, combs[3]->buffer };
     auto lanesOf = [&combs] (auto member) { return _mm_setr_ps (combs[0]->*member, combs[1]->*member, combs[2]->*member, combs[3]->*member); };
@@ -147,8 +170,10 @@ void runFourCombLanes (const CombLane* lanes, bool live, const float* const* lfo
 
     for (int i = 0; i < count; ++i)
     {
-        const __m128 length0 = live ? _mm_mul_ps (_mm_mul_ps (delayBase, _mm_set1_ps (sizes[i] + 0.5f)), sideScale) : frozenLength;
-        const __m128 lfo = select (rightLanes, _mm_set1_ps (lfos[1][i]), _mm_set1_ps (lfos[0][i]));
+        const __m128 liveLength = _mm_mul_ps (_mm_mul_ps (delayBase, _mm_set1_ps (sizes[i] + 0.5f)), sideScale);
+        const __m128 length0 = select (frozenLanes, frozenLength, liveLength);
+        const __m128 lfo = select (frozenLanes, select (rightLanes, _mm_set1_ps (lfos[1][i + 1]), _mm_set1_ps (lfos[0][i + 1])),
+                                   select (rightLanes, _mm_set1_ps (lfos[1][i]), _mm_set1_ps (lfos[0][i])));
         const __m128 delay = _mm_max_ps (one, _mm_min_ps (_mm_add_ps (length0, lfo), longest));
 
         // readBehind, lane by lane.
@@ -168,7 +193,8 @@ void runFourCombLanes (const CombLane* lanes, bool live, const float* const* lfo
         const __m128 b = _mm_setr_ps (buffers[0][seconds[0]], buffers[1][seconds[1]], buffers[2][seconds[2]], buffers[3][seconds[3]]);
         const __m128 s = _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a)));
 
-        const __m128 feedback = _mm_add_ps (feedbackBase, _mm_mul_ps (towardsHold, _mm_set1_ps (freezeAmounts[i])));
+        const __m128 freezeAmount = _mm_and_ps (frozenLanes, _mm_set1_ps (stretch.freezeAmounts[i]));
+        const __m128 feedback = _mm_add_ps (feedbackBase, _mm_mul_ps (towardsHold, freezeAmount));
         filterState = _mm_add_ps (_mm_mul_ps (undamped, s), _mm_mul_ps (damping, filterState));
         const __m128 y = _mm_mul_ps (filterState, feedback);
 
@@ -178,7 +204,7 @@ void runFourCombLanes (const CombLane* lanes, bool live, const float* const* lfo
         limiterGain = _mm_add_ps (_mm_mul_ps (select (falling, fast, slow), limiterGain),
                                   _mm_mul_ps (select (falling, fastRest, slowRest), target));
 
-        const __m128 input = select (rightLanes, _mm_set1_ps (inputs[1][i]), _mm_set1_ps (inputs[0][i]));
+        const __m128 input = _mm_andnot_ps (frozenLanes, select (rightLanes, _mm_set1_ps (inputs[1][i]), _mm_set1_ps (inputs[0][i])));
         _mm_store_ps (values, _mm_add_ps (_mm_mul_ps (y, limiterGain), input));
         _mm_store_si128 (reinterpret_cast<__m128i*> (writes), writeIndex);
         _mm_store_ps (lanes[0].reads + 4 * i, s);
@@ -275,9 +301,13 @@ __attribute__ ((target ("avx2"), always_inline)) inline __m256 selectLanes (__m2
 // with the same operations in the same order (and no fused multiply-add, which would round
 // differently), so the values do not depend on which one ran.
 __attribute__ ((target ("avx2")))
-void runEightCombLanes (const CombLane* lanes, bool live, const float* const* lfos, const float* const* inputs,
-                        int leftLanes, const float* sizes, const float* freezeAmounts, int count) noexcept
+void runEightCombLanes (const CombLane* lanes, const CombStretch& stretch) noexcept
 {
+    const float* sizes = stretch.sizes;
+    const float* const* lfos = stretch.lfos;
+    const float* const* inputs = stretch.inputs;
+    const int count = stretch.count;
+    int frozenFlags[8];
     ReverbEngine::CombLine* combs[8];
     float* buffers[8];
     float damping[8], feedback[8], frozen[8], filter[8], limiter[8], bases[8], scales[8];
@@ -295,7 +325,8 @@ void runEightCombLanes (const CombLane* lanes, bool live, const float* const* lf
         bases[lane] = lanes[lane].delayBase;
         scales[lane] = lanes[lane].sideScale;
         writeIndices[lane] = combs[lane]->writeIndex;
-        right[lane] = lane < leftLanes ? 0 : -1;
+        right[lane] = -lanes[lane].side;
+        frozenFlags[lane] = -(int) lanes[lane].frozen;
     }
 
     const int length = combs[0]->length;
@@ -306,6 +337,7 @@ void runEightCombLanes (const CombLane* lanes, bool live, const float* const* lf
     const __m256 fast = _mm256_set1_ps (0.9f), slow = _mm256_set1_ps (0.9995f);
     const __m256 fastRest = _mm256_set1_ps (1.0f - 0.9f), slowRest = _mm256_set1_ps (1.0f - 0.9995f);
     const __m256 rightLanes = _mm256_castsi256_ps (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (right)));
+    const __m256 frozenLanes = _mm256_castsi256_ps (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (frozenFlags)));
 
     const __m256 dampingLanes = _mm256_loadu_ps (damping);
     const __m256 undamped = _mm256_sub_ps (one, dampingLanes);
@@ -324,8 +356,10 @@ void runEightCombLanes (const CombLane* lanes, bool live, const float* const* lf
 
     for (int i = 0; i < count; ++i)
     {
-        const __m256 length0 = live ? _mm256_mul_ps (_mm256_mul_ps (delayBase, _mm256_set1_ps (sizes[i] + 0.5f)), sideScale) : frozenLength;
-        const __m256 lfo = selectLanes (rightLanes, _mm256_set1_ps (lfos[1][i]), _mm256_set1_ps (lfos[0][i]));
+        const __m256 liveLength = _mm256_mul_ps (_mm256_mul_ps (delayBase, _mm256_set1_ps (sizes[i] + 0.5f)), sideScale);
+        const __m256 length0 = selectLanes (frozenLanes, frozenLength, liveLength);
+        const __m256 lfo = selectLanes (frozenLanes, selectLanes (rightLanes, _mm256_set1_ps (lfos[1][i + 1]), _mm256_set1_ps (lfos[0][i + 1])),
+                                        selectLanes (rightLanes, _mm256_set1_ps (lfos[1][i]), _mm256_set1_ps (lfos[0][i])));
         const __m256 delay = _mm256_max_ps (one, _mm256_min_ps (_mm256_add_ps (length0, lfo), longest));
 
         __m256 position = _mm256_sub_ps (_mm256_cvtepi32_ps (writeIndex), delay);
@@ -345,7 +379,8 @@ void runEightCombLanes (const CombLane* lanes, bool live, const float* const* lf
                                          buffers[4][seconds[4]], buffers[5][seconds[5]], buffers[6][seconds[6]], buffers[7][seconds[7]]);
         const __m256 s = _mm256_add_ps (a, _mm256_mul_ps (fraction, _mm256_sub_ps (b, a)));
 
-        const __m256 fb = _mm256_add_ps (feedbackBase, _mm256_mul_ps (towardsHold, _mm256_set1_ps (freezeAmounts[i])));
+        const __m256 freezeAmount = _mm256_and_ps (frozenLanes, _mm256_set1_ps (stretch.freezeAmounts[i]));
+        const __m256 fb = _mm256_add_ps (feedbackBase, _mm256_mul_ps (towardsHold, freezeAmount));
         filterState = _mm256_add_ps (_mm256_mul_ps (undamped, s), _mm256_mul_ps (dampingLanes, filterState));
         const __m256 y = _mm256_mul_ps (filterState, fb);
 
@@ -355,7 +390,7 @@ void runEightCombLanes (const CombLane* lanes, bool live, const float* const* lf
         limiterGain = _mm256_add_ps (_mm256_mul_ps (selectLanes (falling, fast, slow), limiterGain),
                                      _mm256_mul_ps (selectLanes (falling, fastRest, slowRest), target));
 
-        const __m256 input = selectLanes (rightLanes, _mm256_set1_ps (inputs[1][i]), _mm256_set1_ps (inputs[0][i]));
+        const __m256 input = _mm256_andnot_ps (frozenLanes, selectLanes (rightLanes, _mm256_set1_ps (inputs[1][i]), _mm256_set1_ps (inputs[0][i])));
         _mm256_store_ps (values, _mm256_add_ps (_mm256_mul_ps (y, limiterGain), input));
         _mm256_store_si256 (reinterpret_cast<__m256i*> (writes), writeIndex);
         _mm_store_ps (lanes[0].reads + 4 * i, _mm256_castps256_ps128 (s));
@@ -718,65 +753,62 @@ void ReverbEngine::updateDelayLengths (float size) noexcept
     }
 }
 
-void ReverbEngine::runCombs (int firstState, bool live, const float* const* inputs, const float* const* lfos,
-                             const float* freezeAmounts, float* const* outs, int count) noexcept
+void ReverbEngine::runCombs (bool withFrozen, const float* const* inputs, float* const* liveOuts, float* const* frozenOuts,
+                             int count) noexcept
 {
     const auto& preset = presetFor (type);
     const float samplesPerMs = 0.001f * (float) sampleRate;
-    CombLane lanes[2 * maxCombs];
-    int lanesOfSide[2] { 0, 0 };
+    CombLane lanes[4 * maxCombs];
+    int linesOf[4] { 0, 0, 0, 0 };   // live left, live right, frozen left, frozen right
     int numLanes = 0;
 
-    // Both sides' lines in one list, left first and each side in order, so that each side's sum
-    // adds its lines' reads in the order it always did.
-    for (int side = 0; side < 2; ++side)
+    // Every line in one list, set by set and each set in order, so that each set's sum adds its
+    // lines' reads in the order it always did; live and frozen lines share the registers.
+    for (int set = 0; set < (withFrozen ? 4 : 2); ++set)
     {
         for (int k = 0; k < maxCombs; ++k)
         {
-            auto& comb = states[(size_t) (firstState + side)].combs[(size_t) k];
+            auto& comb = states[(size_t) set].combs[(size_t) k];
 
             if (comb.feedback <= 0.0f)
                 continue;
 
-            lanes[numLanes] = { &comb, inputs[side], lfos[side], preset.combMs[k] * samplesPerMs,
-                                side == 0 ? 0.9925f : 1.0075f, scratch.combReads[numLanes / 4] + numLanes % 4 };
+            const int side = set % 2;
+            lanes[numLanes] = { &comb, side, set >= 2, preset.combMs[k] * samplesPerMs, side == 0 ? 0.9925f : 1.0075f,
+                                scratch.combReads[numLanes / 4] + numLanes % 4 };
             ++numLanes;
-            ++lanesOfSide[side];
+            ++linesOf[set];
         }
     }
 
+    const CombStretch stretch { scratch.sizes, { inputs[0], inputs[1] }, { scratch.lfo[0], scratch.lfo[1] },
+                                scratch.freezeAmounts, scratch.zeros, count };
     int done = 0;
 
    #if ORVO_REVERB_EIGHT_LANES
     if (hasEightLanes)
         for (; done + 8 <= numLanes; done += 8)
-            runEightCombLanes (lanes + done, live, lfos, inputs, lanesOfSide[0] - done, scratch.sizes, freezeAmounts, count);
+            runEightCombLanes (lanes + done, stretch);
    #endif
 
    #if defined (__SSE2__)
     for (; done + 4 <= numLanes; done += 4)
-    {
-        const __m128 rightLanes = _mm_castsi128_ps (_mm_setr_epi32 (done < lanesOfSide[0] ? 0 : -1, done + 1 < lanesOfSide[0] ? 0 : -1,
-                                                                    done + 2 < lanesOfSide[0] ? 0 : -1, done + 3 < lanesOfSide[0] ? 0 : -1));
-        runFourCombLanes (lanes + done, live, lfos, inputs, rightLanes, scratch.sizes, freezeAmounts, count);
-    }
+        runFourCombLanes (lanes + done, stretch);
    #endif
 
     for (; done < numLanes; ++done)
-        runCombLane (lanes[done], live, scratch.sizes, freezeAmounts, count);
+        runCombLane (lanes[done], stretch);
 
-    for (int side = 0, lane = 0; side < 2; ++side)
+    float* const outs[4] { liveOuts[0], liveOuts[1], frozenOuts[0], frozenOuts[1] };
+
+    for (int set = 0, lane = 0; set < (withFrozen ? 4 : 2); ++set)
     {
-        float* out = outs[side];
-        const int lines = lanesOfSide[side];
+        float* out = outs[set];
+        const int lines = linesOf[set];
+        std::fill (out, out + count, 0.0f);
 
         if (lines == 0)
-        {
-            std::fill (out, out + count, 0.0f);
             continue;
-        }
-
-        std::fill (out, out + count, 0.0f);
 
         for (int k = 0; k < lines; ++k, ++lane)
         {
@@ -939,7 +971,6 @@ void ReverbEngine::processStretch (juce::AudioBuffer<float>& buffer, int start, 
 
     const float* inputs[2] { buffer.getReadPointer (0, start), buffer.getReadPointer (numChannels > 1 ? 1 : 0, start) };
     const float* scaledInputs[2] { s.input[0], s.input[1] };
-    const float* liveLfos[2] { s.lfo[0], s.lfo[1] };
     float* wet[2] { s.wet[0], s.wet[1] };
     bool anyInput = false;
 
@@ -951,20 +982,12 @@ void ReverbEngine::processStretch (juce::AudioBuffer<float>& buffer, int start, 
         anyInput = anyInput || ! fastEffectMath::isSilent (inputs[side], count);
     }
 
-    runCombs (liveLeft, true, scaledInputs, liveLfos, s.zeros, wet, count);
+    // The frozen lines take no input and read the LFO one step later than the live ones.
+    float* frozenWet[2] { s.frozenWet[0], s.frozenWet[1] };
+    runCombs (frozenTailValid, scaledInputs, wet, frozenWet, count);
 
     if (anyInput)
         liveLinesQuiet = false;
-
-    // The frozen lines take no input and read the LFO one step later than the live ones.
-    float* frozenWet[2] { s.frozenWet[0], s.frozenWet[1] };
-
-    if (frozenTailValid)
-    {
-        const float* noInput[2] { s.zeros, s.zeros };
-        const float* laterLfos[2] { s.lfo[0] + 1, s.lfo[1] + 1 };
-        runCombs (frozenLeft, false, noInput, laterLfos, s.freezeAmounts, frozenWet, count);
-    }
 
     runDiffusers (wet, frozenWet, count);
 

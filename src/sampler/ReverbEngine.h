@@ -166,7 +166,7 @@ private:
         float delays[stretch];
         float wet[2][stretch];
         float frozenWet[2][stretch];
-        alignas (16) float combReads[2 * maxCombs / 4][4 * stretch];
+        alignas (16) float combReads[4 * maxCombs / 4][4 * stretch];
         alignas (16) float lanes[4 * stretch];
     };
 
@@ -175,8 +175,8 @@ private:
     void attachLines() noexcept;
     size_t memorySize() const noexcept;
     void processStretch (juce::AudioBuffer<float>& buffer, int start, int count, float& peak) noexcept;
-    void runCombs (int firstState, bool live, const float* const* inputs, const float* const* lfos,
-                   const float* freezeAmounts, float* const* outs, int count) noexcept;
+    void runCombs (bool withFrozen, const float* const* inputs, float* const* liveOuts, float* const* frozenOuts,
+                   int count) noexcept;
     void runAllPasses (ChannelState& state, bool live, float* out, int count) noexcept;
     void runDiffusers (float* const* wet, float* const* frozenWet, int count) noexcept;
     static void moveLines (ChannelState& source, ChannelState& target) noexcept;
