@@ -415,6 +415,77 @@ void runEightCombLanes (const CombLane* lanes, const CombStretch& stretch) noexc
     }
 }
 
+// The k-th diffuser of the four line sets for two samples at once (lanes 0..3 the sets at one
+// sample, 4..7 at the next): the second sample's read lies more than two samples back, before
+// the first sample's write, so the two do not meet. Same operations in the same order as
+// runFourAllPassLanes.
+__attribute__ ((target ("avx2")))
+void runEightAllPassLanes (ReverbEngine::AllPassLine* const* lines, const float* liveDelays, float* signal, int count) noexcept
+{
+    float* buffers[4] { lines[0]->buffer, lines[1]->buffer, lines[2]->buffer, lines[3]->buffer };
+    const int length = lines[0]->length;
+    const __m256 zero = _mm256_setzero_ps(), lengthAsFloat = _mm256_set1_ps ((float) length);
+    const __m256i lengthAsInt = _mm256_set1_epi32 (length), lastIndex = _mm256_set1_epi32 (length - 1);
+    const __m256i step = _mm256_set1_epi32 (1), twoSteps = _mm256_set1_epi32 (2);
+    const __m256 gain = _mm256_setr_ps (lines[0]->gain, lines[1]->gain, lines[2]->gain, lines[3]->gain,
+                                        lines[0]->gain, lines[1]->gain, lines[2]->gain, lines[3]->gain);
+    const __m256 firstLive = _mm256_castsi256_ps (_mm256_setr_epi32 (-1, -1, 0, 0, 0, 0, 0, 0));
+    const __m256 secondLive = _mm256_castsi256_ps (_mm256_setr_epi32 (0, 0, 0, 0, -1, -1, 0, 0));
+    const __m256 frozenDelays = _mm256_setr_ps (0.0f, 0.0f, lines[2]->delay, lines[3]->delay, 0.0f, 0.0f, lines[2]->delay, lines[3]->delay);
+
+    __m256i index = _mm256_setr_epi32 (lines[0]->index, lines[1]->index, lines[2]->index, lines[3]->index,
+                                       lines[0]->index + 1, lines[1]->index + 1, lines[2]->index + 1, lines[3]->index + 1);
+    index = _mm256_andnot_si256 (_mm256_cmpeq_epi32 (index, lengthAsInt), index);
+
+    alignas (32) int firsts[8], seconds[8], writes[8];
+    alignas (32) float values[8];
+    int i = 0;
+
+    for (; i + 2 <= count; i += 2)
+    {
+        const __m256 delay = _mm256_or_ps (_mm256_or_ps (_mm256_and_ps (firstLive, _mm256_set1_ps (liveDelays[i])),
+                                                         _mm256_and_ps (secondLive, _mm256_set1_ps (liveDelays[i + 1]))),
+                                           frozenDelays);
+
+        __m256 position = _mm256_sub_ps (_mm256_cvtepi32_ps (index), delay);
+        position = _mm256_add_ps (position, _mm256_and_ps (_mm256_cmp_ps (position, zero, _CMP_LT_OQ), lengthAsFloat));
+        position = _mm256_sub_ps (position, _mm256_and_ps (_mm256_cmp_ps (position, lengthAsFloat, _CMP_GE_OQ), lengthAsFloat));
+        __m256i first = _mm256_min_epi32 (_mm256_cvttps_epi32 (position), lastIndex);
+        const __m256 fraction = _mm256_sub_ps (position, _mm256_cvtepi32_ps (first));
+        __m256i second = _mm256_add_epi32 (first, step);
+        second = _mm256_andnot_si256 (_mm256_cmpeq_epi32 (second, lengthAsInt), second);
+
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (firsts), first);
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (seconds), second);
+        const __m256 a = _mm256_setr_ps (buffers[0][firsts[0]], buffers[1][firsts[1]], buffers[2][firsts[2]], buffers[3][firsts[3]],
+                                         buffers[0][firsts[4]], buffers[1][firsts[5]], buffers[2][firsts[6]], buffers[3][firsts[7]]);
+        const __m256 b = _mm256_setr_ps (buffers[0][seconds[0]], buffers[1][seconds[1]], buffers[2][seconds[2]], buffers[3][seconds[3]],
+                                         buffers[0][seconds[4]], buffers[1][seconds[5]], buffers[2][seconds[6]], buffers[3][seconds[7]]);
+        const __m256 d = _mm256_add_ps (a, _mm256_mul_ps (fraction, _mm256_sub_ps (b, a)));
+
+        const __m256 in = _mm256_loadu_ps (signal + 4 * i);
+        _mm256_store_ps (values, _mm256_add_ps (in, _mm256_mul_ps (gain, d)));
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (writes), index);
+
+        for (int lane = 0; lane < 8; ++lane)
+            buffers[lane % 4][writes[lane]] = values[lane];
+
+        _mm256_storeu_ps (signal + 4 * i, _mm256_sub_ps (d, in));
+
+        index = _mm256_add_epi32 (index, twoSteps);
+        index = _mm256_sub_epi32 (index, _mm256_and_si256 (_mm256_cmpgt_epi32 (index, lastIndex), lengthAsInt));
+    }
+
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (writes), index);
+
+    for (int lane = 0; lane < 4; ++lane)
+        lines[lane]->index = writes[lane];
+
+    // An odd sample left over goes the four-lane way.
+    if (i < count)
+        runFourAllPassLanes (lines, liveDelays + i, signal + 4 * i, count - i);
+}
+
 const bool hasEightLanes = []
 {
     __builtin_cpu_init();
@@ -904,6 +975,21 @@ void ReverbEngine::runDiffusers (float* const* wet, float* const* frozenWet, int
 
             AllPassLine* lines[4] { &states[liveLeft].allPasses[(size_t) k], &states[liveRight].allPasses[(size_t) k],
                                     &states[frozenLeft].allPasses[(size_t) k], &states[frozenRight].allPasses[(size_t) k] };
+
+           #if ORVO_REVERB_EIGHT_LANES
+            // Without a frozen tail its lanes only run on silence, whatever they read.
+            float shortest = frozenTailValid ? juce::jmin (lines[2]->delay, lines[3]->delay) : 3.0f;
+
+            for (int i = 0; i < count; ++i)
+                shortest = juce::jmin (shortest, s.delays[i]);
+
+            if (hasEightLanes && shortest > 2.0f)
+            {
+                runEightAllPassLanes (lines, s.delays, s.lanes, count);
+                continue;
+            }
+           #endif
+
             runFourAllPassLanes (lines, s.delays, s.lanes, count);
         }
 
