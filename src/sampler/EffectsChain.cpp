@@ -259,8 +259,11 @@ bool EffectsChain::processDelay (juce::AudioBuffer<float>& buffer) noexcept
                         flutterPhase[side] -= 1.0f;
                 }
 
+                fastEffectMath::sinOfCycleInPlace (s.wow, count);
+                fastEffectMath::sinOfCycleInPlace (s.flutter, count);
+
                 for (int i = 0; i < count; ++i)
-                    s.times[i] += 0.35f * fastEffectMath::sinOfCycle (s.wow[i]) + 0.12f * fastEffectMath::sinOfCycle (s.flutter[i]);
+                    s.times[i] += 0.35f * s.wow[i] + 0.12f * s.flutter[i];
             }
 
             // The line is read before it is written, so its shortest delay is one sample: a
@@ -291,7 +294,12 @@ bool EffectsChain::processDelay (juce::AudioBuffer<float>& buffer) noexcept
                     }
 
                     for (int i = 0; i < count; ++i)
-                        s.feedback[i] = fastEffectMath::tanh (1.6f * s.feedback[i]) / 1.6f;
+                        s.feedback[i] = 1.6f * s.feedback[i];
+
+                    fastEffectMath::tanhInPlace (s.feedback, count);
+
+                    for (int i = 0; i < count; ++i)
+                        s.feedback[i] = s.feedback[i] / 1.6f;
 
                     feedbackSignal = s.feedback;
                 }

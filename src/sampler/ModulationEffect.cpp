@@ -167,8 +167,10 @@ void ModulationEffect::processDelayed (float* samples, int numSamples, ChannelSt
 
         float* delays = lfoValues;
 
+        fastEffectMath::sinOfCycleInPlace (lfoValues, count);
+
         for (int i = 0; i < count; ++i)
-            delays[i] = juce::jlimit (1.0f, maxDelay, (baseMs + sweep * fastEffectMath::sinOfCycle (lfoValues[i])) * samplesPerMs);
+            delays[i] = juce::jlimit (1.0f, maxDelay, (baseMs + sweep * lfoValues[i]) * samplesPerMs);
 
         // The line is read before it is written, so the shortest delay is one sample. Within a run
         // of samples whose reads all lie before the run's first write, the reads, the limiter and
@@ -188,7 +190,12 @@ void ModulationEffect::processDelayed (float* samples, int numSamples, ChannelSt
             if (feedback > 0.0f)
             {
                 for (int i = 0; i < length; ++i)
-                    pushes[i] = x[i] + 2.0f * fastEffectMath::tanh (0.5f * feedback * wets[i]);
+                    pushes[i] = 0.5f * feedback * wets[i];
+
+                fastEffectMath::tanhInPlace (pushes, length);
+
+                for (int i = 0; i < length; ++i)
+                    pushes[i] = x[i] + 2.0f * pushes[i];
 
                 for (int i = 0; i < length; ++i)
                     state.line.push (pushes[i]);

@@ -1049,8 +1049,12 @@ void ReverbEngine::processStretch (juce::AudioBuffer<float>& buffer, int start, 
         lfoPhase[side] = phase;
 
         if (modulationDepth > 0.0f)
+        {
+            fastEffectMath::sinOfCycleInPlace (lfo, count + 1);
+
             for (int i = 0; i <= count; ++i)
-                lfo[i] = fastEffectMath::sinOfCycle (lfo[i]) * modulationDepth;
+                lfo[i] = lfo[i] * modulationDepth;
+        }
         else
             std::fill (lfo, lfo + count + 1, 0.0f);
     }
@@ -1090,8 +1094,15 @@ void ReverbEngine::processStretch (juce::AudioBuffer<float>& buffer, int start, 
     // The wet sum is soft-clipped; the right output goes to every channel after the first, which
     // are written before channel 1, the right input, changes.
     for (int side = 0; side < 2; ++side)
+    {
         for (int i = 0; i < count; ++i)
-            s.wet[side][i] = 2.0f * fastEffectMath::tanh (0.5f * s.wet[side][i]);
+            s.wet[side][i] = 0.5f * s.wet[side][i];
+
+        fastEffectMath::tanhInPlace (s.wet[side], count);
+
+        for (int i = 0; i < count; ++i)
+            s.wet[side][i] = 2.0f * s.wet[side][i];
+    }
 
     const float dry = 1.0f - mix;
 
