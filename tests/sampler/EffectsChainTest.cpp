@@ -1,4 +1,5 @@
 #include "sampler/EffectsChain.h"
+#include "sampler/FastEffectMath.h"
 
 #include "EffectsFormerVersions.h"
 #include "EffectsTestSignals.h"
@@ -591,4 +592,52 @@ TEST (EffectsChain, AnEffectSwitchedOnWithoutItsLinesPassesTheBlockUntilTheyCome
         EXPECT_EQ (served[0], 0.0f);
         EXPECT_NEAR (served[80], 1.0f, 1.0e-4f);   // 10 ms at 8 kHz
     }
+}
+
+//==============================================================================
+TEST (FastEffectMath, CurvesKeepTheirShapeAndTheArrayFormsGiveTheSameValues)
+{
+    // tanh: within 1e-4, odd, rising (bar float rounding at the flat ends) and never beyond 1,
+    // also far out; sinOfCycle: within 3e-7 over the cycle. The array forms (four at a time)
+    // must match the single ones exactly, or the effects would depend on block sizes.
+    std::vector<float> xs, phases;
+
+    for (float x = -12.0f; x <= 12.0f; x += 0.001f)
+        xs.push_back (x);
+
+    for (int i = 0; i < 100000; ++i)
+        phases.push_back ((float) i / 100000.0f);
+
+    float previous = -2.0f;
+
+    for (float x : xs)
+    {
+        const float y = fastEffectMath::tanh (x);
+        ASSERT_NEAR (y, std::tanh (x), 1.0e-4f) << x;
+        ASSERT_LE (std::abs (y), 1.0f) << x;
+        ASSERT_EQ (fastEffectMath::tanh (-x), -y) << x;
+        ASSERT_GE (y, previous - 1.0e-6f) << x;
+        previous = y;
+    }
+
+    for (float phase : phases)
+        ASSERT_NEAR (fastEffectMath::sinOfCycle (phase), std::sin (juce::MathConstants<double>::twoPi * phase), 3.0e-7) << phase;
+
+    auto tanhs = xs;
+    auto sines = phases;
+    fastEffectMath::tanhInPlace (tanhs.data(), (int) tanhs.size());
+    fastEffectMath::sinOfCycleInPlace (sines.data(), (int) sines.size());
+
+    for (size_t i = 0; i < xs.size(); ++i)
+        ASSERT_EQ (tanhs[i], fastEffectMath::tanh (xs[i])) << xs[i];
+
+    for (size_t i = 0; i < phases.size(); ++i)
+        ASSERT_EQ (sines[i], fastEffectMath::sinOfCycle (phases[i])) << phases[i];
+
+    // A NaN stays a NaN: the non-finite record must still see it after a curve.
+    std::vector<float> nans (5, std::numeric_limits<float>::quiet_NaN());
+    fastEffectMath::tanhInPlace (nans.data(), (int) nans.size());
+
+    for (float value : nans)
+        EXPECT_TRUE (std::isnan (value));
 }
