@@ -194,6 +194,29 @@ void EffectsChain::setDelayParameters (bool enabled, DelayType type, float timeM
     delayMix.store (mix);
 }
 
+void EffectsChain::stepTapePhases (int side, int numSamples, float* wowPhases, float* flutterPhases) noexcept
+{
+    const float wowIncrement = 0.7f / (float) delaySampleRate;
+    const float flutterIncrement = 5.5f / (float) delaySampleRate;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (wowPhases != nullptr)
+        {
+            wowPhases[i] = wowPhase[side];
+            flutterPhases[i] = flutterPhase[side];
+        }
+
+        wowPhase[side] += wowIncrement;
+        if (wowPhase[side] >= 1.0f)
+            wowPhase[side] -= 1.0f;
+
+        flutterPhase[side] += flutterIncrement;
+        if (flutterPhase[side] >= 1.0f)
+            flutterPhase[side] -= 1.0f;
+    }
+}
+
 bool EffectsChain::processDelay (juce::AudioBuffer<float>& buffer) noexcept
 {
     if (! delayEnabled.load() || ! delayPrepared)
@@ -216,8 +239,6 @@ bool EffectsChain::processDelay (juce::AudioBuffer<float>& buffer) noexcept
     const int numChannels = juce::jmin (buffer.getNumChannels(), delayChannels);
     const int numSamples = buffer.getNumSamples();
     const float sampleRate = (float) delaySampleRate;
-    const float wowIncrement = 0.7f / sampleRate;
-    const float flutterIncrement = 5.5f / sampleRate;
 
     auto& s = delayStretch;
 
@@ -245,20 +266,7 @@ bool EffectsChain::processDelay (juce::AudioBuffer<float>& buffer) noexcept
 
             if (type == Tape)
             {
-                for (int i = 0; i < count; ++i)
-                {
-                    s.wow[i] = wowPhase[side];
-                    s.flutter[i] = flutterPhase[side];
-
-                    wowPhase[side] += wowIncrement;
-                    if (wowPhase[side] >= 1.0f)
-                        wowPhase[side] -= 1.0f;
-
-                    flutterPhase[side] += flutterIncrement;
-                    if (flutterPhase[side] >= 1.0f)
-                        flutterPhase[side] -= 1.0f;
-                }
-
+                stepTapePhases (side, count, s.wow, s.flutter);
                 fastEffectMath::sinOfCycleInPlace (s.wow, count);
                 fastEffectMath::sinOfCycleInPlace (s.flutter, count);
 
@@ -438,8 +446,6 @@ bool EffectsChain::restsOn (const juce::AudioBuffer<float>& buffer) noexcept
     {
         const float time = effectiveDelayTime (delayTimeMs.load());
         const bool tape = delayType.load() == Tape;
-        const float wowIncrement = 0.7f / (float) delaySampleRate;
-        const float flutterIncrement = 5.5f / (float) delaySampleRate;
 
         for (int c = 0; c < juce::jmin (buffer.getNumChannels(), delayChannels); ++c)
         {
@@ -447,16 +453,8 @@ bool EffectsChain::restsOn (const juce::AudioBuffer<float>& buffer) noexcept
             timeSmoothers[side].setTargetValue (time);
             timeSmoothers[side].skip (numSamples);
 
-            for (int i = 0; tape && i < numSamples; ++i)
-            {
-                wowPhase[side] += wowIncrement;
-                if (wowPhase[side] >= 1.0f)
-                    wowPhase[side] -= 1.0f;
-
-                flutterPhase[side] += flutterIncrement;
-                if (flutterPhase[side] >= 1.0f)
-                    flutterPhase[side] -= 1.0f;
-            }
+            if (tape)
+                stepTapePhases (side, numSamples, nullptr, nullptr);
         }
     }
 

@@ -138,6 +138,7 @@ private:
     void checkForNonFinite (const juce::AudioBuffer<float>& buffer, NonFiniteStage stage) noexcept;
     void resetDelayState() noexcept;
     void attachDelayLines() noexcept;
+    void stepTapePhases (int side, int numSamples, float* wowPhases, float* flutterPhases) noexcept;
     bool isDelayActive() const noexcept;
     bool restsOn (const juce::AudioBuffer<float>& buffer) noexcept;
     double tailSamples() const noexcept;

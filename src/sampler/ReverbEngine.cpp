@@ -127,6 +127,57 @@ void runCombLane (const CombLane& lane, const CombStretch& stretch) noexcept
 }
 
 #if defined (__SSE2__)
+/** Lines of one length in the four lanes of a register: readBehind and the step of the write
+    position for all four at once, with the same operations as the scalar readBehind. */
+struct FourLaneRing
+{
+    explicit FourLaneRing (int length) noexcept
+        : lengthAsFloat (_mm_set1_ps ((float) length)), lengthAsInt (_mm_set1_epi32 (length)),
+          lastIndex (_mm_set1_epi32 (length - 1))
+    {
+    }
+
+    __m128 readBehind (float* const* buffers, __m128i index, __m128 delay) const noexcept
+    {
+        __m128 position = _mm_sub_ps (_mm_cvtepi32_ps (index), delay);
+        position = _mm_add_ps (position, _mm_and_ps (_mm_cmplt_ps (position, _mm_setzero_ps()), lengthAsFloat));
+        position = _mm_sub_ps (position, _mm_and_ps (_mm_cmpge_ps (position, lengthAsFloat), lengthAsFloat));
+        __m128i first = _mm_cvttps_epi32 (position);
+        const __m128i beyond = _mm_cmpgt_epi32 (first, lastIndex);
+        first = _mm_or_si128 (_mm_and_si128 (beyond, lastIndex), _mm_andnot_si128 (beyond, first));
+        const __m128 fraction = _mm_sub_ps (position, _mm_cvtepi32_ps (first));
+
+        alignas (16) int firsts[4], seconds[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (firsts), first);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (seconds), next (first));
+        const __m128 a = _mm_setr_ps (buffers[0][firsts[0]], buffers[1][firsts[1]], buffers[2][firsts[2]], buffers[3][firsts[3]]);
+        const __m128 b = _mm_setr_ps (buffers[0][seconds[0]], buffers[1][seconds[1]], buffers[2][seconds[2]], buffers[3][seconds[3]]);
+        return _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a)));
+    }
+
+    /** The positions one on, wrapping at the length. */
+    __m128i next (__m128i index) const noexcept
+    {
+        const __m128i stepped = _mm_add_epi32 (index, _mm_set1_epi32 (1));
+        return _mm_andnot_si128 (_mm_cmpeq_epi32 (stepped, lengthAsInt), stepped);
+    }
+
+    /** Writes each lane's value at its position. */
+    static void write (float* const* buffers, __m128i index, __m128 values) noexcept
+    {
+        alignas (16) int positions[4];
+        alignas (16) float toWrite[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (positions), index);
+        _mm_store_ps (toWrite, values);
+
+        for (int lane = 0; lane < 4; ++lane)
+            buffers[lane][positions[lane]] = toWrite[lane];
+    }
+
+    __m128 lengthAsFloat;
+    __m128i lengthAsInt, lastIndex;
+};
+
 // Four comb lines side by side in the lanes of one register: the same operations in the same
 // order as runCombLane, so the same values, but four lines' feedback loops in the time of one.
 // The lines share a length; only the reads and writes go one lane at a time.
@@ -144,9 +195,8 @@ void runFourCombLanes (const CombLane* lanes, const CombStretch& stretch) noexce
     auto lanesOf = [&combs] (auto member) { return _mm_setr_ps (combs[0]->*member, combs[1]->*member, combs[2]->*member, combs[3]->*member); };
 
     const int length = combs[0]->length;
-    const __m128 one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps();
-    const __m128 lengthAsFloat = _mm_set1_ps ((float) length), longest = _mm_set1_ps ((float) length - 2.0f);
-    const __m128i lengthAsInt = _mm_set1_epi32 (length), lastIndex = _mm_set1_epi32 (length - 1), step = _mm_set1_epi32 (1);
+    const FourLaneRing ring (length);
+    const __m128 one = _mm_set1_ps (1.0f), longest = _mm_set1_ps ((float) length - 2.0f);
     const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const __m128 fast = _mm_set1_ps (0.9f), slow = _mm_set1_ps (0.9995f);
     const __m128 fastRest = _mm_set1_ps (1.0f - 0.9f), slowRest = _mm_set1_ps (1.0f - 0.9995f);
@@ -165,8 +215,7 @@ void runFourCombLanes (const CombLane* lanes, const CombStretch& stretch) noexce
 
     auto select = [] (__m128 mask, __m128 ifSet, __m128 ifClear) { return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear)); };
 
-    alignas (16) int firsts[4], seconds[4], writes[4];
-    alignas (16) float values[4];
+    alignas (16) int writes[4];
 
     for (int i = 0; i < count; ++i)
     {
@@ -176,22 +225,7 @@ void runFourCombLanes (const CombLane* lanes, const CombStretch& stretch) noexce
                                    select (rightLanes, _mm_set1_ps (lfos[1][i]), _mm_set1_ps (lfos[0][i])));
         const __m128 delay = _mm_max_ps (one, _mm_min_ps (_mm_add_ps (length0, lfo), longest));
 
-        // readBehind, lane by lane.
-        __m128 position = _mm_sub_ps (_mm_cvtepi32_ps (writeIndex), delay);
-        position = _mm_add_ps (position, _mm_and_ps (_mm_cmplt_ps (position, zero), lengthAsFloat));
-        position = _mm_sub_ps (position, _mm_and_ps (_mm_cmpge_ps (position, lengthAsFloat), lengthAsFloat));
-        __m128i first = _mm_cvttps_epi32 (position);
-        const __m128i beyond = _mm_cmpgt_epi32 (first, lastIndex);
-        first = _mm_or_si128 (_mm_and_si128 (beyond, lastIndex), _mm_andnot_si128 (beyond, first));
-        const __m128 fraction = _mm_sub_ps (position, _mm_cvtepi32_ps (first));
-        __m128i second = _mm_add_epi32 (first, step);
-        second = _mm_andnot_si128 (_mm_cmpeq_epi32 (second, lengthAsInt), second);
-
-        _mm_store_si128 (reinterpret_cast<__m128i*> (firsts), first);
-        _mm_store_si128 (reinterpret_cast<__m128i*> (seconds), second);
-        const __m128 a = _mm_setr_ps (buffers[0][firsts[0]], buffers[1][firsts[1]], buffers[2][firsts[2]], buffers[3][firsts[3]]);
-        const __m128 b = _mm_setr_ps (buffers[0][seconds[0]], buffers[1][seconds[1]], buffers[2][seconds[2]], buffers[3][seconds[3]]);
-        const __m128 s = _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a)));
+        const __m128 s = ring.readBehind (buffers, writeIndex, delay);
 
         const __m128 freezeAmount = _mm_and_ps (frozenLanes, _mm_set1_ps (stretch.freezeAmounts[i]));
         const __m128 feedback = _mm_add_ps (feedbackBase, _mm_mul_ps (towardsHold, freezeAmount));
@@ -205,15 +239,9 @@ void runFourCombLanes (const CombLane* lanes, const CombStretch& stretch) noexce
                                   _mm_mul_ps (select (falling, fastRest, slowRest), target));
 
         const __m128 input = _mm_andnot_ps (frozenLanes, select (rightLanes, _mm_set1_ps (inputs[1][i]), _mm_set1_ps (inputs[0][i])));
-        _mm_store_ps (values, _mm_add_ps (_mm_mul_ps (y, limiterGain), input));
-        _mm_store_si128 (reinterpret_cast<__m128i*> (writes), writeIndex);
+        FourLaneRing::write (buffers, writeIndex, _mm_add_ps (_mm_mul_ps (y, limiterGain), input));
         _mm_store_ps (lanes[0].reads + 4 * i, s);
-
-        for (int lane = 0; lane < 4; ++lane)
-            buffers[lane][writes[lane]] = values[lane];
-
-        writeIndex = _mm_add_epi32 (writeIndex, step);
-        writeIndex = _mm_andnot_si128 (_mm_cmpeq_epi32 (writeIndex, lengthAsInt), writeIndex);
+        writeIndex = ring.next (writeIndex);
     }
 
     alignas (16) float states[4];
@@ -238,54 +266,27 @@ void runFourCombLanes (const CombLane* lanes, const CombStretch& stretch) noexce
 void runFourAllPassLanes (ReverbEngine::AllPassLine* const* lines, const float* liveDelays, float* signal, int count) noexcept
 {
     float* buffers[4] { lines[0]->buffer, lines[1]->buffer, lines[2]->buffer, lines[3]->buffer };
-    const int length = lines[0]->length;
-    const __m128 zero = _mm_setzero_ps(), lengthAsFloat = _mm_set1_ps ((float) length);
-    const __m128i lengthAsInt = _mm_set1_epi32 (length), lastIndex = _mm_set1_epi32 (length - 1), step = _mm_set1_epi32 (1);
+    const FourLaneRing ring (lines[0]->length);
     const __m128 gain = _mm_setr_ps (lines[0]->gain, lines[1]->gain, lines[2]->gain, lines[3]->gain);
     const __m128 liveMask = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
     const __m128 frozenDelays = _mm_setr_ps (0.0f, 0.0f, lines[2]->delay, lines[3]->delay);
     __m128i index = _mm_setr_epi32 (lines[0]->index, lines[1]->index, lines[2]->index, lines[3]->index);
 
-    alignas (16) int firsts[4], seconds[4], writes[4];
-    alignas (16) float values[4];
-
     for (int i = 0; i < count; ++i)
     {
         const __m128 delay = _mm_or_ps (_mm_and_ps (liveMask, _mm_set1_ps (liveDelays[i])), frozenDelays);
-
-        __m128 position = _mm_sub_ps (_mm_cvtepi32_ps (index), delay);
-        position = _mm_add_ps (position, _mm_and_ps (_mm_cmplt_ps (position, zero), lengthAsFloat));
-        position = _mm_sub_ps (position, _mm_and_ps (_mm_cmpge_ps (position, lengthAsFloat), lengthAsFloat));
-        __m128i first = _mm_cvttps_epi32 (position);
-        const __m128i beyond = _mm_cmpgt_epi32 (first, lastIndex);
-        first = _mm_or_si128 (_mm_and_si128 (beyond, lastIndex), _mm_andnot_si128 (beyond, first));
-        const __m128 fraction = _mm_sub_ps (position, _mm_cvtepi32_ps (first));
-        __m128i second = _mm_add_epi32 (first, step);
-        second = _mm_andnot_si128 (_mm_cmpeq_epi32 (second, lengthAsInt), second);
-
-        _mm_store_si128 (reinterpret_cast<__m128i*> (firsts), first);
-        _mm_store_si128 (reinterpret_cast<__m128i*> (seconds), second);
-        const __m128 a = _mm_setr_ps (buffers[0][firsts[0]], buffers[1][firsts[1]], buffers[2][firsts[2]], buffers[3][firsts[3]]);
-        const __m128 b = _mm_setr_ps (buffers[0][seconds[0]], buffers[1][seconds[1]], buffers[2][seconds[2]], buffers[3][seconds[3]]);
-        const __m128 d = _mm_add_ps (a, _mm_mul_ps (fraction, _mm_sub_ps (b, a)));
-
+        const __m128 d = ring.readBehind (buffers, index, delay);
         const __m128 in = _mm_load_ps (signal + 4 * i);
-        _mm_store_ps (values, _mm_add_ps (in, _mm_mul_ps (gain, d)));
-        _mm_store_si128 (reinterpret_cast<__m128i*> (writes), index);
-
-        for (int lane = 0; lane < 4; ++lane)
-            buffers[lane][writes[lane]] = values[lane];
-
+        FourLaneRing::write (buffers, index, _mm_add_ps (in, _mm_mul_ps (gain, d)));
         _mm_store_ps (signal + 4 * i, _mm_sub_ps (d, in));
-
-        index = _mm_add_epi32 (index, step);
-        index = _mm_andnot_si128 (_mm_cmpeq_epi32 (index, lengthAsInt), index);
+        index = ring.next (index);
     }
 
-    _mm_store_si128 (reinterpret_cast<__m128i*> (writes), index);
+    alignas (16) int positions[4];
+    _mm_store_si128 (reinterpret_cast<__m128i*> (positions), index);
 
     for (int lane = 0; lane < 4; ++lane)
-        lines[lane]->index = writes[lane];
+        lines[lane]->index = positions[lane];
 }
 #endif
 
@@ -296,6 +297,54 @@ __attribute__ ((target ("avx2"), always_inline)) inline __m256 selectLanes (__m2
 {
     return _mm256_or_ps (_mm256_and_ps (mask, ifSet), _mm256_andnot_ps (mask, ifClear));
 }
+
+/** FourLaneRing for eight lanes in a 256-bit register. */
+struct EightLaneRing
+{
+    __attribute__ ((target ("avx2"))) explicit EightLaneRing (int length) noexcept
+        : lengthAsFloat (_mm256_set1_ps ((float) length)), lengthAsInt (_mm256_set1_epi32 (length)),
+          lastIndex (_mm256_set1_epi32 (length - 1))
+    {
+    }
+
+    __attribute__ ((target ("avx2"), always_inline)) inline __m256 readBehind (float* const* buffers, __m256i index, __m256 delay) const noexcept
+    {
+        __m256 position = _mm256_sub_ps (_mm256_cvtepi32_ps (index), delay);
+        position = _mm256_add_ps (position, _mm256_and_ps (_mm256_cmp_ps (position, _mm256_setzero_ps(), _CMP_LT_OQ), lengthAsFloat));
+        position = _mm256_sub_ps (position, _mm256_and_ps (_mm256_cmp_ps (position, lengthAsFloat, _CMP_GE_OQ), lengthAsFloat));
+        const __m256i first = _mm256_min_epi32 (_mm256_cvttps_epi32 (position), lastIndex);
+        const __m256 fraction = _mm256_sub_ps (position, _mm256_cvtepi32_ps (first));
+
+        alignas (32) int firsts[8], seconds[8];
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (firsts), first);
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (seconds), next (first));
+        const __m256 a = _mm256_setr_ps (buffers[0][firsts[0]], buffers[1][firsts[1]], buffers[2][firsts[2]], buffers[3][firsts[3]],
+                                         buffers[4][firsts[4]], buffers[5][firsts[5]], buffers[6][firsts[6]], buffers[7][firsts[7]]);
+        const __m256 b = _mm256_setr_ps (buffers[0][seconds[0]], buffers[1][seconds[1]], buffers[2][seconds[2]], buffers[3][seconds[3]],
+                                         buffers[4][seconds[4]], buffers[5][seconds[5]], buffers[6][seconds[6]], buffers[7][seconds[7]]);
+        return _mm256_add_ps (a, _mm256_mul_ps (fraction, _mm256_sub_ps (b, a)));
+    }
+
+    __attribute__ ((target ("avx2"), always_inline)) inline __m256i next (__m256i index) const noexcept
+    {
+        const __m256i stepped = _mm256_add_epi32 (index, _mm256_set1_epi32 (1));
+        return _mm256_andnot_si256 (_mm256_cmpeq_epi32 (stepped, lengthAsInt), stepped);
+    }
+
+    __attribute__ ((target ("avx2"), always_inline)) static inline void write (float* const* buffers, __m256i index, __m256 values) noexcept
+    {
+        alignas (32) int positions[8];
+        alignas (32) float toWrite[8];
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (positions), index);
+        _mm256_store_ps (toWrite, values);
+
+        for (int lane = 0; lane < 8; ++lane)
+            buffers[lane][positions[lane]] = toWrite[lane];
+    }
+
+    __m256 lengthAsFloat;
+    __m256i lengthAsInt, lastIndex;
+};
 
 // Eight comb lines at once where the processor has 256-bit registers: runFourCombLanes widened,
 // with the same operations in the same order (and no fused multiply-add, which would round
@@ -330,9 +379,8 @@ void runEightCombLanes (const CombLane* lanes, const CombStretch& stretch) noexc
     }
 
     const int length = combs[0]->length;
-    const __m256 one = _mm256_set1_ps (1.0f), zero = _mm256_setzero_ps();
-    const __m256 lengthAsFloat = _mm256_set1_ps ((float) length), longest = _mm256_set1_ps ((float) length - 2.0f);
-    const __m256i lengthAsInt = _mm256_set1_epi32 (length), lastIndex = _mm256_set1_epi32 (length - 1), step = _mm256_set1_epi32 (1);
+    const EightLaneRing ring (length);
+    const __m256 one = _mm256_set1_ps (1.0f), longest = _mm256_set1_ps ((float) length - 2.0f);
     const __m256 absMask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
     const __m256 fast = _mm256_set1_ps (0.9f), slow = _mm256_set1_ps (0.9995f);
     const __m256 fastRest = _mm256_set1_ps (1.0f - 0.9f), slowRest = _mm256_set1_ps (1.0f - 0.9995f);
@@ -351,9 +399,6 @@ void runEightCombLanes (const CombLane* lanes, const CombStretch& stretch) noexc
     __m256 limiterGain = _mm256_loadu_ps (limiter);
     __m256i writeIndex = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (writeIndices));
 
-    alignas (32) int firsts[8], seconds[8], writes[8];
-    alignas (32) float values[8];
-
     for (int i = 0; i < count; ++i)
     {
         const __m256 liveLength = _mm256_mul_ps (_mm256_mul_ps (delayBase, _mm256_set1_ps (sizes[i] + 0.5f)), sideScale);
@@ -362,22 +407,7 @@ void runEightCombLanes (const CombLane* lanes, const CombStretch& stretch) noexc
                                         selectLanes (rightLanes, _mm256_set1_ps (lfos[1][i]), _mm256_set1_ps (lfos[0][i])));
         const __m256 delay = _mm256_max_ps (one, _mm256_min_ps (_mm256_add_ps (length0, lfo), longest));
 
-        __m256 position = _mm256_sub_ps (_mm256_cvtepi32_ps (writeIndex), delay);
-        position = _mm256_add_ps (position, _mm256_and_ps (_mm256_cmp_ps (position, zero, _CMP_LT_OQ), lengthAsFloat));
-        position = _mm256_sub_ps (position, _mm256_and_ps (_mm256_cmp_ps (position, lengthAsFloat, _CMP_GE_OQ), lengthAsFloat));
-        __m256i first = _mm256_cvttps_epi32 (position);
-        first = _mm256_min_epi32 (first, lastIndex);
-        const __m256 fraction = _mm256_sub_ps (position, _mm256_cvtepi32_ps (first));
-        __m256i second = _mm256_add_epi32 (first, step);
-        second = _mm256_andnot_si256 (_mm256_cmpeq_epi32 (second, lengthAsInt), second);
-
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (firsts), first);
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (seconds), second);
-        const __m256 a = _mm256_setr_ps (buffers[0][firsts[0]], buffers[1][firsts[1]], buffers[2][firsts[2]], buffers[3][firsts[3]],
-                                         buffers[4][firsts[4]], buffers[5][firsts[5]], buffers[6][firsts[6]], buffers[7][firsts[7]]);
-        const __m256 b = _mm256_setr_ps (buffers[0][seconds[0]], buffers[1][seconds[1]], buffers[2][seconds[2]], buffers[3][seconds[3]],
-                                         buffers[4][seconds[4]], buffers[5][seconds[5]], buffers[6][seconds[6]], buffers[7][seconds[7]]);
-        const __m256 s = _mm256_add_ps (a, _mm256_mul_ps (fraction, _mm256_sub_ps (b, a)));
+        const __m256 s = ring.readBehind (buffers, writeIndex, delay);
 
         const __m256 freezeAmount = _mm256_and_ps (frozenLanes, _mm256_set1_ps (stretch.freezeAmounts[i]));
         const __m256 fb = _mm256_add_ps (feedbackBase, _mm256_mul_ps (towardsHold, freezeAmount));
@@ -391,16 +421,10 @@ void runEightCombLanes (const CombLane* lanes, const CombStretch& stretch) noexc
                                      _mm256_mul_ps (selectLanes (falling, fastRest, slowRest), target));
 
         const __m256 input = _mm256_andnot_ps (frozenLanes, selectLanes (rightLanes, _mm256_set1_ps (inputs[1][i]), _mm256_set1_ps (inputs[0][i])));
-        _mm256_store_ps (values, _mm256_add_ps (_mm256_mul_ps (y, limiterGain), input));
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (writes), writeIndex);
+        EightLaneRing::write (buffers, writeIndex, _mm256_add_ps (_mm256_mul_ps (y, limiterGain), input));
         _mm_store_ps (lanes[0].reads + 4 * i, _mm256_castps256_ps128 (s));
         _mm_store_ps (lanes[4].reads + 4 * i, _mm256_extractf128_ps (s, 1));
-
-        for (int lane = 0; lane < 8; ++lane)
-            buffers[lane][writes[lane]] = values[lane];
-
-        writeIndex = _mm256_add_epi32 (writeIndex, step);
-        writeIndex = _mm256_andnot_si256 (_mm256_cmpeq_epi32 (writeIndex, lengthAsInt), writeIndex);
+        writeIndex = ring.next (writeIndex);
     }
 
     _mm256_storeu_ps (filter, filterState);
@@ -422,23 +446,20 @@ void runEightCombLanes (const CombLane* lanes, const CombStretch& stretch) noexc
 __attribute__ ((target ("avx2")))
 void runEightAllPassLanes (ReverbEngine::AllPassLine* const* lines, const float* liveDelays, float* signal, int count) noexcept
 {
-    float* buffers[4] { lines[0]->buffer, lines[1]->buffer, lines[2]->buffer, lines[3]->buffer };
+    float* buffers[8] { lines[0]->buffer, lines[1]->buffer, lines[2]->buffer, lines[3]->buffer,
+                        lines[0]->buffer, lines[1]->buffer, lines[2]->buffer, lines[3]->buffer };
     const int length = lines[0]->length;
-    const __m256 zero = _mm256_setzero_ps(), lengthAsFloat = _mm256_set1_ps ((float) length);
+    const EightLaneRing ring (length);
     const __m256i lengthAsInt = _mm256_set1_epi32 (length), lastIndex = _mm256_set1_epi32 (length - 1);
-    const __m256i step = _mm256_set1_epi32 (1), twoSteps = _mm256_set1_epi32 (2);
     const __m256 gain = _mm256_setr_ps (lines[0]->gain, lines[1]->gain, lines[2]->gain, lines[3]->gain,
                                         lines[0]->gain, lines[1]->gain, lines[2]->gain, lines[3]->gain);
     const __m256 firstLive = _mm256_castsi256_ps (_mm256_setr_epi32 (-1, -1, 0, 0, 0, 0, 0, 0));
     const __m256 secondLive = _mm256_castsi256_ps (_mm256_setr_epi32 (0, 0, 0, 0, -1, -1, 0, 0));
     const __m256 frozenDelays = _mm256_setr_ps (0.0f, 0.0f, lines[2]->delay, lines[3]->delay, 0.0f, 0.0f, lines[2]->delay, lines[3]->delay);
 
-    __m256i index = _mm256_setr_epi32 (lines[0]->index, lines[1]->index, lines[2]->index, lines[3]->index,
-                                       lines[0]->index + 1, lines[1]->index + 1, lines[2]->index + 1, lines[3]->index + 1);
-    index = _mm256_andnot_si256 (_mm256_cmpeq_epi32 (index, lengthAsInt), index);
-
-    alignas (32) int firsts[8], seconds[8], writes[8];
-    alignas (32) float values[8];
+    // Lanes 4..7 stand one sample on, and every lane moves two samples a step.
+    __m256i index = ring.next (_mm256_setr_epi32 (lines[0]->index - 1, lines[1]->index - 1, lines[2]->index - 1, lines[3]->index - 1,
+                                                  lines[0]->index, lines[1]->index, lines[2]->index, lines[3]->index));
     int i = 0;
 
     for (; i + 2 <= count; i += 2)
@@ -446,40 +467,20 @@ void runEightAllPassLanes (ReverbEngine::AllPassLine* const* lines, const float*
         const __m256 delay = _mm256_or_ps (_mm256_or_ps (_mm256_and_ps (firstLive, _mm256_set1_ps (liveDelays[i])),
                                                          _mm256_and_ps (secondLive, _mm256_set1_ps (liveDelays[i + 1]))),
                                            frozenDelays);
-
-        __m256 position = _mm256_sub_ps (_mm256_cvtepi32_ps (index), delay);
-        position = _mm256_add_ps (position, _mm256_and_ps (_mm256_cmp_ps (position, zero, _CMP_LT_OQ), lengthAsFloat));
-        position = _mm256_sub_ps (position, _mm256_and_ps (_mm256_cmp_ps (position, lengthAsFloat, _CMP_GE_OQ), lengthAsFloat));
-        __m256i first = _mm256_min_epi32 (_mm256_cvttps_epi32 (position), lastIndex);
-        const __m256 fraction = _mm256_sub_ps (position, _mm256_cvtepi32_ps (first));
-        __m256i second = _mm256_add_epi32 (first, step);
-        second = _mm256_andnot_si256 (_mm256_cmpeq_epi32 (second, lengthAsInt), second);
-
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (firsts), first);
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (seconds), second);
-        const __m256 a = _mm256_setr_ps (buffers[0][firsts[0]], buffers[1][firsts[1]], buffers[2][firsts[2]], buffers[3][firsts[3]],
-                                         buffers[0][firsts[4]], buffers[1][firsts[5]], buffers[2][firsts[6]], buffers[3][firsts[7]]);
-        const __m256 b = _mm256_setr_ps (buffers[0][seconds[0]], buffers[1][seconds[1]], buffers[2][seconds[2]], buffers[3][seconds[3]],
-                                         buffers[0][seconds[4]], buffers[1][seconds[5]], buffers[2][seconds[6]], buffers[3][seconds[7]]);
-        const __m256 d = _mm256_add_ps (a, _mm256_mul_ps (fraction, _mm256_sub_ps (b, a)));
-
+        const __m256 d = ring.readBehind (buffers, index, delay);
         const __m256 in = _mm256_loadu_ps (signal + 4 * i);
-        _mm256_store_ps (values, _mm256_add_ps (in, _mm256_mul_ps (gain, d)));
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (writes), index);
-
-        for (int lane = 0; lane < 8; ++lane)
-            buffers[lane % 4][writes[lane]] = values[lane];
-
+        EightLaneRing::write (buffers, index, _mm256_add_ps (in, _mm256_mul_ps (gain, d)));
         _mm256_storeu_ps (signal + 4 * i, _mm256_sub_ps (d, in));
 
-        index = _mm256_add_epi32 (index, twoSteps);
+        index = _mm256_add_epi32 (index, _mm256_set1_epi32 (2));
         index = _mm256_sub_epi32 (index, _mm256_and_si256 (_mm256_cmpgt_epi32 (index, lastIndex), lengthAsInt));
     }
 
-    _mm256_store_si256 (reinterpret_cast<__m256i*> (writes), index);
+    alignas (32) int positions[8];
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (positions), index);
 
     for (int lane = 0; lane < 4; ++lane)
-        lines[lane]->index = writes[lane];
+        lines[lane]->index = positions[lane];
 
     // An odd sample left over goes the four-lane way.
     if (i < count)
