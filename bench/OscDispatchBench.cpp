@@ -60,7 +60,7 @@ void handleDatagram (benchmark::State& state, const juce::MemoryBlock& datagram)
         for (const auto& message : messages)
             OscCommands::apply (*harness, message);
 
-        benchmark::DoNotOptimize (harness->lastOscProblem);
+        benchmark::DoNotOptimize (harness->remoteControl.getLastProblem());
     }
 }
 

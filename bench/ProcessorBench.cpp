@@ -62,7 +62,7 @@ juce::String setUpFullTemplate (OrvoSamplerAudioProcessor& processor, const juce
 
     juce::AudioBuffer<float> block (2, blockSize);
     processor.parameterMirror.loadSelectedPartIntoParameters();
-    processor.requestStart();
+    processor.transport.requestStart();
 
     for (int b = 0; b < (int) (sampleRate / blockSize); ++b)
     {

@@ -1,3 +1,4 @@
+#include "ResidentMemory.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerVoice.h"
 
@@ -11,8 +12,8 @@
 
 // The sampler engine at the size of a full template: 15 parts, each with an instrument of
 // several velocity layers, 48 voices sounding and every part's modulation, delay and reverb on,
-// rendered at 48 kHz in blocks of 512 samples. It reports the cost as a share of real time and
-// the memory the loaded instruments take per minute of stereo audio.
+// rendered at 48 kHz in blocks of 512 samples. It reports the cost as a share of real time, the
+// memory of the engine itself and the memory the loaded instruments take per minute of stereo audio.
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -21,23 +22,6 @@ constexpr int numParts = 15;
 constexpr int roots[] { 48, 60, 72, 84 };
 constexpr int numLayers = 3;
 constexpr double sampleSeconds = 2.0;
-
-/** Resident and peak resident memory of the process in bytes, from /proc/self/status. */
-std::pair<int64_t, int64_t> residentMemory()
-{
-    const auto lines = juce::StringArray::fromLines (juce::File ("/proc/self/status").loadFileAsString());
-    int64_t rss = 0, peak = 0;
-
-    for (const auto& line : lines)
-    {
-        if (line.startsWith ("VmRSS:"))
-            rss = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() * 1024;
-        else if (line.startsWith ("VmHWM:"))
-            peak = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() * 1024;
-    }
-
-    return { rss, peak };
-}
 
 /** Writes a stereo 16-bit 48 kHz WAV of a slightly detuned pair of sines. */
 void writeSample (const juce::File& file, double frequency, float level)
@@ -142,9 +126,17 @@ static void BM_SamplerEngineFifteenParts (benchmark::State& state)
     for (int part = 1; part <= numParts; ++part)
         instruments.push_back (writeInstrument (folder, part));
 
-    const auto before = residentMemory();
+    // Each reading is taken with freed memory handed back first: the fixtures' buffers, freed by
+    // now but still resident, would otherwise take the instruments in and hide them. The
+    // instruments are counted from the engine set up; the engine's own memory (its voices and
+    // effects chains) is counted apart.
+    using orvo::bench::ResidentMemory;
+    ResidentMemory::settle();
+    const auto before = ResidentMemory::read();
     auto engine = std::make_unique<SamplerEngine>();
     setUpChains (*engine);
+    ResidentMemory::settle();
+    const auto ready = ResidentMemory::read();
 
     for (int part = 1; part <= numParts; ++part)
     {
@@ -158,7 +150,7 @@ static void BM_SamplerEngineFifteenParts (benchmark::State& state)
         }
     }
 
-    const auto afterLoading = residentMemory();
+    const auto afterLoading = ResidentMemory::read();
 
     // Loaded audio in minutes of stereo, counted from the sounds themselves.
     double loadedMinutes = 0.0;
@@ -204,15 +196,18 @@ static void BM_SamplerEngineFifteenParts (benchmark::State& state)
     }
 
     const double realTimeSeconds = (double) blocks * blockSize / sampleRate;
-    const auto atEnd = residentMemory();
-    constexpr double megabyte = 1024.0 * 1024.0;
+    const auto peakAtEnd = ResidentMemory::read().peak;
+    ResidentMemory::settle();
+    const auto atEnd = ResidentMemory::read();
+    constexpr double megabyte = orvo::bench::mebibyte;
 
     state.counters["voices"] = voices;
     state.counters["realtime_percent"] = realTimeSeconds > 0.0 ? 100.0 * renderSeconds / realTimeSeconds : 0.0;
     state.counters["loaded_stereo_minutes"] = loadedMinutes;
     state.counters["packed_MB_per_minute"] = packedBytes / megabyte / loadedMinutes;
-    state.counters["rss_MB_per_minute"] = (double) (atEnd.first - before.first) / megabyte / loadedMinutes;
-    state.counters["peak_MB_per_minute"] = (double) (juce::jmax (afterLoading.second, atEnd.second) - before.first) / megabyte / loadedMinutes;
+    state.counters["engine_MB"] = (double) (ready.resident - before.resident) / megabyte;
+    state.counters["rss_MB_per_minute"] = (double) (atEnd.resident - ready.resident) / megabyte / loadedMinutes;
+    state.counters["peak_MB_per_minute"] = (double) (juce::jmax (afterLoading.peak, peakAtEnd) - ready.resident) / megabyte / loadedMinutes;
 
     engine.reset();
     folder.deleteRecursively();

@@ -1,5 +1,6 @@
-// Cost of the sampler's voices: 64 voices of looped stereo 24-bit zones with the filter and glide
-// active, at 48 kHz in 512-sample blocks, reported as CPU time per voice-second of audio.
+// Cost of the sampler's voices: 64 voices of looped stereo 24-bit zones with glide active, at
+// 48 kHz in 512-sample blocks, reported as CPU time per voice-second of audio; once with the
+// filter at work and once wide open, where the voices leave it out.
 
 #include "sampler/PolySynth.h"
 
@@ -48,7 +49,7 @@ juce::File writeStereo24BitZone (const juce::File& file)
     return file;
 }
 
-void SamplerVoices64LoopedStereo24BitFilterAndGlide (benchmark::State& state)
+void renderHeldVoices (benchmark::State& state, float cutoffHz, float resonance)
 {
     juce::TemporaryFile sample (".wav");
     juce::AudioFormatManager formats;
@@ -68,7 +69,7 @@ void SamplerVoices64LoopedStereo24BitFilterAndGlide (benchmark::State& state)
     {
         synth.addSound (new SamplerSound (zone, formats, channel));
         synth.channels[(size_t) channel].channelBuffers.setSize (2, blockSize);
-        synth.setChannelFilter (channel, 3000.0f, 1.2f);
+        synth.setChannelFilter (channel, cutoffHz, resonance);
         synth.setChannelGlide (channel, true, 30.0f);   // long enough to glide through the whole run
         synth.noteOn (channel, 40, 1.0f);               // arms the glide of the channel's next notes
     }
@@ -103,6 +104,10 @@ void SamplerVoices64LoopedStereo24BitFilterAndGlide (benchmark::State& state)
     state.counters["per_voice_second"] = benchmark::Counter (PolySynth::numVoices * blockSize / sampleRate,
                                                             benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void SamplerVoices64LoopedStereo24BitFilterAndGlide (benchmark::State& state)      { renderHeldVoices (state, 3000.0f, 1.2f); }
+void SamplerVoices64LoopedStereo24BitWideOpenAndGlide (benchmark::State& state)    { renderHeldVoices (state, 20000.0f, 0.7071f); }
 } // namespace
 
 BENCHMARK (SamplerVoices64LoopedStereo24BitFilterAndGlide)->Unit (benchmark::kMicrosecond);
+BENCHMARK (SamplerVoices64LoopedStereo24BitWideOpenAndGlide)->Unit (benchmark::kMicrosecond);

@@ -3,12 +3,14 @@
 #include "app/OrvoStandaloneApp.h"
 
 #include "control/OscCommands.h"
+#include "editor/OrvoSamplerAudioProcessorEditor.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     auto* processor = new OrvoSamplerAudioProcessor (false);
     OscCommands::attach (*processor);
+    OrvoSamplerAudioProcessorEditor::installAsEditorOf (*processor);
     return processor;
 }
 

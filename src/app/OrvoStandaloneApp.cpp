@@ -113,6 +113,12 @@ void OrvoStandaloneApp::initialise (const juce::String& commandLine)
             juce::Array<juce::StandalonePluginHolder::PluginInOuts>(),
             false);
 
+        // JUCE's window centres itself before the editor inside it has its size, which would put
+        // most of the editor off the screen; without a saved position it is centred again at the
+        // size it really has.
+        if (! appProperties.getUserSettings()->containsKey ("windowX"))
+            mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
+
         mainWindow->setVisible (true);
         openTemplateFileIfPresent (commandLine);
     }
@@ -195,16 +201,16 @@ void OrvoStandaloneApp::openTemplateFileIfPresent (const juce::String& commandLi
         return;
 
     // An open editor offers its own template loading, the one its template menu uses.
-    if (processor->onTemplateFileRequested)
+    if (processor->liveTemplate.hasTemplateFileHandler())
     {
-        processor->onTemplateFileRequested (file);
+        processor->liveTemplate.requestTemplateFile (file);
         return;
     }
 
     juce::String error;
 
-    if (processor->loadGenerativeTemplate (file, error))
-        processor->markTemplateSaved();
+    if (processor->liveTemplate.loadGenerativeTemplate (file, error))
+        processor->liveTemplate.markTemplateSaved();
     else
         OrvoLog::write (error.isNotEmpty() ? error
                                            : "The template " + file.getFullPathName() + " could not be opened.");

@@ -61,7 +61,7 @@ struct OscCommands::AddressTable
 //==============================================================================
 void OscCommands::attach (OrvoSamplerAudioProcessor& processor)
 {
-    processor.onOscMessage = [&processor] (const osc::Message& message) { apply (processor, message); };
+    processor.remoteControl.setMessageHandler ([&processor] (const osc::Message& message) { apply (processor, message); });
 }
 
 void OscCommands::apply (OrvoSamplerAudioProcessor& processor, const osc::Message& message)
@@ -104,9 +104,9 @@ void OscCommands::apply (OrvoSamplerAudioProcessor& processor, const osc::Messag
         error = "No ORVO control at " + message.address + " (see Settings > OSC Mapping...)";
 
     if (error.isNotEmpty())
-        processor.lastOscProblem = error;
+        processor.remoteControl.setLastProblem (error);
     else if (applied > 0)
-        processor.lastOscProblem.clear();
+        processor.remoteControl.clearLastProblem();
 }
 
 std::shared_ptr<const OscCommands::AddressTable> OscCommands::addressTable (int partCount)
@@ -219,7 +219,7 @@ bool OscCommands::applyControl (OrvoSamplerAudioProcessor& processor, const Conc
             if (shownByParameter)
                 setParameter (processor, row.paramID, value);
             else if (row.setter)
-                processor.editLiveTemplate ([&] (GenerativeTemplate&) { row.setter (engine, target.part, value); });
+                processor.liveTemplate.editLiveTemplate ([&] (GenerativeTemplate&) { row.setter (engine, target.part, value); });
 
             return true;
         }
@@ -272,7 +272,7 @@ bool OscCommands::applyControl (OrvoSamplerAudioProcessor& processor, const Conc
             if (processor.parameterMirror.isMasterFxMode())
                 setParameter (processor, row.paramID, value);
             else if (row.setter)
-                processor.editLiveTemplate ([&] (GenerativeTemplate&) { row.setter (engine, -1, value); });
+                processor.liveTemplate.editLiveTemplate ([&] (GenerativeTemplate&) { row.setter (engine, -1, value); });
             else
                 processor.parameterMirror.setMasterReverbFreeze (value >= 0.5f);
 

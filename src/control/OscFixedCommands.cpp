@@ -145,13 +145,7 @@ juce::File OscCommands::findTemplateFile (const juce::String& name)
 void OscCommands::sendReply (OrvoSamplerAudioProcessor& processor, const juce::String& senderIp,
                              const juce::String& address, const std::vector<osc::Arg>& args)
 {
-    if (senderIp.isEmpty())
-        return;
-
-    if (processor.oscReplyHandler)
-        processor.oscReplyHandler (address, args);
-    else
-        processor.oscServer.sendTo (senderIp, processor.oscReplyPort, osc::makeMessage (address, args));
+    processor.remoteControl.sendReply (senderIp, address, args);
 }
 
 void OscCommands::sendProgress (OrvoSamplerAudioProcessor& processor, const juce::String& senderIp,
@@ -182,22 +176,22 @@ juce::String OscCommands::LoadJob::run() const
     auto& p = *processor;
     juce::String problem;
 
-    if (p.onTemplateFileRequested)
+    if (p.liveTemplate.hasTemplateFileHandler())
     {
-        p.onTemplateFileRequested (file);
+        p.liveTemplate.requestTemplateFile (file);
     }
     else
     {
         juce::String error;
 
-        if (p.loadGenerativeTemplate (file, error, true))
-            p.markTemplateSaved();
+        if (p.liveTemplate.loadGenerativeTemplate (file, error, true))
+            p.liveTemplate.markTemplateSaved();
         else
             problem = "/orvo/template/load " + quoted (name) + ": " + error;
     }
 
     if (hasMeasure)
-        p.playFromMeasure (measureFrom (measure));
+        p.transport.playFromMeasure (measureFrom (measure));
 
     // The sender waits for these after every attempt, also a failed one: it must never hang.
     sendProgress (p, senderIp, name, 1.0f);
@@ -213,14 +207,14 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
 
     const auto start = [&p]
     {
-        if (! p.playing.load())
-            p.requestStart();
+        if (! p.transport.isPlaying())
+            p.transport.requestStart();
     };
 
     const auto stopPlaying = [&p]
     {
-        if (p.playing.load())
-            p.requestStop();
+        if (p.transport.isPlaying())
+            p.transport.requestStop();
     };
 
     switch (target.kind)
@@ -251,7 +245,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
                 return false;
             }
 
-            p.playFromMeasure (measureFrom (number));
+            p.transport.playFromMeasure (measureFrom (number));
             return true;
         }
 
@@ -280,7 +274,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
                 return false;
             }
 
-            p.setKeyAndScaleTogether (key, mode);
+            p.liveTemplate.setKeyAndScaleTogether (key, mode);
             return true;
         }
 
@@ -342,17 +336,17 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
             const LoadJob job { &p, file, args.size() > 1, measure, message.senderIp, name };
 
             // A cancelled preload ends without calling anybody, so a load never waits for one.
-            if (p.isTemplateBeingPreloaded (file) && ! p.isTemplatePreloadCancelled (file))
+            if (p.templatePreload.isTemplateBeingPreloaded (file) && ! p.templatePreload.isTemplatePreloadCancelled (file))
             {
                 // Loading now would decode everything a second time; the preload's sounds are
                 // taken over as soon as it finishes.
-                p.runWhenPreloaded (file, [job]
+                p.templatePreload.runWhenPreloaded (file, [job]
                 {
                     const auto problem = job.run();
 
                     if (problem.isNotEmpty())
                     {
-                        job.processor->lastOscProblem = problem;
+                        job.processor->remoteControl.setLastProblem (problem);
                         OrvoLog::write (problem);
                     }
                 });
@@ -391,7 +385,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
 
             if (target.kind == templateUnload)
             {
-                p.unloadPreloadedTemplate (file);
+                p.templatePreload.unloadPreloadedTemplate (file);
                 return true;
             }
 
@@ -406,7 +400,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
                 onDone = [owner, senderIp, name] { sendReady (*owner, senderIp, name); };
             }
 
-            const auto result = p.preloadTemplate (file, std::move (onProgress), std::move (onDone));
+            const auto result = p.templatePreload.preloadTemplate (file, std::move (onProgress), std::move (onDone));
 
             if (result.isNotEmpty())
             {
@@ -418,7 +412,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
         }
 
         case templateUnloadAll:
-            p.unloadAllPreloadedTemplates();
+            p.templatePreload.unloadAllPreloadedTemplates();
             return true;
 
         default:

@@ -1,6 +1,7 @@
 #include "engine/ChordBuilder.h"
 
-#include "engine/GenerativeEngine.h"
+#include "engine/GenerativePerformance.h"
+#include "engine/LookAheadLinks.h"
 #include "engine/PitchFit.h"
 
 #include <algorithm>
@@ -160,16 +161,16 @@ ChordBuilder::Notes ChordBuilder::build (const GenerativePart& part, int root, i
     return chord;
 }
 
-bool ChordBuilder::queue (GenerativeEngine& engine, int partIndex, const GenerativePart& part,
+bool ChordBuilder::queue (GenerativePerformance& performance, int partIndex, const GenerativePart& part,
                           int root, int64_t onSample, int64_t length) noexcept
 {
-    const auto chord = engine.buildChordNotes (part, root);
+    const auto chord = build (part, root, performance.liveTemplate.key);
     const auto n = chord.size;
 
     if (n == 0)
         return false;
 
-    engine.recordPauseSlot (partIndex);
+    LookAheadLinks::recordPauseSlot (performance, partIndex);
 
     int order[Notes::capacity];
 
@@ -177,17 +178,17 @@ bool ChordBuilder::queue (GenerativeEngine& engine, int partIndex, const Generat
         order[i] = i;
 
     for (int k = n; k >= 2; --k)
-        std::swap (order[k - 1], order[engine.drawBelow (k)]);
+        std::swap (order[k - 1], order[performance.drawBelow (k)]);
 
-    const auto silent = engine.chordSilentFor (partIndex);
-    const auto factor = engine.articulationFactor (part);
+    const auto silent = performance.chordSilentFor (partIndex);
+    const auto factor = performance.articulationFactor (part);
 
     bool arpeggiate = false;
 
     if (part.chordArpeggiate)
-        arpeggiate = part.chordArpeggiateProbability > engine.drawUnitFloat();
+        arpeggiate = part.chordArpeggiateProbability > performance.drawUnitFloat();
 
-    GenerativeEngine::PendingNoteOn noteOn;
+    GenerativePerformance::PendingNoteOn noteOn;
     noteOn.channel = part.midiChannel;
     noteOn.part = partIndex;
     noteOn.silent = silent;
@@ -206,7 +207,7 @@ bool ChordBuilder::queue (GenerativeEngine& engine, int partIndex, const Generat
             noteOn.note = chord[order[j]];
             noteOn.onSample = onSample + ((arpeggiate && n > 1) ? (j * step) / (n - 1) : 0);
             noteOn.offSample = end;
-            engine.queueNoteOn (noteOn);
+            performance.queueNoteOn (noteOn);
         }
 
         return true;
@@ -215,9 +216,9 @@ bool ChordBuilder::queue (GenerativeEngine& engine, int partIndex, const Generat
     const auto segment = length / n;
     int64_t offset = 0;
 
-    if (engine.drawCoin())
+    if (performance.drawCoin())
     {
-        const auto beat = engine.partBeatsToSamples (part, 1.0);
+        const auto beat = performance.partBeatsToSamples (part, 1.0);
         offset = std::max ((int64_t) std::llround (beat), (int64_t) 1) / 2;
     }
 
@@ -226,7 +227,7 @@ bool ChordBuilder::queue (GenerativeEngine& engine, int partIndex, const Generat
         noteOn.note = chord[order[j]];
         noteOn.onSample = onSample + offset + j * segment;
         noteOn.offSample = noteOn.onSample + articulated (segment);
-        engine.queueNoteOn (noteOn);
+        performance.queueNoteOn (noteOn);
     }
 
     return true;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class GenerativeEngine;
+struct GenerativePerformance;
 
 /**
     Builds the chords of a chord-mode part: the tones of its chord type taken from the part's own
@@ -12,7 +12,7 @@ class GenerativeEngine;
     range; then queues them as a block chord, a strum or a spread arpeggio.
 
     The engine's scheduler and its look-ahead cascade choose the root, start and length; the queued
-    notes wait in the engine's note-on queue and draw their velocities when they sound.
+    notes wait in the performance's note-on queue and draw their velocities when they sound.
 */
 class ChordBuilder
 {
@@ -36,11 +36,11 @@ public:
         int operator[] (int index) const noexcept { return notes[index]; }
     };
 
-    /** The chord on a root for the part, with keyRoot the engine's current key root. Never empty. */
+    /** The chord on a root for the part, with keyRoot the key root that plays. Never empty. */
     static Notes build (const GenerativePart& part, int root, int keyRoot) noexcept;
 
-    /** Queues the chord on the engine (shuffled order, block, strum or spread) and records the
+    /** Queues the chord on the performance (shuffled order, block, strum or spread) and records the
         part's pause slot; returns true when notes were queued. */
-    static bool queue (GenerativeEngine& engine, int partIndex, const GenerativePart& part,
+    static bool queue (GenerativePerformance& performance, int partIndex, const GenerativePart& part,
                        int root, int64_t onSample, int64_t length) noexcept;
 };

@@ -1,6 +1,6 @@
 #include "engine/DrumStepPlayer.h"
 
-#include "engine/GenerativeEngine.h"
+#include "engine/GenerativePerformance.h"
 #include "model/ModelNames.h"
 
 #include <algorithm>
@@ -18,17 +18,17 @@ bool DrumStepPlayer::euclideanHit (int index, int steps, int pulses, int rotatio
     return (position * k) % m < k;
 }
 
-void DrumStepPlayer::step (GenerativeEngine& engine, int b) noexcept
+void DrumStepPlayer::step (GenerativePerformance& performance, int b) noexcept
 {
-    const auto& part = engine.liveTemplate.parts[(size_t) b];
-    auto& state = engine.partStates[(size_t) b];
+    const auto& part = performance.liveTemplate.parts[(size_t) b];
+    auto& state = performance.partStates[(size_t) b];
     auto t = state.nextDecisionSample;
 
-    const auto stepLength = engine.partBeatsToSamples (part, drumResolutionBeats[juce::jlimit (0, numDrumResolutions - 1, part.drumResolution)]);
+    const auto stepLength = performance.partBeatsToSamples (part, drumResolutionBeats[juce::jlimit (0, numDrumResolutions - 1, part.drumResolution)]);
     const auto wholeStep = std::max ((int64_t) std::floor (stepLength), (int64_t) 1);
 
     if (state.drumStep == 0)
-        t = GenerativeEngine::roundUpToMultiple (t, engine.integerMeasureLength());
+        t = GenerativePerformance::roundUpToMultiple (t, performance.integerMeasureLength());
 
     const auto swingUnit = part.drumSwingUnit >= 2 ? 2 : 1;
     int64_t swingShift = 0;
@@ -73,21 +73,21 @@ void DrumStepPlayer::step (GenerativeEngine& engine, int b) noexcept
         if (lane.velocityLevel <= 126)
             value = std::max ((int) std::nearbyint ((float) value * (float) lane.velocityLevel / 127.0f), 1);
 
-        if (chance <= 99 && engine.drawUnit() * 100.0 >= chance)
+        if (chance <= 99 && performance.drawUnit() * 100.0 >= chance)
             continue;
 
-        if (part.restProbability > 0.0 && part.restProbability > engine.drawUnit())
+        if (part.restProbability > 0.0 && part.restProbability > performance.drawUnit())
             continue;
 
         int64_t delay = 0;
 
         if (part.microDelayMs > 0.0f)
-            delay = (int64_t) ((double) part.microDelayMs * engine.drawUnit() / 1000.0 * engine.sampleRate);
+            delay = (int64_t) ((double) part.microDelayMs * performance.drawUnit() / 1000.0 * performance.sampleRate);
 
         const auto scaled = (float) lo + (float) (value - 1) * (float) (hi - lo) / 126.0f;
         const auto velocity = juce::jlimit (1, 127, (int) std::nearbyint (lane.volume * scaled));
 
-        GenerativeEngine::PendingNoteOn noteOn;
+        GenerativePerformance::PendingNoteOn noteOn;
         noteOn.note = lane.key;
         noteOn.channel = part.midiChannel;
         noteOn.part = b;
@@ -100,8 +100,8 @@ void DrumStepPlayer::step (GenerativeEngine& engine, int b) noexcept
             // s / strokes of a step, truncated; in integers so that thirds of a step land exactly.
             const auto ratchetOffset = strokes == 1 ? 0 : (s * wholeStep) / strokes;
             noteOn.onSample = t + swingShift + delay + ratchetOffset;
-            noteOn.offSample = noteOn.onSample + (int64_t) (2.0 * engine.sampleRate);
-            engine.queueNoteOn (noteOn);
+            noteOn.offSample = noteOn.onSample + (int64_t) (2.0 * performance.sampleRate);
+            performance.queueNoteOn (noteOn);
         }
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-class GenerativeEngine;
+struct GenerativePerformance;
 
 /**
     Plays one step of a Drum part: the lanes with a hit at the step (pattern lanes by their step
@@ -15,7 +15,7 @@ class DrumStepPlayer
 {
 public:
     /** Queues the notes of the step due at the part's nextDecisionSample and advances the clock. */
-    static void step (GenerativeEngine& engine, int partIndex) noexcept;
+    static void step (GenerativePerformance& performance, int partIndex) noexcept;
 
     /** True when an Euclidean cycle of `steps` steps with `pulses` pulses, rotated by `rotation`,
         has a hit at the index. */

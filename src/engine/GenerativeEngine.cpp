@@ -9,7 +9,6 @@
 #include "engine/LookAheadLinks.h"
 #include "engine/MidiImportReplayer.h"
 #include "engine/MidiThemeAnalyzer.h"
-#include "engine/NoteChooser.h"
 #include "engine/PitchFit.h"
 
 #include <algorithm>
@@ -18,16 +17,6 @@
 
 namespace
 {
-// Room reserved up front so that rendering never grows a part's memory in normal use.
-constexpr size_t reservedSpans = 1024;
-constexpr int reservedRunNotes = 64;
-
-// Tempo as the lengths use it: at least 1 BPM, and a sane value for a corrupt one.
-double safeTempo (double tempo) noexcept
-{
-    return std::isfinite (tempo) ? std::max (tempo, 1.0) : 120.0;
-}
-
 void writeMessage (juce::MidiBuffer& midi, int status, int channel, int note, int velocity, int offset) noexcept
 {
     const auto ch = juce::jlimit (1, 16, channel);
@@ -35,13 +24,6 @@ void writeMessage (juce::MidiBuffer& midi, int status, int channel, int note, in
     midi.addEvent (bytes, 3, offset);
 }
 } // namespace
-
-GenerativeEngine::GenerativeEngine()
-{
-    random.setSeedRandomly();
-    clearFlags();
-    reserveRenderStorage();
-}
 
 //==============================================================================
 bool GenerativeEngine::loadTemplate (const juce::File& file, juce::String& error)
@@ -57,91 +39,57 @@ bool GenerativeEngine::loadTemplate (const juce::File& file, juce::String& error
 
 void GenerativeEngine::installTemplate (GenerativeTemplate newTemplate)
 {
-    liveTemplate = std::move (newTemplate);
-    templateLoaded = true;
-    clearFlags();
-
-    const auto numParts = liveTemplate.parts.size();
-
-    for (size_t i = 0; i < std::min (numParts, (size_t) numFlags); ++i)
-        partMuted[i].store (liveTemplate.parts[i].muted, std::memory_order_relaxed);
-
-    midiImports.assign (numParts, ParsedMidiImport());
-    reset();
+    performance.install (std::move (newTemplate));
 }
 
 void GenerativeEngine::newBlankTemplate()
 {
-    liveTemplate = GenerativeTemplate();
-    templateLoaded = true;
-    clearFlags();
-    midiImports.clear();
+    performance.liveTemplate = GenerativeTemplate();
+    performance.templateLoaded = true;
+    performance.clearFlags();
+    performance.midiImports.clear();
     reset();
 }
 
 void GenerativeEngine::reset()
 {
-    renderPosition = 0;
-    lastBlockStart = 0;
-    pendingNoteOffs.clear();
-    pendingNoteOns.clear();
-    currentKeyScaleIndex = -1;
-    keyScalePlanEnded = false;
-
-    partStates.resize (liveTemplate.parts.size());
-
-    for (auto& state : partStates)
-    {
-        // Keep the storage the state already owns so that a reset costs no allocation later.
-        auto spans = std::move (state.noteSpans);
-        auto runNotes = std::move (state.runUsedNotes);
-        spans.clear();
-        runNotes.clearQuick();
-        state = PartState();
-        state.noteSpans = std::move (spans);
-        state.runUsedNotes = std::move (runNotes);
-        prepareStateStorage (state);
-    }
-
-    reserveRenderStorage();
+    performance.rewind();
 }
 
 bool GenerativeEngine::addPart()
 {
-    if ((int) liveTemplate.parts.size() >= maxParts)
+    if ((int) performance.liveTemplate.parts.size() >= maxParts)
         return false;
 
-    const auto number = (int) liveTemplate.parts.size() + 1;
+    const auto number = (int) performance.liveTemplate.parts.size() + 1;
 
     GenerativePart part;
     part.name = "Part " + juce::String (number);
     part.midiChannel = number;
-    part.scaleRule = GenerativeTemplate::defaultScaleRule (liveTemplate.mode);
+    part.scaleRule = GenerativeTemplate::defaultScaleRule (performance.liveTemplate.mode);
     part.nextNoteRule = defaultNextNoteRule;
     part.harmonyRule = defaultHarmonyRule;
     part.rhythmRule = defaultRhythmRule;
     part.gainDb = -100.0f;
     part.chordArpeggiateProbability = 0.0f;
 
-    liveTemplate.parts.push_back (part);
-    midiImports.push_back (ParsedMidiImport());
+    performance.liveTemplate.parts.push_back (part);
+    performance.midiImports.push_back (ParsedMidiImport());
 
     // A part added while the music plays comes in at the current position, on its beat grid,
     // instead of replaying everything since sample 0.
-    PartState state;
-    state.nextDecisionSample = GenerativeEngine::roundUpToMultiple (std::max (renderPosition, (int64_t) 0), integerBeatLength());
-    prepareStateStorage (state);
-    partStates.push_back (std::move (state));
+    performance.addPartState (GenerativePerformance::roundUpToMultiple (std::max (performance.renderPosition, (int64_t) 0),
+                                                                    performance.integerBeatLength()));
     return true;
 }
 
 void GenerativeEngine::setPartName (int partIndex, const juce::String& name)
 {
-    if (! isValidPart (partIndex))
+    if (! performance.isValidPart (partIndex))
         return;
 
     auto cleaned = name.removeCharacters ("\r\n\t").trim().substring (0, 24).trim();
-    auto& part = liveTemplate.parts[(size_t) partIndex];
+    auto& part = performance.liveTemplate.parts[(size_t) partIndex];
     part.name = cleaned.isEmpty() ? "Part " + juce::String (part.midiChannel) : cleaned;
 }
 
@@ -168,10 +116,10 @@ void GenerativeEngine::setKeyScaleChanges (GenerativeTemplate::KeyScalePlan plan
     plan.keyScaleLoopFirstPassEndMeasure = std::max (plan.keyScaleLoopFirstPassEndMeasure, 0);
     plan.keyScaleLoopFirstPassEndBeat = std::max (plan.keyScaleLoopFirstPassEndBeat, 0.0);
     plan.keyScaleOuterDurationMeasures = std::max (plan.keyScaleOuterDurationMeasures, 0.0);
-    liveTemplate.keyScalePlan = std::move (plan);
+    performance.liveTemplate.keyScalePlan = std::move (plan);
 
-    currentKeyScaleIndex = -1;
-    keyScalePlanEnded = false;
+    performance.currentKeyScaleIndex = -1;
+    performance.keyScalePlanEnded = false;
 }
 
 //==============================================================================
@@ -180,20 +128,20 @@ void GenerativeEngine::renderNextBlock (juce::MidiBuffer& midi, int numSamples) 
     if (numSamples <= 0)
         return;
 
-    const auto blockStart = renderPosition;
+    const auto blockStart = performance.renderPosition;
     const auto blockEnd = blockStart + numSamples;
-    lastBlockStart = blockStart;
+    performance.lastBlockStart = blockStart;
 
-    if (! templateLoaded || partStates.empty() || liveTemplate.parts.empty())
+    if (! performance.templateLoaded || performance.partStates.empty() || performance.liveTemplate.parts.empty())
     {
-        renderPosition = blockEnd;
+        performance.renderPosition = blockEnd;
         return;
     }
 
     for (;;)
     {
-        const auto* earliestOff = pendingNoteOffs.earliest();
-        const auto* earliestOn = pendingNoteOns.earliest();
+        const auto* earliestOff = performance.pendingNoteOffs.earliest();
+        const auto* earliestOn = performance.pendingNoteOns.earliest();
 
         const auto decider = chooseDecidingPart (blockEnd);
         const auto offTime = earliestOff != nullptr ? earliestOff->offSample : std::numeric_limits<int64_t>::max();
@@ -201,7 +149,7 @@ void GenerativeEngine::renderNextBlock (juce::MidiBuffer& midi, int numSamples) 
         const auto offInBlock = earliestOff != nullptr && offTime < blockEnd;
         const auto onInBlock = earliestOn != nullptr && onTime < blockEnd;
         const auto decisionDue = decider >= 0;
-        const auto decisionTime = decisionDue ? partStates[(size_t) decider].nextDecisionSample : std::numeric_limits<int64_t>::max();
+        const auto decisionTime = decisionDue ? performance.partStates[(size_t) decider].nextDecisionSample : std::numeric_limits<int64_t>::max();
 
         if (! offInBlock && ! onInBlock && ! decisionDue)
             break;
@@ -216,8 +164,8 @@ void GenerativeEngine::renderNextBlock (juce::MidiBuffer& midi, int numSamples) 
         {
             int64_t slack = 0;
 
-            if (decisionDue && liveTemplate.parts[(size_t) decider].pauseTargetPart == earliestOn->part)
-                slack = (int64_t) (sampleRate * 0.005);
+            if (decisionDue && performance.liveTemplate.parts[(size_t) decider].pauseTargetPart == earliestOn->part)
+                slack = (int64_t) (performance.sampleRate * 0.005);
 
             if (! (decisionDue && onTime + slack > decisionTime))
             {
@@ -234,23 +182,23 @@ void GenerativeEngine::renderNextBlock (juce::MidiBuffer& midi, int numSamples) 
 
     evaluateAutomation (blockStart);
     updateKeyScaleSchedule (blockStart);
-    renderPosition = blockEnd;
+    performance.renderPosition = blockEnd;
 }
 
 int GenerativeEngine::chooseDecidingPart (int64_t blockEnd) const noexcept
 {
-    const auto count = (int) std::min (partStates.size(), liveTemplate.parts.size());
+    const auto count = (int) std::min (performance.partStates.size(), performance.liveTemplate.parts.size());
     int best = -1;
     int64_t bestTime = 0;
 
     for (int i = 0; i < count; ++i)
     {
-        if (isSyncedFollower (i))
+        if (performance.isSyncedFollower (i))
             continue;
 
-        const auto t = partStates[(size_t) i].nextDecisionSample;
+        const auto t = performance.partStates[(size_t) i].nextDecisionSample;
 
-        if (t >= decisionLimit (i, blockEnd))
+        if (t >= performance.decisionLimit (i, blockEnd))
             continue;
 
         if (best < 0 || t < bestTime)
@@ -260,11 +208,11 @@ int GenerativeEngine::chooseDecidingPart (int64_t blockEnd) const noexcept
         }
         else if (t == bestTime)
         {
-            const auto rank = rankOf (i);
-            const auto bestRank = rankOf (best);
+            const auto rank = performance.rankOf (i);
+            const auto bestRank = performance.rankOf (best);
 
             if (rank > bestRank
-                || (rank == bestRank && partStates[(size_t) best].runStarting && ! partStates[(size_t) i].runStarting))
+                || (rank == bestRank && performance.partStates[(size_t) best].runStarting && ! performance.partStates[(size_t) i].runStarting))
                 best = i;
         }
     }
@@ -274,7 +222,7 @@ int GenerativeEngine::chooseDecidingPart (int64_t blockEnd) const noexcept
 
 void GenerativeEngine::processNoteOff (juce::MidiBuffer& midi, int64_t blockStart, int numSamples) noexcept
 {
-    const auto off = pendingNoteOffs.takeEarliest();
+    const auto off = performance.pendingNoteOffs.takeEarliest();
 
     if (! off.silent)
         writeMessage (midi, 0x80, off.channel, off.note, 0, (int) juce::jlimit ((int64_t) 0, (int64_t) numSamples - 1, off.offSample - blockStart));
@@ -282,23 +230,23 @@ void GenerativeEngine::processNoteOff (juce::MidiBuffer& midi, int64_t blockStar
 
 void GenerativeEngine::processNoteOn (juce::MidiBuffer& midi, int64_t blockStart, int numSamples) noexcept
 {
-    const auto on = pendingNoteOns.takeEarliest();
+    const auto on = performance.pendingNoteOns.takeEarliest();
 
     // Without room for its note-off the note is dropped whole rather than left hanging.
-    if (pendingNoteOffs.full())
+    if (performance.pendingNoteOffs.full())
         return;
 
     const auto p = on.part;
-    const auto validPart = isValidPart (p);
+    const auto validPart = performance.isValidPart (p);
     bool sounds;
 
     if (on.checkMute)
     {
         if (p >= 0 && p < numFlags)
-            sounds = partSoloed[p].load (std::memory_order_relaxed)
-                  || (! partMuted[p].load (std::memory_order_relaxed) && ! anySoloed());
+            sounds = performance.partSoloed[p].load (std::memory_order_relaxed)
+                  || (! performance.partMuted[p].load (std::memory_order_relaxed) && ! performance.anySoloed());
         else
-            sounds = ! anySoloed();
+            sounds = ! performance.anySoloed();
     }
     else
     {
@@ -307,21 +255,21 @@ void GenerativeEngine::processNoteOn (juce::MidiBuffer& midi, int64_t blockStart
 
     if (sounds && validPart)
     {
-        const auto slack = (int64_t) (sampleRate * 0.005);
+        const auto slack = (int64_t) (performance.sampleRate * 0.005);
 
-        for (int j = 0; j < (int) liveTemplate.parts.size() && sounds; ++j)
+        for (int j = 0; j < (int) performance.liveTemplate.parts.size() && sounds; ++j)
         {
-            if (j == p || liveTemplate.parts[(size_t) j].pauseTargetPart != p || ! partWindowHolds (j, on.onSample))
+            if (j == p || performance.liveTemplate.parts[(size_t) j].pauseTargetPart != p || ! performance.partWindowHolds (j, on.onSample))
                 continue;
 
-            if (watchedNoteSoundingAt (j, on.onSample) >= 0)
+            if (LookAheadLinks::watchedNoteSoundingAt (performance, j, on.onSample) >= 0)
             {
                 sounds = false;
                 break;
             }
 
-            if (j < (int) partStates.size())
-                for (const auto& span : partStates[(size_t) j].noteSpans)
+            if (j < (int) performance.partStates.size())
+                for (const auto& span : performance.partStates[(size_t) j].noteSpans)
                     if (span.first - slack <= on.onSample && on.onSample < span.second)
                     {
                         sounds = false;
@@ -330,17 +278,17 @@ void GenerativeEngine::processNoteOn (juce::MidiBuffer& midi, int64_t blockStart
         }
     }
 
-    if (sounds && validPart && ! partWindowHolds (p, on.onSample))
+    if (sounds && validPart && ! performance.partWindowHolds (p, on.onSample))
         sounds = false;
 
-    const auto& plan = liveTemplate.keyScalePlan;
+    const auto& plan = performance.liveTemplate.keyScalePlan;
 
     if (sounds && plan.keyScaleScheduleEnabled && plan.keyScaleScheduleEnd == GenerativeTemplate::ScheduleEnd
         && ! plan.keyScaleChanges.empty())
     {
-        const auto attack = validPart ? (double) liveTemplate.parts[(size_t) p].attack : 0.0;
+        const auto attack = validPart ? (double) performance.liveTemplate.parts[(size_t) p].attack : 0.0;
         double cycle = 0.0;
-        const auto position = effectiveKeyScaleMeasuresSinceStart (on.onSample + (int64_t) ((attack + 0.05) * sampleRate), cycle);
+        const auto position = effectiveKeyScaleMeasuresSinceStart (on.onSample + (int64_t) ((attack + 0.05) * performance.sampleRate), cycle);
 
         if (position >= cycle)
             sounds = false;
@@ -351,56 +299,59 @@ void GenerativeEngine::processNoteOn (juce::MidiBuffer& midi, int64_t blockStart
         int velocity = on.velocity;
 
         if (velocity < 0)
-            velocity = validPart ? drawVelocity (liveTemplate.parts[(size_t) p].velocityMin, liveTemplate.parts[(size_t) p].velocityMax)
-                                 : drawVelocity (1, 127);
+        {
+            const auto& parts = performance.liveTemplate.parts;
+            velocity = validPart ? performance.drawVelocity (parts[(size_t) p].velocityMin, parts[(size_t) p].velocityMax)
+                                 : performance.drawVelocity (1, 127);
+        }
 
         writeMessage (midi, 0x90, on.channel, PitchFit::foldIntoMidiRange (on.note), juce::jlimit (1, 127, velocity),
                       (int) juce::jlimit ((int64_t) 0, (int64_t) numSamples - 1, on.onSample - blockStart));
     }
 
-    pendingNoteOffs.push_back ({ on.offSample, PitchFit::foldIntoMidiRange (on.note), on.channel, on.part, ! sounds, on.onSample });
+    performance.pendingNoteOffs.push_back ({ on.offSample, PitchFit::foldIntoMidiRange (on.note), on.channel, on.part, ! sounds, on.onSample });
 }
 
 void GenerativeEngine::decide (int b, int64_t blockStart, int64_t blockEnd) noexcept
 {
-    auto& state = partStates[(size_t) b];
+    auto& state = performance.partStates[(size_t) b];
     const auto t = state.nextDecisionSample;
 
     updateKeyScaleSchedule (t);
 
-    if (hasValidWatch (b) && t >= state.lookAheadWindowEnd)
+    if (performance.hasValidWatch (b) && t >= state.lookAheadWindowEnd)
     {
-        const auto& part = liveTemplate.parts[(size_t) b];
-        state.lookAheadActive = part.lookAheadProbability > drawUnit();
-        const auto length = std::max ((int64_t) std::llround ((double) part.lookAheadMeasures * samplesPerMeasure()), (int64_t) 1);
+        const auto& part = performance.liveTemplate.parts[(size_t) b];
+        state.lookAheadActive = part.lookAheadProbability > performance.drawUnit();
+        const auto length = std::max ((int64_t) std::llround ((double) part.lookAheadMeasures * performance.samplesPerMeasure()), (int64_t) 1);
         state.lookAheadWindowEnd = (t / length + 1) * length;
 
-        if (isSyncedFollower (b))
+        if (performance.isSyncedFollower (b))
             return;
     }
 
-    switch (liveTemplate.parts[(size_t) b].kind)
+    switch (performance.liveTemplate.parts[(size_t) b].kind)
     {
-        case GenerativePart::Drum:       DrumStepPlayer::step (*this, b); break;
-        case GenerativePart::MidiImport: MidiImportReplayer::decide (*this, b); break;
+        case GenerativePart::Drum:       DrumStepPlayer::step (performance, b); break;
+        case GenerativePart::MidiImport: MidiImportReplayer::decide (performance, b); break;
         case GenerativePart::Generative:
-        default:                         GenerativeNoteDecider::decide (*this, b, blockStart, blockEnd); break;
+        default:                         GenerativeNoteDecider::decide (performance, b, blockStart, blockEnd); break;
     }
 }
 
 void GenerativeEngine::evaluateAutomation (int64_t blockStart) noexcept
 {
-    const auto m = (double) std::max (blockStart, (int64_t) 0) / samplesPerMeasure();
-    const auto count = std::min (partStates.size(), liveTemplate.parts.size());
+    const auto m = (double) std::max (blockStart, (int64_t) 0) / performance.samplesPerMeasure();
+    const auto count = std::min (performance.partStates.size(), performance.liveTemplate.parts.size());
 
     for (size_t p = 0; p < count; ++p)
     {
-        const auto& part = liveTemplate.parts[p];
+        const auto& part = performance.liveTemplate.parts[p];
 
         for (int target = 0; target < numAutomationTargets; ++target)
         {
             const auto& lane = part.automation[(size_t) target];
-            auto& output = partStates[p].automation[target];
+            auto& output = performance.partStates[p].automation[target];
 
             if (lane.mode == AutomationLane::Off || lane.points.empty() || output.held.load (std::memory_order_relaxed))
             {
@@ -422,7 +373,7 @@ void GenerativeEngine::evaluateAutomation (int64_t blockStart) noexcept
                 if (cycle != output.cycle)
                 {
                     output.cycle = cycle;
-                    output.cycleOn = lane.chance >= 1.0f || (double) lane.chance > drawUnit();
+                    output.cycleOn = lane.chance >= 1.0f || (double) lane.chance > performance.drawUnit();
                 }
 
                 if (! output.cycleOn)
@@ -447,21 +398,18 @@ void GenerativeEngine::evaluateAutomation (int64_t blockStart) noexcept
 //==============================================================================
 int64_t GenerativeEngine::nextWindowOpenSample (int partIndex, int64_t after, int) const noexcept
 {
-    if (! isValidPart (partIndex))
-        return -1;
-
-    return ArrangementWindow::nextOpenSample (liveTemplate.parts[(size_t) partIndex], after, windowMeasureLength());
+    return performance.nextWindowOpenSample (partIndex, after);
 }
 
 double GenerativeEngine::effectiveKeyScaleMeasuresSinceStart (int64_t sample, double& cycleLength) const noexcept
 {
-    return KeyScalePlanClock::effectivePosition (liveTemplate.keyScalePlan, sample, samplesPerMeasure(), beatsPerMeasure(),
-                                                 cycleLength);
+    return KeyScalePlanClock::effectivePosition (performance.liveTemplate.keyScalePlan, sample, performance.samplesPerMeasure(),
+                                                 performance.beatsPerMeasure(), cycleLength);
 }
 
 void GenerativeEngine::updateKeyScaleSchedule (int64_t sample) noexcept
 {
-    const auto& plan = liveTemplate.keyScalePlan;
+    const auto& plan = performance.liveTemplate.keyScalePlan;
 
     if (! plan.keyScaleScheduleEnabled || plan.keyScaleChanges.empty())
         return;
@@ -470,99 +418,56 @@ void GenerativeEngine::updateKeyScaleSchedule (int64_t sample) noexcept
     const auto m = effectiveKeyScaleMeasuresSinceStart (sample, cycle);
 
     if (plan.keyScaleScheduleEnd == GenerativeTemplate::ScheduleEnd && m >= cycle)
-        keyScalePlanEnded = true;
+        performance.keyScalePlanEnded = true;
 
-    const auto index = KeyScalePlanClock::changeIndexAtPosition (plan, beatsPerMeasure(), m);
+    const auto index = KeyScalePlanClock::changeIndexAtPosition (plan, performance.beatsPerMeasure(), m);
 
-    if (index >= 0 && index != currentKeyScaleIndex)
+    if (index >= 0 && index != performance.currentKeyScaleIndex)
     {
         const auto change = plan.keyScaleChanges[(size_t) index];
         setKey (change.root, change.mode);
-        currentKeyScaleIndex = index;
+        performance.currentKeyScaleIndex = index;
     }
 }
 
 int GenerativeEngine::keyScaleChangeIndexAtMeasure (int measure) const noexcept
 {
-    const auto& plan = liveTemplate.keyScalePlan;
+    const auto& plan = performance.liveTemplate.keyScalePlan;
 
     if (! plan.keyScaleScheduleEnabled || plan.keyScaleChanges.empty() || measure <= 0)
         return -1;
 
     double cycle = 0.0;
-    const auto x = (int64_t) ((double) (measure - 1) * samplesPerMeasure());
-    return KeyScalePlanClock::changeIndexAtPosition (plan, beatsPerMeasure(), effectiveKeyScaleMeasuresSinceStart (x, cycle));
+    const auto x = (int64_t) ((double) (measure - 1) * performance.samplesPerMeasure());
+    return KeyScalePlanClock::changeIndexAtPosition (plan, performance.beatsPerMeasure(), effectiveKeyScaleMeasuresSinceStart (x, cycle));
 }
 
 //==============================================================================
-int GenerativeEngine::chooseNote (int partIndex, int64_t sample, int harmonyReference, int excludedNote) noexcept
-{
-    return NoteChooser::choose (*this, partIndex, sample, harmonyReference, excludedNote);
-}
-
 void GenerativeEngine::setKey (int keyRoot, GenerativeTemplate::Mode mode) noexcept
 {
-    KeyChanger::apply (*this, keyRoot, mode);
-}
-
-ChordBuilder::Notes GenerativeEngine::buildChordNotes (const GenerativePart& part, int root) const noexcept
-{
-    return ChordBuilder::build (part, root, liveTemplate.key);
-}
-
-bool GenerativeEngine::pushChordNoteOns (int partIndex, const GenerativePart& part, int root, int64_t onSample, int64_t length) noexcept
-{
-    return ChordBuilder::queue (*this, partIndex, part, root, onSample, length);
-}
-
-void GenerativeEngine::cascadeLookAheadSync (int leader, int64_t sample, int64_t length, int leaderNote) noexcept
-{
-    LookAheadLinks::cascade (*this, leader, sample, length, leaderNote);
-}
-
-void GenerativeEngine::recordPauseSlot (int partIndex) noexcept
-{
-    LookAheadLinks::recordPauseSlot (*this, partIndex);
-}
-
-int GenerativeEngine::findPauseControllerUpcomingNote (int partIndex, int64_t sample) const noexcept
-{
-    return LookAheadLinks::findPauseControllerUpcomingNote (*this, partIndex, sample);
-}
-
-int GenerativeEngine::watchedNoteSoundingAt (int partIndex, int64_t sample) const noexcept
-{
-    return LookAheadLinks::watchedNoteSoundingAt (*this, partIndex, sample);
-}
-
-int64_t GenerativeEngine::lookaheadHorizonSamples (int partIndex) const noexcept
-{
-    if (hasValidWatch (partIndex) || isLeader (partIndex))
-        return std::max ((int64_t) (4.0 * samplesPerMeasure()), (int64_t) 1);
-
-    return 0;
+    KeyChanger::apply (performance, keyRoot, mode);
 }
 
 //==============================================================================
 void GenerativeEngine::rescaleSampleRate (double newSampleRate) noexcept
 {
-    const auto oldRate = sampleRate;
+    const auto oldRate = performance.sampleRate;
 
     if (oldRate <= 0.0 || newSampleRate <= 0.0 || oldRate == newSampleRate)
     {
-        sampleRate = newSampleRate;
+        performance.sampleRate = newSampleRate;
         return;
     }
 
     const auto ratio = newSampleRate / oldRate;
     const auto scale = [ratio] (int64_t value) { return (int64_t) std::llround ((double) value * ratio); };
 
-    const auto oldMeasure = integerMeasureLength();
-    const auto oldBeat = integerBeatLength();
-    sampleRate = newSampleRate;
-    const auto newMeasure = integerMeasureLength();
-    const auto newBeat = integerBeatLength();
-    sampleRate = oldRate;
+    const auto oldMeasure = performance.integerMeasureLength();
+    const auto oldBeat = performance.integerBeatLength();
+    performance.sampleRate = newSampleRate;
+    const auto newMeasure = performance.integerMeasureLength();
+    const auto newBeat = performance.integerBeatLength();
+    performance.sampleRate = oldRate;
 
     // Times on the measure or beat grid stay on the grid at the new rate, so that parts waiting
     // for a downbeat still meet it.
@@ -577,22 +482,22 @@ void GenerativeEngine::rescaleSampleRate (double newSampleRate) noexcept
         return scale (value);
     };
 
-    renderPosition = scale (renderPosition);
-    lastBlockStart = scale (lastBlockStart);
+    performance.renderPosition = scale (performance.renderPosition);
+    performance.lastBlockStart = scale (performance.lastBlockStart);
 
-    for (auto& on : pendingNoteOns)
+    for (auto& on : performance.pendingNoteOns)
     {
         on.onSample = scale (on.onSample);
         on.offSample = scale (on.offSample);
     }
 
-    for (auto& off : pendingNoteOffs)
+    for (auto& off : performance.pendingNoteOffs)
     {
         off.offSample = scale (off.offSample);
         off.onSample = scale (off.onSample);
     }
 
-    for (auto& state : partStates)
+    for (auto& state : performance.partStates)
     {
         state.nextDecisionSample = onGrid (state.nextDecisionSample);
         state.lookAheadWindowEnd = onGrid (state.lookAheadWindowEnd);
@@ -603,241 +508,10 @@ void GenerativeEngine::rescaleSampleRate (double newSampleRate) noexcept
             span = { scale (span.first), scale (span.second) };
     }
 
-    sampleRate = newSampleRate;
+    performance.sampleRate = newSampleRate;
 }
 
 //==============================================================================
-double GenerativeEngine::beatsPerMeasure() const noexcept
-{
-    const auto denominator = liveTemplate.meterDenominator > 0 ? liveTemplate.meterDenominator : 4;
-    return juce::jlimit (0.0, 1024.0, (4.0 / denominator) * liveTemplate.meterNumerator);
-}
-
-double GenerativeEngine::samplesPerMeasure() const noexcept
-{
-    return std::max (beatsPerMeasure() * samplesPerBeat(), 1.0);
-}
-
-double GenerativeEngine::samplesPerBeat() const noexcept
-{
-    return 60.0 / safeTempo (liveTemplate.tempoBpm) * sampleRate;
-}
-
-int64_t GenerativeEngine::integerMeasureLength() const noexcept
-{
-    return std::max ((int64_t) std::llround (samplesPerMeasure()), (int64_t) 1);
-}
-
-int64_t GenerativeEngine::integerBeatLength() const noexcept
-{
-    return std::max ((int64_t) std::llround (samplesPerBeat()), (int64_t) 1);
-}
-
-int64_t GenerativeEngine::windowMeasureLength() const noexcept
-{
-    return std::max ((int64_t) samplesPerMeasure(), (int64_t) 1);
-}
-
-double GenerativeEngine::partBeatsToSamples (const GenerativePart& part, double beats) const noexcept
-{
-    const auto tempo = std::max ((double) part.tempoMultiplier * safeTempo (liveTemplate.tempoBpm), 0.01);
-    return beats * 60.0 / tempo * sampleRate;
-}
-
-bool GenerativeEngine::isValidPart (int partIndex) const noexcept
-{
-    return partIndex >= 0 && partIndex < (int) liveTemplate.parts.size();
-}
-
-bool GenerativeEngine::isHarmonicPart (int partIndex) const noexcept
-{
-    if (! isValidPart (partIndex))
-        return true;
-
-    return liveTemplate.parts[(size_t) partIndex].kind != GenerativePart::Drum || liveTemplate.drumsInformHarmony;
-}
-
-bool GenerativeEngine::hasValidWatch (int partIndex) const noexcept
-{
-    if (! isValidPart (partIndex))
-        return false;
-
-    const auto& part = liveTemplate.parts[(size_t) partIndex];
-    const auto watched = part.lookAheadWatchPart;
-    return part.lookAheadEnabled && watched != partIndex && isValidPart (watched) && isHarmonicPart (watched);
-}
-
-bool GenerativeEngine::isLeader (int partIndex) const noexcept
-{
-    for (int i = 0; i < (int) liveTemplate.parts.size(); ++i)
-        if (i != partIndex && liveTemplate.parts[(size_t) i].lookAheadWatchPart == partIndex && hasValidWatch (i))
-            return true;
-
-    return false;
-}
-
-bool GenerativeEngine::holdsPauseTarget (int partIndex) const noexcept
-{
-    if (! isValidPart (partIndex))
-        return false;
-
-    const auto target = liveTemplate.parts[(size_t) partIndex].pauseTargetPart;
-    return target != partIndex && isValidPart (target);
-}
-
-bool GenerativeEngine::isSyncedFollower (int partIndex) const noexcept
-{
-    return followsInSync (partIndex) && (size_t) partIndex < partStates.size()
-        && partStates[(size_t) partIndex].lookAheadActive;
-}
-
-bool GenerativeEngine::followsInSync (int partIndex) const noexcept
-{
-    return hasValidWatch (partIndex) && liveTemplate.parts[(size_t) partIndex].lookAheadSyncEnabled
-        && leaderCanStartCascade (partIndex);
-}
-
-bool GenerativeEngine::leaderCanStartCascade (int follower) const noexcept
-{
-    // A synced follower only plays what its leader's decisions hand it. Where no decision will
-    // ever come, following in sync would silence the follower for good, so it keeps its own
-    // rhythm (and draws its own stretches) as an unsynced follower does: drum parts lead no
-    // cascade, a theme part without notes replays nothing, and parts synced to one another in a
-    // loop each wait for the next.
-    const auto& parts = liveTemplate.parts;
-    const auto leader = parts[(size_t) follower].lookAheadWatchPart;
-    const auto& leaderPart = parts[(size_t) leader];
-
-    if (leaderPart.kind == GenerativePart::Drum)
-        return false;
-
-    if (leaderPart.kind == GenerativePart::MidiImport
-        && ((size_t) leader >= midiImports.size() || midiImports[(size_t) leader].notes.empty()))
-        return false;
-
-    auto current = leader;
-
-    for (size_t step = 0; step < parts.size(); ++step)
-    {
-        if (current == follower)
-            return false;
-
-        if (! hasValidWatch (current) || ! parts[(size_t) current].lookAheadSyncEnabled)
-            return true;
-
-        current = parts[(size_t) current].lookAheadWatchPart;
-    }
-
-    return true; // a loop that does not pass the follower: its parts play on their own
-}
-
-bool GenerativeEngine::partAlwaysPlays (int partIndex) const noexcept
-{
-    return ! isValidPart (partIndex) || ArrangementWindow::alwaysPlays (liveTemplate.parts[(size_t) partIndex]);
-}
-
-bool GenerativeEngine::partWindowHolds (int partIndex, int64_t sample) const noexcept
-{
-    return ! isValidPart (partIndex)
-        || ArrangementWindow::holdsSample (liveTemplate.parts[(size_t) partIndex], sample, windowMeasureLength());
-}
-
-int GenerativeEngine::rankOf (int partIndex) const noexcept
-{
-    return (isLeader (partIndex) || holdsPauseTarget (partIndex)) ? 1 : 0;
-}
-
-int64_t GenerativeEngine::decisionLimit (int partIndex, int64_t blockEnd) const noexcept
-{
-    auto limit = blockEnd + lookaheadHorizonSamples (partIndex);
-
-    if (holdsPauseTarget (partIndex))
-        limit += (int64_t) (sampleRate * 0.005);
-
-    return limit;
-}
-
-bool GenerativeEngine::anySoloed() const noexcept
-{
-    for (const auto& flag : partSoloed)
-        if (flag.load (std::memory_order_relaxed))
-            return true;
-
-    return false;
-}
-
-bool GenerativeEngine::chordSilentFor (int partIndex) const noexcept
-{
-    if (partIndex >= 0 && partIndex < numFlags)
-    {
-        if (partSoloed[partIndex].load (std::memory_order_relaxed))
-            return false;
-
-        if (partMuted[partIndex].load (std::memory_order_relaxed))
-            return true;
-    }
-
-    return anySoloed();
-}
-
-int GenerativeEngine::drawVelocity (int low, int high) noexcept
-{
-    const auto a = juce::jlimit (1, 127, low);
-    const auto b = juce::jlimit (1, 127, high);
-    const auto lo = std::min (a, b);
-    const auto hi = std::max (a, b);
-    return lo + drawBelow (hi - lo + 1);
-}
-
-float GenerativeEngine::articulationFactor (const GenerativePart& part) const noexcept
-{
-    if (part.articulation < 0.0f)
-        return 0.3f;
-
-    return std::min (part.articulation, 1.0f) * 0.68f + 0.3f;
-}
-
-void GenerativeEngine::queueNoteOn (const PendingNoteOn& noteOn) noexcept
-{
-    auto queued = noteOn;
-    queued.note = PitchFit::foldIntoMidiRange (queued.note);
-    pendingNoteOns.push_back (queued); // dropped when the queue is full
-}
-
-//==============================================================================
-void GenerativeEngine::clearFlags() noexcept
-{
-    for (int i = 0; i < numFlags; ++i)
-    {
-        partMuted[i].store (false, std::memory_order_relaxed);
-        partSoloed[i].store (false, std::memory_order_relaxed);
-        partReverbFreeze[i].store (false, std::memory_order_relaxed);
-    }
-}
-
-void GenerativeEngine::reserveRenderStorage()
-{
-    partStates.reserve ((size_t) maxParts);
-}
-
-void GenerativeEngine::prepareStateStorage (PartState& state)
-{
-    state.noteSpans.reserve (reservedSpans);
-    state.runUsedNotes.ensureStorageAllocated (reservedRunNotes);
-}
-
-int64_t GenerativeEngine::roundUpToMultiple (int64_t x, int64_t length) noexcept
-{
-    length = std::max (length, (int64_t) 1);
-    const auto y = x + length - 1;
-    auto remainder = y % length;
-
-    if (remainder < 0)
-        remainder += length;
-
-    return y - remainder;
-}
-
 void GenerativeEngine::reorderPartStates (const std::vector<int>& order)
 {
     auto permute = [&order] (auto& items)
@@ -850,10 +524,10 @@ void GenerativeEngine::reorderPartStates (const std::vector<int>& order)
             items.push_back (std::move (old[(size_t) from]));
     };
 
-    permute (partStates);
-    permute (midiImports);
+    permute (performance.partStates);
+    permute (performance.midiImports);
 
-    for (auto* flags : { partMuted, partSoloed, partReverbFreeze })
+    for (auto* flags : { performance.partMuted, performance.partSoloed, performance.partReverbFreeze })
     {
         bool old[numFlags] {};
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "engine/ChordBuilder.h"
+#include "engine/GenerativePerformance.h"
 #include "engine/MidiImportParser.h"
-#include "engine/NoteQueue.h"
 #include "model/GenerativePart.h"
 #include "model/GenerativeTemplate.h"
 
@@ -11,7 +10,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 /**
@@ -23,102 +21,30 @@
     processing suspended), sets the sample rate, seeks, writes the mute and solo switches and reads
     the plan's end flag and the automation outputs after each block. The engine never calls back.
 
-    Decisions of the parts are delegated to small helpers that work on the engine's state:
-    GenerativeNoteDecider for composed notes and chords, DrumStepPlayer for drum patterns and
-    MidiImportReplayer for imported MIDI files. Arrangement windows and the key/scale plan in time
-    are pure calculations kept in ArrangementWindow and KeyScalePlanClock.
+    The performance itself (template, clock, part states, note queues, generator) is a private
+    GenerativePerformance record. Decisions of the parts are delegated to small helpers that work
+    on that record alone: GenerativeNoteDecider for composed notes and chords, DrumStepPlayer for
+    drum patterns and MidiImportReplayer for imported MIDI files. Arrangement windows and the
+    key/scale plan in time are pure calculations kept in ArrangementWindow and KeyScalePlanClock.
 
-    Every random decision comes from the one `random` generator, in a fixed order, so that one seed
-    reproduces a performance exactly.
+    Every random decision comes from the performance's one generator, in a fixed order, so that
+    one seed reproduces a performance exactly.
 */
 class GenerativeEngine
 {
 public:
-    static constexpr int maxParts = 15;
-    static constexpr int numFlags = 16;
+    static constexpr int maxParts = GenerativePerformance::maxParts;
+    static constexpr int numFlags = GenerativePerformance::numFlags;
+    static constexpr size_t noteQueueCapacity = GenerativePerformance::noteQueueCapacity;
 
-    /** Records each note queue holds; the queues are sized once and never grow while rendering.
-        One drum part at every limit (64 lanes, four strokes a step, 1/16 triplets at 300 BPM on a
-        clock four times the tempo: 240 steps within the two seconds a drum note lasts) keeps
-        61,440 notes pending; the rest is room for the other parts. A note that finds a queue
-        full is dropped whole: it is not queued, or, when its note-off has no room, its note-on
-        is not written, so no note is ever left without its note-off. */
-    static constexpr size_t noteQueueCapacity = 64 * 4 * 240 + 4096;
+    using AutomationOutput = GenerativePerformance::AutomationOutput;
+    using PartState = GenerativePerformance::PartState;
+    using PendingNoteOff = GenerativePerformance::PendingNoteOff;
+    using PendingNoteOn = GenerativePerformance::PendingNoteOn;
+    using PendingNoteOffs = NoteQueue<PendingNoteOff, &PendingNoteOff::offSample>;
+    using PendingNoteOns = NoteQueue<PendingNoteOn, &PendingNoteOn::onSample>;
 
-    /** One evaluated automation lane, read by the processor after each block. */
-    struct AutomationOutput
-    {
-        float value = 0.0f;
-        // Read by the message thread when a knob move takes a playing lane over.
-        std::atomic<bool> active { false };
-        int64_t cycle = -1;
-        bool cycleOn = true;
-        std::atomic<bool> held { false };
-
-        AutomationOutput() = default;
-        AutomationOutput (const AutomationOutput& other) noexcept { *this = other; }
-
-        AutomationOutput& operator= (const AutomationOutput& other) noexcept
-        {
-            value = other.value;
-            active.store (other.active.load (std::memory_order_relaxed), std::memory_order_relaxed);
-            cycle = other.cycle;
-            cycleOn = other.cycleOn;
-            held.store (other.held.load (std::memory_order_relaxed), std::memory_order_relaxed);
-            return *this;
-        }
-
-        /** Back to the state of a freshly stored lane. */
-        void resetOutput() noexcept { *this = AutomationOutput(); }
-    };
-
-    /** The per-part runtime state of the performance. */
-    struct PartState
-    {
-        std::vector<std::pair<int64_t, int64_t>> noteSpans;
-        int64_t nextDecisionSample = 0;
-        bool hasPreviousNote = false;
-        int previousNote = 0;
-        int sameNoteCount = 0;
-        int runNotesLeft = 0;
-        int runDirection = 0;
-        bool runStarting = false;
-        // The minimum size keeps removals from shrinking (reallocating) the storage while rendering.
-        juce::Array<int, juce::DummyCriticalSection, 64> runUsedNotes;
-        int64_t lookAheadWindowEnd = 0;
-        bool lookAheadActive = false;
-        AutomationOutput automation[4];
-        int64_t midiNoteIndex = 0;
-        int64_t midiPassStart = 0;
-        int64_t midiWindowAnchor = 0;
-        bool midiPassPlays = true;
-        int64_t drumStep = 0;
-        double drumStepFraction = 0.0;
-    };
-
-    struct PendingNoteOff
-    {
-        int64_t offSample = 0;
-        int note = 0;
-        int channel = 1;
-        int part = 0;
-        bool silent = false;
-        int64_t onSample = 0;
-    };
-
-    struct PendingNoteOn
-    {
-        int64_t onSample = 0;
-        int note = 0;
-        int channel = 1;
-        int part = 0;
-        int64_t offSample = 0;
-        bool silent = false;
-        bool checkMute = true;
-        int velocity = -1;
-    };
-
-    GenerativeEngine();
+    GenerativeEngine() = default;
 
     //==============================================================================
     /** Reads a template file and installs it; on failure returns false with the reader's message
@@ -172,36 +98,9 @@ public:
     int keyScaleChangeIndexAtMeasure (int measure) const noexcept;
 
     //==============================================================================
-    /** Draws a pitch for a part from its weighted rules and what the other parts sound, or -1
-        when no pitch is allowed (then the generator is not advanced). */
-    int chooseNote (int partIndex, int64_t sample, int harmonyReference, int excludedNote) noexcept;
-
     /** Changes key root and mode, moving queued notes with the key and re-snapping them to a new
         scale; also counts down or uses the cut that follows a named state. */
     void setKey (int keyRoot, GenerativeTemplate::Mode mode) noexcept;
-
-    //==============================================================================
-    /** The notes of a chord on a root, built from the part's scale, voiced and fitted. */
-    ChordBuilder::Notes buildChordNotes (const GenerativePart& part, int root) const noexcept;
-
-    /** Queues a chord as a block, strum or spread; returns true when notes were queued. */
-    bool pushChordNoteOns (int partIndex, const GenerativePart& part, int root, int64_t onSample, int64_t length) noexcept;
-
-    //==============================================================================
-    /** Lets every synced follower of a leader answer the leader's decision, depth first. */
-    void cascadeLookAheadSync (int leader, int64_t sample, int64_t length, int leaderNote) noexcept;
-
-    /** Remembers the decision span in progress (slotStart..slotEnd) for the part's pause links. */
-    void recordPauseSlot (int partIndex) noexcept;
-
-    /** The next queued note of a silent pause controller of the part, or -1. */
-    int findPauseControllerUpcomingNote (int partIndex, int64_t sample) const noexcept;
-
-    /** The note a part sounds at a sample (earliest start, then lowest note), or -1. */
-    int watchedNoteSoundingAt (int partIndex, int64_t sample) const noexcept;
-
-    /** How far ahead of the audio a linked part decides: four measures, or 0 without links. */
-    int64_t lookaheadHorizonSamples (int partIndex) const noexcept;
 
     //==============================================================================
     /** On a sample-rate change while playing: rescales every stored sample time to the new rate
@@ -214,114 +113,75 @@ public:
 
     /** The template that plays. The message thread changes it only between two blocks or with
         processing suspended. */
-    const GenerativeTemplate& getLiveTemplate() const noexcept { return liveTemplate; }
-    GenerativeTemplate& getLiveTemplate() noexcept             { return liveTemplate; }
-    bool isTemplateLoaded() const noexcept                     { return templateLoaded; }
+    const GenerativeTemplate& getLiveTemplate() const noexcept { return performance.liveTemplate; }
+    GenerativeTemplate& getLiveTemplate() noexcept             { return performance.liveTemplate; }
+    bool isTemplateLoaded() const noexcept                     { return performance.templateLoaded; }
 
-    double getSampleRate() const noexcept                      { return sampleRate; }
+    double getSampleRate() const noexcept                      { return performance.sampleRate; }
     /** Sets the rate without rescaling stored times: follow it with reset(). */
-    void setSampleRate (double newSampleRate) noexcept         { sampleRate = newSampleRate; }
+    void setSampleRate (double newSampleRate) noexcept         { performance.sampleRate = newSampleRate; }
 
     /** The sample the next block starts at. */
-    int64_t getRenderPosition() const noexcept                 { return renderPosition; }
+    int64_t getRenderPosition() const noexcept                 { return performance.renderPosition; }
     /** Places the next block at a sample, as a seek does. */
-    void setRenderPosition (int64_t sample) noexcept           { renderPosition = sample; lastBlockStart = sample; }
+    void setRenderPosition (int64_t sample) noexcept           { performance.renderPosition = sample; performance.lastBlockStart = sample; }
 
-    int getNumPartStates() const noexcept                      { return (int) partStates.size(); }
-    const PartState& getPartState (int partIndex) const        { return partStates[(size_t) partIndex]; }
-    PartState& getPartState (int partIndex)                    { return partStates[(size_t) partIndex]; }
+    int getNumPartStates() const noexcept                      { return (int) performance.partStates.size(); }
+    const PartState& getPartState (int partIndex) const        { return performance.partStates[(size_t) partIndex]; }
+    PartState& getPartState (int partIndex)                    { return performance.partStates[(size_t) partIndex]; }
 
     /** The parsed file of every MIDI-import part, by part index (empty for other parts). */
-    const std::vector<ParsedMidiImport>& getMidiImports() const noexcept { return midiImports; }
-    std::vector<ParsedMidiImport>& getMidiImports() noexcept             { return midiImports; }
+    const std::vector<ParsedMidiImport>& getMidiImports() const noexcept { return performance.midiImports; }
+    std::vector<ParsedMidiImport>& getMidiImports() noexcept             { return performance.midiImports; }
 
     // Mute, solo and reverb-freeze switches of parts 0..15, written by the message thread and
     // read by the audio block.
-    bool isPartMuted (int partIndex) const noexcept            { return flagIn (partMuted, partIndex); }
-    bool isPartSoloed (int partIndex) const noexcept           { return flagIn (partSoloed, partIndex); }
-    bool isPartReverbFreeze (int partIndex) const noexcept     { return flagIn (partReverbFreeze, partIndex); }
-    void setPartMuted (int partIndex, bool on) noexcept        { setFlagIn (partMuted, partIndex, on); }
-    void setPartSoloed (int partIndex, bool on) noexcept       { setFlagIn (partSoloed, partIndex, on); }
-    void setPartReverbFreeze (int partIndex, bool on) noexcept { setFlagIn (partReverbFreeze, partIndex, on); }
+    bool isPartMuted (int partIndex) const noexcept            { return flagIn (performance.partMuted, partIndex); }
+    bool isPartSoloed (int partIndex) const noexcept           { return flagIn (performance.partSoloed, partIndex); }
+    bool isPartReverbFreeze (int partIndex) const noexcept     { return flagIn (performance.partReverbFreeze, partIndex); }
+    void setPartMuted (int partIndex, bool on) noexcept        { setFlagIn (performance.partMuted, partIndex, on); }
+    void setPartSoloed (int partIndex, bool on) noexcept       { setFlagIn (performance.partSoloed, partIndex, on); }
+    void setPartReverbFreeze (int partIndex, bool on) noexcept { setFlagIn (performance.partReverbFreeze, partIndex, on); }
 
     /** Reorders the per-part state (runtime state, imported files, switches) of a part list
         being reordered; entry k of the order is the old index of the part that goes to place k. */
     void reorderPartStates (const std::vector<int>& order);
 
     /** Blocks left in which a key change cuts notes out of the new scale (set by a named state). */
-    int getStateKeyCutCountdown() const noexcept               { return stateKeyCutCountdown; }
-    void setStateKeyCutCountdown (int blocks) noexcept         { stateKeyCutCountdown = blocks; }
+    int getStateKeyCutCountdown() const noexcept               { return performance.stateKeyCutCountdown; }
+    void setStateKeyCutCountdown (int blocks) noexcept         { performance.stateKeyCutCountdown = blocks; }
 
     /** True once the key/scale plan has played to its end. */
-    bool hasKeyScalePlanEnded() const noexcept                 { return keyScalePlanEnded; }
+    bool hasKeyScalePlanEnded() const noexcept                 { return performance.keyScalePlanEnded; }
 
-    void setRandomSeed (int64_t seed) noexcept                 { random.setSeed (seed); }
+    void setRandomSeed (int64_t seed) noexcept                 { performance.random.setSeed (seed); }
 
-    //==============================================================================
-    // Lengths and tests shared by the engine's helpers.
-    double beatsPerMeasure() const noexcept;
-    double samplesPerMeasure() const noexcept;
-    double samplesPerBeat() const noexcept;
-    int64_t integerMeasureLength() const noexcept;
-    int64_t integerBeatLength() const noexcept;
-    int64_t windowMeasureLength() const noexcept;
-    double partBeatsToSamples (const GenerativePart& part, double beats) const noexcept;
-    bool isValidPart (int partIndex) const noexcept;
-    bool isHarmonicPart (int partIndex) const noexcept;
-    bool hasValidWatch (int partIndex) const noexcept;
-    bool isLeader (int partIndex) const noexcept;
-    bool holdsPauseTarget (int partIndex) const noexcept;
-    bool isSyncedFollower (int partIndex) const noexcept;
+    /** The notes waiting to start and to stop, in the order they fall due. */
+    const PendingNoteOns& getPendingNoteOns() const noexcept   { return performance.pendingNoteOns; }
+    PendingNoteOns& getPendingNoteOns() noexcept               { return performance.pendingNoteOns; }
+    const PendingNoteOffs& getPendingNoteOffs() const noexcept { return performance.pendingNoteOffs; }
+    PendingNoteOffs& getPendingNoteOffs() noexcept             { return performance.pendingNoteOffs; }
 
-    /** True when the part takes its rhythm from its leader's decisions whenever its stretch is
-        active: sync is on and the leader can start a cascade. Otherwise it follows unsynced. */
-    bool followsInSync (int partIndex) const noexcept;
-    bool partAlwaysPlays (int partIndex) const noexcept;
-    bool partWindowHolds (int partIndex, int64_t sample) const noexcept;
-    int rankOf (int partIndex) const noexcept;
-    int64_t decisionLimit (int partIndex, int64_t blockEnd) const noexcept;
-    bool anySoloed() const noexcept;
-    bool chordSilentFor (int partIndex) const noexcept;
-    int drawVelocity (int low, int high) noexcept;
-    float articulationFactor (const GenerativePart& part) const noexcept;
-    void queueNoteOn (const PendingNoteOn& noteOn) noexcept;
+    /** The sample the last rendered block started at (or the last seek placed it). */
+    int64_t getLastBlockStart() const noexcept                 { return performance.lastBlockStart; }
 
-    /** x moved up to the next multiple of length (x itself when it is one). */
-    static int64_t roundUpToMultiple (int64_t x, int64_t length) noexcept;
-
-    double drawUnit() noexcept { return random.nextDouble(); }
-    float drawUnitFloat() noexcept { return random.nextFloat(); }
-    int drawBelow (int k) noexcept { return random.nextInt (juce::jmax (k, 1)); }
-    bool drawCoin() noexcept { return random.nextBool(); }
+    /** Index of the key/scale change applied last, or -1 before the plan applied one. */
+    int getCurrentKeyScaleIndex() const noexcept               { return performance.currentKeyScaleIndex; }
 
     //==============================================================================
-    int64_t slotStart = -1;
-    int64_t slotEnd = -1;
-    GenerativeTemplate liveTemplate;
-    bool templateLoaded = false;
-    double sampleRate = 44100.0;
-    int64_t renderPosition = 0;
-    int64_t lastBlockStart = 0;
-    int currentKeyScaleIndex = -1;
-    bool keyScalePlanEnded = false;
-    std::vector<PartState> partStates;
-    NoteQueue<PendingNoteOff, &PendingNoteOff::offSample> pendingNoteOffs { noteQueueCapacity };
-    NoteQueue<PendingNoteOn, &PendingNoteOn::onSample> pendingNoteOns { noteQueueCapacity };
-    std::vector<ParsedMidiImport> midiImports;
-    std::atomic<bool> partMuted[numFlags] {};
-    std::atomic<bool> partSoloed[numFlags] {};
-    int stateKeyCutCountdown = 0;
-    std::atomic<bool> partReverbFreeze[numFlags] {};
-    juce::Random random;
+    // Lengths on the engine's clock, for seeking and for showing the arrangement.
+    double samplesPerMeasure() const noexcept                  { return performance.samplesPerMeasure(); }
+    int64_t integerBeatLength() const noexcept                 { return performance.integerBeatLength(); }
+    int64_t windowMeasureLength() const noexcept               { return performance.windowMeasureLength(); }
+    double partBeatsToSamples (const GenerativePart& part, double beats) const noexcept { return performance.partBeatsToSamples (part, beats); }
+
 
 private:
+    GenerativePerformance performance;
+
     static bool flagIn (const std::atomic<bool>* flags, int i) noexcept { return i >= 0 && i < numFlags && flags[i].load(); }
     static void setFlagIn (std::atomic<bool>* flags, int i, bool on) noexcept { if (i >= 0 && i < numFlags) flags[i].store (on); }
 
-    bool leaderCanStartCascade (int followerIndex) const noexcept;
-    void clearFlags() noexcept;
-    void reserveRenderStorage();
-    void prepareStateStorage (PartState& state);
     void processNoteOff (juce::MidiBuffer& midi, int64_t blockStart, int numSamples) noexcept;
     void processNoteOn (juce::MidiBuffer& midi, int64_t blockStart, int numSamples) noexcept;
     void decide (int partIndex, int64_t blockStart, int64_t blockEnd) noexcept;

@@ -1,6 +1,9 @@
 #include "engine/GenerativeNoteDecider.h"
 
-#include "engine/GenerativeEngine.h"
+#include "engine/ChordBuilder.h"
+#include "engine/GenerativePerformance.h"
+#include "engine/LookAheadLinks.h"
+#include "engine/NoteChooser.h"
 #include "engine/PitchFit.h"
 #include "model/ModelNames.h"
 
@@ -12,7 +15,7 @@ namespace
 // Note lengths in beats, indexed like a part's rhythm rule.
 constexpr double durationBeatValues[9] { 4.0, 3.0, 2.0, 1.5, 1.0, 0.75, 0.5, 1.0 / 3.0, 0.25 };
 
-double rhythmDraw (GenerativeEngine& engine, const GenerativePart& part) noexcept
+double rhythmDraw (GenerativePerformance& performance, const GenerativePart& part) noexcept
 {
     double sum = 0.0;
 
@@ -22,7 +25,7 @@ double rhythmDraw (GenerativeEngine& engine, const GenerativePart& part) noexcep
     if (sum <= 0.0)
         return 1.0;
 
-    const auto target = engine.drawUnit() * sum;
+    const auto target = performance.drawUnit() * sum;
     double running = 0.0;
 
     for (size_t i = 0; i < part.rhythmRule.size(); ++i)
@@ -45,31 +48,31 @@ double rhythmDraw (GenerativeEngine& engine, const GenerativePart& part) noexcep
     return 1.0;
 }
 
-double runNoteBeats (GenerativeEngine& engine, const GenerativePart& part) noexcept
+double runNoteBeats (GenerativePerformance& performance, const GenerativePart& part) noexcept
 {
-    const auto index = part.randomizeRunNoteLength ? engine.drawBelow (3)
+    const auto index = part.randomizeRunNoteLength ? performance.drawBelow (3)
                                                    : juce::jlimit (0, numRunNoteLengths - 1, (int) part.runNoteLength);
     return runNoteLengthBeats[index];
 }
 
 // Another due part at exactly t that the event loop would let decide before this one.
-bool shouldYield (const GenerativeEngine& engine, int b, int64_t t, int64_t blockEnd) noexcept
+bool shouldYield (const GenerativePerformance& performance, int b, int64_t t, int64_t blockEnd) noexcept
 {
-    const auto count = (int) std::min (engine.partStates.size(), engine.liveTemplate.parts.size());
-    const auto rank = engine.rankOf (b);
-    const auto starting = engine.partStates[(size_t) b].runStarting;
+    const auto count = (int) std::min (performance.partStates.size(), performance.liveTemplate.parts.size());
+    const auto rank = performance.rankOf (b);
+    const auto starting = performance.partStates[(size_t) b].runStarting;
 
     for (int o = 0; o < count; ++o)
     {
-        if (o == b || engine.isSyncedFollower (o))
+        if (o == b || performance.isSyncedFollower (o))
             continue;
 
-        const auto& other = engine.partStates[(size_t) o];
+        const auto& other = performance.partStates[(size_t) o];
 
-        if (other.nextDecisionSample != t || other.nextDecisionSample >= engine.decisionLimit (o, blockEnd))
+        if (other.nextDecisionSample != t || other.nextDecisionSample >= performance.decisionLimit (o, blockEnd))
             continue;
 
-        const auto otherRank = engine.rankOf (o);
+        const auto otherRank = performance.rankOf (o);
 
         if (otherRank > rank || (otherRank == rank && starting && ! other.runStarting))
             return true;
@@ -80,15 +83,15 @@ bool shouldYield (const GenerativeEngine& engine, int b, int64_t t, int64_t bloc
 
 // The note of another harmonic part that starts nearest to `on` (within a quarter beat), so a
 // run can begin on a pitch that sounds with it; -1 when there is none.
-int noteStartingNear (const GenerativeEngine& engine, int b, int64_t on) noexcept
+int noteStartingNear (const GenerativePerformance& performance, int b, int64_t on) noexcept
 {
-    const auto window = std::max ((int64_t) (15.0 / std::max (engine.liveTemplate.tempoBpm, 1.0) * engine.sampleRate), (int64_t) 1);
+    const auto window = std::max ((int64_t) (15.0 / std::max (performance.liveTemplate.tempoBpm, 1.0) * performance.sampleRate), (int64_t) 1);
     int found = -1;
     int64_t bestDistance = 0;
 
     const auto consider = [&] (int part, int64_t onSample, int note)
     {
-        if (part == b || ! engine.isHarmonicPart (part))
+        if (part == b || ! performance.isHarmonicPart (part))
             return;
 
         const auto distance = std::abs (onSample - on);
@@ -100,22 +103,22 @@ int noteStartingNear (const GenerativeEngine& engine, int b, int64_t on) noexcep
         }
     };
 
-    for (const auto& off : engine.pendingNoteOffs)
+    for (const auto& off : performance.pendingNoteOffs)
         consider (off.part, off.onSample, off.note);
 
-    for (const auto& noteOn : engine.pendingNoteOns)
+    for (const auto& noteOn : performance.pendingNoteOns)
         consider (noteOn.part, noteOn.onSample, noteOn.note);
 
     return found;
 }
 
-int chooseChordRoot (GenerativeEngine& engine, int b, const GenerativePart& part, int64_t on, bool lookAheadOn, int excluded) noexcept
+int chooseChordRoot (GenerativePerformance& performance, int b, const GenerativePart& part, int64_t on, bool lookAheadOn, int excluded) noexcept
 {
-    const auto pauseNote = engine.findPauseControllerUpcomingNote (b, on);
+    const auto pauseNote = LookAheadLinks::findPauseControllerUpcomingNote (performance, b, on);
 
     if (lookAheadOn)
     {
-        const auto watched = engine.watchedNoteSoundingAt (part.lookAheadWatchPart, on);
+        const auto watched = LookAheadLinks::watchedNoteSoundingAt (performance, part.lookAheadWatchPart, on);
 
         if (watched >= 0)
         {
@@ -123,32 +126,32 @@ int chooseChordRoot (GenerativeEngine& engine, int b, const GenerativePart& part
             {
                 const auto n = PitchFit::fitIntoRange (watched, part.pitchRangeLow, part.pitchRangeHigh);
 
-                if (n >= 0 && part.scaleRule[(size_t) PitchFit::pitchClass (n, engine.liveTemplate.key)] > 0)
+                if (n >= 0 && part.scaleRule[(size_t) PitchFit::pitchClass (n, performance.liveTemplate.key)] > 0)
                     return n;
 
-                return engine.chooseNote (b, on, pauseNote, excluded);
+                return NoteChooser::choose (performance, b, on, pauseNote, excluded);
             }
 
-            const auto root = engine.chooseNote (b, on, watched, excluded);
-            return root != -1 ? root : engine.chooseNote (b, on, pauseNote, excluded);
+            const auto root = NoteChooser::choose (performance, b, on, watched, excluded);
+            return root != -1 ? root : NoteChooser::choose (performance, b, on, pauseNote, excluded);
         }
     }
 
-    return engine.chooseNote (b, on, pauseNote, excluded);
+    return NoteChooser::choose (performance, b, on, pauseNote, excluded);
 }
 
-int decideChord (GenerativeEngine& engine, int b, const GenerativePart& part, int64_t on, int64_t dur, bool lookAheadOn) noexcept
+int decideChord (GenerativePerformance& performance, int b, const GenerativePart& part, int64_t on, int64_t dur, bool lookAheadOn) noexcept
 {
-    auto& state = engine.partStates[(size_t) b];
+    auto& state = performance.partStates[(size_t) b];
 
-    if (part.restProbability > engine.drawUnit())
+    if (part.restProbability > performance.drawUnit())
     {
         state.sameNoteCount = 0;
         return -1;
     }
 
     const auto excluded = state.sameNoteCount >= 3 ? state.previousNote : -1;
-    const auto root = chooseChordRoot (engine, b, part, on, lookAheadOn, excluded);
+    const auto root = chooseChordRoot (performance, b, part, on, lookAheadOn, excluded);
 
     if (root == -1)
     {
@@ -160,12 +163,12 @@ int decideChord (GenerativeEngine& engine, int b, const GenerativePart& part, in
     state.hasPreviousNote = true;
     state.previousNote = root;
 
-    return engine.pushChordNoteOns (b, part, root, on, dur) ? root : -1;
+    return ChordBuilder::queue (performance, b, part, root, on, dur) ? root : -1;
 }
 
-int decideSingleNote (GenerativeEngine& engine, int b, const GenerativePart& part, int64_t on, int64_t dur, bool lookAheadOn) noexcept
+int decideSingleNote (GenerativePerformance& performance, int b, const GenerativePart& part, int64_t on, int64_t dur, bool lookAheadOn) noexcept
 {
-    auto& state = engine.partStates[(size_t) b];
+    auto& state = performance.partStates[(size_t) b];
     const auto inRun = state.runNotesLeft > 0 && ! lookAheadOn;
     const auto runStarting = state.runStarting;
 
@@ -184,23 +187,23 @@ int decideSingleNote (GenerativeEngine& engine, int b, const GenerativePart& par
     {
         const auto f = p < 0.95 ? 0.3 : 0.3 + 0.7 * std::min (1.0, (p - 0.95) / 0.05);
 
-        if (p * f > engine.drawUnit())
+        if (p * f > performance.drawUnit())
         {
             --state.runNotesLeft;
             return -1;
         }
     }
-    else if (p > engine.drawUnit())
+    else if (p > performance.drawUnit())
     {
         return -1;
     }
 
-    const auto pauseNote = engine.findPauseControllerUpcomingNote (b, on);
+    const auto pauseNote = LookAheadLinks::findPauseControllerUpcomingNote (performance, b, on);
     int note = -1;
 
     if (lookAheadOn)
     {
-        const auto watched = engine.watchedNoteSoundingAt (part.lookAheadWatchPart, on);
+        const auto watched = LookAheadLinks::watchedNoteSoundingAt (performance, part.lookAheadWatchPart, on);
 
         if (watched >= 0)
         {
@@ -215,14 +218,14 @@ int decideSingleNote (GenerativeEngine& engine, int b, const GenerativePart& par
             }
             else
             {
-                note = std::max (engine.chooseNote (b, on, watched, -1), -1);
+                note = std::max (NoteChooser::choose (performance, b, on, watched, -1), -1);
             }
         }
     }
 
     if (note < 0 && runStarting && ! lookAheadOn)
     {
-        const auto near = noteStartingNear (engine, b, on);
+        const auto near = noteStartingNear (performance, b, on);
 
         if (near >= 0)
         {
@@ -235,19 +238,19 @@ int decideSingleNote (GenerativeEngine& engine, int b, const GenerativePart& par
 
     if (note < 0)
     {
-        note = engine.chooseNote (b, on, pauseNote, -1);
+        note = NoteChooser::choose (performance, b, on, pauseNote, -1);
 
         if (note == -1 && inRun)
         {
             state.runNotesLeft = 0;
-            note = engine.chooseNote (b, on, pauseNote, -1);
+            note = NoteChooser::choose (performance, b, on, pauseNote, -1);
         }
 
         if (note == -1 && ! inRun && state.hasPreviousNote)
         {
             // Nothing follows the previous note by the next-note rule: choose afresh without it.
             state.hasPreviousNote = false;
-            note = engine.chooseNote (b, on, pauseNote, -1);
+            note = NoteChooser::choose (performance, b, on, pauseNote, -1);
             state.hasPreviousNote = true;
         }
 
@@ -271,17 +274,17 @@ int decideSingleNote (GenerativeEngine& engine, int b, const GenerativePart& par
             state.runUsedNotes.remove (0);
     }
 
-    GenerativeEngine::PendingNoteOn noteOn;
-    noteOn.velocity = engine.drawVelocity (part.velocityMin, part.velocityMax);
+    GenerativePerformance::PendingNoteOn noteOn;
+    noteOn.velocity = performance.drawVelocity (part.velocityMin, part.velocityMax);
     noteOn.onSample = on;
     noteOn.note = note;
     noteOn.channel = part.midiChannel;
     noteOn.part = b;
-    noteOn.offSample = on + std::max ((int64_t) (engine.articulationFactor (part) * (double) dur), (int64_t) 1);
+    noteOn.offSample = on + std::max ((int64_t) (performance.articulationFactor (part) * (double) dur), (int64_t) 1);
     noteOn.silent = false;
     noteOn.checkMute = true;
-    engine.queueNoteOn (noteOn);
-    engine.recordPauseSlot (b);
+    performance.queueNoteOn (noteOn);
+    LookAheadLinks::recordPauseSlot (performance, b);
 
     if (inRun)
         --state.runNotesLeft;
@@ -290,55 +293,55 @@ int decideSingleNote (GenerativeEngine& engine, int b, const GenerativePart& par
 }
 } // namespace
 
-void GenerativeNoteDecider::decide (GenerativeEngine& engine, int b, int64_t blockStart, int64_t blockEnd) noexcept
+void GenerativeNoteDecider::decide (GenerativePerformance& performance, int b, int64_t blockStart, int64_t blockEnd) noexcept
 {
-    const auto& part = engine.liveTemplate.parts[(size_t) b];
-    auto& state = engine.partStates[(size_t) b];
+    const auto& part = performance.liveTemplate.parts[(size_t) b];
+    auto& state = performance.partStates[(size_t) b];
     auto t = state.nextDecisionSample;
-    const auto lookAheadOn = engine.hasValidWatch (b) && state.lookAheadActive;
-    const auto limit = engine.decisionLimit (b, blockEnd);
+    const auto lookAheadOn = performance.hasValidWatch (b) && state.lookAheadActive;
+    const auto limit = performance.decisionLimit (b, blockEnd);
     double beats = 1.0;
 
     if (part.chordMode)
     {
-        t = GenerativeEngine::roundUpToMultiple (t, engine.integerMeasureLength());
+        t = GenerativePerformance::roundUpToMultiple (t, performance.integerMeasureLength());
         state.nextDecisionSample = t;
 
         if (t >= limit)
             return;
 
-        beats = engine.beatsPerMeasure() * (double) part.chordRate;
+        beats = performance.beatsPerMeasure() * (double) part.chordRate;
     }
     else if (lookAheadOn)
     {
-        beats = rhythmDraw (engine, part);
+        beats = rhythmDraw (performance, part);
     }
     else if (state.runNotesLeft > 0)
     {
-        beats = runNoteBeats (engine, part);
+        beats = runNoteBeats (performance, part);
     }
-    else if (part.runProbability > 0.0f && (double) part.runProbability > engine.drawUnit())
+    else if (part.runProbability > 0.0f && (double) part.runProbability > performance.drawUnit())
     {
-        state.runNotesLeft = part.phraseLength + engine.drawBelow (part.phraseLengthRange + 1);
-        state.runDirection = engine.drawCoin() ? 1 : -1;
+        state.runNotesLeft = part.phraseLength + performance.drawBelow (part.phraseLengthRange + 1);
+        state.runDirection = performance.drawCoin() ? 1 : -1;
         state.runStarting = true;
-        t = GenerativeEngine::roundUpToMultiple (t, engine.integerBeatLength());
+        t = GenerativePerformance::roundUpToMultiple (t, performance.integerBeatLength());
         state.nextDecisionSample = t;
 
         if (t >= limit)
             return;
 
-        beats = state.runNotesLeft > 0 ? runNoteBeats (engine, part) : rhythmDraw (engine, part);
+        beats = state.runNotesLeft > 0 ? runNoteBeats (performance, part) : rhythmDraw (performance, part);
     }
     else
     {
-        beats = rhythmDraw (engine, part);
+        beats = rhythmDraw (performance, part);
     }
 
-    if (shouldYield (engine, b, t, blockEnd))
+    if (shouldYield (performance, b, t, blockEnd))
         return;
 
-    const auto dur = std::max ((int64_t) engine.partBeatsToSamples (part, beats), (int64_t) 1);
+    const auto dur = std::max ((int64_t) performance.partBeatsToSamples (part, beats), (int64_t) 1);
 
     if (t < blockStart)
     {
@@ -349,16 +352,16 @@ void GenerativeNoteDecider::decide (GenerativeEngine& engine, int b, int64_t blo
     auto on = t;
 
     if (part.microDelayMs > 0.0f)
-        on += (int64_t) (engine.sampleRate * (double) part.microDelayMs * engine.drawUnit() / 1000.0);
+        on += (int64_t) (performance.sampleRate * (double) part.microDelayMs * performance.drawUnit() / 1000.0);
 
-    engine.slotStart = t;
-    engine.slotEnd = t + dur;
+    performance.slotStart = t;
+    performance.slotEnd = t + dur;
 
-    const auto note = part.chordMode ? decideChord (engine, b, part, on, dur, lookAheadOn)
-                                     : decideSingleNote (engine, b, part, on, dur, lookAheadOn);
+    const auto note = part.chordMode ? decideChord (performance, b, part, on, dur, lookAheadOn)
+                                     : decideSingleNote (performance, b, part, on, dur, lookAheadOn);
 
-    engine.slotStart = -1;
-    engine.slotEnd = -1;
-    engine.cascadeLookAheadSync (b, t, dur, note);
-    engine.partStates[(size_t) b].nextDecisionSample = t + dur;
+    performance.slotStart = -1;
+    performance.slotEnd = -1;
+    LookAheadLinks::cascade (performance, b, t, dur, note);
+    performance.partStates[(size_t) b].nextDecisionSample = t + dur;
 }

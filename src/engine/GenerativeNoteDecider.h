@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-class GenerativeEngine;
+struct GenerativePerformance;
 
 /**
     One decision of a Generative part: how long the next slot lasts (a chord's measure, a run
@@ -17,5 +17,5 @@ class GenerativeNoteDecider
 {
 public:
     /** Makes the decision that falls due at the part's nextDecisionSample. */
-    static void decide (GenerativeEngine& engine, int partIndex, int64_t blockStart, int64_t blockEnd) noexcept;
+    static void decide (GenerativePerformance& performance, int partIndex, int64_t blockStart, int64_t blockEnd) noexcept;
 };

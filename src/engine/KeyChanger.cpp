@@ -1,6 +1,6 @@
 #include "engine/KeyChanger.h"
 
-#include "engine/GenerativeEngine.h"
+#include "engine/GenerativePerformance.h"
 #include "engine/PitchFit.h"
 
 #include <algorithm>
@@ -29,9 +29,9 @@ int snapToPartScale (const GenerativePart& part, int note, int keyRoot) noexcept
 }
 } // namespace
 
-void KeyChanger::apply (GenerativeEngine& engine, int keyRoot, GenerativeTemplate::Mode mode) noexcept
+void KeyChanger::apply (GenerativePerformance& performance, int keyRoot, GenerativeTemplate::Mode mode) noexcept
 {
-    auto& plan = engine.liveTemplate;
+    auto& plan = performance.liveTemplate;
     const auto oldRoot = plan.key;
     const auto newRoot = juce::jlimit (0, 11, keyRoot);
     const auto modeChanged = mode != plan.mode;
@@ -49,17 +49,17 @@ void KeyChanger::apply (GenerativeEngine& engine, int keyRoot, GenerativeTemplat
 
     if (newRoot == oldRoot && ! modeChanged)
     {
-        if (engine.stateKeyCutCountdown > 0)
-            --engine.stateKeyCutCountdown;
+        if (performance.stateKeyCutCountdown > 0)
+            --performance.stateKeyCutCountdown;
 
         return;
     }
 
     const auto shift = PitchFit::pitchClass (newRoot - oldRoot + 6, 0) - 6;
 
-    for (auto& on : engine.pendingNoteOns)
+    for (auto& on : performance.pendingNoteOns)
     {
-        if (! engine.isValidPart (on.part) || ! engine.isHarmonicPart (on.part))
+        if (! performance.isValidPart (on.part) || ! performance.isHarmonicPart (on.part))
             continue;
 
         const auto& part = plan.parts[(size_t) on.part];
@@ -84,14 +84,14 @@ void KeyChanger::apply (GenerativeEngine& engine, int keyRoot, GenerativeTemplat
         on.note = PitchFit::foldIntoMidiRange (n);
     }
 
-    if (engine.stateKeyCutCountdown > 0)
+    if (performance.stateKeyCutCountdown > 0)
     {
-        engine.stateKeyCutCountdown = 0;
+        performance.stateKeyCutCountdown = 0;
         const auto table = GenerativeTemplate::defaultScaleRule (mode);
-        const auto cutAt = engine.renderPosition + 32;
+        const auto cutAt = performance.renderPosition + 32;
 
-        for (auto& off : engine.pendingNoteOffs)
-            if (! off.silent && engine.isHarmonicPart (off.part)
+        for (auto& off : performance.pendingNoteOffs)
+            if (! off.silent && performance.isHarmonicPart (off.part)
                 && table[(size_t) PitchFit::pitchClass (off.note, newRoot)] <= 0)
                 off.offSample = std::min (off.offSample, cutAt);
     }

@@ -1,6 +1,8 @@
 #include "engine/LookAheadLinks.h"
 
-#include "engine/GenerativeEngine.h"
+#include "engine/ChordBuilder.h"
+#include "engine/GenerativePerformance.h"
+#include "engine/NoteChooser.h"
 #include "engine/PitchFit.h"
 #include "model/ModelNames.h"
 
@@ -12,32 +14,32 @@ namespace
 // One bit per part index: the parts a cascade has reached so far.
 using ReachedParts = uint64_t;
 constexpr int maxCascadeParts = 64;
-static_assert (GenerativeEngine::maxParts <= maxCascadeParts, "every part needs a bit of ReachedParts");
+static_assert (GenerativePerformance::maxParts <= maxCascadeParts, "every part needs a bit of ReachedParts");
 
 constexpr ReachedParts bitOf (int part) noexcept { return (ReachedParts) 1 << part; }
 
 // The walk is depth first. A part it has reached is never entered again, so whatever starts it (a
 // theme note whose start lies past a follower's stretch, links edited into a loop) it ends after
 // at most one answer per part, with a recursion no deeper than the number of parts.
-void cascadeFrom (GenerativeEngine& engine, int leader, int64_t t, int64_t length, int leaderNote, ReachedParts& reached) noexcept
+void cascadeFrom (GenerativePerformance& performance, int leader, int64_t t, int64_t length, int leaderNote, ReachedParts& reached) noexcept
 {
-    const auto count = std::min ((int) std::min (engine.liveTemplate.parts.size(), engine.partStates.size()), maxCascadeParts);
+    const auto count = std::min ((int) std::min (performance.liveTemplate.parts.size(), performance.partStates.size()), maxCascadeParts);
 
     for (int f = 0; f < count; ++f)
     {
-        const auto& part = engine.liveTemplate.parts[(size_t) f];
+        const auto& part = performance.liveTemplate.parts[(size_t) f];
 
-        if (f == leader || (reached & bitOf (f)) != 0 || ! engine.followsInSync (f) || part.lookAheadWatchPart != leader)
+        if (f == leader || (reached & bitOf (f)) != 0 || ! performance.followsInSync (f) || part.lookAheadWatchPart != leader)
             continue;
 
         reached |= bitOf (f);
 
-        auto& state = engine.partStates[(size_t) f];
+        auto& state = performance.partStates[(size_t) f];
 
         if (t >= state.lookAheadWindowEnd)
         {
-            state.lookAheadActive = part.lookAheadProbability > engine.drawUnit();
-            const auto stretch = std::max ((int64_t) std::llround ((double) part.lookAheadMeasures * engine.samplesPerMeasure()), (int64_t) 1);
+            state.lookAheadActive = part.lookAheadProbability > performance.drawUnit();
+            const auto stretch = std::max ((int64_t) std::llround ((double) part.lookAheadMeasures * performance.samplesPerMeasure()), (int64_t) 1);
             state.lookAheadWindowEnd = (t / stretch + 1) * stretch;
         }
 
@@ -48,7 +50,7 @@ void cascadeFrom (GenerativeEngine& engine, int leader, int64_t t, int64_t lengt
 
         int note = -1;
 
-        if (leaderNote >= 0 && ! (part.restProbability > engine.drawUnit()))
+        if (leaderNote >= 0 && ! (part.restProbability > performance.drawUnit()))
         {
             switch (part.lookAheadMode)
             {
@@ -59,15 +61,15 @@ void cascadeFrom (GenerativeEngine& engine, int leader, int64_t t, int64_t lengt
                         note = leaderNote < part.pitchRangeLow ? part.pitchRangeLow : std::min (leaderNote, part.pitchRangeHigh);
 
                     if (note < 0)
-                        note = engine.chooseNote (f, t, -1, -1);
+                        note = NoteChooser::choose (performance, f, t, -1, -1);
                     break;
 
                 case GenerativePart::Harmonize:
-                    note = engine.chooseNote (f, t, leaderNote, -1);
+                    note = NoteChooser::choose (performance, f, t, leaderNote, -1);
                     break;
 
                 default:
-                    note = engine.chooseNote (f, t, -1, -1);
+                    note = NoteChooser::choose (performance, f, t, -1, -1);
                     break;
             }
 
@@ -82,73 +84,73 @@ void cascadeFrom (GenerativeEngine& engine, int leader, int64_t t, int64_t lengt
             int64_t delay = 0;
 
             if (part.microDelayMs > 0.0f)
-                delay = (int64_t) ((double) part.microDelayMs * engine.drawUnit() / 1000.0 * engine.sampleRate);
+                delay = (int64_t) ((double) part.microDelayMs * performance.drawUnit() / 1000.0 * performance.sampleRate);
 
             const auto on = t + delay;
 
             if (part.chordMode)
             {
-                engine.pushChordNoteOns (f, part, note, on, length);
+                ChordBuilder::queue (performance, f, part, note, on, length);
             }
             else
             {
-                GenerativeEngine::PendingNoteOn noteOn;
+                GenerativePerformance::PendingNoteOn noteOn;
                 noteOn.onSample = on;
                 noteOn.note = note;
                 noteOn.channel = part.midiChannel;
                 noteOn.part = f;
-                noteOn.offSample = on + std::max ((int64_t) (engine.articulationFactor (part) * (double) length), (int64_t) 1);
+                noteOn.offSample = on + std::max ((int64_t) (performance.articulationFactor (part) * (double) length), (int64_t) 1);
                 noteOn.silent = false;
                 noteOn.checkMute = true;
-                noteOn.velocity = engine.drawVelocity (part.velocityMin, part.velocityMax);
-                engine.queueNoteOn (noteOn);
+                noteOn.velocity = performance.drawVelocity (part.velocityMin, part.velocityMax);
+                performance.queueNoteOn (noteOn);
             }
         }
 
-        cascadeFrom (engine, f, t, length, note, reached);
+        cascadeFrom (performance, f, t, length, note, reached);
     }
 }
 } // namespace
 
-void LookAheadLinks::cascade (GenerativeEngine& engine, int leader, int64_t t, int64_t length, int leaderNote) noexcept
+void LookAheadLinks::cascade (GenerativePerformance& performance, int leader, int64_t t, int64_t length, int leaderNote) noexcept
 {
     ReachedParts reached = leader >= 0 && leader < maxCascadeParts ? bitOf (leader) : 0;
-    cascadeFrom (engine, leader, t, length, leaderNote, reached);
+    cascadeFrom (performance, leader, t, length, leaderNote, reached);
 }
 
-void LookAheadLinks::recordPauseSlot (GenerativeEngine& engine, int p) noexcept
+void LookAheadLinks::recordPauseSlot (GenerativePerformance& performance, int p) noexcept
 {
-    if (engine.slotStart < 0 || engine.slotStart >= engine.slotEnd || p < 0 || (size_t) p >= engine.partStates.size())
+    if (performance.slotStart < 0 || performance.slotStart >= performance.slotEnd || p < 0 || (size_t) p >= performance.partStates.size())
         return;
 
-    auto& spans = engine.partStates[(size_t) p].noteSpans;
-    const std::pair<int64_t, int64_t> span { engine.slotStart, engine.slotEnd };
+    auto& spans = performance.partStates[(size_t) p].noteSpans;
+    const std::pair<int64_t, int64_t> span { performance.slotStart, performance.slotEnd };
 
     if (! spans.empty() && spans.back() == span)
         return;
 
-    const auto cutoff = engine.renderPosition - (int64_t) (8.0 * engine.sampleRate);
+    const auto cutoff = performance.renderPosition - (int64_t) (8.0 * performance.sampleRate);
     spans.erase (std::remove_if (spans.begin(), spans.end(), [cutoff] (const auto& s) { return s.second < cutoff; }), spans.end());
     spans.push_back (span);
 }
 
-int LookAheadLinks::findPauseControllerUpcomingNote (const GenerativeEngine& engine, int p, int64_t t) noexcept
+int LookAheadLinks::findPauseControllerUpcomingNote (const GenerativePerformance& performance, int p, int64_t t) noexcept
 {
-    const auto count = (int) engine.liveTemplate.parts.size();
+    const auto count = (int) performance.liveTemplate.parts.size();
 
     for (int c = 0; c < count; ++c)
     {
-        if (c == p || engine.liveTemplate.parts[(size_t) c].pauseTargetPart != p || ! engine.isHarmonicPart (c))
+        if (c == p || performance.liveTemplate.parts[(size_t) c].pauseTargetPart != p || ! performance.isHarmonicPart (c))
             continue;
 
-        if (watchedNoteSoundingAt (engine, c, t) >= 0)
+        if (watchedNoteSoundingAt (performance, c, t) >= 0)
             continue;
 
-        const GenerativeEngine::PendingNoteOn* next = nullptr;
+        const GenerativePerformance::PendingNoteOn* next = nullptr;
 
-        for (const auto& on : engine.pendingNoteOns)
+        for (const auto& on : performance.pendingNoteOns)
             if (on.part == c && on.onSample > t && (next == nullptr || on.onSample < next->onSample)
-                && engine.partWindowHolds (c, on.onSample))
+                && performance.partWindowHolds (c, on.onSample))
                 next = &on;
 
         if (next != nullptr)
@@ -158,18 +160,18 @@ int LookAheadLinks::findPauseControllerUpcomingNote (const GenerativeEngine& eng
     return -1;
 }
 
-int LookAheadLinks::watchedNoteSoundingAt (const GenerativeEngine& engine, int q, int64_t t) noexcept
+int LookAheadLinks::watchedNoteSoundingAt (const GenerativePerformance& performance, int q, int64_t t) noexcept
 {
     int64_t hitLength = -1;
 
-    if (engine.isValidPart (q))
+    if (performance.isValidPart (q))
     {
-        const auto& part = engine.liveTemplate.parts[(size_t) q];
+        const auto& part = performance.liveTemplate.parts[(size_t) q];
 
         if (part.kind == GenerativePart::Drum)
         {
             const auto beats = drumResolutionBeats[juce::jlimit (0, numDrumResolutions - 1, part.drumResolution)];
-            hitLength = std::max ((int64_t) engine.partBeatsToSamples (part, beats), (int64_t) 1);
+            hitLength = std::max ((int64_t) performance.partBeatsToSamples (part, beats), (int64_t) 1);
         }
     }
 
@@ -190,11 +192,11 @@ int LookAheadLinks::watchedNoteSoundingAt (const GenerativeEngine& engine, int q
         }
     };
 
-    for (const auto& on : engine.pendingNoteOns)
+    for (const auto& on : performance.pendingNoteOns)
         if (on.part == q)
             consider (on.onSample, on.offSample, on.note);
 
-    for (const auto& off : engine.pendingNoteOffs)
+    for (const auto& off : performance.pendingNoteOffs)
         if (off.part == q)
             consider (off.onSample, off.offSample, off.note);
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-class GenerativeEngine;
+struct GenerativePerformance;
 
 /**
     The links between parts: look-ahead followers that answer each decision of the part they
@@ -13,23 +13,23 @@ class GenerativeEngine;
     which every controller remembers the spans of its recent decisions and offers its next queued
     note as a harmony reference to the part it pauses.
 
-    Works on the engine's queues and part states; the engine's public operations of the same
-    names forward here.
+    Works on the performance's queues and part states; the deciding helpers call it after each
+    decision and when they look for a note to harmonise with.
 */
 class LookAheadLinks
 {
 public:
     /** Makes every synced follower of the leader answer its decision at sample t. */
-    static void cascade (GenerativeEngine& engine, int leader, int64_t sample, int64_t length, int leaderNote) noexcept;
+    static void cascade (GenerativePerformance& performance, int leader, int64_t sample, int64_t length, int leaderNote) noexcept;
 
-    /** Appends the engine's current decision span to the part's pause memory (eight seconds). */
-    static void recordPauseSlot (GenerativeEngine& engine, int partIndex) noexcept;
+    /** Appends the performance's current decision span to the part's pause memory (eight seconds). */
+    static void recordPauseSlot (GenerativePerformance& performance, int partIndex) noexcept;
 
     /** The next queued note of a controller of the part that is silent at the sample, or -1. */
-    static int findPauseControllerUpcomingNote (const GenerativeEngine& engine, int partIndex, int64_t sample) noexcept;
+    static int findPauseControllerUpcomingNote (const GenerativePerformance& performance, int partIndex, int64_t sample) noexcept;
 
     /** The note the part sounds at the sample (drum hits last one step), or -1. */
-    static int watchedNoteSoundingAt (const GenerativeEngine& engine, int partIndex, int64_t sample) noexcept;
+    static int watchedNoteSoundingAt (const GenerativePerformance& performance, int partIndex, int64_t sample) noexcept;
 
     /** True when following the watched parts from `from` (while each has look-ahead and sync on,
         at most one step per part) reaches `self`: a synced follower on such a chain would wait on

@@ -1,6 +1,6 @@
 #pragma once
 
-class GenerativeEngine;
+struct GenerativePerformance;
 
 /**
     Replays the parsed MIDI file of a MidiImport part: in passes of the file's length, aligned to
@@ -14,7 +14,7 @@ class MidiImportReplayer
 {
 public:
     /** Plays the note (or starts the pass) due at the part's nextDecisionSample. */
-    static void decide (GenerativeEngine& engine, int partIndex) noexcept;
+    static void decide (GenerativePerformance& performance, int partIndex) noexcept;
 
     /** Semitones from a file's key root to the playing key root, in -5..+6. */
     static int transposition (int fileKeyRoot, int playingKeyRoot) noexcept;

@@ -1,6 +1,6 @@
 #include "engine/NoteChooser.h"
 
-#include "engine/GenerativeEngine.h"
+#include "engine/GenerativePerformance.h"
 #include "engine/PitchFit.h"
 
 #include <algorithm>
@@ -14,20 +14,20 @@ struct Candidate
     double weight;
 };
 
-bool isFollowing (const GenerativeEngine& engine, int p) noexcept
+bool isFollowing (const GenerativePerformance& performance, int p) noexcept
 {
-    return engine.hasValidWatch (p) && (size_t) p < engine.partStates.size()
-        && engine.partStates[(size_t) p].lookAheadActive;
+    return performance.hasValidWatch (p) && (size_t) p < performance.partStates.size()
+        && performance.partStates[(size_t) p].lookAheadActive;
 }
 
 // The factor from the notes the other harmonic parts sound at t; 0 when one of them forbids n.
-double soundingHarmony (const GenerativeEngine& engine, const GenerativePart& part, int p, int n, int64_t t) noexcept
+double soundingHarmony (const GenerativePerformance& performance, const GenerativePart& part, int p, int n, int64_t t) noexcept
 {
     double factor = 1.0;
 
-    for (const auto& off : engine.pendingNoteOffs)
+    for (const auto& off : performance.pendingNoteOffs)
     {
-        if (off.part == p || ! engine.isHarmonicPart (off.part) || off.offSample <= t)
+        if (off.part == p || ! performance.isHarmonicPart (off.part) || off.offSample <= t)
             continue;
 
         const auto h = part.harmonyRule[(size_t) PitchFit::pitchClass (n, off.note)];
@@ -38,9 +38,9 @@ double soundingHarmony (const GenerativeEngine& engine, const GenerativePart& pa
         factor *= h / 100.0;
     }
 
-    for (const auto& on : engine.pendingNoteOns)
+    for (const auto& on : performance.pendingNoteOns)
     {
-        if (on.part == p || ! engine.isHarmonicPart (on.part) || on.onSample > t || t >= on.offSample)
+        if (on.part == p || ! performance.isHarmonicPart (on.part) || on.onSample > t || t >= on.offSample)
             continue;
 
         const auto h = part.harmonyRule[(size_t) PitchFit::pitchClass (n, on.note)];
@@ -55,21 +55,21 @@ double soundingHarmony (const GenerativeEngine& engine, const GenerativePart& pa
 }
 } // namespace
 
-int NoteChooser::choose (GenerativeEngine& engine, int p, int64_t t, int reference, int excluded) noexcept
+int NoteChooser::choose (GenerativePerformance& performance, int p, int64_t t, int reference, int excluded) noexcept
 {
-    if (! engine.isValidPart (p))
+    if (! performance.isValidPart (p))
         return -1;
 
-    const auto& part = engine.liveTemplate.parts[(size_t) p];
+    const auto& part = performance.liveTemplate.parts[(size_t) p];
 
     if (part.pitchRangeHigh < part.pitchRangeLow)
         return -1;
 
-    static const GenerativeEngine::PartState noState;
-    const auto& state = (size_t) p < engine.partStates.size() ? engine.partStates[(size_t) p] : noState;
-    const auto following = isFollowing (engine, p);
+    static const GenerativePerformance::PartState noState;
+    const auto& state = (size_t) p < performance.partStates.size() ? performance.partStates[(size_t) p] : noState;
+    const auto following = isFollowing (performance, p);
     const auto runActive = ! following && state.hasPreviousNote && state.runNotesLeft > 0;
-    const auto keyRoot = engine.liveTemplate.key;
+    const auto keyRoot = performance.liveTemplate.key;
 
     // A range read from a file may be anything; only MIDI's own notes are ever candidates.
     const auto low = std::max (part.pitchRangeLow, 0);
@@ -126,7 +126,7 @@ int NoteChooser::choose (GenerativeEngine& engine, int p, int64_t t, int referen
         }
         else
         {
-            f *= soundingHarmony (engine, part, p, n, t);
+            f *= soundingHarmony (performance, part, p, n, t);
         }
 
         if (f > 0.0)
@@ -139,7 +139,7 @@ int NoteChooser::choose (GenerativeEngine& engine, int p, int64_t t, int referen
     if (count == 0)
         return -1;
 
-    const auto target = total * engine.drawUnit();
+    const auto target = total * performance.drawUnit();
     double sum = 0.0;
 
     for (int i = 0; i < count; ++i)

@@ -58,6 +58,9 @@ public:
     /** The current state's name as the template spells it; empty when the template holds no
         state of that name. */
     juce::String getCurrentTemplateStateName() const;
+    /** The current state's name exactly as the last recall or capture recorded it, kept even after
+        the template lost a state of that name; empty when none was recalled since the last load. */
+    const juce::String& getRecordedStateName() const noexcept { return currentStateName; }
 
     /** Drops every running glide, leaving each part at the level it has reached. */
     void stopRamps();

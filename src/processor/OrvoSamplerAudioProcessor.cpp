@@ -8,21 +8,15 @@
 OrvoSamplerAudioProcessor::OrvoSamplerAudioProcessor (bool isOffline)
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
-      templateDiffMarkerFile (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".orvo-log-dirty")),
-      templateDiffLogFile (AppFolders::stateFolder().getChildFile ("dirty-diff.txt")),
       offline (isOffline)
 {
     generativeEngine.newBlankTemplate();
 
     if (! offline)
     {
-        templateDiffLogTimer.callback = [this] { checkTemplateDifferences(); };
-        templateDiffLogTimer.startTimer (30000);
+        liveTemplate.startTemplateDiffLog();
         effectLines.startServing();
     }
-
-    recentTemplates.setMaxNumberOfItems (10);
-    recentInstruments.setMaxNumberOfItems (10);
 
     // Once per process: a second processor while the copy runs starts nothing.
     if (! offline)
@@ -30,19 +24,7 @@ OrvoSamplerAudioProcessor::OrvoSamplerAudioProcessor (bool isOffline)
 
     parameterMirror.loadSelectedPartIntoParameters();
 
-    // The switch and port are read once here; the OSC dialog restarts the server itself.
-    const auto oscSettings = ExternalControlMap::readOscSettings();
-    oscEnabled = oscSettings.enabled;
-    oscPort = oscSettings.port;
-
-    oscServer.onMessage = [this] (const osc::Message& message)
-    {
-        if (onOscMessage != nullptr)
-            onOscMessage (message);
-    };
-
-    if (! offline && oscEnabled)
-        oscServer.start (oscPort, oscStartError);
+    remoteControl.startFromSettings (! offline);
 
     installUndoHooks();
     if (! offline)
@@ -66,13 +48,12 @@ OrvoSamplerAudioProcessor::~OrvoSamplerAudioProcessor()
     recordingThread.stopThread (2000);
 
     // Jobs on these pools work on the sampler, the engine and the template; they must be finished
-    // while all of those still exist. The pools themselves are destroyed later, in member order.
-    midiImportPool.removeAllJobs (true, -1);
-    instrumentSavePool.removeAllJobs (true, -1);
+    // while all of those still exist. The live template is declared first, so its pools and timer,
+    // drained and stopped here, are destroyed last.
+    liveTemplate.drainJobs();
     samplerEngine.pool.removeAllJobs (true, -1);
 
     namedStates.stopRamps();
-    templateDiffLogTimer.stopTimer();
     externalControlMap.attachParameters (nullptr);
 }
 
@@ -131,6 +112,8 @@ void OrvoSamplerAudioProcessor::installUndoHooks()
 
 juce::AudioProcessorEditor* OrvoSamplerAudioProcessor::createEditor()
 {
+    if (editorFactory != nullptr)
+        return editorFactory (*this);
     return new juce::GenericAudioProcessorEditor (*this);
 }
 

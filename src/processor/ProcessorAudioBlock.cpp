@@ -61,7 +61,6 @@ void OrvoSamplerAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (1, blockSize), (juce::uint32) juce::jmax (1, numChannels) };
 
     samplerEngine.synth.setCurrentPlaybackSampleRate (sampleRate);
-    samplerEngine.fadeSampleRate = sampleRate;
 
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
     {
@@ -71,12 +70,9 @@ void OrvoSamplerAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
             channelBuffer.setSize (numChannels, blockSize, false, true, false);
     }
 
-    const double previewRate = sampleRate > 0.0 ? sampleRate : 44100.0;
-    previewSampleRate = previewRate;
-    fileAuditioner.outputSampleRate = previewRate;
-    previewMidiScratch.ensureSize (8192);
+    output.prepare (sampleRate);
 
-    changeEngineSampleRate (sampleRate);
+    transport.changeEngineSampleRate (sampleRate);
 
     if (dryRecordBuffer.getNumChannels() != numChannels || dryRecordBuffer.getNumSamples() != blockSize)
         dryRecordBuffer.setSize (numChannels, blockSize, false, true, false);
@@ -93,12 +89,11 @@ void OrvoSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     buffer.clear();
 
-    runTransport (midi, numSamples);
+    transport.runTransport (midi, numSamples);
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
 
-    if (keysPlayMode.load() != 0 || anyPreviewToneActive)
-        capturePreviewNotes (midi);
+    output.capturePreviewNotes (midi);
 
     externalControlMap.handleControllerMessages (midi);
 
@@ -127,28 +122,26 @@ void OrvoSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
                                      false, true, true);
 
         juce::AudioBuffer<float> dryView (dryRecordBuffer.getArrayOfWritePointers(), dryRecordBuffer.getNumChannels(), numSamples);
-        samplerEngine.renderNextBlock (buffer, midi, 0, numSamples, &dryView);
+        samplerEngine.renderNextBlock (buffer, midi, 0, numSamples, &dryView, output.getTrimGainLinear());
         recorder.pushBlock (dryView);
     }
     else
     {
-        samplerEngine.renderNextBlock (buffer, midi, 0, numSamples, nullptr);
+        samplerEngine.renderNextBlock (buffer, midi, 0, numSamples, nullptr, output.getTrimGainLinear());
     }
 
     masterEffects.process (buffer);
 
-    applyOutputFade (buffer);
+    output.applyOutputFade (buffer);
 
     if (recording && ! takeDry)
         recorder.pushBlock (buffer);
 
-    const auto& live = generativeEngine.getLiveTemplate();
-    metronome.render (buffer, numSamples, parameterMirror.parameterValue (ParamIDs::metronomeEnabled) >= 0.5f,
-                      parameterMirror.parameterValue (ParamIDs::metronomeGain), live.tempoBpm, live.meterNumerator, live.meterDenominator);
+    output.renderMetronome (buffer, numSamples);
 
-    applySafetyLimiter (buffer);
-    renderFilePreview (buffer);
-    renderPreviewTones (buffer);
+    output.applySafetyLimiter (buffer);
+    output.renderFilePreview (buffer);
+    output.renderPreviewTones (buffer);
 }
 
 //==============================================================================
@@ -185,17 +178,16 @@ juce::String OrvoSamplerAudioProcessor::getNonFiniteDiagnostic() const
 }
 
 //==============================================================================
-void OrvoSamplerAudioProcessor::applyOutputFade (juce::AudioBuffer<float>& buffer) noexcept
+void OutputStages::applyOutputFade (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numSamples = buffer.getNumSamples();
-    auto& engine = samplerEngine;
 
-    const float target = juce::jlimit (0.0f, 1.0f, engine.fadeTargetGain.load());
-    const float seconds = engine.fadeSeconds.load();
-    const double rate = engine.fadeSampleRate > 8000.0 ? engine.fadeSampleRate : 8000.0;
+    const float target = juce::jlimit (0.0f, 1.0f, fadeTargetGain.load());
+    const float seconds = fadeSeconds.load();
+    const double rate = fadeSampleRate > 8000.0 ? fadeSampleRate : 8000.0;
     const auto step = (float) (numSamples / (rate * (seconds > 0.01f ? (double) seconds : 0.01)));
 
-    const float start = engine.fadeGain;
+    const float start = fadeGain;
     float end = start;
 
     if (start > target)
@@ -210,11 +202,18 @@ void OrvoSamplerAudioProcessor::applyOutputFade (juce::AudioBuffer<float>& buffe
         for (int c = 0; c < buffer.getNumChannels(); ++c)
             buffer.applyGainRamp (c, 0, numSamples, start, end);
 
-    engine.fadeGain = end;
-    engine.publishedFadeGain = end;
+    fadeGain = end;
+    publishedFadeGain = end;
 }
 
-void OrvoSamplerAudioProcessor::applySafetyLimiter (juce::AudioBuffer<float>& buffer) noexcept
+void OutputStages::renderMetronome (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    const auto& live = processor.generativeEngine.getLiveTemplate();
+    metronome.render (buffer, numSamples, processor.parameterMirror.parameterValue (ParamIDs::metronomeEnabled) >= 0.5f,
+                      processor.parameterMirror.parameterValue (ParamIDs::metronomeGain), live.tempoBpm, live.meterNumerator, live.meterDenominator);
+}
+
+void OutputStages::applySafetyLimiter (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int limited = juce::jmin (2, buffer.getNumChannels());
 
@@ -222,7 +221,7 @@ void OrvoSamplerAudioProcessor::applySafetyLimiter (juce::AudioBuffer<float>& bu
         limitChannel (buffer.getWritePointer (c), buffer.getNumSamples(), limiterGains[c]);
 }
 
-void OrvoSamplerAudioProcessor::limitChannel (float* samples, int numSamples, float& gain) noexcept
+void OutputStages::limitChannel (float* samples, int numSamples, float& gain) noexcept
 {
     float g = gain;
 
@@ -240,7 +239,7 @@ void OrvoSamplerAudioProcessor::limitChannel (float* samples, int numSamples, fl
 }
 
 //==============================================================================
-void OrvoSamplerAudioProcessor::capturePreviewNotes (juce::MidiBuffer& midi) noexcept
+void OutputStages::capturePreviewNotes (juce::MidiBuffer& midi) noexcept
 {
     if (keysPlayMode.load() == 0)
     {
@@ -301,7 +300,7 @@ void OrvoSamplerAudioProcessor::capturePreviewNotes (juce::MidiBuffer& midi) noe
     midi.swapWith (previewMidiScratch);
 }
 
-void OrvoSamplerAudioProcessor::renderPreviewTones (juce::AudioBuffer<float>& buffer) noexcept
+void OutputStages::renderPreviewTones (juce::AudioBuffer<float>& buffer) noexcept
 {
     if (! anyPreviewToneActive)
         return;
@@ -364,7 +363,7 @@ void OrvoSamplerAudioProcessor::renderPreviewTones (juce::AudioBuffer<float>& bu
     anyPreviewToneActive = stillActive;
 }
 
-void OrvoSamplerAudioProcessor::renderFilePreview (juce::AudioBuffer<float>& buffer) noexcept
+void OutputStages::renderFilePreview (juce::AudioBuffer<float>& buffer) noexcept
 {
     fileAuditioner.render (buffer);
 }

@@ -186,7 +186,7 @@ double AutomationRecording::automationRecordingNowBetweenBlocks (bool isPlaying,
 
 void AutomationRecording::recordAutomationMove (int target, float value)
 {
-    const bool isPlaying = processor.playing.load();
+    const bool isPlaying = processor.transport.isPlaying();
     const double clockMs = juce::Time::getMillisecondCounterHiRes();
 
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -295,7 +295,7 @@ void AutomationRecording::stopAutomationRecording()
     if (! automationRecordArmed.load())
         return;
 
-    const double now = automationRecordingNowBetweenBlocks (processor.playing.load(), juce::Time::getMillisecondCounterHiRes());
+    const double now = automationRecordingNowBetweenBlocks (processor.transport.isPlaying(), juce::Time::getMillisecondCounterHiRes());
     automationRecordArmed = false;
     automationDrainTimer.stopTimer();
 

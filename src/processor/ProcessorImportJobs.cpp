@@ -1,8 +1,7 @@
 #include "processor/OrvoSamplerAudioProcessor.h"
 
+#include "engine/MidiEmptyMeasures.h"
 #include "processor/ParamIDs.h"
-
-#include <cmath>
 
 // Filling a part from something other than an instrument file: a folder of samples mapped by the
 // sampler, or a Standard MIDI File parsed on the MIDI-import pool. Results come back on the
@@ -22,76 +21,40 @@ juce::String emptyMeasures (int count)
     return juce::String (count) + " empty measure" + (count != 1 ? "s" : "");
 }
 
-/** A measure number from a floored or ceiled quotient; a file with absurd times must not
-    overflow the conversion. */
-int measureNumber (double measures)
-{
-    return (int) juce::jlimit (-1.0e9, 1.0e9, measures);
-}
-
 /** Leading and trailing silence and the longest inner run of empty measures, as phrases. */
 juce::StringArray emptyMeasurePhrases (const ParsedMidiImport& import, int numerator, int denominator)
 {
     juce::StringArray phrases;
-    const double m = numerator * 4.0 / (denominator >= 2 ? denominator : 1);
+    const auto empty = MidiEmptyMeasures::of (import, numerator, denominator);
 
-    if (m <= 0.0 || import.notes.empty())
-        return phrases;
+    if (empty.leading > 0)
+        phrases.add ("starts with " + emptyMeasures (empty.leading));
 
-    constexpr double e = 0.0001;
-    const auto& first = import.notes.front();
-    const int leading = measureNumber (std::floor (first.startBeats / m + e));
-
-    double end = juce::jmax (first.startBeats + first.lengthBeats, 0.0);
-    int longestGap = 0;
-    int gapStart = 0;
-
-    for (size_t i = 1; i < import.notes.size(); ++i)
-    {
-        const auto& note = import.notes[i];
-        const int previousEndMeasure = measureNumber (std::ceil (end / m - e));
-        const int startMeasure = measureNumber (std::floor (note.startBeats / m + e));
-        const int gap = startMeasure - previousEndMeasure;
-
-        // Strictly greater, so the earliest of equally long gaps is the one named.
-        if (gap > longestGap)
-        {
-            longestGap = gap;
-            gapStart = previousEndMeasure + 1;
-        }
-
-        end = juce::jmax (end, note.startBeats + note.lengthBeats);
-    }
-
-    const int trailing = measureNumber (std::floor ((import.lengthBeats - end) / m + e));
-
-    if (leading > 0)
-        phrases.add ("starts with " + emptyMeasures (leading));
-
-    if (trailing > 0)
-        phrases.add ("ends with " + emptyMeasures (trailing));
+    if (empty.trailing > 0)
+        phrases.add ("ends with " + emptyMeasures (empty.trailing));
 
     // A single empty measure between phrases is ordinary music, not a second theme.
-    if (longestGap >= 2)
-        phrases.add ("has " + juce::String (longestGap) + " empty measures in a row from measure " + juce::String (gapStart));
+    if (empty.longestGap >= 2)
+        phrases.add ("has " + juce::String (empty.longestGap) + " empty measures in a row from measure "
+                     + juce::String (empty.longestGapStart));
 
     return phrases;
 }
 } // namespace
 
 //==============================================================================
-void OrvoSamplerAudioProcessor::loadInstrumentFromFolderAsync (const juce::File& folder, AutoMapper::PitchSource pitchSource,
+void LiveTemplate::loadInstrumentFromFolderAsync (const juce::File& folder, AutoMapper::PitchSource pitchSource,
                                                                AutoMapper::MappingMode mappingMode, InstrumentLoadCallback callback)
 {
-    if (generativeEngine.getLiveTemplate().parts.empty())
+    if (processor.generativeEngine.getLiveTemplate().parts.empty())
         addGenerativePart();
 
-    const int channel = generativeEngine.getLiveTemplate().parts.empty() ? 1 : getSelectedChannel();
+    const int channel = processor.generativeEngine.getLiveTemplate().parts.empty() ? 1 : getSelectedChannel();
     pathBeforeAutoMap = SamplerEngine::isValidChannel (channel) ? channelInstrumentFiles[(size_t) channel] : juce::String();
 
-    const std::weak_ptr<bool> alive = lifetimeToken;
+    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
 
-    samplerAsync.loadInstrumentFromFolderForChannelAsync (channel, folder, pitchSource, mappingMode,
+    processor.samplerAsync.loadInstrumentFromFolderForChannelAsync (channel, folder, pitchSource, mappingMode,
         [this, alive, channel, folder, callback]
         (bool ok, const juce::StringArray& notes, const juce::StringArray& warnings, const juce::String& error)
         {
@@ -104,7 +67,7 @@ void OrvoSamplerAudioProcessor::loadInstrumentFromFolderAsync (const juce::File&
                 // A mapped kit cannot be mapped again the same way from a step, so it records
                 // none, and older steps would refer to lanes that are gone.
                 if (syncDrumLanesToInstrument())
-                    undoHistory.clear();
+                    processor.undoHistory.clear();
             }
 
             if (callback != nullptr)
@@ -112,19 +75,19 @@ void OrvoSamplerAudioProcessor::loadInstrumentFromFolderAsync (const juce::File&
         });
 }
 
-void OrvoSamplerAudioProcessor::cancelAutoMapImport()
+void LiveTemplate::cancelAutoMapImport()
 {
-    const int channel = samplerEngine.lastAutoMappedChannel;
+    const int channel = processor.samplerEngine.lastAutoMappedChannel;
     const bool validChannel = SamplerEngine::isValidChannel (channel);
 
     if (validChannel)
-        samplerEngine.clearInstrumentForChannel (channel);
+        processor.samplerEngine.clearInstrumentForChannel (channel);
 
     // The whole record goes, its channel with it, so a second discard cannot clear a channel
     // that has been given another instrument since.
-    samplerEngine.lastAutoMappedInstrument.reset();
-    samplerEngine.lastAutoMapResults.clear();
-    samplerEngine.lastAutoMappedChannel = 0;
+    processor.samplerEngine.lastAutoMappedInstrument.reset();
+    processor.samplerEngine.lastAutoMapResults.clear();
+    processor.samplerEngine.lastAutoMappedChannel = 0;
 
     if (! validChannel)
         return;
@@ -139,32 +102,32 @@ void OrvoSamplerAudioProcessor::cancelAutoMapImport()
 
     // Only the part that owns the channel gets its instrument back; after the selection has moved
     // on, a reload would land in another part's channel.
-    const int selectedChannel = generativeEngine.getLiveTemplate().parts.empty() ? 1 : getSelectedChannel();
+    const int selectedChannel = processor.generativeEngine.getLiveTemplate().parts.empty() ? 1 : getSelectedChannel();
 
     if (channel != selectedChannel)
         return;
 
-    const std::weak_ptr<bool> alive = lifetimeToken;
+    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
 
     loadInstrumentAsync (juce::File (previous), [this, alive] (bool, const juce::StringArray&, const juce::StringArray&, const juce::String&)
     {
-        if (alive.lock() != nullptr && onHistoryChanged)
-            onHistoryChanged();
+        if (alive.lock() != nullptr && processor.onHistoryChanged)
+            processor.onHistoryChanged();
     });
 }
 
 //==============================================================================
-void OrvoSamplerAudioProcessor::loadImportedMidiAsync (const juce::File& file, MidiImportCallback callback)
+void LiveTemplate::loadImportedMidiAsync (const juce::File& file, MidiImportCallback callback)
 {
-    const bool hadPart = ! generativeEngine.getLiveTemplate().parts.empty();
-    const int partIndex = hadPart ? parameterMirror.getSelectedPartIndex() : 0;
+    const bool hadPart = ! processor.generativeEngine.getLiveTemplate().parts.empty();
+    const int partIndex = hadPart ? processor.parameterMirror.getSelectedPartIndex() : 0;
 
-    const auto quantise = (GenerativePart::MidiQuantize) (int) parameterMirror.parameterValue (ParamIDs::generativeMidiNoteLengthQuantize);
-    const bool melodyOnly = parameterMirror.parameterValue (ParamIDs::generativeMidiMelodyOnly) >= 0.5f;
-    const bool snapTriplets = parameterMirror.parameterValue (ParamIDs::generativeMidiSnapTriplets) >= 0.5f;
+    const auto quantise = (GenerativePart::MidiQuantize) (int) processor.parameterMirror.parameterValue (ParamIDs::generativeMidiNoteLengthQuantize);
+    const bool melodyOnly = processor.parameterMirror.parameterValue (ParamIDs::generativeMidiMelodyOnly) >= 0.5f;
+    const bool snapTriplets = processor.parameterMirror.parameterValue (ParamIDs::generativeMidiSnapTriplets) >= 0.5f;
 
     const int request = ++midiImportGeneration;
-    const std::weak_ptr<bool> alive = lifetimeToken;
+    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
 
     midiImportPool.addJob ([this, alive, file, quantise, melodyOnly, snapTriplets, request, partIndex, hadPart, callback]
     {
@@ -184,23 +147,23 @@ void OrvoSamplerAudioProcessor::loadImportedMidiAsync (const juce::File& file, M
                 return;
             }
 
-            const auto& templ = generativeEngine.getLiveTemplate();
+            const auto& templ = processor.generativeEngine.getLiveTemplate();
             const auto warnings = midiImportWarnings (file, *parsed, templ.meterNumerator, templ.meterDenominator);
 
             {
                 // The audio block replays the part's notes and moves its cursor in every block,
                 // and reads its kind to choose how it plays.
-                const ScopedProcessingSuspend suspend (*this);
-                auto& imports = generativeEngine.getMidiImports();
+                const ScopedProcessingSuspend suspend (processor);
+                auto& imports = processor.generativeEngine.getMidiImports();
 
                 if (partIndex < (int) imports.size())
                 {
                     auto& old = imports[(size_t) partIndex];
                     const bool restart = old.notes.empty() || parsed->notes.empty();
 
-                    if (partIndex < (int) generativeEngine.getNumPartStates())
+                    if (partIndex < (int) processor.generativeEngine.getNumPartStates())
                     {
-                        auto& cursor = generativeEngine.getPartState ((size_t) partIndex).midiNoteIndex;
+                        auto& cursor = processor.generativeEngine.getPartState ((size_t) partIndex).midiNoteIndex;
                         cursor = restart ? 0 : juce::jmin (cursor, (int64_t) parsed->notes.size() - 1);
                     }
 
@@ -208,7 +171,7 @@ void OrvoSamplerAudioProcessor::loadImportedMidiAsync (const juce::File& file, M
 
                     // Kind and file change together with the notes, so the part never names a
                     // file whose notes it does not play.
-                    auto& parts = generativeEngine.getLiveTemplate().parts;
+                    auto& parts = processor.generativeEngine.getLiveTemplate().parts;
 
                     if (hadPart && partIndex < (int) parts.size())
                     {
@@ -224,10 +187,10 @@ void OrvoSamplerAudioProcessor::loadImportedMidiAsync (const juce::File& file, M
     });
 }
 
-void OrvoSamplerAudioProcessor::replaceSelectedPartMidiAsync (const juce::File& file, MidiImportCallback callback)
+void LiveTemplate::replaceSelectedPartMidiAsync (const juce::File& file, MidiImportCallback callback)
 {
-    const auto& parts = generativeEngine.getLiveTemplate().parts;
-    const int index = parameterMirror.getSelectedPartIndex();
+    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
+    const int index = processor.parameterMirror.getSelectedPartIndex();
 
     if (parts.empty() || parts[(size_t) index].kind != GenerativePart::MidiImport)
     {
@@ -242,7 +205,7 @@ void OrvoSamplerAudioProcessor::replaceSelectedPartMidiAsync (const juce::File& 
     loadImportedMidiAsync (file, [this, index, previous, callback] (bool ok, const juce::String& error, const juce::String& warnings,
                                                                     int keyRoot, bool keyIsMinor)
     {
-        auto& partsNow = generativeEngine.getLiveTemplate().parts;
+        auto& partsNow = processor.generativeEngine.getLiveTemplate().parts;
 
         if (! ok && previous.getFullPathName().isNotEmpty() && index < (int) partsNow.size())
         {
@@ -250,7 +213,7 @@ void OrvoSamplerAudioProcessor::replaceSelectedPartMidiAsync (const juce::File& 
 
             if (part.kind != GenerativePart::MidiImport || part.importedMidi != previous)
             {
-                const ScopedProcessingSuspend suspend (*this);
+                const ScopedProcessingSuspend suspend (processor);
                 part.kind = GenerativePart::MidiImport;
                 part.importedMidi = previous;
             }
@@ -261,15 +224,16 @@ void OrvoSamplerAudioProcessor::replaceSelectedPartMidiAsync (const juce::File& 
     });
 }
 
-void OrvoSamplerAudioProcessor::supersedePendingJobs()
+void LiveTemplate::supersedePendingJobs()
 {
     // Each result checks its request number against the latest before it touches anything, so a
     // new number is all it takes: nothing of the old requests lands and none of them calls back.
-    samplerAsync.supersedePendingLoads();
+    processor.samplerAsync.supersedePendingLoads();
     ++midiImportGeneration;
+    ++jobGeneration;
 }
 
-juce::String OrvoSamplerAudioProcessor::midiImportWarnings (const juce::File& file, const ParsedMidiImport& import,
+juce::String LiveTemplate::midiImportWarnings (const juce::File& file, const ParsedMidiImport& import,
                                                             int meterNumerator, int meterDenominator)
 {
     const auto quotedName = "\"" + file.getFileNameWithoutExtension() + "\" ";

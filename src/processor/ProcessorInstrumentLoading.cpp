@@ -18,15 +18,15 @@ bool isReloadableInstrumentFile (const juce::String& path)
 }
 } // namespace
 
-void OrvoSamplerAudioProcessor::loadInstrumentAsync (const juce::File& file, InstrumentLoadCallback callback)
+void LiveTemplate::loadInstrumentAsync (const juce::File& file, InstrumentLoadCallback callback)
 {
-    if (generativeEngine.getLiveTemplate().parts.empty())
+    if (processor.generativeEngine.getLiveTemplate().parts.empty())
         addGenerativePart();
 
-    const auto& parts = generativeEngine.getLiveTemplate().parts;
+    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
     const bool hasPart = ! parts.empty();
     const int channel = hasPart ? getSelectedChannel() : 1;
-    const int partIndex = hasPart ? parameterMirror.getSelectedPartIndex() : 0;
+    const int partIndex = hasPart ? processor.parameterMirror.getSelectedPartIndex() : 0;
 
     const auto previousPath = SamplerEngine::isValidChannel (channel) ? channelInstrumentFiles[(size_t) channel] : juce::String();
     std::vector<DrumLane> previousLanes;
@@ -34,9 +34,9 @@ void OrvoSamplerAudioProcessor::loadInstrumentAsync (const juce::File& file, Ins
     if (hasPart && parts[(size_t) partIndex].kind == GenerativePart::Drum)
         previousLanes = parts[(size_t) partIndex].drumLanes;
 
-    const std::weak_ptr<bool> alive = lifetimeToken;
+    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
 
-    samplerAsync.loadInstrumentForChannelAsync (channel, file,
+    processor.samplerAsync.loadInstrumentForChannelAsync (channel, file,
         [this, alive, channel, partIndex, file, previousPath, previousLanes, callback]
         (bool ok, const juce::StringArray& notes, const juce::StringArray& warnings, const juce::String& error)
         {
@@ -55,16 +55,16 @@ void OrvoSamplerAudioProcessor::loadInstrumentAsync (const juce::File& file, Ins
                     {
                         // Without the old kit's file there is nothing an undo could bring back,
                         // and older steps would refer to lanes that no longer exist.
-                        undoHistory.clear();
+                        processor.undoHistory.clear();
                     }
                     else
                     {
-                        const auto& partsNow = generativeEngine.getLiveTemplate().parts;
+                        const auto& partsNow = processor.generativeEngine.getLiveTemplate().parts;
                         const int index = juce::jlimit (0, juce::jmax (0, (int) partsNow.size() - 1), partIndex);
                         auto newLanes = index < (int) partsNow.size() ? partsNow[(size_t) index].drumLanes : std::vector<DrumLane>();
                         const juce::File previousFile (previousPath);
 
-                        undoHistory.pushCustomAction ("Change Drum Kit",
+                        processor.undoHistory.pushCustomAction ("Change Drum Kit",
                             [this, partIndex, channel, previousFile, previousLanes] { restoreDrumKit (partIndex, channel, previousFile, previousLanes); },
                             [this, partIndex, channel, file, newLanes] { restoreDrumKit (partIndex, channel, file, newLanes); });
                     }
@@ -76,11 +76,11 @@ void OrvoSamplerAudioProcessor::loadInstrumentAsync (const juce::File& file, Ins
         });
 }
 
-void OrvoSamplerAudioProcessor::restoreDrumKit (int partIndex, int channel, const juce::File& file, std::vector<DrumLane> lanes)
+void LiveTemplate::restoreDrumKit (int partIndex, int channel, const juce::File& file, std::vector<DrumLane> lanes)
 {
-    const std::weak_ptr<bool> alive = lifetimeToken;
+    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
 
-    samplerAsync.loadInstrumentForChannelAsync (channel, file,
+    processor.samplerAsync.loadInstrumentForChannelAsync (channel, file,
         [this, alive, partIndex, channel, file, lanes] (bool ok, const juce::StringArray&, const juce::StringArray&, const juce::String&)
         {
             if (! ok || alive.lock() == nullptr)
@@ -92,7 +92,7 @@ void OrvoSamplerAudioProcessor::restoreDrumKit (int partIndex, int channel, cons
             // The part may have been removed since the step was recorded; the kit still returns.
             setDrumLanes (partIndex, lanes);
 
-            if (onHistoryChanged)
-                onHistoryChanged();
+            if (processor.onHistoryChanged)
+                processor.onHistoryChanged();
         });
 }

@@ -96,7 +96,7 @@ juce::String NamedStates::applyTemplateState (const GenerativeTemplate::Template
         }
         else
         {
-            processor.setKeyAndScaleTogether (state.key, (int) state.mode);
+            processor.liveTemplate.setKeyAndScaleTogether (state.key, (int) state.mode);
         }
     }
 
@@ -186,7 +186,7 @@ juce::String NamedStates::applyTemplateState (const GenerativeTemplate::Template
         measure = planDecidesKey (state) ? 1 : 0;
 
     if (restartAtStateMeasure && measure != 0)
-        processor.restartWhilePlaying (measure);
+        processor.transport.restartWhilePlaying (measure);
 
     return {};
 }
@@ -197,7 +197,7 @@ GenerativeTemplate::TemplateState NamedStates::captureLiveState (const juce::Str
     const auto& engine = processor.generativeEngine;
 
     // The audio block writes the selected part, the tempo and the meter while this reads.
-    const auto t = processor.copyLiveTemplate();
+    const auto t = processor.liveTemplate.copyLiveTemplate();
 
     TemplateState state;
     state.name = name;

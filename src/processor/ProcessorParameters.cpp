@@ -238,7 +238,7 @@ void PartParameterMirror::updateEngineParameters() noexcept
     const auto& v = parameterValueTable;
 
     processor.samplerEngine.masterGainLinear.store (PolySynth::gainForDb (v.masterGain.get()));
-    processor.samplerEngine.trimGainLinear.store (PolySynth::gainForDb (templ.loudnessTrimDb));
+    processor.output.setTrimGainLinear (PolySynth::gainForDb (templ.loudnessTrimDb));
 
     // The message thread holds this lock while it fills the parameters from a part; writing the
     // parameters back then would store a mix of the old part and the new one.
@@ -252,10 +252,10 @@ void PartParameterMirror::updateEngineParameters() noexcept
         processor.generativeEngine.setKey (choiceOf (v.generativeKeyRoot.get(), numPitchClasses),
                                            (GenerativeTemplate::Mode) choiceOf (v.generativeKeyMode.get(), numModes));
 
-    const double tempo = processor.followHostTempo.load() ? processor.hostTempo.load() : (double) v.generativeTempo.get();
+    const double tempo = processor.transport.isFollowingHostTempo() ? processor.transport.getHostTempo() : (double) v.generativeTempo.get();
     templ.tempoBpm = ! (tempo >= 20.0) ? 20.0 : juce::jmin (300.0, tempo);
 
-    const auto meter = processor.hostMeterValid.load() ? Tables::Meter { processor.hostNumerator.load(), processor.hostDenominator.load() }
+    const auto meter = processor.transport.isHostMeterValid() ? Tables::Meter { processor.transport.getHostNumerator(), processor.transport.getHostDenominator() }
                                                        : Tables::meterOptions[choiceOf (v.generativeMeter.get(), Tables::numMeters)];
     templ.meterNumerator = meter.numerator < 2 ? 1 : meter.numerator;
     templ.meterDenominator = meter.denominator < 2 ? 1 : meter.denominator;

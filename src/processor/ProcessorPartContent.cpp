@@ -74,42 +74,42 @@ std::array<int, N> clampedWeights (const std::array<int, N>& weights)
 } // namespace
 
 //==============================================================================
-bool OrvoSamplerAudioProcessor::addGenerativePart()
+bool LiveTemplate::addGenerativePart()
 {
-    const ScopedProcessingSuspend suspend (*this);
-    auto& parts = generativeEngine.getLiveTemplate().parts;
+    const ScopedProcessingSuspend suspend (processor);
+    auto& parts = processor.generativeEngine.getLiveTemplate().parts;
     const int newChannel = (int) parts.size() + 1;
 
     // Voices left on the channel from an earlier template would otherwise be cut off hard.
-    samplerEngine.declickStopVoicesForChannel (newChannel);
+    processor.samplerEngine.declickStopVoicesForChannel (newChannel);
 
-    if (! generativeEngine.addPart())
+    if (! processor.generativeEngine.addPart())
         return false;
 
-    undoHistory.clear();
+    processor.undoHistory.clear();
 
     // A new part starts silent rather than with whatever an earlier template left on its channel.
-    samplerEngine.clearInstrumentForChannel (newChannel);
+    processor.samplerEngine.clearInstrumentForChannel (newChannel);
 
     if (SamplerEngine::isValidChannel (newChannel))
         channelInstrumentFiles[(size_t) newChannel] = {};
 
-    parameterMirror.selectGenerativePartAndLoad ((int) parts.size() - 1);
+    processor.parameterMirror.selectGenerativePartAndLoad ((int) parts.size() - 1);
     return true;
 }
 
-void OrvoSamplerAudioProcessor::setDrumLanes (int partIndex, std::vector<DrumLane> lanes)
+void LiveTemplate::setDrumLanes (int partIndex, std::vector<DrumLane> lanes)
 {
-    const ScopedProcessingSuspend suspend (*this);
-    auto& parts = generativeEngine.getLiveTemplate().parts;
+    const ScopedProcessingSuspend suspend (processor);
+    auto& parts = processor.generativeEngine.getLiveTemplate().parts;
 
     if (partIndex >= 0 && partIndex < (int) parts.size())
         parts[(size_t) partIndex].drumLanes = std::move (lanes);
 }
 
-bool OrvoSamplerAudioProcessor::setPartRules (int partIndex, const PartRules& rules)
+bool LiveTemplate::setPartRules (int partIndex, const PartRules& rules)
 {
-    auto& templ = generativeEngine.getLiveTemplate();
+    auto& templ = processor.generativeEngine.getLiveTemplate();
 
     if (partIndex < 0 || partIndex >= (int) templ.parts.size()
         || templ.parts[(size_t) partIndex].kind != GenerativePart::Generative)
@@ -123,7 +123,7 @@ bool OrvoSamplerAudioProcessor::setPartRules (int partIndex, const PartRules& ru
 
     // The audio block draws from these tables without suspension; holding its callback lock for
     // the copy means no decision ever reads a table half old and half new, and no block is lost.
-    const juce::ScopedLock sl (getCallbackLock());
+    const juce::ScopedLock sl (processor.getCallbackLock());
     auto& part = templ.parts[(size_t) partIndex];
     part.scaleRule = scale;
     part.scaleRuleIsDefault = scaleIsDefault;
@@ -134,7 +134,7 @@ bool OrvoSamplerAudioProcessor::setPartRules (int partIndex, const PartRules& ru
 }
 
 //==============================================================================
-std::vector<DrumLane> OrvoSamplerAudioProcessor::drumLanesForKit (const std::vector<DrumLane>& existing,
+std::vector<DrumLane> LiveTemplate::drumLanesForKit (const std::vector<DrumLane>& existing,
                                                                   const std::vector<int>& kitKeys)
 {
     std::vector<DrumLane> lanes;
@@ -150,14 +150,14 @@ std::vector<DrumLane> OrvoSamplerAudioProcessor::drumLanesForKit (const std::vec
     return lanes;
 }
 
-bool OrvoSamplerAudioProcessor::syncDrumLanesToInstrument()
+bool LiveTemplate::syncDrumLanesToInstrument()
 {
-    const auto& parts = generativeEngine.getLiveTemplate().parts;
+    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
 
     if (parts.empty())
         return false;
 
-    const int partIndex = parameterMirror.getSelectedPartIndex();
+    const int partIndex = processor.parameterMirror.getSelectedPartIndex();
     const auto& part = parts[(size_t) partIndex];
     const int channel = part.midiChannel;
 
@@ -166,9 +166,9 @@ bool OrvoSamplerAudioProcessor::syncDrumLanesToInstrument()
 
     std::array<bool, 128> kitKey {};
 
-    for (int i = 0; i < samplerEngine.synth.getNumSounds(); ++i)
+    for (int i = 0; i < processor.samplerEngine.synth.getNumSounds(); ++i)
     {
-        const auto sound = samplerEngine.synth.getSound (i);
+        const auto sound = processor.samplerEngine.synth.getSound (i);
         const auto* samplerSound = dynamic_cast<const SamplerSound*> (sound.get());
 
         if (samplerSound == nullptr || samplerSound->midiChannel != channel)
@@ -205,22 +205,22 @@ bool OrvoSamplerAudioProcessor::syncDrumLanesToInstrument()
     return true;
 }
 
-void OrvoSamplerAudioProcessor::snapPartRangeToInstrument()
+void LiveTemplate::snapPartRangeToInstrument()
 {
-    const auto& parts = generativeEngine.getLiveTemplate().parts;
+    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
 
     if (parts.empty())
         return;
 
-    const auto& part = parts[(size_t) parameterMirror.getSelectedPartIndex()];
+    const auto& part = parts[(size_t) processor.parameterMirror.getSelectedPartIndex()];
     const int channel = part.midiChannel;
 
     if (part.kind == GenerativePart::MidiImport || ! part.rangeFollowsInstrument || ! SamplerEngine::isValidChannel (channel))
         return;
 
     const auto ch = (size_t) channel;
-    int low = samplerEngine.channels[ch].instrumentRangeLow;
-    int high = samplerEngine.channels[ch].instrumentRangeHigh;
+    int low = processor.samplerEngine.channels[ch].instrumentRangeLow;
+    int high = processor.samplerEngine.channels[ch].instrumentRangeHigh;
 
     // Without a declared range the zones on the channel tell what the instrument covers.
     if (low < 0 || high < low)
@@ -229,9 +229,9 @@ void OrvoSamplerAudioProcessor::snapPartRangeToInstrument()
         high = 0;
         bool anySound = false;
 
-        for (int i = 0; i < samplerEngine.synth.getNumSounds(); ++i)
+        for (int i = 0; i < processor.samplerEngine.synth.getNumSounds(); ++i)
         {
-            const auto sound = samplerEngine.synth.getSound (i);
+            const auto sound = processor.samplerEngine.synth.getSound (i);
             const auto* samplerSound = dynamic_cast<const SamplerSound*> (sound.get());
 
             if (samplerSound == nullptr || samplerSound->midiChannel != channel)
@@ -250,12 +250,12 @@ void OrvoSamplerAudioProcessor::snapPartRangeToInstrument()
     if (low <= 0 && high >= 127)
         return;
 
-    parameterMirror.writeParameter (ParamIDs::generativePitchRangeLow, (float) low);
-    parameterMirror.writeParameter (ParamIDs::generativePitchRangeHigh, (float) high);
+    processor.parameterMirror.writeParameter (ParamIDs::generativePitchRangeLow, (float) low);
+    processor.parameterMirror.writeParameter (ParamIDs::generativePitchRangeHigh, (float) high);
 }
 
-int OrvoSamplerAudioProcessor::getSelectedChannel() const
+int LiveTemplate::getSelectedChannel() const
 {
-    const auto& parts = generativeEngine.getLiveTemplate().parts;
-    return parts.empty() ? 1 : parts[(size_t) parameterMirror.getSelectedPartIndex()].midiChannel;
+    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
+    return parts.empty() ? 1 : parts[(size_t) processor.parameterMirror.getSelectedPartIndex()].midiChannel;
 }

@@ -32,9 +32,9 @@ void permute (Sequence& items, const std::vector<int>& order)
 }
 } // namespace
 
-bool OrvoSamplerAudioProcessor::applyPartOrder (const std::vector<int>& order)
+bool LiveTemplate::applyPartOrder (const std::vector<int>& order)
 {
-    auto& engine = generativeEngine;
+    auto& engine = processor.generativeEngine;
     auto& parts = engine.getLiveTemplate().parts;
     const int n = (int) parts.size();
 
@@ -42,7 +42,7 @@ bool OrvoSamplerAudioProcessor::applyPartOrder (const std::vector<int>& order)
         || n > GenerativeEngine::numFlags)
         return false;
 
-    const int selected = parameterMirror.getSelectedPartIndex();
+    const int selected = processor.parameterMirror.getSelectedPartIndex();
 
     std::vector<int> newIndexOf ((size_t) n, -1);
 
@@ -61,7 +61,7 @@ bool OrvoSamplerAudioProcessor::applyPartOrder (const std::vector<int>& order)
     // The selected part's level lives in its knob until the next block writes it back.
     auto liveVolumeOf = [&] (int k)
     {
-        return k == newIndexOf[(size_t) selected] ? parameterMirror.parameterValue (ParamIDs::generativePartGain) : parts[(size_t) k].gainDb;
+        return k == newIndexOf[(size_t) selected] ? processor.parameterMirror.parameterValue (ParamIDs::generativePartGain) : parts[(size_t) k].gainDb;
     };
 
     // Jobs still running were asked for the channels and part indices that change hands here.
@@ -91,10 +91,10 @@ bool OrvoSamplerAudioProcessor::applyPartOrder (const std::vector<int>& order)
         }
     };
 
-    for (auto& note : engine.pendingNoteOns)
+    for (auto& note : engine.getPendingNoteOns())
         moveNote (note);
 
-    for (auto& note : engine.pendingNoteOffs)
+    for (auto& note : engine.getPendingNoteOffs())
         moveNote (note);
 
     // A state captured with fewer parts than there are now holds settings only for those; the
@@ -127,7 +127,7 @@ bool OrvoSamplerAudioProcessor::applyPartOrder (const std::vector<int>& order)
     for (int from = 0; from < n; ++from)
         newChannelOf[(size_t) from + 1] = newIndexOf[(size_t) from] + 1;
 
-    samplerEngine.moveChannels (newChannelOf);
+    processor.samplerEngine.moveChannels (newChannelOf);
 
     const auto oldPaths = channelInstrumentFiles;
     const auto oldMissing = channelMissingInstrumentFiles;
@@ -139,25 +139,25 @@ bool OrvoSamplerAudioProcessor::applyPartOrder (const std::vector<int>& order)
         channelMissingInstrumentFiles[to] = oldMissing[(size_t) from + 1];
     }
 
-    namedStates.followPartOrder (newIndexOf);
+    processor.namedStates.followPartOrder (newIndexOf);
 
-    undoHistory.clear();
-    parameterMirror.selectGenerativePartAndLoad (newIndexOf[(size_t) selected]);
+    processor.undoHistory.clear();
+    processor.parameterMirror.selectGenerativePartAndLoad (newIndexOf[(size_t) selected]);
     return true;
 }
 
-void OrvoSamplerAudioProcessor::moveGenerativePart (int from, int to)
+void LiveTemplate::moveGenerativePart (int from, int to)
 {
-    const ScopedProcessingSuspend suspend (*this);
-    const PartParameterMirror::ScopedLoadLock sl (parameterMirror);
-    const int n = (int) generativeEngine.getLiveTemplate().parts.size();
+    const ScopedProcessingSuspend suspend (processor);
+    const PartParameterMirror::ScopedLoadLock sl (processor.parameterMirror);
+    const int n = (int) processor.generativeEngine.getLiveTemplate().parts.size();
 
     if (from < 1 || from > n || to < 1 || to > n || from == to)
         return;
 
     // Every voice changes channel with its part; fading them out avoids a click when they stop.
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
-        samplerEngine.declickStopVoicesForChannel (channel);
+        processor.samplerEngine.declickStopVoicesForChannel (channel);
 
     std::vector<int> order;
 
@@ -168,10 +168,10 @@ void OrvoSamplerAudioProcessor::moveGenerativePart (int from, int to)
     order.insert (order.begin() + (to - 1), from - 1);
 
     if (applyPartOrder (order))
-        parameterMirror.selectGenerativePartAndLoad (to - 1);
+        processor.parameterMirror.selectGenerativePartAndLoad (to - 1);
 }
 
-juce::Colour OrvoSamplerAudioProcessor::colourForPart (int index)
+juce::Colour LiveTemplate::colourForPart (int index)
 {
     if (index <= 3)
         return fixedColours[juce::jmax (index, 0)];

@@ -236,29 +236,29 @@ void OrvoSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
     {
-        const auto& path = channelInstrumentFiles[(size_t) channel];
+        const auto path = liveTemplate.getChannelInstrumentFile (channel);
 
         if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).exists())
             xml->setAttribute (instrumentPathAttribute (channel), path);
     }
 
-    xml->setAttribute (recentTemplatesAttribute, recentTemplates.toString());
-    xml->setAttribute (recentInstrumentsAttribute, recentInstruments.toString());
-    xml->setAttribute (tempoBlinkAttribute, tempoBlink.load() ? 1 : 0);
-    xml->setAttribute (templateFadeAttribute, (double) templateFade.load());
-    xml->setAttribute (useTemplateTempoAttribute, useTemplateTempo.load() ? 1 : 0);
-    xml->setAttribute (tempoAtChoiceAttribute, tempoAtChoice.load());
+    xml->setAttribute (recentTemplatesAttribute, liveTemplate.getRecentTemplates().toString());
+    xml->setAttribute (recentInstrumentsAttribute, liveTemplate.getRecentInstruments().toString());
+    xml->setAttribute (tempoBlinkAttribute, transport.isTempoBlinkOn() ? 1 : 0);
+    xml->setAttribute (templateFadeAttribute, (double) output.getTemplateFade());
+    xml->setAttribute (useTemplateTempoAttribute, transport.isUsingTemplateTempo() ? 1 : 0);
+    xml->setAttribute (tempoAtChoiceAttribute, transport.getTempoAtChoice());
 
     // The bytes a template file of the snapshot would hold, made in memory.
-    const auto snapshot = buildLiveTemplateSnapshot();
+    const auto snapshot = liveTemplate.buildLiveTemplateSnapshot();
     const auto templateText = juce::JSON::toString (snapshot.toJsonVar(), false);
     const auto utf8 = templateText.toUTF8();
     const juce::MemoryBlock templateBytes (utf8.getAddress(), utf8.sizeInBytes() - 1);
     xml->setAttribute (templateLockedAttribute, templateBytes.toBase64Encoding());
     xml->setAttribute (templateNameAttribute, snapshot.name);
 
-    if (currentTemplateFile.isNotEmpty())
-        xml->setAttribute (currentTemplateFileAttribute, currentTemplateFile);
+    if (liveTemplate.getCurrentTemplateFile().isNotEmpty())
+        xml->setAttribute (currentTemplateFileAttribute, liveTemplate.getCurrentTemplateFile());
 
     const int flagCount = juce::jmin ((int) generativeEngine.getLiveTemplate().parts.size(), (int) GenerativeEngine::numFlags);
     xml->setAttribute (mutedPartsAttribute, joinedFlagIndices ([this] (int i) { return generativeEngine.isPartMuted (i); }, flagCount));
@@ -278,7 +278,7 @@ void OrvoSamplerAudioProcessor::setStateInformation (const void* data, int sizeI
     const ScopedProcessingSuspend suspend (*this);
 
     // Jobs still running were asked for the parts that the restored template replaces.
-    supersedePendingJobs();
+    liveTemplate.supersedePendingJobs();
 
     // The name was matched ignoring case; the tree keeps the parameter state's own spelling.
     xml->setTagName (parameters.state.getType().toString());
@@ -291,15 +291,13 @@ void OrvoSamplerAudioProcessor::setStateInformation (const void* data, int sizeI
     parameters.replaceState (tree);
     undoHistory.clear();
 
-    tempoBlink = xml->getBoolAttribute (tempoBlinkAttribute, true);
+    transport.setTempoBlink (xml->getBoolAttribute (tempoBlinkAttribute, true));
 
     const auto fade = xml->getDoubleAttribute (templateFadeAttribute, 1.0);
-    templateFade = (float) (std::isfinite (fade) ? juce::jlimit (0.0, maxTemplateFadeSeconds, fade) : 1.0);
-
-    useTemplateTempo = xml->getBoolAttribute (useTemplateTempoAttribute, false);
+    output.setTemplateFade ((float) (std::isfinite (fade) ? juce::jlimit (0.0, maxTemplateFadeSeconds, fade) : 1.0));
 
     const auto tempo = xml->getDoubleAttribute (tempoAtChoiceAttribute, 0.0);
-    tempoAtChoice = std::isfinite (tempo) ? tempo : 0.0;
+    transport.restoreTempoChoice (xml->getBoolAttribute (useTemplateTempoAttribute, false), std::isfinite (tempo) ? tempo : 0.0);
 
     if (! restoreStateTemplate (*xml))
     {
@@ -332,17 +330,17 @@ void OrvoSamplerAudioProcessor::setStateInformation (const void* data, int sizeI
             }
 
             if (loaded)
-                channelInstrumentFiles[(size_t) channel] = path;
+                liveTemplate.setChannelInstrumentFile (channel, path);
         }
     }
 
     if (xml->hasAttribute (recentTemplatesAttribute.toString()))
-        recentTemplates.restoreFromString (xml->getStringAttribute (recentTemplatesAttribute));
+        liveTemplate.getRecentTemplates().restoreFromString (xml->getStringAttribute (recentTemplatesAttribute));
 
     if (xml->hasAttribute (recentInstrumentsAttribute.toString()))
-        recentInstruments.restoreFromString (xml->getStringAttribute (recentInstrumentsAttribute));
+        liveTemplate.getRecentInstruments().restoreFromString (xml->getStringAttribute (recentInstrumentsAttribute));
 
-    markTemplateSaved();
+    liveTemplate.markTemplateSaved();
 }
 
 bool OrvoSamplerAudioProcessor::restoreStateTemplate (const juce::XmlElement& state)
@@ -384,12 +382,12 @@ bool OrvoSamplerAudioProcessor::restoreStateTemplate (const juce::XmlElement& st
     if (state.hasAttribute (templateNameAttribute.toString()))
         templ.name = state.getStringAttribute (templateNameAttribute);
 
-    currentTemplateFile = state.getStringAttribute (currentTemplateFileAttribute);
+    liveTemplate.setCurrentTemplateFile (state.getStringAttribute (currentTemplateFileAttribute));
 
-    if (currentTemplateFile.isEmpty() || ! juce::File::isAbsolutePath (currentTemplateFile)
-        || ! juce::File (currentTemplateFile).existsAsFile())
+    if (liveTemplate.getCurrentTemplateFile().isEmpty() || ! juce::File::isAbsolutePath (liveTemplate.getCurrentTemplateFile())
+        || ! juce::File (liveTemplate.getCurrentTemplateFile()).existsAsFile())
     {
-        currentTemplateFile = {};
+        liveTemplate.setCurrentTemplateFile ({});
 
         if (templ.name.isNotEmpty() && OrvoLibrary::isConfigured())
         {
@@ -399,7 +397,7 @@ bool OrvoSamplerAudioProcessor::restoreStateTemplate (const juce::XmlElement& st
             // A name with a separator, or one read as a home folder, would lead out of the
             // library; a later plain Save would write wherever it points.
             if (libraryTemplate.getParentDirectory() == templatesFolder && libraryTemplate.existsAsFile())
-                currentTemplateFile = libraryTemplate.getFullPathName();
+                liveTemplate.setCurrentTemplateFile (libraryTemplate.getFullPathName());
         }
     }
 
@@ -409,11 +407,11 @@ bool OrvoSamplerAudioProcessor::restoreStateTemplate (const juce::XmlElement& st
     for (int channel = (int) templ.parts.size() + 1; channel <= SamplerEngine::numChannels; ++channel)
     {
         samplerEngine.clearInstrumentForChannel (channel);
-        channelInstrumentFiles[(size_t) channel] = {};
+        liveTemplate.setChannelInstrumentFile (channel, {});
     }
 
-    clearChannelsOfPartsWithoutInstrument();
-    loadEachPartsOwnInstrument();
+    liveTemplate.clearChannelsOfPartsWithoutInstrument();
+    liveTemplate.loadEachPartsOwnInstrument();
 
     for (int part : listedFlagIndices (state.getStringAttribute (mutedPartsAttribute)))
     {

@@ -21,7 +21,7 @@ juce::String logTimeText (const juce::Time& time)
 }
 } // namespace
 
-void OrvoSamplerAudioProcessor::checkTemplateDifferences()
+void LiveTemplate::checkTemplateDifferences()
 {
     if (templateDiffLogged || ! templateDiffMarkerFile.existsAsFile() || ! isTemplateDirty())
         return;

@@ -168,53 +168,53 @@ void clearEffectTails (OrvoSamplerAudioProcessor& processor)
 /** Everything still under way for the parts of the template being replaced: pending jobs would
     land in the new template's parts and channels, and discarding an auto-map would clear a new
     part's channel and load the old instrument back into it. */
-void forgetWorkOfTheOldParts (OrvoSamplerAudioProcessor& processor)
+void forgetWorkOfTheOldParts (OrvoSamplerAudioProcessor& processor, juce::String& pathBeforeAutoMap)
 {
-    processor.supersedePendingJobs();
+    processor.liveTemplate.supersedePendingJobs();
 
     processor.samplerEngine.lastAutoMappedInstrument.reset();
     processor.samplerEngine.lastAutoMapResults.clear();
     processor.samplerEngine.lastAutoMappedChannel = 0;
-    processor.pathBeforeAutoMap = {};
+    pathBeforeAutoMap = {};
 }
 } // namespace
 
 //==============================================================================
-bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, juce::String& error, bool addToRecents)
+bool LiveTemplate::loadGenerativeTemplate (const juce::File& file, juce::String& error, bool addToRecents)
 {
-    const ScopedProcessingSuspend suspend (*this);
+    const ScopedProcessingSuspend suspend (processor);
 
-    if (! generativeEngine.loadTemplate (file, error))
+    if (! processor.generativeEngine.loadTemplate (file, error))
         return false;
 
-    forgetWorkOfTheOldParts (*this);
+    forgetWorkOfTheOldParts (processor, pathBeforeAutoMap);
 
     currentTemplateFile = file.getFullPathName();
-    preloadCache.touch (file);
-    namedStates.forgetRampsAndCurrentState();
-    undoHistory.clear();
+    processor.templatePreload.markPreloadUsed (file);
+    processor.namedStates.forgetRampsAndCurrentState();
+    processor.undoHistory.clear();
 
     // The old template's notes stop dead: their release tails would play over the new template.
-    samplerEngine.synth.allNotesOff (0, false);
+    processor.samplerEngine.synth.allNotesOff (0, false);
 
-    clearEffectTails (*this);
+    clearEffectTails (processor);
 
     if (addToRecents)
         recentTemplates.addFile (file);
 
-    if (playing.load())
-        metronome.position = generativeEngine.getRenderPosition();
+    if (processor.transport.isPlaying())
+        processor.output.moveMetronomeTo (processor.generativeEngine.getRenderPosition());
 
-    parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
-    parameterMirror.loadSelectedPartIntoParameters();
-    parameterMirror.loadTemplateWideParameters();
+    processor.parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
+    processor.parameterMirror.loadSelectedPartIntoParameters();
+    processor.parameterMirror.loadTemplateWideParameters();
 
     unmatchedFiles.clear();
     missingInstrumentFiles.clear();
     clearChannelsOfPartsWithoutInstrument();
     loadEachPartsOwnInstrument();
 
-    auto& live = generativeEngine.getLiveTemplate();
+    auto& live = processor.generativeEngine.getLiveTemplate();
 
     if (! live.states.empty())
     {
@@ -228,68 +228,62 @@ bool OrvoSamplerAudioProcessor::loadGenerativeTemplate (const juce::File& file, 
 
         // A copy: applying the state may change the live template's list of states.
         const auto state = first;
-        namedStates.applyTemplateState (state, 0.0, false, true);
+        processor.namedStates.applyTemplateState (state, 0.0, false, true);
     }
 
     templateKindKnown = true;
     return true;
 }
 
-void OrvoSamplerAudioProcessor::newGenerativeTemplate()
+void LiveTemplate::newGenerativeTemplate()
 {
-    const ScopedProcessingSuspend suspend (*this);
+    const ScopedProcessingSuspend suspend (processor);
 
-    namedStates.forgetRampsAndCurrentState();
+    processor.namedStates.forgetRampsAndCurrentState();
 
-    forgetWorkOfTheOldParts (*this);
-    generativeEngine.newBlankTemplate();
+    forgetWorkOfTheOldParts (processor, pathBeforeAutoMap);
+    processor.generativeEngine.newBlankTemplate();
 
     currentTemplateFile = {};
     templateKindKnown = false;
 
-    undoHistory.clear();
+    processor.undoHistory.clear();
 
-    clearEffectTails (*this);
+    clearEffectTails (processor);
 
-    // Processing is suspended, so no audio block runs or starts while the transport's own state is
-    // set back here; a pending Start or Stop must not revive playback or its countdown afterwards.
-    playing.store (false);
-    restartRequested.store (false);
-    allNotesOffRequested.store (false);
-    transportCommand.store (noCommand);
-    stopCountdownSeconds = -1.0;
+    processor.transport.stopForNewTemplate();
 
-    samplerEngine.synth.allNotesOff (0, false);
-    keyboardState.reset();
+    processor.samplerEngine.synth.allNotesOff (0, false);
+    processor.keyboardState.reset();
 
-    parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 0.0f);
-    parameterMirror.writeParameter (ParamIDs::generativeReverbFreeze, 0.0f);
-    parameterMirror.writeParameter (ParamIDs::masterGain, 0.0f);
-    parameterMirror.writeParameter (ParamIDs::generativeClockDiv, 2.0f);
-    parameterMirror.writeParameter (ParamIDs::generativeFilterCutoffAutomationChance, 0.0f);
-    parameterMirror.writeParameter (ParamIDs::generativeVolumeAutomationChance, 0.0f);
-    parameterMirror.writeParameter (ParamIDs::generativePanAutomationChance, 0.0f);
-    parameterMirror.writeParameter (ParamIDs::generativeFilterResonanceAutomationChance, 0.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 0.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeReverbFreeze, 0.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::masterGain, 0.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeClockDiv, 2.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeFilterCutoffAutomationChance, 0.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeVolumeAutomationChance, 0.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativePanAutomationChance, 0.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeFilterResonanceAutomationChance, 0.0f);
 
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
     {
-        samplerEngine.clearInstrumentForChannel (channel);
+        processor.samplerEngine.clearInstrumentForChannel (channel);
         channelInstrumentFiles[(size_t) channel] = {};
         channelMissingInstrumentFiles[(size_t) channel] = {};
     }
 
-    parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
-    parameterMirror.loadSelectedPartIntoParameters();
-    parameterMirror.loadTemplateWideParameters();
+    processor.parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
+    processor.parameterMirror.loadSelectedPartIntoParameters();
+    processor.parameterMirror.loadTemplateWideParameters();
 
-    parameterMirror.writeParameter (ParamIDs::generativeChordArpProbability, 0.0f);
+    processor.parameterMirror.writeParameter (ParamIDs::generativeChordArpProbability, 0.0f);
 
     unmatchedFiles.clear();
     missingInstrumentFiles.clear();
 }
 
 //==============================================================================
-bool OrvoSamplerAudioProcessor::saveGenerativeTemplateAs (const juce::File& file, juce::String& error)
+bool LiveTemplate::saveGenerativeTemplateAs (const juce::File& file, juce::String& error)
 {
     auto snapshot = buildLiveTemplateSnapshot();
 
@@ -320,7 +314,7 @@ bool OrvoSamplerAudioProcessor::saveGenerativeTemplateAs (const juce::File& file
     if (! snapshot.writeToJsonFile (target, error))
         return false;
 
-    auto& live = generativeEngine.getLiveTemplate();
+    auto& live = processor.generativeEngine.getLiveTemplate();
     live.name = name;
 
     for (const auto& part : snapshot.parts)
@@ -339,21 +333,21 @@ bool OrvoSamplerAudioProcessor::saveGenerativeTemplateAs (const juce::File& file
     return true;
 }
 
-void OrvoSamplerAudioProcessor::markTemplateSaved()
+void LiveTemplate::markTemplateSaved()
 {
     {
         // The audio block runs the same push; the two must never write the live template at once.
-        const ScopedProcessingSuspend suspend (*this);
-        parameterMirror.updateEngineParameters();
+        const ScopedProcessingSuspend suspend (processor);
+        processor.parameterMirror.updateEngineParameters();
     }
 
     savedTemplateJson = templateJsonText (buildLiveTemplateSnapshot());
     templateDiffLogged = false;
 }
 
-bool OrvoSamplerAudioProcessor::isTemplateDirty() const
+bool LiveTemplate::isTemplateDirty() const
 {
-    if (! generativeEngine.isTemplateLoaded())
+    if (! processor.generativeEngine.isTemplateLoaded())
         return false;
 
     const auto current = templateJsonText (buildLiveTemplateSnapshot());
@@ -362,18 +356,18 @@ bool OrvoSamplerAudioProcessor::isTemplateDirty() const
         && ! GenerativeTemplate::jsonEquivalent (juce::JSON::parse (current), juce::JSON::parse (savedTemplateJson)))
         return true;
 
-    const auto& live = generativeEngine.getLiveTemplate();
+    const auto& live = processor.generativeEngine.getLiveTemplate();
 
     // While a state fades in, its ramps are still on their way: judging the parts now would call
     // the recall itself a change.
-    if (live.states.empty() || namedStates.hasRunningRamps() || namedStates.getCurrentTemplateStateName().isEmpty())
+    if (live.states.empty() || processor.namedStates.hasRunningRamps() || processor.namedStates.getCurrentTemplateStateName().isEmpty())
         return false;
 
-    const auto wanted = namedStates.getCurrentTemplateStateName();
+    const auto wanted = processor.namedStates.getCurrentTemplateStateName();
 
     for (const auto& state : live.states)
         if (state.name.equalsIgnoreCase (wanted))
-            return driftedFromState (namedStates.captureLiveState (state.name), state);
+            return driftedFromState (processor.namedStates.captureLiveState (state.name), state);
 
     return false;
 }

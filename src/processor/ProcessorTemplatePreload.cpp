@@ -11,12 +11,8 @@
 
 #include <algorithm>
 
-namespace
-{
-using PreparedSounds = SamplerEngineAsync::PreparedSounds;
-
 /** One instrument a preload has to decode. */
-struct Need
+struct TemplatePreload::Need
 {
     juce::String instrumentPath;
     int64_t modificationTimeMs = 0;
@@ -27,7 +23,7 @@ struct Need
 };
 
 /** The state one running preload shares between its decode callbacks. */
-struct PreloadRun
+struct TemplatePreload::PreloadRun
 {
     TemplatePreloadCache::Entry entry;
     juce::String key;
@@ -38,13 +34,14 @@ struct PreloadRun
     double startMs = 0.0;
 };
 
-/** Two preloads waiting for the same instrument on the same channel and keys share one decode. */
-juce::String decodeKeyOf (const Need& need)
+juce::String TemplatePreload::decodeKeyOf (const Need& need)
 {
     return need.instrumentPath + "|" + juce::String (need.channel) + "|" + juce::String (need.lowKey) + "-"
            + juce::String (need.highKey);
 }
 
+namespace
+{
 juce::String linePrefix (const juce::String& name)
 {
     return "ORVO preload \"" + name + "\"";
@@ -54,14 +51,15 @@ juce::int64 millisecondsSince (double startMs)
 {
     return (juce::int64) (juce::Time::getMillisecondCounterHiRes() - startMs);
 }
+} // namespace
 
-/** Calls every onProgress of the template's listeners. The list is copied first: a listener may
-    start or join preloads and so change the listener map while it runs. */
-void notifyProgress (OrvoSamplerAudioProcessor& processor, const juce::String& key, float progress)
+// The list is copied first: a listener may start or join preloads and so change the listener map
+// while it runs.
+void TemplatePreload::notifyProgress (const juce::String& key, float progress)
 {
-    const auto found = processor.preloadListeners.find (key);
+    const auto found = preloadListeners.find (key);
 
-    if (found == processor.preloadListeners.end())
+    if (found == preloadListeners.end())
         return;
 
     const auto listeners = found->second;
@@ -71,47 +69,46 @@ void notifyProgress (OrvoSamplerAudioProcessor& processor, const juce::String& k
             listener.onProgress (progress);
 }
 
-/** One instrument of a preload has come back, decoded or not; the last one ends the preload. */
-void completeNeed (OrvoSamplerAudioProcessor& processor, PreloadRun& run, const Need& need,
-                   std::shared_ptr<PreparedSounds> sounds, const juce::String& error)
+void TemplatePreload::completeNeed (PreloadRun& run, const Need& need, std::shared_ptr<PreparedSounds> sounds,
+                                    const juce::String& error)
 {
     const juce::File instrument (need.instrumentPath);
 
     if (sounds != nullptr)
         run.entry.items.push_back ({ instrument, need.modificationTimeMs, need.channel, std::move (sounds) });
     else
-        processor.lastOscProblem = "/orvo/template/preload: \"" + run.name + "\" uses " + instrument.getFileName()
-                                   + ", which could not be loaded (" + error + ")";
+        processor.remoteControl.setLastProblem ("/orvo/template/preload: \"" + run.name + "\" uses " + instrument.getFileName()
+                                   + ", which could not be loaded (" + error + ")");
 
     --run.remaining;
     run.doneWeight += need.weight;
 
     if (run.remaining > 0)
     {
-        notifyProgress (processor, run.key, (float) (run.doneWeight / run.totalWeight));
+        notifyProgress (run.key, (float) (run.doneWeight / run.totalWeight));
         return;
     }
 
     const auto prefix = linePrefix (run.name);
-    processor.logPreloadTiming (prefix + ": all decoded after " + juce::String (millisecondsSince (run.startMs)) + " ms");
-    processor.logPreloadTiming (prefix + ": stages in ms: read " + juce::String (SamplerSound::stageReadUs.load() / 1000)
-                                + ", decode " + juce::String (SamplerSound::stageDecodeUs.load() / 1000)
-                                + ", convert " + juce::String (SamplerSound::stageConvertUs.load() / 1000)
-                                + "; zones decoded " + juce::String (SamplerSound::stageDecodedZones.load())
-                                + ", shared " + juce::String (SamplerSound::stageSharedZones.load()));
+    logPreloadTiming (prefix + ": all decoded after " + juce::String (millisecondsSince (run.startMs)) + " ms");
+    logPreloadTiming (prefix + ": stages in ms: read " + juce::String (SamplerSound::stageReadUs.load() / 1000)
+                      + ", decode " + juce::String (SamplerSound::stageDecodeUs.load() / 1000)
+                      + ", convert " + juce::String (SamplerSound::stageConvertUs.load() / 1000)
+                      + "; zones decoded " + juce::String (SamplerSound::stageDecodedZones.load())
+                      + ", shared " + juce::String (SamplerSound::stageSharedZones.load()));
 
-    processor.preloadsInProgress.erase (run.key);
-    const bool cancelled = processor.cancelledPreloads.erase (run.key) > 0;
+    preloadsInProgress.erase (run.key);
+    const bool cancelled = cancelledPreloads.erase (run.key) > 0;
 
     if (! cancelled)
-        processor.preloadCache.add (std::move (run.entry));
+        preloadCache.add (std::move (run.entry));
 
-    std::vector<OrvoSamplerAudioProcessor::PreloadListener> listeners;
+    std::vector<PreloadListener> listeners;
 
-    if (const auto found = processor.preloadListeners.find (run.key); found != processor.preloadListeners.end())
+    if (const auto found = preloadListeners.find (run.key); found != preloadListeners.end())
     {
         listeners = std::move (found->second);
-        processor.preloadListeners.erase (found);
+        preloadListeners.erase (found);
     }
 
     // A cancelled preload's listeners are dropped unheard, and its sounds go with the last holder.
@@ -120,11 +117,10 @@ void completeNeed (OrvoSamplerAudioProcessor& processor, PreloadRun& run, const 
             if (listener.onDone)
                 listener.onDone();
 }
-} // namespace
 
 //==============================================================================
-juce::String OrvoSamplerAudioProcessor::preloadTemplate (const juce::File& templateFile, std::function<void (float)> onProgress,
-                                                         std::function<void()> onDone)
+juce::String TemplatePreload::preloadTemplate (const juce::File& templateFile, std::function<void (float)> onProgress,
+                                               std::function<void()> onDone)
 {
     const auto key = templateFile.getFullPathName();
     const bool hasListener = onProgress != nullptr || onDone != nullptr;
@@ -260,14 +256,14 @@ juce::String OrvoSamplerAudioProcessor::preloadTemplate (const juce::File& templ
     SamplerSound::stageDecodedZones = 0;
     SamplerSound::stageSharedZones = 0;
 
-    const std::weak_ptr<bool> alive = lifetimeToken;
+    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
 
     for (const auto& need : needs)
     {
         auto onNeedDone = [this, alive, run, need] (std::shared_ptr<PreparedSounds> sounds, const juce::String& error)
         {
             if (! alive.expired())
-                completeNeed (*this, *run, need, std::move (sounds), error);
+                completeNeed (*run, need, std::move (sounds), error);
         };
 
         const auto decodeKey = decodeKeyOf (need);
@@ -309,17 +305,17 @@ juce::String OrvoSamplerAudioProcessor::preloadTemplate (const juce::File& templ
                 return;
 
             const double overall = ((double) fraction * weight + run->doneWeight) / run->totalWeight;
-            notifyProgress (*this, run->key, (float) std::min (overall, 0.999));
+            notifyProgress (run->key, (float) std::min (overall, 0.999));
         };
 
-        samplerAsync.prepareSoundsAsync (need.channel, juce::File (need.instrumentPath), std::move (onDecoded),
+        processor.samplerAsync.prepareSoundsAsync (need.channel, juce::File (need.instrumentPath), std::move (onDecoded),
                                          need.lowKey, need.highKey, std::move (onDecodeProgress));
     }
 
     return {};
 }
 
-void OrvoSamplerAudioProcessor::unloadPreloadedTemplate (const juce::File& templateFile)
+void TemplatePreload::unloadPreloadedTemplate (const juce::File& templateFile)
 {
     const auto key = templateFile.getFullPathName();
 
@@ -330,7 +326,7 @@ void OrvoSamplerAudioProcessor::unloadPreloadedTemplate (const juce::File& templ
     preloadCache.remove (templateFile);
 }
 
-void OrvoSamplerAudioProcessor::unloadAllPreloadedTemplates()
+void TemplatePreload::unloadAllPreloadedTemplates()
 {
     cancelledPreloads.insert (preloadsInProgress.begin(), preloadsInProgress.end());
 
@@ -338,22 +334,22 @@ void OrvoSamplerAudioProcessor::unloadAllPreloadedTemplates()
         preloadCache.remove (preloadCache.getEntries().front().templateFile);
 }
 
-bool OrvoSamplerAudioProcessor::isTemplateBeingPreloaded (const juce::File& templateFile) const
+bool TemplatePreload::isTemplateBeingPreloaded (const juce::File& templateFile) const
 {
     return preloadsInProgress.count (templateFile.getFullPathName()) > 0;
 }
 
-bool OrvoSamplerAudioProcessor::isTemplatePreloadCancelled (const juce::File& templateFile) const
+bool TemplatePreload::isTemplatePreloadCancelled (const juce::File& templateFile) const
 {
     return cancelledPreloads.count (templateFile.getFullPathName()) > 0;
 }
 
-void OrvoSamplerAudioProcessor::runWhenPreloaded (const juce::File& templateFile, std::function<void()> callback)
+void TemplatePreload::runWhenPreloaded (const juce::File& templateFile, std::function<void()> callback)
 {
     preloadListeners[templateFile.getFullPathName()].push_back ({ {}, std::move (callback) });
 }
 
-void OrvoSamplerAudioProcessor::logPreloadTiming (const juce::String& line)
+void TemplatePreload::logPreloadTiming (const juce::String& line)
 {
     OrvoLog::write (line);
 
@@ -364,4 +360,20 @@ void OrvoSamplerAudioProcessor::logPreloadTiming (const juce::String& line)
 
     if (preloadLog.size() > keptLines)
         preloadLog.removeRange (0, preloadLog.size() - keptLines);
+}
+
+juce::StringArray TemplatePreload::getPreloadLog() const
+{
+    const juce::ScopedLock sl (preloadLogLock);
+    return preloadLog;
+}
+
+void TemplatePreload::markPreloadUsed (const juce::File& templateFile)
+{
+    preloadCache.touch (templateFile);
+}
+
+void TemplatePreload::cachePreparedTemplate (TemplatePreloadCache::Entry entry)
+{
+    preloadCache.add (std::move (entry));
 }

@@ -22,30 +22,30 @@ bool keyRangeCoversEverything (const SamplerEngine::KeyRange& range)
 }
 } // namespace
 
-GenerativeTemplate OrvoSamplerAudioProcessor::copyLiveTemplate() const
+GenerativeTemplate LiveTemplate::copyLiveTemplate() const
 {
     // The audio callback runs each block under this lock.
-    const juce::ScopedLock sl (getCallbackLock());
-    return generativeEngine.getLiveTemplate();
+    const juce::ScopedLock sl (processor.getCallbackLock());
+    return processor.generativeEngine.getLiveTemplate();
 }
 
-void OrvoSamplerAudioProcessor::editLiveTemplate (const std::function<void (GenerativeTemplate&)>& edit)
+void LiveTemplate::editLiveTemplate (const std::function<void (GenerativeTemplate&)>& edit)
 {
     if (! edit)
         return;
 
-    const juce::ScopedLock sl (getCallbackLock());
-    edit (generativeEngine.getLiveTemplate());
+    const juce::ScopedLock sl (processor.getCallbackLock());
+    edit (processor.generativeEngine.getLiveTemplate());
 }
 
-GenerativeTemplate OrvoSamplerAudioProcessor::buildLiveTemplateSnapshot() const
+GenerativeTemplate LiveTemplate::buildLiveTemplateSnapshot() const
 {
     auto snapshot = copyLiveTemplate();
 
     // The host's tempo has replaced the template's in the engine; the parameter still holds the
     // template's own.
-    if (followHostTempo)
-        snapshot.tempoBpm = parameterMirror.parameterValue (ParamIDs::generativeTempo);
+    if (processor.transport.isFollowingHostTempo())
+        snapshot.tempoBpm = processor.parameterMirror.parameterValue (ParamIDs::generativeTempo);
 
     for (size_t i = 0; i < snapshot.parts.size(); ++i)
     {
@@ -55,7 +55,7 @@ GenerativeTemplate OrvoSamplerAudioProcessor::buildLiveTemplateSnapshot() const
         part.instrument = SamplerEngine::isValidChannel (channel) && channelInstrumentFiles[(size_t) channel].isNotEmpty()
                               ? juce::File (channelInstrumentFiles[(size_t) channel])
                               : juce::File();
-        part.muted = i < (size_t) GenerativeEngine::numFlags && generativeEngine.isPartMuted (i);
+        part.muted = i < (size_t) GenerativeEngine::numFlags && processor.generativeEngine.isPartMuted (i);
 
         if (! part.lookAheadEnabled)
             part.lookAheadWatchPart = 0;
@@ -108,9 +108,9 @@ GenerativeTemplate OrvoSamplerAudioProcessor::buildLiveTemplateSnapshot() const
 }
 
 //==============================================================================
-void OrvoSamplerAudioProcessor::clearChannelsOfPartsWithoutInstrument()
+void LiveTemplate::clearChannelsOfPartsWithoutInstrument()
 {
-    const auto& parts = generativeEngine.getLiveTemplate().parts;
+    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
     std::set<int> namedChannels;
 
     for (const auto& part : parts)
@@ -124,15 +124,15 @@ void OrvoSamplerAudioProcessor::clearChannelsOfPartsWithoutInstrument()
         if (! SamplerEngine::isValidChannel (channel) || namedChannels.count (channel) > 0)
             continue;
 
-        samplerEngine.clearInstrumentForChannel (channel);
+        processor.samplerEngine.clearInstrumentForChannel (channel);
         channelInstrumentFiles[(size_t) channel] = {};
         channelMissingInstrumentFiles[(size_t) channel] = {};
     }
 }
 
-void OrvoSamplerAudioProcessor::loadEachPartsOwnInstrument()
+void LiveTemplate::loadEachPartsOwnInstrument()
 {
-    const auto& parts = generativeEngine.getLiveTemplate().parts;
+    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
 
     for (const auto& part : parts)
     {
@@ -143,20 +143,20 @@ void OrvoSamplerAudioProcessor::loadEachPartsOwnInstrument()
             continue;
 
         const auto ch = (size_t) channel;
-        samplerEngine.channels[ch].loadKeyRange = { 0, 127 };
+        processor.samplerEngine.channels[ch].loadKeyRange = { 0, 127 };
 
-        bool loaded = installPreloadedSounds (part.instrument, channel);
+        bool loaded = processor.templatePreload.installPreloadedSounds (part.instrument, channel);
 
         if (! loaded)
         {
-            const auto& source = samplerEngine.channels[ch].sources;
+            const auto& source = processor.samplerEngine.channels[ch].sources;
             loaded = ! part.instrument.isDirectory()
-                     && samplerEngine.channels[ch].instrumentLoaded
+                     && processor.samplerEngine.channels[ch].instrumentLoaded
                      && source.path.isNotEmpty() && source.path == path
                      && part.instrument.existsAsFile()
                      && fileModificationTimeMs (part.instrument) == source.modificationTime
                      && part.instrument.getSize() == source.size
-                     && keyRangeCoversEverything (samplerEngine.channels[ch].loadedKeyRange);
+                     && keyRangeCoversEverything (processor.samplerEngine.channels[ch].loadedKeyRange);
         }
 
         if (! loaded)
@@ -166,13 +166,13 @@ void OrvoSamplerAudioProcessor::loadEachPartsOwnInstrument()
             if (part.instrument.isDirectory())
             {
                 juce::StringArray unmatched, notes;
-                loaded = SamplerEngineAutoMap::loadInstrumentFromFolderForChannel (samplerEngine, channel, part.instrument,
+                loaded = SamplerEngineAutoMap::loadInstrumentFromFolderForChannel (processor.samplerEngine, channel, part.instrument,
                                                                                    AutoMapper::FileNames, unmatched, notes, error);
                 unmatchedFiles.addArray (unmatched);
             }
             else
             {
-                loaded = samplerEngine.loadInstrumentForChannel (channel, part.instrument, error);
+                loaded = processor.samplerEngine.loadInstrumentForChannel (channel, part.instrument, error);
             }
         }
 
@@ -183,7 +183,7 @@ void OrvoSamplerAudioProcessor::loadEachPartsOwnInstrument()
         }
         else
         {
-            samplerEngine.clearInstrumentForChannel (channel);
+            processor.samplerEngine.clearInstrumentForChannel (channel);
             channelInstrumentFiles[ch] = {};
             channelMissingInstrumentFiles[ch] = path;
             missingInstrumentFiles.add (part.name + ": " + path);
@@ -205,18 +205,18 @@ void OrvoSamplerAudioProcessor::loadEachPartsOwnInstrument()
 
         const auto noteCount = (int64_t) parsed.notes.size();
 
-        if (i < generativeEngine.getMidiImports().size())
-            generativeEngine.getMidiImports()[i] = std::move (parsed);
+        if (i < processor.generativeEngine.getMidiImports().size())
+            processor.generativeEngine.getMidiImports()[i] = std::move (parsed);
 
-        if ((int) i < generativeEngine.getNumPartStates())
+        if ((int) i < processor.generativeEngine.getNumPartStates())
         {
-            auto& state = generativeEngine.getPartState ((int) i);
+            auto& state = processor.generativeEngine.getPartState ((int) i);
             state.midiNoteIndex = noteCount > 0 ? std::min (state.midiNoteIndex, noteCount - 1) : 0;
         }
     }
 }
 
-bool OrvoSamplerAudioProcessor::installPreloadedSounds (const juce::File& instrument, int channel)
+bool TemplatePreload::installPreloadedSounds (const juce::File& instrument, int channel)
 {
     // Only the first cached item for the channel and file is considered: when it is stale the
     // instrument is decoded afresh rather than taken from an older entry further on.
@@ -228,9 +228,9 @@ bool OrvoSamplerAudioProcessor::installPreloadedSounds (const juce::File& instru
     const auto& prepared = *item->sounds;
     const auto ch = (size_t) channel;
 
-    samplerEngine.applySoundsForChannel (channel, prepared.name, prepared.about,
-                                         prepared.rangeLow, prepared.rangeHigh, prepared.sounds);
-    samplerEngine.channels[ch].loadedKeyRange = { prepared.decodedLow, prepared.decodedHigh };
-    samplerEngine.channels[ch].sources = { prepared.sourcePath, prepared.modificationTime, prepared.size };
+    processor.samplerEngine.applySoundsForChannel (channel, prepared.name, prepared.about,
+                                                   prepared.rangeLow, prepared.rangeHigh, prepared.sounds);
+    processor.samplerEngine.channels[ch].loadedKeyRange = { prepared.decodedLow, prepared.decodedHigh };
+    processor.samplerEngine.channels[ch].sources = { prepared.sourcePath, prepared.modificationTime, prepared.size };
     return true;
 }

@@ -1,3 +1,4 @@
+#include "processor/ProcessorTransport.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 
 #include "engine/ArrangementWindow.h"
@@ -168,7 +169,7 @@ void seekMidiImport (GenerativeEngine& engine, size_t partIndex, int64_t positio
 // owns the countdown, so a Start that follows a Stop before the next block always wins and the
 // new playback is never cut three seconds later.
 
-void OrvoSamplerAudioProcessor::requestStart()
+void ProcessorTransport::requestStart()
 {
     // A release asked for by a Stop just before stays pending: the restart drops the engine's
     // queued note-offs, so notes of the old playback would otherwise hang.
@@ -177,14 +178,14 @@ void OrvoSamplerAudioProcessor::requestStart()
     playing.store (true);
 }
 
-void OrvoSamplerAudioProcessor::requestStop()
+void ProcessorTransport::requestStop()
 {
     allNotesOffRequested.store (true);
     transportCommand.store (stopCommand);
     playing.store (false);
 }
 
-void OrvoSamplerAudioProcessor::playFromMeasure (int measure)
+void ProcessorTransport::playFromMeasure (int measure)
 {
     restartMeasure.store (std::max (1, measure));
 
@@ -199,7 +200,7 @@ void OrvoSamplerAudioProcessor::playFromMeasure (int measure)
     }
 }
 
-void OrvoSamplerAudioProcessor::restartWhilePlaying (int measure)
+void ProcessorTransport::restartWhilePlaying (int measure)
 {
     if (! playing.load())
         return;
@@ -209,16 +210,42 @@ void OrvoSamplerAudioProcessor::restartWhilePlaying (int measure)
     restartRequested.store (true);
 }
 
-void OrvoSamplerAudioProcessor::chooseTemplateTempo (bool useTemplate)
+void ProcessorTransport::chooseTemplateTempo (bool useTemplate)
 {
     useTemplateTempo.store (useTemplate);
     tempoAtChoice.store (hostTempo);
 }
 
-//==============================================================================
-bool OrvoSamplerAudioProcessor::runTransport (juce::MidiBuffer& midi, int numSamples) noexcept
+void ProcessorTransport::stopForNewTemplate()
 {
-    auto& synth = samplerEngine.synth;
+    // Processing is suspended, so no audio block runs or starts while the transport's own state is
+    // set back here; a pending Start or Stop must not revive playback or its countdown afterwards.
+    playing.store (false);
+    restartRequested.store (false);
+    allNotesOffRequested.store (false);
+    transportCommand.store (noCommand);
+    stopCountdownSeconds = -1.0;
+}
+
+void ProcessorTransport::setHostReadings (bool followTempo, double tempo, bool meterValid, int numerator, int denominator) noexcept
+{
+    followHostTempo.store (followTempo);
+    hostTempo.store (tempo);
+    hostMeterValid.store (meterValid);
+    hostNumerator.store (numerator);
+    hostDenominator.store (denominator);
+}
+
+void ProcessorTransport::restoreTempoChoice (bool useTemplate, double hostTempoAtChoice) noexcept
+{
+    useTemplateTempo.store (useTemplate);
+    tempoAtChoice.store (hostTempoAtChoice);
+}
+
+//==============================================================================
+bool ProcessorTransport::runTransport (juce::MidiBuffer& midi, int numSamples) noexcept
+{
+    auto& synth = processor.samplerEngine.synth;
 
     switch (transportCommand.exchange (noCommand))
     {
@@ -232,7 +259,7 @@ bool OrvoSamplerAudioProcessor::runTransport (juce::MidiBuffer& midi, int numSam
 
     if (stopCountdownSeconds > 0.0)
     {
-        stopCountdownSeconds -= numSamples / std::max (getSampleRate(), 1.0);
+        stopCountdownSeconds -= numSamples / std::max (processor.getSampleRate(), 1.0);
 
         if (stopCountdownSeconds <= 0.0)
         {
@@ -249,10 +276,10 @@ bool OrvoSamplerAudioProcessor::runTransport (juce::MidiBuffer& midi, int numSam
     if (! render)
         return false;
 
-    generativeEngine.renderNextBlock (midi, numSamples);
+    processor.generativeEngine.renderNextBlock (midi, numSamples);
 
     // A key/scale plan that ends the song stops the transport like the Stop button.
-    if (generativeEngine.hasKeyScalePlanEnded() && playing.exchange (false))
+    if (processor.generativeEngine.hasKeyScalePlanEnded() && playing.exchange (false))
     {
         allNotesOffRequested.store (true);
         stopCountdownSeconds = stopTailSeconds;
@@ -261,10 +288,10 @@ bool OrvoSamplerAudioProcessor::runTransport (juce::MidiBuffer& midi, int numSam
     return true;
 }
 
-void OrvoSamplerAudioProcessor::readPlayHead (int numSamples, bool& render) noexcept
+void ProcessorTransport::readPlayHead (int numSamples, bool& render) noexcept
 {
     render = false;
-    const auto host = readHost (getPlayHead());
+    const auto host = readHost (processor.getPlayHead());
 
     // Moving the host's tempo away from the one the user overruled hands control back to the host.
     if (host.tempoValid && useTemplateTempo.load() && std::abs (host.tempo - tempoAtChoice.load()) >= 0.5)
@@ -275,7 +302,7 @@ void OrvoSamplerAudioProcessor::readPlayHead (int numSamples, bool& render) noex
     hostPositionValid = host.positionValid;
     followHostTempo = host.tempoValid && ! useTemplateTempo.load();
 
-    auto& live = generativeEngine.getLiveTemplate();
+    auto& live = processor.generativeEngine.getLiveTemplate();
 
     if (host.tempoValid)
         hostTempo = host.tempo;
@@ -291,7 +318,7 @@ void OrvoSamplerAudioProcessor::readPlayHead (int numSamples, bool& render) noex
         live.meterDenominator = host.denominator;
     }
 
-    if (host.positionValid && parameterMirror.parameterValue (ParamIDs::syncToHostTransport) >= 0.5f)
+    if (host.positionValid && processor.parameterMirror.parameterValue (ParamIDs::syncToHostTransport) >= 0.5f)
     {
         const bool running = host.hostPlaying && playing.load();
 
@@ -313,18 +340,18 @@ void OrvoSamplerAudioProcessor::readPlayHead (int numSamples, bool& render) noex
 
             if (playing.load())
             {
-                samplerEngine.synth.allNotesOff (0, true);
+                processor.samplerEngine.synth.allNotesOff (0, true);
                 stopCountdownSeconds = stopTailSeconds;
             }
 
             return;
         }
 
-        if (! running || ! barLineInBlock (host, numSamples, getSampleRate()))
+        if (! running || ! barLineInBlock (host, numSamples, processor.getSampleRate()))
             return;
 
-        generativeEngine.reset();
-        metronome.position = generativeEngine.getRenderPosition();
+        processor.generativeEngine.reset();
+        processor.output.moveMetronomeTo (processor.generativeEngine.getRenderPosition());
         restartRequested.store (false);
         restartMeasure.store (1);
         hostSyncActive = true;
@@ -349,17 +376,17 @@ void OrvoSamplerAudioProcessor::readPlayHead (int numSamples, bool& render) noex
         if (measure > 1)
             seekEngineToMeasure (measure);
         else
-            generativeEngine.reset();
+            processor.generativeEngine.reset();
 
-        metronome.position = generativeEngine.getRenderPosition();
+        processor.output.moveMetronomeTo (processor.generativeEngine.getRenderPosition());
     }
 
     render = true;
 }
 
-void OrvoSamplerAudioProcessor::seekEngineToMeasure (int measure) noexcept
+void ProcessorTransport::seekEngineToMeasure (int measure) noexcept
 {
-    auto& engine = generativeEngine;
+    auto& engine = processor.generativeEngine;
     engine.reset();
 
     // The truncated measure is the grid of the arrangement windows, so a seek lands on a window's
@@ -389,17 +416,15 @@ void OrvoSamplerAudioProcessor::seekEngineToMeasure (int measure) noexcept
     }
 }
 
-void OrvoSamplerAudioProcessor::changeEngineSampleRate (double newRate) noexcept
+void ProcessorTransport::changeEngineSampleRate (double newRate) noexcept
 {
-    auto& engine = generativeEngine;
+    auto& engine = processor.generativeEngine;
 
     if (! playing.load())
     {
         engine.setSampleRate (newRate);
         engine.reset();
-        metronome.sampleRate = newRate;
-        metronome.position = 0;
-        metronome.clickSamplesLeft = 0;
+        processor.output.changeMetronomeSampleRate (newRate, 0);
         return;
     }
 
@@ -414,7 +439,5 @@ void OrvoSamplerAudioProcessor::changeEngineSampleRate (double newRate) noexcept
         engine.rescaleSampleRate (newRate);
     }
 
-    metronome.sampleRate = newRate;
-    metronome.clickSamplesLeft = 0;
-    metronome.position = engine.getRenderPosition();
+    processor.output.changeMetronomeSampleRate (newRate, engine.getRenderPosition());
 }

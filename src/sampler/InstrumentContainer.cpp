@@ -10,8 +10,6 @@ namespace InstrumentContainer
 {
 const juce::String fileExtension { ".oin" };
 
-namespace
-{
 std::unique_ptr<juce::FileInputStream> openAndCheckHeader (const juce::File& file)
 {
     auto in = std::make_unique<juce::FileInputStream> (file);
@@ -28,6 +26,8 @@ std::unique_ptr<juce::FileInputStream> openAndCheckHeader (const juce::File& fil
     return in;
 }
 
+namespace
+{
 /** Reads a 32-bit length and the bytes it announces. The length is checked against what is left
     of the file before anything is allocated, so a damaged header cannot ask for gigabytes. */
 bool readLengthPrefixedBlock (juce::FileInputStream& in, juce::MemoryBlock& block)

@@ -40,6 +40,10 @@ struct AvailableInstrument
     rate) when it resamples; on failure writes a sentence into the error text and returns false. */
 using Converter = std::function<bool (const Zone&, juce::MemoryBlock&, double&, juce::String&)>;
 
+/** The file opened for reading just past its magic; nothing when the file is missing or does not
+    start with the container's magic. */
+std::unique_ptr<juce::FileInputStream> openAndCheckHeader (const juce::File& file);
+
 /** Reads a container's name and manifest. Returns nothing, with one sentence ending in the
     file's path in error, when the file is not a container, is cut short or is inconsistent. */
 std::unique_ptr<Instrument> loadInstrumentContainer (const juce::File& file, juce::String& error);

@@ -16,18 +16,15 @@ PolySynth::~PolySynth() = default;
 
 void PolySynth::addSamplerVoices (int count)
 {
+    samplerVoices.reserve (samplerVoices.size() + (size_t) juce::jmax (0, count));
+
     for (int i = 0; i < count; ++i)
-        addVoice (new SamplerVoice());
+        samplerVoices.push_back (static_cast<SamplerVoice*> (addVoice (new SamplerVoice())));
 }
 
-float PolySynth::gainForDb (float gainDb) noexcept
+SamplerVoice* PolySynth::getSamplerVoice (int index) const noexcept
 {
-    return gainDb > -100.0f ? std::pow (10.0f, gainDb / 20.0f) : 0.0f;
-}
-
-std::pair<float, float> PolySynth::panGains (float pan) noexcept
-{
-    return { juce::jmin (1.0f, 1.0f - pan), juce::jmin (1.0f, 1.0f + pan) };
+    return juce::isPositiveAndBelow (index, (int) samplerVoices.size()) ? samplerVoices[(size_t) index] : nullptr;
 }
 
 void PolySynth::noteOn (int midiChannel, int midiNote, float velocity)
@@ -69,10 +66,6 @@ void PolySynth::noteOn (int midiChannel, int midiNote, float velocity)
 
     roundRobinSelector.chooseInto (midiChannel, candidateZones.data(), (int) candidateZones.size(), chosen);
 
-    const float gain = gainForDb (state.channelGainDb);
-    const auto [panLeft, panRight] = panGains (state.channelPan);
-    const float glideTime = state.channelGlideSeconds > 0.0f ? state.channelGlideSeconds : 0.001f;
-
     for (const int index : chosen)
     {
         auto* sound = candidateSounds[(size_t) index];
@@ -88,11 +81,7 @@ void PolySynth::noteOn (int midiChannel, int midiNote, float velocity)
         if (voice == nullptr)
             continue;
 
-        voice->setEnvelopeParameters (state.channelEnvelope);
-        voice->setLevelImmediately (gain, panLeft, panRight);
-        voice->setFilterParameters (state.channelCutoff, state.channelResonance);
-        voice->glideEnabled = state.channelGlideEnabled;
-        voice->glideSeconds = glideTime;
+        voice->followChannel (state);
 
         if (armed)
         {
@@ -104,26 +93,12 @@ void PolySynth::noteOn (int midiChannel, int midiNote, float velocity)
     }
 }
 
-template <typename Function>
-void PolySynth::forEachVoiceOnChannel (int midiChannel, Function&& function)
-{
-    for (int i = 0; i < getNumVoices(); ++i)
-    {
-        // getVoice takes the lock for the fetch only; the caller is the audio thread, which also
-        // renders these voices, so the voice itself is written without it.
-        if (auto* voice = dynamic_cast<SamplerVoice*> (getVoice (i)))
-            if (voice->isVoiceActive() && voice->isPlayingChannel (midiChannel))
-                function (*voice);
-    }
-}
-
 void PolySynth::setChannelEnvelope (int midiChannel, const juce::ADSR::Parameters& parameters)
 {
     if (! isRealChannel (midiChannel))
         return;
 
     channels[(size_t) midiChannel].channelEnvelope = parameters;
-    forEachVoiceOnChannel (midiChannel, [&] (SamplerVoice& voice) { voice.setEnvelopeParameters (parameters); });
 }
 
 void PolySynth::moveChannels (const std::array<int, numChannelSlots>& newChannelOf)
@@ -145,10 +120,6 @@ void PolySynth::setChannelLevel (int midiChannel, float gainDb, float pan)
 
     channels[(size_t) midiChannel].channelGainDb = gainDb;
     channels[(size_t) midiChannel].channelPan = pan;
-
-    const float gain = gainForDb (gainDb);
-    const auto sides = panGains (pan);
-    forEachVoiceOnChannel (midiChannel, [&] (SamplerVoice& voice) { voice.setLevelTargets (gain, sides.first, sides.second); });
 }
 
 void PolySynth::setChannelFilter (int midiChannel, float cutoffHz, float resonance)
@@ -158,7 +129,6 @@ void PolySynth::setChannelFilter (int midiChannel, float cutoffHz, float resonan
 
     channels[(size_t) midiChannel].channelCutoff = cutoffHz;
     channels[(size_t) midiChannel].channelResonance = resonance;
-    forEachVoiceOnChannel (midiChannel, [&] (SamplerVoice& voice) { voice.setFilterParameters (cutoffHz, resonance); });
 }
 
 void PolySynth::setChannelGlide (int midiChannel, bool enabled, float seconds)
@@ -172,24 +142,21 @@ void PolySynth::setChannelGlide (int midiChannel, bool enabled, float seconds)
 
 void PolySynth::renderVoices (juce::AudioBuffer<float>&, int startSample, int numSamples)
 {
-    for (auto* voice : voices)
+    for (auto* voice : samplerVoices)
     {
         if (! voice->isVoiceActive())
             continue;
 
-        for (int n = 1; n <= 16; ++n)
-        {
-            if (voice->isPlayingChannel (n))
-            {
-                auto& target = channels[(size_t) n].channelBuffers;
+        const int channel = voice->getSoundingChannel();
 
-                // The engine sizes the buffers before it renders; one that is too short is skipped
-                // rather than written past its end.
-                if (target.getNumChannels() > 0 && target.getNumSamples() >= startSample + numSamples)
-                    voice->renderNextBlock (target, startSample, numSamples);
+        if (! isRealChannel (channel))
+            continue;
 
-                break;
-            }
-        }
+        auto& target = channels[(size_t) channel].channelBuffers;
+
+        // The engine sizes the buffers before it renders; one that is too short is skipped
+        // rather than written past its end.
+        if (target.getNumChannels() > 0 && target.getNumSamples() >= startSample + numSamples)
+            voice->renderNextBlock (target, startSample, numSamples);
     }
 }

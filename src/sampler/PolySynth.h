@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sampler/ChannelVoiceSettings.h"
 #include "sampler/RoundRobinSelector.h"
 #include "sampler/SamplerSound.h"
 #include "sampler/SamplerVoice.h"
@@ -15,14 +16,18 @@
 
     It keeps the framework's MIDI handling, block splitting and voice stealing and replaces two
     steps. noteOn decides which zones sound for a note (velocity layers, round-robin groups) and
-    hands each voice its channel's envelope, filter, glide, gain and pan before starting it.
-    renderVoices renders each voice into the buffer of its own channel instead of one shared
-    output, so that the sampler engine can run every channel (one part of the template) through
-    its own effects chain before mixing.
+    hands each voice its channel's settings record before starting it. renderVoices renders each
+    voice into the buffer of its own channel instead of one shared output, so that the sampler
+    engine can run every channel (one part of the template) through its own effects chain before
+    mixing.
 
     The per-channel records (channels) have 17 entries indexed directly by MIDI channel; entry 0 is
-    never used for a real channel. The engine sizes, clears and reads each record's channelBuffers; the processor's parameter
-    update writes the channel settings through the setChannel... calls every block.
+    never used for a real channel. The engine sizes, clears and reads each record's channelBuffers.
+    The processor's parameter update writes the channel settings through the setChannel... calls
+    every block; those only write the record, and each sounding voice takes the changes from it
+    when it renders, so a push costs the same however many voices sound. The voices are added once
+    through addSamplerVoices and kept as typed pointers, so no render or push has to look them up
+    under the lock or cast them.
 */
 class PolySynth : public juce::Synthesiser
 {
@@ -33,20 +38,27 @@ public:
     PolySynth();
     ~PolySynth() override;
 
-    /** Adds voices to the synthesiser (the engine adds numVoices when it is built). */
+    /** Adds voices to the synthesiser (the engine adds numVoices when it is built). Voices are
+        only ever added this way, and never removed. */
     void addSamplerVoices (int count = numVoices);
+
+    /** The voice at the index, as added by addSamplerVoices; null past the end. */
+    SamplerVoice* getSamplerVoice (int index) const noexcept;
 
     /** Chooses the zones that sound for the note and starts one voice for each, with the
         channel's settings. Velocity is 0..1. */
     void noteOn (int midiChannel, int midiNote, float velocity) override;
 
-    /** Stores the channel's envelope and gives it at once to the voices sounding on the channel. */
+    /** Stores the channel's envelope; the voices sounding on the channel take it with their next
+        block (a releasing note keeps its release). */
     void setChannelEnvelope (int midiChannel, const juce::ADSR::Parameters&);
 
-    /** Stores the channel's gain (dB) and pan (-1..1); sounding voices glide to them over 3 ms. */
+    /** Stores the channel's gain (dB) and pan (-1..1); from their next block, sounding voices
+        glide to them over 3 ms. */
     void setChannelLevel (int midiChannel, float gainDb, float pan);
 
-    /** Stores the channel's filter cutoff and resonance; sounding voices take them at once. */
+    /** Stores the channel's filter cutoff and resonance; sounding voices take them with their
+        next block, keeping their filter state. */
     void setChannelFilter (int midiChannel, float cutoffHz, float resonance);
 
     /** Stores the channel's glide switch and time; they apply from the next note. */
@@ -93,22 +105,16 @@ public:
     }
 
     /** Linear gain of a level in dB: 0 at -100 dB or below. */
-    static float gainForDb (float gainDb) noexcept;
+    static float gainForDb (float gainDb) noexcept        { return ChannelVoiceSettings::gainForDb (gainDb); }
 
     /** Left and right gains of a pan position: min(1, 1 - pan) and min(1, 1 + pan). */
-    static std::pair<float, float> panGains (float pan) noexcept;
+    static std::pair<float, float> panGains (float pan) noexcept  { return ChannelVoiceSettings::panGains (pan); }
 
     /** What the synthesiser keeps for one channel between notes: its voice settings, the note its
-        next glide starts from and its render buffer. Swapping two records allocates nothing. */
-    struct ChannelState
+        next glide starts from and its render buffer. Swapping two records allocates nothing; the
+        voices of a channel keep reading the record at their channel's index. */
+    struct ChannelState : ChannelVoiceSettings
     {
-        bool channelGlideEnabled = false;
-        float channelGlideSeconds = 0.0f;
-        juce::ADSR::Parameters channelEnvelope { 0.01f, 0.1f, 0.8f, 0.3f };
-        float channelGainDb = 0.0f;
-        float channelPan = 0.0f;
-        float channelCutoff = 20000.0f;
-        float channelResonance = 0.7071f;
         double channelLastNote = 0.0;
         bool channelHasLastNote = false;
         juce::AudioBuffer<float> channelBuffers;
@@ -125,8 +131,8 @@ protected:
 private:
     static bool isRealChannel (int midiChannel) noexcept   { return midiChannel >= 1 && midiChannel <= 16; }
 
-    template <typename Function>
-    void forEachVoiceOnChannel (int midiChannel, Function&& function);
+    // The voices as added, typed once so that rendering needs no cast.
+    std::vector<SamplerVoice*> samplerVoices;
 
     // Scratch space of noteOn, reserved once so that a note-on on the audio thread allocates nothing.
     std::vector<SamplerSound*> candidateSounds;

@@ -110,7 +110,8 @@ SamplerEngine::~SamplerEngine()
 
 //==============================================================================
 void SamplerEngine::renderNextBlock (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi,
-                                     int startSample, int numSamples, juce::AudioBuffer<float>* dryOut) noexcept
+                                     int startSample, int numSamples, juce::AudioBuffer<float>* dryOut,
+                                     float trimGain) noexcept
 {
     numSamples = juce::jmax (0, numSamples);
     startSample = juce::jmax (0, startSample);
@@ -176,7 +177,7 @@ void SamplerEngine::renderNextBlock (juce::AudioBuffer<float>& output, const juc
     for (int channel = 1; channel <= numChannels; ++channel)
         mixChannel (channel, output, startSample, numSamples);
 
-    const float gain = masterGainLinear.load (std::memory_order_relaxed) * trimGainLinear.load (std::memory_order_relaxed);
+    const float gain = masterGainLinear.load (std::memory_order_relaxed) * trimGain;
 
     if (gain == 0.0f)
         output.clear (startSample, numSamples);
@@ -480,12 +481,13 @@ void SamplerEngine::declickStopVoicesForChannel (int channel)
 
     for (int i = 0; i < synth.getNumVoices(); ++i)
     {
-        // getVoice holds the synthesiser's lock for the lookup only; the voice publishes the
-        // channel of its sounding note and the fade itself is two atomics that it re-reads per
-        // sample, so the audio thread never waits for this nor has its note state read here.
-        auto* voice = dynamic_cast<SamplerVoice*> (synth.getVoice (i));
+        // The voices never change after the engine is built, so they are read without the
+        // synthesiser's lock. Each publishes the channel of its sounding note and the fade itself
+        // is two atomics that it reads at its next block, so the audio thread never waits for
+        // this nor has its note state read here.
+        auto* voice = synth.getSamplerVoice (i);
 
-        if (voice == nullptr || voice->soundingChannel.load (std::memory_order_acquire) != channel)
+        if (voice == nullptr || voice->getSoundingChannel() != channel)
             continue;
 
         int length = (int) (voice->getSampleRate() * declickSeconds);

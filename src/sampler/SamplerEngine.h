@@ -99,9 +99,11 @@ public:
         channel through its effects chain and adds it into output from startSample on; dryOut, when
         given, receives the sum of the sounding channels before their effects. A channel whose
         audio turns non-finite is kept out of the mix for that block and the first occurrence is
-        recorded in nonFiniteSeen and nonFiniteSide. */
+        recorded in nonFiniteSeen and nonFiniteSide. The mix is scaled by the master gain times
+        trimGain, a further gain of the caller's output stage taken into the same pass. */
     void renderNextBlock (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi,
-                          int startSample, int numSamples, juce::AudioBuffer<float>* dryOut) noexcept;
+                          int startSample, int numSamples, juce::AudioBuffer<float>* dryOut,
+                          float trimGain = 1.0f) noexcept;
 
     /** Prepares every channel's effects chain for the given rate and layout, which clears their delay and reverb
         tails. Not safe against a concurrent render: call while processing is suspended. */
@@ -173,12 +175,6 @@ public:
     std::atomic<bool> nonFiniteSeen { false };
     std::atomic<int> nonFiniteSide { -1 };
     std::atomic<float> masterGainLinear { 1.0f };
-    std::atomic<float> fadeTargetGain { 1.0f };
-    std::atomic<float> fadeSeconds { 1.0f };
-    std::atomic<float> publishedFadeGain { 1.0f };
-    float fadeGain = 1.0f;
-    double fadeSampleRate = 44100.0;
-    std::atomic<float> trimGainLinear { 1.0f };
     std::unique_ptr<Instrument> lastAutoMappedInstrument;
     int lastAutoMappedChannel = 0;
     std::vector<AutoMapper::FileResult> lastAutoMapResults;

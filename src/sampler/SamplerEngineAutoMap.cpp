@@ -206,3 +206,14 @@ void SamplerEngineAutoMap::setLastAutoMappedAbout (SamplerEngine& engine, const 
     if (isChannelIndex (engine.lastAutoMappedChannel))
         engine.channels[(size_t) engine.lastAutoMappedChannel].instrumentAbouts = trimmed;
 }
+
+void SamplerEngineAutoMap::renameLastAutoMapped (SamplerEngine& engine, const juce::String& name)
+{
+    if (engine.lastAutoMappedInstrument == nullptr)
+        return;
+
+    engine.lastAutoMappedInstrument->name = name;
+
+    if (isChannelIndex (engine.lastAutoMappedChannel))
+        engine.channels[(size_t) engine.lastAutoMappedChannel].instrumentNames = name;
+}

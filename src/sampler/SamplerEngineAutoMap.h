@@ -38,6 +38,10 @@ public:
     /** Sets the about text of the last auto-mapped instrument (trimmed) and of its channel. */
     static void setLastAutoMappedAbout (SamplerEngine& engine, const juce::String& text);
 
+    /** Gives the last auto-mapped instrument its name and shows that name for its channel; does
+        nothing without such an instrument. */
+    static void renameLastAutoMapped (SamplerEngine& engine, const juce::String& name);
+
     static const char* const nothingToTransposeText;
     static const char* const outOfRangeText;
 };

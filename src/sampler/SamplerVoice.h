@@ -1,10 +1,13 @@
 #pragma once
 
+#include "sampler/ChannelVoiceSettings.h"
 #include "sampler/SamplerSound.h"
+#include "sampler/VoiceEnvelope.h"
+#include "sampler/VoiceFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <atomic>
 
 /**
@@ -17,9 +20,15 @@
     and pan, into the render buffer of its MIDI channel. Short fades at the note start, before the
     end of a non-looping sample and on a forced stop keep every transition free of clicks.
 
-    PolySynth writes the per-channel settings into the public fields just before it starts the
-    voice and may retarget them while it plays; the sampler engine's declick writes the two
-    atomics from the message thread. Everything else runs on the audio thread.
+    Rendering works on runs of samples: the sound is read and interpolated into a scratch run,
+    filtered there, and added into the buffer with one gain per side while the note is held
+    steady; only where something moves (an envelope segment, a level glide, a fade) are the gains
+    worked out sample by sample. A run gives the same samples as rendering one sample at a time.
+
+    PolySynth hands the voice its channel's settings record just before it starts the voice; at
+    the start of each block the voice takes whatever changed in that record since. The sampler
+    engine's declick writes the two fade atomics from the message thread. Everything else runs on
+    the audio thread.
 */
 class SamplerVoice : public juce::SynthesiserVoice
 {
@@ -47,6 +56,10 @@ public:
     void renderNextBlock (juce::AudioBuffer<float>&, int startSample, int numSamples) override;
     using juce::SynthesiserVoice::renderNextBlock;
 
+    /** Takes the channel's settings for the next note at once (levels without a glide) and keeps
+        following the record, which must outlive the voice's use of it, from block to block. */
+    void followChannel (const ChannelVoiceSettings&) noexcept;
+
     /** Takes new envelope times at once while the note is held; a released note keeps the
         release it started with, and the new times apply from its next note. */
     void setEnvelopeParameters (const juce::ADSR::Parameters&) noexcept;
@@ -61,18 +74,26 @@ public:
     /** Sets the channel gain and pan gains at once, without smoothing (used at a note start). */
     void setLevelImmediately (float gain, float panLeft, float panRight) noexcept;
 
-    /** Fades the sounding note out linearly over the given number of samples, then stops it. */
+    /** Fades the sounding note out linearly over the given number of samples, then stops it.
+        A fade asked for from another thread starts with the voice's next run of samples, at
+        most maxRunLength samples later. */
     void startForcedFadeOut (int lengthInSamples) noexcept;
 
     /** True while the envelope is in attack, decay, sustain or release. */
     bool isEnvelopeActive() const noexcept        { return envelope.isActive(); }
 
+    /** The MIDI channel of the sounding note, 0 when the voice is idle. */
+    int getSoundingChannel() const noexcept       { return soundingChannel.load (std::memory_order_acquire); }
+
     /** Playback rate of a note: frames of the sound per output sample. */
     static double pitchRatioFor (double note, double bend, int rootNote, double sourceRate, double outputRate) noexcept;
 
-    juce::ADSR envelope;
+    /** The longest run rendered in one pass; longer blocks are rendered as several runs. */
+    static constexpr int maxRunLength = 256;
+
+    VoiceEnvelope envelope;
     juce::ADSR::Parameters pendingEnvelope { 0.01f, 0.1f, 0.8f, 0.3f };
-    juce::dsp::StateVariableTPTFilter<float> filter;
+    VoiceFilter filter;
     float pendingCutoff = 20000.0f;
     float pendingResonance = 0.7071f;
     double position = 0.0;
@@ -97,12 +118,33 @@ public:
     int startRampCount = 0;
 
 private:
+    struct BlockConstants;
+    struct SoundReader;
+
     double outputRate() const noexcept;
     void endNote() noexcept;
     void clearForcedFadeOut() noexcept;
+    void followChannelChanges() noexcept;
+    int renderRun (juce::AudioBuffer<float>&, int startSample, int numSamples, const BlockConstants&) noexcept;
+    int readSound (int numSamples, double endFadeLength, bool& anyEndFade) noexcept;
+
+    template <bool is24Bit, bool stereo, bool looping>
+    int readRun (const SoundReader&, int numSamples, double endFadeLength, bool& anyEndFade) noexcept;
 
     // Set while the envelope runs the release that stopNote started.
     bool releasing = false;
+
+    // The record of the note's channel, and the level it last took from it.
+    const ChannelVoiceSettings* channelSettings = nullptr;
+    float followedGainDb = 0.0f, followedPan = 0.0f;
+
+    // Scratch of one run: the sound's two sides, the envelope, the end fade and the two gains.
+    struct Scratch
+    {
+        alignas (16) std::array<float, maxRunLength> left, right, envelope, endFade, gainLeft, gainRight;
+    };
+
+    Scratch scratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplerVoice)
 };

@@ -20,7 +20,7 @@ struct EngineWithParts
             engine.addPart();
     }
 
-    GenerativePart& part (int index) { return engine.liveTemplate.parts[(size_t) index]; }
+    GenerativePart& part (int index) { return engine.getLiveTemplate().parts[(size_t) index]; }
 
     GenerativeEngine engine;
 };
@@ -153,13 +153,13 @@ TEST (OscAddressSpace, MultiplierArpeggioPauseAndFreezeRules)
 
     partRow ("reverb/freeze").setter (e.engine, 2, 1.0f);
     partRow ("reverb/freeze").setter (e.engine, 20, 1.0f);
-    EXPECT_TRUE (e.engine.partReverbFreeze[2].load());
-    EXPECT_FALSE (e.engine.partReverbFreeze[0].load());
+    EXPECT_TRUE (e.engine.isPartReverbFreeze (2));
+    EXPECT_FALSE (e.engine.isPartReverbFreeze (0));
 
     masterRow ("delay/time").setter (e.engine, -1, 480.0f);
     masterRow ("chorus/on").setter (e.engine, -1, 1.0f);
-    EXPECT_FLOAT_EQ (e.engine.liveTemplate.masterEffectSettings.delayTimeMs, 480.0f);
-    EXPECT_TRUE (e.engine.liveTemplate.masterEffectSettings.chorusEnabled);
+    EXPECT_FLOAT_EQ (e.engine.getLiveTemplate().masterEffectSettings.delayTimeMs, 480.0f);
+    EXPECT_TRUE (e.engine.getLiveTemplate().masterEffectSettings.chorusEnabled);
 }
 
 TEST (OscAddressSpace, LookAheadRowsCheckTheWholeLink)

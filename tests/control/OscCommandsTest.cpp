@@ -120,9 +120,9 @@ TEST_F (OscCommandsTest, MessagesReachTheirParameters)
 
     for (const auto& c : cases)
     {
-        harness->lastOscProblem = "earlier problem";
+        harness->remoteControl.setLastProblem ("earlier problem");
         send (c.address, c.args);
-        EXPECT_EQ (harness->lastOscProblem, "") << c.address;
+        EXPECT_EQ (harness->remoteControl.getLastProblem(), "") << c.address;
         EXPECT_NEAR (harness->parameterMirror.parameterValue (c.paramID), c.expected, 1.0e-4) << c.address;
     }
 }
@@ -177,9 +177,9 @@ TEST_F (OscCommandsTest, ProblemsAreKeptAsSentences)
 
     for (const auto& c : cases)
     {
-        harness->lastOscProblem = {};
+        harness->remoteControl.clearLastProblem();
         send (c.address, c.args);
-        EXPECT_EQ (harness->lastOscProblem, c.expected) << c.address;
+        EXPECT_EQ (harness->remoteControl.getLastProblem(), c.expected) << c.address;
     }
 
     // Nothing of the refused messages reached the parts.
@@ -191,7 +191,7 @@ TEST_F (OscCommandsTest, PartRowsTakeTheParameterForTheSelectedPartAndTheTemplat
 {
     const float untouchedGain = part (2).gainDb;
     send ("/orvo/part/[12]/volume", { f (-6) });
-    EXPECT_EQ (harness->lastOscProblem, "");
+    EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
     EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativePartGain), -6.0f);
     EXPECT_FLOAT_EQ (part (1).gainDb, -6.0f);
     EXPECT_FLOAT_EQ (part (2).gainDb, untouchedGain);
@@ -211,7 +211,7 @@ TEST_F (OscCommandsTest, MuteAndSoloExcludeEachOther)
         engine().setPartSoloed (p, true);
 
     send ("/orvo/part/*/mute", { T() });
-    EXPECT_EQ (harness->lastOscProblem, "");
+    EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
 
     for (int p = 0; p < 3; ++p)
     {
@@ -260,7 +260,7 @@ TEST_F (OscCommandsTest, PartRowsChangeTheirPartWhileTheMasterEffectsAreShown)
     send ("/orvo/part/1/reverb/mix", { f (0.8) });
     send ("/orvo/part/1/reverb/freeze", { T() });
     send ("/orvo/part/1/volume", { f (-9) });
-    EXPECT_EQ (harness->lastOscProblem, "");
+    EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
     harness.renderBlock (256);
 
     EXPECT_FLOAT_EQ (part (0).effects.reverbMix, 0.8f);
@@ -278,12 +278,12 @@ TEST_F (OscCommandsTest, PatternsApplyEveryMatchAndKeepTheFirstProblem)
 {
     // "tempo" comes before "key" in the table: it fails on the text, "key" takes it.
     send ("/orvo/{tempo,key}", { s ("D") });
-    EXPECT_EQ (harness->lastOscProblem,
+    EXPECT_EQ (harness->remoteControl.getLastProblem(),
                "/orvo/tempo needs a value (see Settings > OSC Mapping...) (got 1 argument(s) of the wrong type)");
     EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativeKeyRoot), 2.0f);
 
     send ("/orvo/tempo", { f (100) });
-    EXPECT_EQ (harness->lastOscProblem, "");
+    EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
 }
 
 TEST_F (OscCommandsTest, ARunningKeyScaleArrangementOwnsKeyAndScale)
@@ -293,14 +293,14 @@ TEST_F (OscCommandsTest, ARunningKeyScaleArrangementOwnsKeyAndScale)
                                "(switch its Schedule off to set them by hand)";
 
     send ("/orvo/key", { s ("D") });
-    EXPECT_EQ (harness->lastOscProblem, "/orvo/key" + owned);
+    EXPECT_EQ (harness->remoteControl.getLastProblem(), "/orvo/key" + owned);
     send ("/orvo/keyscale", { s ("D"), s ("Dorian") });
-    EXPECT_EQ (harness->lastOscProblem, "/orvo/keyscale" + owned);
+    EXPECT_EQ (harness->remoteControl.getLastProblem(), "/orvo/keyscale" + owned);
     EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativeKeyRoot), 0.0f);
 
     engine().getLiveTemplate().keyScalePlan.keyScaleScheduleEnabled = false;
     send ("/orvo/keyscale", { s ("d"), s ("dorian") });
-    EXPECT_EQ (harness->lastOscProblem, "");
+    EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
     EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativeKeyRoot), 2.0f);
     EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativeKeyMode),
                      (float) choiceIndex (*harness, ParamIDs::generativeKeyMode, "Dorian"));
@@ -312,30 +312,30 @@ TEST_F (OscCommandsTest, ARunningKeyScaleArrangementOwnsKeyAndScale)
 TEST_F (OscCommandsTest, TransportCommands)
 {
     send ("/orvo/play", { s ("maybe") });
-    EXPECT_TRUE (harness->playing.load());
-    EXPECT_EQ (harness->lastOscProblem, "");
+    EXPECT_TRUE (harness->transport.isPlaying());
+    EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
 
-    harness->allNotesOffRequested = false;
+    harness.renderBlock (0);   // serves the pending requests
     send ("/orvo/play", { F() });
-    EXPECT_FALSE (harness->playing.load());
-    EXPECT_TRUE (harness->allNotesOffRequested.load());
+    EXPECT_FALSE (harness->transport.isPlaying());
+    EXPECT_TRUE (harness->transport.isReleasePending());
 
     // Stopping what is stopped still counts as done.
-    harness->allNotesOffRequested = false;
-    harness->lastOscProblem = "earlier problem";
+    harness.renderBlock (0);   // serves the pending requests
+    harness->remoteControl.setLastProblem ("earlier problem");
     send ("/orvo/stop", { s ("ignored") });
-    EXPECT_FALSE (harness->allNotesOffRequested.load());
-    EXPECT_EQ (harness->lastOscProblem, "");
+    EXPECT_FALSE (harness->transport.isReleasePending());
+    EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
 
     send ("/orvo/play_from", { f (2.5) });
-    EXPECT_TRUE (harness->playing.load());
-    EXPECT_EQ (harness->restartMeasure.load(), 3);
+    EXPECT_TRUE (harness->transport.isPlaying());
+    EXPECT_EQ (harness->transport.getRestartMeasure(), 3);
 
     send ("/orvo/play_from", { T() });
-    EXPECT_EQ (harness->restartMeasure.load(), 1);
+    EXPECT_EQ (harness->transport.getRestartMeasure(), 1);
 
     send ("/orvo/play_from", { number ('d', 1.0e300) });
-    EXPECT_EQ (harness->restartMeasure.load(), std::numeric_limits<int>::max());
+    EXPECT_EQ (harness->transport.getRestartMeasure(), std::numeric_limits<int>::max());
 }
 
 TEST_F (OscCommandsTest, AFloodOfStarsIsRefusedAndTheNextMessageStillApplies)
@@ -343,14 +343,14 @@ TEST_F (OscCommandsTest, AFloodOfStarsIsRefusedAndTheNextMessageStillApplies)
     const auto start = juce::Time::getMillisecondCounterHiRes();
 
     send ("/orvo/part/1/" + juce::String::repeatedString ("*", 40) + "x", { T() });
-    EXPECT_TRUE (harness->lastOscProblem.contains ("is refused")) << harness->lastOscProblem;
+    EXPECT_TRUE (harness->remoteControl.getLastProblem().contains ("is refused")) << harness->remoteControl.getLastProblem();
 
     send ("/orvo/" + juce::String::repeatedString ("*", 2000), { T() });
     send ("/orvo/tempo", { f (90) });
 
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 100.0);
     EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativeTempo), 90.0f);
-    EXPECT_EQ (harness->lastOscProblem, "");
+    EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
 }
 
 //==============================================================================
@@ -369,7 +369,7 @@ protected:
         templates = library.getChildFile ("Templates");
         templates.createDirectory();
 
-        harness->oscReplyHandler = [this] (const juce::String& address, const std::vector<osc::Arg>& args)
+        harness->remoteControl.setReplyHandler ([this] (const juce::String& address, const std::vector<osc::Arg>& args)
         {
             juce::String text = address;
 
@@ -377,7 +377,7 @@ protected:
                 text << " " << (arg.type == 's' ? arg.text : juce::String (arg.number, 3));
 
             replies.add (text);
-        };
+        });
     }
 
     /** Writes a template with `parts` empty parts; returns its file. */
@@ -436,12 +436,12 @@ TEST_F (OscTemplateCommandsTest, LoadRepliesAfterTheLoadAndCanStartAtAMeasure)
 
     send ("/orvo/template/load", { s ("harbour dawn "), i (3) });
 
-    EXPECT_EQ (harness->lastOscProblem, "");
-    EXPECT_EQ (harness->currentTemplateFile, file.getFullPathName());
+    EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
+    EXPECT_EQ (harness->liveTemplate.getCurrentTemplateFile(), file.getFullPathName());
     EXPECT_EQ (harness->generativeEngine.getLiveTemplate().parts.size(), 2u);
-    EXPECT_FALSE (harness->isTemplateDirty());
-    EXPECT_TRUE (harness->playing.load());
-    EXPECT_EQ (harness->restartMeasure.load(), 3);
+    EXPECT_FALSE (harness->liveTemplate.isTemplateDirty());
+    EXPECT_TRUE (harness->transport.isPlaying());
+    EXPECT_EQ (harness->transport.getRestartMeasure(), 3);
     EXPECT_EQ (replies, juce::StringArray ({ "/orvo/template/progress harbour dawn  1.000", "/orvo/template/ready harbour dawn " }));
 }
 
@@ -454,7 +454,7 @@ TEST_F (OscTemplateCommandsTest, AFailedLoadStillRepliesAndKeepsItsReason)
     templates.getChildFile ("Broken.otp").replaceWithText ("{ not a template");
     send ("/orvo/template/load", { s ("Broken") });
 
-    EXPECT_TRUE (harness->lastOscProblem.startsWith ("/orvo/template/load \"Broken\": ")) << harness->lastOscProblem;
+    EXPECT_TRUE (harness->remoteControl.getLastProblem().startsWith ("/orvo/template/load \"Broken\": ")) << harness->remoteControl.getLastProblem();
     EXPECT_EQ (harness->generativeEngine.getLiveTemplate().parts.size(), 3u);
     EXPECT_EQ (replies, juce::StringArray ({ "/orvo/template/progress Broken 1.000", "/orvo/template/ready Broken" }));
 }
@@ -463,12 +463,12 @@ TEST_F (OscTemplateCommandsTest, AnOpenEditorLoadsTheTemplateItself)
 {
     const auto file = writeTemplate ("Calm.otp", 1);
     juce::File requested;
-    harness->onTemplateFileRequested = [&] (const juce::File& f) { requested = f; };
+    harness->liveTemplate.setTemplateFileRequestHandler ([&] (const juce::File& f) { requested = f; });
 
     OscCommands::apply (*harness, message ("/orvo/template/load", { s ("Calm") }));
 
     EXPECT_EQ (requested, file);
-    EXPECT_EQ (harness->currentTemplateFile, "");
+    EXPECT_EQ (harness->liveTemplate.getCurrentTemplateFile(), "");
     EXPECT_TRUE (replies.isEmpty()); // no sender address, nobody to answer
 }
 
@@ -480,15 +480,15 @@ TEST (OscCommandsLive, ADatagramReachesTheProcessorOfTheApplication)
     const int port = orvo::test::freePort();
 
     juce::String error;
-    harness->oscServer.start (port, error);
-    ASSERT_TRUE (harness->oscServer.isListening()) << error;
+    harness->remoteControl.getServer().start (port, error);
+    ASSERT_TRUE (harness->remoteControl.getServer().isListening()) << error;
 
     const auto bytes = osc::makeMessage ("/orvo/tempo", { f (77) });
     juce::DatagramSocket sender;
     sender.write ("127.0.0.1", port, bytes.getData(), (int) bytes.getSize());
 
     EXPECT_TRUE (orvo::test::runMessageLoopUntil ([&] { return harness->parameterMirror.parameterValue (ParamIDs::generativeTempo) == 77.0f; }, 5000));
-    EXPECT_EQ (harness->lastOscProblem, "");
+    EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
 }
 
 //==============================================================================
@@ -506,14 +506,14 @@ protected:
         settings.saveIfNeeded();
 
         replySocket.bindToPort (0, "127.0.0.1");
-        harness->oscReplyPort = replySocket.getBoundPort();
+        harness->remoteControl.setReplyPort (replySocket.getBoundPort());
         OscCommands::attach (*harness);
 
         juce::String error;
 
-        for (int attempt = 0; attempt < 20 && ! harness->oscServer.isListening(); ++attempt)
+        for (int attempt = 0; attempt < 20 && ! harness->remoteControl.getServer().isListening(); ++attempt)
         {
-            harness->oscServer.start (orvo::test::freePort(), error);
+            harness->remoteControl.getServer().start (orvo::test::freePort(), error);
         }
     }
 
@@ -540,7 +540,7 @@ protected:
 
     void sendDatagram (const juce::MemoryBlock& bytes)
     {
-        sender.write ("127.0.0.1", harness->oscServer.getPort(), bytes.getData(), (int) bytes.getSize());
+        sender.write ("127.0.0.1", harness->remoteControl.getServer().getPort(), bytes.getData(), (int) bytes.getSize());
     }
 
     /** Reads every reply that has arrived, as "address name [progress]". */
@@ -590,14 +590,14 @@ protected:
 
 TEST_F (OscOverUdpTest, ALoadAfterItsPreloadWasCancelledRunsAtOnce)
 {
-    ASSERT_TRUE (harness->oscServer.isListening());
+    ASSERT_TRUE (harness->remoteControl.getServer().isListening());
     const auto file = writeTemplate ("Tide");
 
     for (const auto* unload : { "/orvo/template/unload", "/orvo/template/unload_all" })
     {
         SCOPED_TRACE (unload);
         replies.clear();
-        harness->currentTemplateFile.clear();
+        harness->liveTemplate.setCurrentTemplateFile ({});
 
         // One datagram, so the decode is still running when the load arrives.
         sendDatagram (orvo::test::bundleOf ({ osc::makeMessage ("/orvo/template/preload", { s ("Tide") }),
@@ -607,20 +607,20 @@ TEST_F (OscOverUdpTest, ALoadAfterItsPreloadWasCancelledRunsAtOnce)
         ASSERT_TRUE (waitForReply ("ready Tide", 10000)) << replies.joinIntoString (", ");
         EXPECT_TRUE (replies.contains ("progress Tide 1.000"));
         EXPECT_EQ (replies.indexOf ("progress Tide 1.000"), replies.indexOf ("ready Tide") - 1);
-        EXPECT_EQ (harness->currentTemplateFile, file.getFullPathName());
-        EXPECT_EQ (harness->lastOscProblem, "");
+        EXPECT_EQ (harness->liveTemplate.getCurrentTemplateFile(), file.getFullPathName());
+        EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
 
         // The cancelled preload ends unheard and leaves nothing in the cache.
-        ASSERT_TRUE (orvo::test::runMessageLoopUntil ([&] { return harness->preloadsInProgress.empty(); }, 20000));
+        ASSERT_TRUE (orvo::test::runMessageLoopUntil ([&] { return harness->templatePreload.getNumPreloadsInProgress() == 0; }, 20000));
         collectReplies();
         EXPECT_EQ (std::count (replies.begin(), replies.end(), "ready Tide"), 1);
-        EXPECT_FALSE (harness->preloadCache.contains (file));
+        EXPECT_FALSE (harness->templatePreload.getPreloadCache().contains (file));
     }
 }
 
 TEST_F (OscOverUdpTest, AFloodIsBoundedAndTheNextRequestIsStillAnswered)
 {
-    ASSERT_TRUE (harness->oscServer.isListening());
+    ASSERT_TRUE (harness->remoteControl.getServer().isListening());
     writeTemplate ("Tide", 3);
     for (int n = 0; n < 15; ++n)
         harness->generativeEngine.addPart();
@@ -641,14 +641,14 @@ TEST_F (OscOverUdpTest, AFloodIsBoundedAndTheNextRequestIsStillAnswered)
     }
 
     // Wait until the receiver has read everything that reached the socket.
-    for (juce::int64 seen = -1; seen != harness->oscServer.getStats().packetsReceived;)
+    for (juce::int64 seen = -1; seen != harness->remoteControl.getServer().getStats().packetsReceived;)
     {
-        seen = harness->oscServer.getStats().packetsReceived;
+        seen = harness->remoteControl.getServer().getStats().packetsReceived;
         juce::Thread::sleep (300);
     }
 
-    const auto stats = harness->oscServer.getStats();
-    const auto queued = harness->oscServer.getQueuedPacketCount();
+    const auto stats = harness->remoteControl.getServer().getStats();
+    const auto queued = harness->remoteControl.getServer().getQueuedPacketCount();
     ASSERT_GT (stats.packetsReceived, OscServer::maxQueuedPackets);
     EXPECT_LE (queued, OscServer::maxQueuedPackets);
     EXPECT_LE (queued * 40, OscServer::maxQueuedMessages);
@@ -658,6 +658,6 @@ TEST_F (OscOverUdpTest, AFloodIsBoundedAndTheNextRequestIsStillAnswered)
     sendDatagram (osc::makeMessage ("/orvo/template/preload", { s ("Tide") }));
     ASSERT_TRUE (waitForReply ("ready Tide", 5000)) << replies.joinIntoString (", ");
     EXPECT_TRUE (std::any_of (replies.begin(), replies.end(), [] (const juce::String& r) { return r.startsWith ("progress Tide"); }));
-    EXPECT_EQ (harness->oscServer.getQueuedPacketCount(), 0);
-    EXPECT_EQ (harness->lastOscProblem, "");
+    EXPECT_EQ (harness->remoteControl.getServer().getQueuedPacketCount(), 0);
+    EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
 }

@@ -195,15 +195,15 @@ TEST (OscReference, EveryDescribedAddressReachesTheDispatcher)
         for (const auto& entry : OscCommands::describeAll (processor))
         {
             const auto address = entry.address.replace ("{n}", partNumber);
-            processor.lastOscProblem = "earlier problem";
+            processor.remoteControl.setLastProblem ("earlier problem");
             OscCommands::apply (processor, { address, argumentsFor (entry), {} });
 
             // The fixed commands may refuse the made-up state and template names; the controls
             // must take exactly what the reference says they take.
             if (entry.address.startsWith ("/orvo/state") || entry.address.startsWith ("/orvo/template/"))
-                EXPECT_FALSE (processor.lastOscProblem.startsWith ("No ORVO control")) << address << ": " << processor.lastOscProblem;
+                EXPECT_FALSE (processor.remoteControl.getLastProblem().startsWith ("No ORVO control")) << address << ": " << processor.remoteControl.getLastProblem();
             else
-                EXPECT_EQ (processor.lastOscProblem, "") << address;
+                EXPECT_EQ (processor.remoteControl.getLastProblem(), "") << address;
         }
     }
 }

@@ -45,6 +45,12 @@ window_shown() {
 wait_for 30 window_shown || fail "no visible window titled \"ORVO Sampler\" within 30 s"
 grep -q "runs without a window" "$work/app.log" && fail "the application ran headless although a display exists"
 
+# On a first start the whole 1240 x 1000 editor lies on the 1280 x 1024 screen.
+eval "$(xdotool search --onlyvisible --name "^ORVO Sampler$" getwindowgeometry --shell | head -n 5)"
+[ "$WIDTH" -eq 1240 ] && [ "$HEIGHT" -eq 1000 ] || fail "the window is ${WIDTH} x ${HEIGHT}, not 1240 x 1000"
+[ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le 1280 ] && [ $((Y + HEIGHT)) -le 1024 ] \
+    || fail "the window at $X,$Y does not lie on the screen"
+
 # A modal window open at the quit request is closed first and the program quits on a later pass.
 # The "Options" menu leads to a file dialog; either of them open is enough.
 windows_of_app() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l; }

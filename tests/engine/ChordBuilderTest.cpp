@@ -30,11 +30,11 @@ struct QueuedChord
     std::vector<int64_t> starts, ends;
 };
 
-QueuedChord queued (const GenerativeEngine& engine)
+QueuedChord queued (const GenerativePerformance& performance)
 {
     QueuedChord chord;
 
-    for (const auto& on : engine.pendingNoteOns)
+    for (const auto& on : performance.pendingNoteOns)
     {
         chord.starts.push_back (on.onSample);
         chord.ends.push_back (on.offSample);
@@ -94,16 +94,16 @@ TEST (ChordBuilder, StrumsSpreadsAndBlocksWithTheirTimes)
     part.pitchRangeLow = 0;
     part.pitchRangeHigh = 127;
 
-    GenerativeEngine engine;
-    install (engine, makeTemplate ({ part }));
+    GenerativePerformance performance;
+    install (performance, makeTemplate ({ part }));
 
     // Strum of three notes over 48000 samples: a quarter of the length from first to last start.
-    engine.pushChordNoteOns (0, part, 60, 1000, 48000);
-    auto chord = queued (engine);
+    ChordBuilder::queue (performance, 0, part, 60, 1000, 48000);
+    auto chord = queued (performance);
     EXPECT_EQ (chord.starts, (std::vector<int64_t> { 1000, 7000, 13000 }));
     EXPECT_EQ (chord.ends, (std::vector<int64_t> { 48040, 48040, 48040 }));
 
-    for (const auto& on : engine.pendingNoteOns)
+    for (const auto& on : performance.pendingNoteOns)
     {
         EXPECT_FALSE (on.checkMute);
         EXPECT_EQ (on.velocity, -1);
@@ -111,16 +111,16 @@ TEST (ChordBuilder, StrumsSpreadsAndBlocksWithTheirTimes)
     }
 
     // Spread of four notes (a 7th): 12000-sample segments, sometimes half a beat late.
-    engine.pendingNoteOns.clear();
-    engine.liveTemplate.parts[0].arpStyle = GenerativePart::Spread;
-    engine.liveTemplate.parts[0].chordType = GenerativePart::Seventh;
+    performance.pendingNoteOns.clear();
+    performance.liveTemplate.parts[0].arpStyle = GenerativePart::Spread;
+    performance.liveTemplate.parts[0].chordType = GenerativePart::Seventh;
     bool sawLate = false, sawOnTime = false;
 
     for (int i = 0; i < 20; ++i)
     {
-        engine.pendingNoteOns.clear();
-        engine.pushChordNoteOns (0, engine.liveTemplate.parts[0], 60, 0, 48000);
-        chord = queued (engine);
+        performance.pendingNoteOns.clear();
+        ChordBuilder::queue (performance, 0, performance.liveTemplate.parts[0], 60, 0, 48000);
+        chord = queued (performance);
         ASSERT_EQ (chord.starts.size(), 4u);
         const auto offset = chord.starts[0];
         EXPECT_TRUE (offset == 0 || offset == 12000);
@@ -138,17 +138,17 @@ TEST (ChordBuilder, AnArpeggioChanceOfZeroStillDrawsOnce)
     part.chordArpeggiate = true;
     part.chordArpeggiateProbability = 0.0f;
 
-    GenerativeEngine engine;
-    install (engine, makeTemplate ({ part }), 77);
+    GenerativePerformance performance;
+    install (performance, makeTemplate ({ part }), 77);
     juce::Random reference (77);
-    engine.pushChordNoteOns (0, part, 60, 0, 48000);
+    ChordBuilder::queue (performance, 0, part, 60, 0, 48000);
 
     reference.nextInt (3);
     reference.nextInt (2);
     reference.nextFloat();
-    EXPECT_EQ (engine.random.getSeed(), reference.getSeed());
+    EXPECT_EQ (performance.random.getSeed(), reference.getSeed());
 
-    for (const auto& on : engine.pendingNoteOns)
+    for (const auto& on : performance.pendingNoteOns)
         EXPECT_EQ (on.onSample, 0);
 }
 
@@ -163,14 +163,14 @@ TEST (ChordBuilder, MuteAndSoloAreFixedWhenTheChordIsQueued)
 
     for (const auto& c : cases)
     {
-        GenerativeEngine engine;
-        install (engine, makeTemplate ({ makePart (1), makePart (2) }));
-        engine.partMuted[0] = c.muted;
-        engine.partSoloed[0] = c.soloed;
-        engine.partSoloed[1] = c.otherSoloed;
-        engine.pushChordNoteOns (0, engine.liveTemplate.parts[0], 60, 0, 1000);
+        GenerativePerformance performance;
+        install (performance, makeTemplate ({ makePart (1), makePart (2) }));
+        performance.partMuted[0] = c.muted;
+        performance.partSoloed[0] = c.soloed;
+        performance.partSoloed[1] = c.otherSoloed;
+        ChordBuilder::queue (performance, 0, performance.liveTemplate.parts[0], 60, 0, 1000);
 
-        for (const auto& on : engine.pendingNoteOns)
+        for (const auto& on : performance.pendingNoteOns)
             EXPECT_EQ (on.silent, c.silent);
     }
 }
@@ -182,13 +182,13 @@ TEST (ChordBuilder, ChordNotesOutsideMidiAreFoldedBackByOctaves)
     part.pitchRangeLow = 120;
     part.pitchRangeHigh = 200;
 
-    GenerativeEngine engine;
-    install (engine, makeTemplate ({ part }));
-    engine.pushChordNoteOns (0, part, 124, 0, 1000);
+    GenerativePerformance performance;
+    install (performance, makeTemplate ({ part }));
+    ChordBuilder::queue (performance, 0, part, 124, 0, 1000);
 
     std::vector<int> notes;
 
-    for (const auto& on : engine.pendingNoteOns)
+    for (const auto& on : performance.pendingNoteOns)
         notes.push_back (on.note);
 
     std::sort (notes.begin(), notes.end());

@@ -58,7 +58,7 @@ TEST (DrumStepPlayer, StepsFromTheNextMeasureStartWithSwing)
 
         GenerativeEngine engine;
         install (engine, makeTemplate ({ part }));
-        engine.partStates[0].nextDecisionSample = 1000; // the first hit waits for measure 2
+        engine.getPartState (0).nextDecisionSample = 1000; // the first hit waits for measure 2
 
         const auto onsets = onsetsOf (render (engine, 96000 * 2, 512), 36);
         ASSERT_EQ (onsets.size(), 8u) << c.label;
@@ -82,13 +82,13 @@ TEST (DrumStepPlayer, RatchetsVelocitiesAndLengths)
     loud.volume = 4.0f;
     part.drumLanes = { ratchet, quiet, loud };
 
-    GenerativeEngine engine;
-    install (engine, makeTemplate ({ part }));
-    DrumStepPlayer::step (engine, 0);
+    GenerativePerformance performance;
+    install (performance, makeTemplate ({ part }));
+    DrumStepPlayer::step (performance, 0);
 
     std::vector<int64_t> ratchetStarts;
 
-    for (const auto& on : engine.pendingNoteOns)
+    for (const auto& on : performance.pendingNoteOns)
     {
         EXPECT_EQ (on.offSample - on.onSample, 96000) << "every drum note lasts two seconds";
 
@@ -100,11 +100,11 @@ TEST (DrumStepPlayer, RatchetsVelocitiesAndLengths)
     }
 
     EXPECT_EQ (ratchetStarts, (std::vector<int64_t> { 0, 2000, 4000 }));
-    EXPECT_EQ (engine.pendingNoteOns[3].note, 40);
-    EXPECT_EQ (engine.pendingNoteOns[3].velocity, 75); // level 64: 100 becomes 50, then 60 + 49 * 39 / 126
-    EXPECT_EQ (engine.pendingNoteOns[4].velocity, 127);
-    EXPECT_EQ (engine.partStates[0].nextDecisionSample, stepLength);
-    EXPECT_EQ (engine.partStates[0].drumStep, 1);
+    EXPECT_EQ (performance.pendingNoteOns[3].note, 40);
+    EXPECT_EQ (performance.pendingNoteOns[3].velocity, 75); // level 64: 100 becomes 50, then 60 + 49 * 39 / 126
+    EXPECT_EQ (performance.pendingNoteOns[4].velocity, 127);
+    EXPECT_EQ (performance.partStates[0].nextDecisionSample, stepLength);
+    EXPECT_EQ (performance.partStates[0].drumStep, 1);
 }
 
 TEST (DrumStepPlayer, EuclideanLanesSpreadTheirPulses)
@@ -154,17 +154,17 @@ TEST (DrumStepPlayer, SilentLanesMakeNoDrawsAndChancesDrawOnce)
     soloed.solo = true;
     part.drumLanes = { muted, silent, unsoloed, soloed };
 
-    GenerativeEngine engine;
-    install (engine, makeTemplate ({ part }), 11);
-    DrumStepPlayer::step (engine, 0);
-    EXPECT_TRUE (engine.pendingNoteOns.empty());
-    EXPECT_EQ (engine.random.getSeed(), juce::Random (11).getSeed());
+    GenerativePerformance performance;
+    install (performance, makeTemplate ({ part }), 11);
+    DrumStepPlayer::step (performance, 0);
+    EXPECT_TRUE (performance.pendingNoteOns.empty());
+    EXPECT_EQ (performance.random.getSeed(), juce::Random (11).getSeed());
 
     // The soloed lane's step 1 has a 50% chance: one draw, which decides it.
-    engine.liveTemplate.parts[0].drumLanes[3].probabilities[1] = 50;
+    performance.liveTemplate.parts[0].drumLanes[3].probabilities[1] = 50;
     juce::Random reference (11);
-    DrumStepPlayer::step (engine, 0);
+    DrumStepPlayer::step (performance, 0);
     const auto plays = reference.nextDouble() * 100.0 < 50.0;
-    EXPECT_EQ (engine.random.getSeed(), reference.getSeed());
-    EXPECT_EQ (engine.pendingNoteOns.size(), plays ? 1u : 0u);
+    EXPECT_EQ (performance.random.getSeed(), reference.getSeed());
+    EXPECT_EQ (performance.pendingNoteOns.size(), plays ? 1u : 0u);
 }

@@ -113,7 +113,7 @@ TEST (GenerativeEngineAllocation, WarmedUpRenderingAllocatesNothing)
         notes.notes.push_back ({ i * 0.25, 0.2, 48 + i % 24, 90 });
 
     notes.lengthBeats = 16.0;
-    engine.midiImports[13] = notes;
+    engine.getMidiImports()[13] = notes;
 
     juce::MidiBuffer buffer;
     buffer.ensureSize (64 * 1024);
@@ -182,7 +182,7 @@ TEST (GenerativeEngineAllocation, HeaviestDrumPartAllocatesNothingFromItsFirstBl
             allocations += allocationCount.load();
         }
         events += buffer.getNumEvents();
-        mostPending = std::max (mostPending, engine.pendingNoteOffs.size());
+        mostPending = std::max (mostPending, engine.getPendingNoteOffs().size());
     }
 
     EXPECT_GT (mostPending, 20000u);

@@ -148,17 +148,17 @@ TEST (GenerativeEngine, AddsPartsUpToFifteenWithTheirDefaults)
 {
     GenerativeEngine engine;
     engine.newBlankTemplate();
-    engine.liveTemplate.mode = GenerativeTemplate::Minor;
+    engine.getLiveTemplate().mode = GenerativeTemplate::Minor;
 
     for (int i = 1; i <= 15; ++i)
         ASSERT_TRUE (engine.addPart());
 
     EXPECT_FALSE (engine.addPart());
-    EXPECT_EQ (engine.liveTemplate.parts.size(), 15u);
-    EXPECT_EQ (engine.partStates.size(), 15u);
-    EXPECT_EQ (engine.midiImports.size(), 15u);
+    EXPECT_EQ (engine.getLiveTemplate().parts.size(), 15u);
+    EXPECT_EQ ((size_t) engine.getNumPartStates(), 15u);
+    EXPECT_EQ (engine.getMidiImports().size(), 15u);
 
-    const auto& third = engine.liveTemplate.parts[2];
+    const auto& third = engine.getLiveTemplate().parts[2];
     EXPECT_EQ (third.name, "Part 3");
     EXPECT_EQ (third.midiChannel, 3);
     EXPECT_FLOAT_EQ (third.gainDb, -100.0f);
@@ -174,7 +174,7 @@ TEST (GenerativeEngine, RenamesPartsWithCleanedNames)
     GenerativeEngine engine;
     engine.newBlankTemplate();
     engine.addPart();
-    engine.liveTemplate.parts[0].midiChannel = 7;
+    engine.getLiveTemplate().parts[0].midiChannel = 7;
 
     const struct { const char* given; const char* stored; } cases[] {
         { "  Lead\t\r\n ", "Lead" },
@@ -186,11 +186,11 @@ TEST (GenerativeEngine, RenamesPartsWithCleanedNames)
     for (const auto& c : cases)
     {
         engine.setPartName (0, juce::String::fromUTF8 (c.given));
-        EXPECT_EQ (engine.liveTemplate.parts[0].name, juce::String::fromUTF8 (c.stored)) << c.given;
+        EXPECT_EQ (engine.getLiveTemplate().parts[0].name, juce::String::fromUTF8 (c.stored)) << c.given;
     }
 
     engine.setPartName (5, "Ignored");
-    EXPECT_EQ (engine.liveTemplate.parts.size(), 1u);
+    EXPECT_EQ (engine.getLiveTemplate().parts.size(), 1u);
 }
 
 TEST (GenerativeEngine, TellsDefaultPartNames)
@@ -208,13 +208,15 @@ TEST (GenerativeEngine, InstallsAKeyScalePlanSortedAndClamped)
 {
     GenerativeEngine engine;
     engine.newBlankTemplate();
-    engine.currentKeyScaleIndex = 2;
-    engine.keyScalePlanEnded = true;
+    engine.setKeyScaleChanges ({ { change (1, 1.0, 2) }, GenerativeTemplate::ScheduleEnd, true });
+    engine.updateKeyScaleSchedule (48000 * 60);
+    ASSERT_EQ (engine.getCurrentKeyScaleIndex(), 0);
+    ASSERT_TRUE (engine.hasKeyScalePlanEnded());
 
     engine.setKeyScaleChanges ({ { change (9, 1.0, 4), change (5, 1.0, 1), change (5, 1.0, 2), change (1, 3.0, 3) },
                                  GenerativeTemplate::ScheduleLoop, true, true, -3, 1.0, -2, -1, -1.0, 0, 0.0, -4.0 });
 
-    const auto& t = engine.liveTemplate;
+    const auto& t = engine.getLiveTemplate();
     ASSERT_EQ (t.keyScalePlan.keyScaleChanges.size(), 4u);
     EXPECT_EQ (t.keyScalePlan.keyScaleChanges[0].root, 3);
     EXPECT_EQ (t.keyScalePlan.keyScaleChanges[1].root, 1);
@@ -225,8 +227,8 @@ TEST (GenerativeEngine, InstallsAKeyScalePlanSortedAndClamped)
     EXPECT_EQ (t.keyScalePlan.keyScaleLoopBodyEndMeasure, 0);
     EXPECT_EQ (t.keyScalePlan.keyScaleLoopBodyEndBeat, 0.0);
     EXPECT_EQ (t.keyScalePlan.keyScaleOuterDurationMeasures, 0.0);
-    EXPECT_EQ (engine.currentKeyScaleIndex, -1);
-    EXPECT_FALSE (engine.keyScalePlanEnded);
+    EXPECT_EQ (engine.getCurrentKeyScaleIndex(), -1);
+    EXPECT_FALSE (engine.hasKeyScalePlanEnded());
 }
 
 TEST (GenerativeEngine, LoadingATemplateSetsMuteFlagsAndAFailedLoadChangesNothing)
@@ -237,22 +239,22 @@ TEST (GenerativeEngine, LoadingATemplateSetsMuteFlagsAndAFailedLoadChangesNothin
                          "parts": [ { "muted": true }, {}, { "muted": true } ] })");
 
     GenerativeEngine engine;
-    engine.partSoloed[4] = true;
+    engine.setPartSoloed (4, true);
     juce::String error;
     ASSERT_TRUE (engine.loadTemplate (file, error)) << error;
-    EXPECT_TRUE (engine.templateLoaded);
-    EXPECT_TRUE (engine.partMuted[0]);
-    EXPECT_FALSE (engine.partMuted[1]);
-    EXPECT_TRUE (engine.partMuted[2]);
-    EXPECT_FALSE (engine.partSoloed[4]);
-    EXPECT_EQ (engine.partStates.size(), 3u);
-    EXPECT_EQ (engine.midiImports.size(), 3u);
+    EXPECT_TRUE (engine.isTemplateLoaded());
+    EXPECT_TRUE (engine.isPartMuted (0));
+    EXPECT_FALSE (engine.isPartMuted (1));
+    EXPECT_TRUE (engine.isPartMuted (2));
+    EXPECT_FALSE (engine.isPartSoloed (4));
+    EXPECT_EQ ((size_t) engine.getNumPartStates(), 3u);
+    EXPECT_EQ (engine.getMidiImports().size(), 3u);
 
-    engine.partSoloed[1] = true;
+    engine.setPartSoloed (1, true);
     EXPECT_FALSE (engine.loadTemplate (folder.getChildFile ("Missing.otp"), error));
     EXPECT_TRUE (error.startsWith ("Template file not found: "));
-    EXPECT_TRUE (engine.partSoloed[1]);
-    EXPECT_EQ (engine.liveTemplate.name, "Muted");
+    EXPECT_TRUE (engine.isPartSoloed (1));
+    EXPECT_EQ (engine.getLiveTemplate().name, "Muted");
 }
 
 TEST (GenerativeEngine, ResetFollowsThePartList)
@@ -260,16 +262,16 @@ TEST (GenerativeEngine, ResetFollowsThePartList)
     GenerativeEngine engine;
     install (engine, makeTemplate ({ makePart (1), makePart (2), makePart (3) }));
     render (engine, 48000, 512);
-    ASSERT_FALSE (engine.pendingNoteOns.empty() && engine.pendingNoteOffs.empty());
+    ASSERT_FALSE (engine.getPendingNoteOns().empty() && engine.getPendingNoteOffs().empty());
 
-    engine.liveTemplate.parts.pop_back();
+    engine.getLiveTemplate().parts.pop_back();
     engine.reset();
 
-    EXPECT_EQ (engine.partStates.size(), 2u);
-    EXPECT_EQ (engine.renderPosition, 0);
-    EXPECT_TRUE (engine.pendingNoteOns.empty());
-    EXPECT_TRUE (engine.pendingNoteOffs.empty());
-    EXPECT_EQ (engine.partStates[0].nextDecisionSample, 0);
+    EXPECT_EQ ((size_t) engine.getNumPartStates(), 2u);
+    EXPECT_EQ (engine.getRenderPosition(), 0);
+    EXPECT_TRUE (engine.getPendingNoteOns().empty());
+    EXPECT_TRUE (engine.getPendingNoteOffs().empty());
+    EXPECT_EQ (engine.getPartState (0).nextDecisionSample, 0);
 }
 
 //==============================================================================
@@ -278,7 +280,7 @@ TEST (GenerativeEngine, OneSeedReproducesAPerformanceAndAResetWithoutReseedDoesN
     GenerativeEngine first, second;
     install (first, makeEverythingTemplate(), 99);
     install (second, makeEverythingTemplate(), 99);
-    first.midiImports[4] = second.midiImports[4] = makeTheme (12, 0.5, 8.0, 60);
+    first.getMidiImports()[4] = second.getMidiImports()[4] = makeTheme (12, 0.5, 8.0, 60);
 
     const auto a = render (first, 48000 * 60, 512);
     const auto b = render (second, 48000 * 60, 512);
@@ -328,9 +330,9 @@ TEST (GenerativeEngine, MuteAndSoloDecideAtTheNoteOn)
     {
         GenerativeEngine engine;
         install (engine, makeTemplate ({ makeDeterminedPart (1, 60, 4, 80), makeDeterminedPart (2, 64, 4, 80) }));
-        engine.partMuted[0] = c.muted0;
-        engine.partSoloed[0] = c.soloed0;
-        engine.partSoloed[1] = c.soloed1;
+        engine.setPartMuted (0, c.muted0);
+        engine.setPartSoloed (0, c.soloed0);
+        engine.setPartSoloed (1, c.soloed1);
 
         const auto events = render (engine, 48000, 512);
         EXPECT_EQ (! noteOnsOf (events, 1).empty(), c.hearsPart0) << c.label;
@@ -376,7 +378,7 @@ TEST (GenerativeEngine, NotesReachingPastTheEndOfThePlanAreDropped)
     // would still be rising at the plan's end: it is dropped like everything after it.
     ASSERT_EQ (ons.size(), 7u);
     EXPECT_EQ (ons.back().sample, 144000);
-    EXPECT_TRUE (engine.keyScalePlanEnded);
+    EXPECT_TRUE (engine.hasKeyScalePlanEnded());
 }
 
 TEST (GenerativeEngine, APartAddedWhilePlayingComesInAtTheCurrentPosition)
@@ -386,12 +388,12 @@ TEST (GenerativeEngine, APartAddedWhilePlayingComesInAtTheCurrentPosition)
     render (engine, 48000 * 10 + 100, 1000);
 
     ASSERT_TRUE (engine.addPart());
-    auto& added = engine.liveTemplate.parts.back();
+    auto& added = engine.getLiveTemplate().parts.back();
     added.kind = GenerativePart::Drum;
     added.drumLanes.push_back (makeLane (36, { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 }));
 
     juce::MidiBuffer buffer;
-    const auto blockStart = engine.renderPosition;
+    const auto blockStart = engine.getRenderPosition();
     engine.renderNextBlock (buffer, 1000);
 
     for (const auto metadata : buffer)
@@ -401,7 +403,7 @@ TEST (GenerativeEngine, APartAddedWhilePlayingComesInAtTheCurrentPosition)
     // was added at.
     const auto ons = noteOnsOf (render (engine, 96000 * 2, 1000), 2);
     ASSERT_FALSE (ons.empty());
-    EXPECT_EQ (ons.front().sample, GenerativeEngine::roundUpToMultiple (blockStart, 96000));
+    EXPECT_EQ (ons.front().sample, GenerativePerformance::roundUpToMultiple (blockStart, 96000));
 }
 
 TEST (GenerativeEngine, ASyncedFollowerOfADrumPartKeepsPlaying)
@@ -433,13 +435,18 @@ TEST (GenerativeEngine, RescalesEveryStoredTimeOnASampleRateChange)
     auto theme = makePart (3);
     theme.kind = GenerativePart::MidiImport;
 
+    // A block rendered without parts only moves the clock: it leaves the next block's start and
+    // the last one's apart. The parts come afterwards.
     GenerativeEngine engine;
-    install (engine, makeTemplate ({ makePart (1), theme }));
-    engine.renderPosition = 96001;
-    engine.lastBlockStart = 95489;
-    engine.pendingNoteOns.push_back ({ 100000, 60, 1, 0, 110000, false, true, -1 });
-    engine.pendingNoteOffs.push_back ({ 97000, 62, 1, 0, false, 90000 });
-    auto& state = engine.partStates[1];
+    install (engine, makeTemplate ({}));
+    engine.setRenderPosition (95489);
+    juce::MidiBuffer midi;
+    engine.renderNextBlock (midi, 512);
+    ASSERT_TRUE (engine.addPart() && engine.addPart());
+    engine.getLiveTemplate().parts[1] = theme;
+    engine.getPendingNoteOns().push_back ({ 100000, 60, 1, 0, 110000, false, true, -1 });
+    engine.getPendingNoteOffs().push_back ({ 97000, 62, 1, 0, false, 90000 });
+    auto& state = engine.getPartState (1);
     state.nextDecisionSample = 192000;   // two measures
     state.lookAheadWindowEnd = 72000;    // three beats
     state.midiPassStart = 50001;
@@ -449,12 +456,12 @@ TEST (GenerativeEngine, RescalesEveryStoredTimeOnASampleRateChange)
     engine.rescaleSampleRate (44100.0);
 
     // At 44.1 kHz a measure is 88200 samples and a beat 22050.
-    EXPECT_EQ (engine.sampleRate, 44100.0);
-    EXPECT_EQ (engine.renderPosition, std::llround (96001 * 44100.0 / 48000.0));
-    EXPECT_EQ (engine.lastBlockStart, std::llround (95489 * 44100.0 / 48000.0));
-    EXPECT_EQ (engine.pendingNoteOns[0].onSample, 91875);
-    EXPECT_EQ (engine.pendingNoteOns[0].offSample, 101063);
-    EXPECT_EQ (engine.pendingNoteOffs[0].offSample, 89119);
+    EXPECT_EQ (engine.getSampleRate(), 44100.0);
+    EXPECT_EQ (engine.getRenderPosition(), std::llround (96001 * 44100.0 / 48000.0));
+    EXPECT_EQ (engine.getLastBlockStart(), std::llround (95489 * 44100.0 / 48000.0));
+    EXPECT_EQ (engine.getPendingNoteOns()[0].onSample, 91875);
+    EXPECT_EQ (engine.getPendingNoteOns()[0].offSample, 101063);
+    EXPECT_EQ (engine.getPendingNoteOffs()[0].offSample, 89119);
     EXPECT_EQ (state.nextDecisionSample, 176400);
     EXPECT_EQ (state.lookAheadWindowEnd, 66150);
     EXPECT_EQ (state.midiPassStart, std::llround (50001 * 44100.0 / 48000.0));
@@ -466,7 +473,7 @@ TEST (GenerativeEngine, TenMinutesOfEveryFeatureKeepTheMidiStreamSound)
 {
     GenerativeEngine engine;
     install (engine, makeEverythingTemplate(), 2024);
-    engine.midiImports[4] = makeTheme (16, 0.5, 8.0, 55);
+    engine.getMidiImports()[4] = makeTheme (16, 0.5, 8.0, 55);
 
     std::map<std::pair<int, int>, int> sounding;
     juce::Random blockSizes (7);
@@ -474,14 +481,14 @@ TEST (GenerativeEngine, TenMinutesOfEveryFeatureKeepTheMidiStreamSound)
     int64_t noteOns = 0;
     const int64_t total = 48000LL * 600;
 
-    while (engine.renderPosition < total)
+    while (engine.getRenderPosition() < total)
     {
         // Vary the block size and flip mute and solo between blocks, as the processor may.
         const auto blockSize = 1 + blockSizes.nextInt (2048);
-        const auto blockIndex = engine.renderPosition / 48000;
-        engine.partMuted[0] = (blockIndex % 37) < 5;
-        engine.partSoloed[3] = (blockIndex % 53) < 4;
-        engine.setKey ((int) (blockIndex / 90) % 12, engine.liveTemplate.mode);
+        const auto blockIndex = engine.getRenderPosition() / 48000;
+        engine.setPartMuted (0, (blockIndex % 37) < 5);
+        engine.setPartSoloed (3, (blockIndex % 53) < 4);
+        engine.setKey ((int) (blockIndex / 90) % 12, engine.getLiveTemplate().mode);
 
         buffer.clear();
         engine.renderNextBlock (buffer, blockSize);
@@ -516,7 +523,7 @@ TEST (GenerativeEngine, TenMinutesOfEveryFeatureKeepTheMidiStreamSound)
     {
         int waiting = 0;
 
-        for (const auto& off : engine.pendingNoteOffs)
+        for (const auto& off : engine.getPendingNoteOffs())
             if (! off.silent && juce::jlimit (1, 16, off.channel) == key.first && off.note == key.second)
                 ++waiting;
 
@@ -533,13 +540,13 @@ TEST (GenerativeEngine, WithoutRoomForNoteOffsNotesAreDroppedWhole)
 
     const GenerativeEngine::PendingNoteOff filler { 48000, 100, 16, 5, true, 0 };
 
-    while (engine.pendingNoteOffs.push_back (filler)) {}
+    while (engine.getPendingNoteOffs().push_back (filler)) {}
 
-    ASSERT_EQ (engine.pendingNoteOffs.size(), GenerativeEngine::noteQueueCapacity);
+    ASSERT_EQ (engine.getPendingNoteOffs().size(), GenerativeEngine::noteQueueCapacity);
 
     const auto whileFull = render (engine, 47616, 512);
     EXPECT_TRUE (whileFull.empty());
-    EXPECT_TRUE (engine.pendingNoteOffs.full()) << "the dropped notes left no note-off behind";
+    EXPECT_TRUE (engine.getPendingNoteOffs().full()) << "the dropped notes left no note-off behind";
 
     const auto afterwards = render (engine, 96000, 512);
     const auto ons = noteOnsOf (afterwards, 1);

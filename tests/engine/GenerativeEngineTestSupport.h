@@ -70,9 +70,17 @@ inline GenerativeTemplate makeTemplate (std::vector<GenerativePart> parts, int k
 /** Installs the template at 48 kHz with a fixed seed. */
 inline void install (GenerativeEngine& engine, GenerativeTemplate t, int64_t seed = 1234)
 {
-    engine.sampleRate = 48000.0;
+    engine.setSampleRate (48000.0);
     engine.installTemplate (std::move (t));
-    engine.random.setSeed (seed);
+    engine.setRandomSeed (seed);
+}
+
+/** Installs the template at 48 kHz with a fixed seed, for the helpers that work on a performance. */
+inline void install (GenerativePerformance& performance, GenerativeTemplate t, int64_t seed = 1234)
+{
+    performance.sampleRate = 48000.0;
+    performance.install (std::move (t));
+    performance.random.setSeed (seed);
 }
 
 /** Renders numSamples in blocks of blockSize and returns every event written. */
@@ -83,7 +91,7 @@ inline std::vector<RenderedEvent> render (GenerativeEngine& engine, int64_t numS
 
     for (int64_t done = 0; done < numSamples; done += blockSize)
     {
-        const auto blockStart = engine.renderPosition;
+        const auto blockStart = engine.getRenderPosition();
         buffer.clear();
         engine.renderNextBlock (buffer, blockSize);
 

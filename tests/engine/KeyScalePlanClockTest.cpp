@@ -38,10 +38,10 @@ TEST (KeyScalePlanClock, PlacesChangesAndMeasuresTheCycle)
     installPlan (engine, { at (1, 1.0, 0), at (3, 3.0, 7) }, GenerativeTemplate::ScheduleHold);
 
     engine.updateKeyScaleSchedule (240000 - 100); // just outside the 0.001-measure (96-sample) slack
-    EXPECT_EQ (engine.currentKeyScaleIndex, 0);
+    EXPECT_EQ (engine.getCurrentKeyScaleIndex(), 0);
     engine.updateKeyScaleSchedule (240000 - 90);
-    EXPECT_EQ (engine.currentKeyScaleIndex, 1);
-    EXPECT_EQ (engine.liveTemplate.key, 7);
+    EXPECT_EQ (engine.getCurrentKeyScaleIndex(), 1);
+    EXPECT_EQ (engine.getLiveTemplate().key, 7);
 
     const struct { std::vector<GenerativeTemplate::KeyScaleChange> changes; double outer, cycle; } cases[] {
         { { at (1, 1.0, 0), at (5, 1.0, 0), at (9, 1.0, 0) }, 0.0, 12.0 },
@@ -68,10 +68,10 @@ TEST (KeyScalePlanClock, TheLoopRuleStartsThePlanAgain)
     EXPECT_DOUBLE_EQ (engine.effectiveKeyScaleMeasuresSinceStart (sampleAt (12.0) - 50, cycle), 0.0);
 
     engine.updateKeyScaleSchedule (sampleAt (11.0));
-    EXPECT_EQ (engine.liveTemplate.key, 6);
+    EXPECT_EQ (engine.getLiveTemplate().key, 6);
     engine.updateKeyScaleSchedule (sampleAt (12.0));
-    EXPECT_EQ (engine.currentKeyScaleIndex, 0);
-    EXPECT_EQ (engine.liveTemplate.key, 2);
+    EXPECT_EQ (engine.getCurrentKeyScaleIndex(), 0);
+    EXPECT_EQ (engine.getLiveTemplate().key, 2);
 
     // One change with the loop rule wraps every measure; it applies once and stays.
     installPlan (engine, { at (1, 1.0, 5) }, GenerativeTemplate::ScheduleLoop);
@@ -79,8 +79,8 @@ TEST (KeyScalePlanClock, TheLoopRuleStartsThePlanAgain)
     for (int m = 0; m < 5; ++m)
         engine.updateKeyScaleSchedule (sampleAt (m + 0.5));
 
-    EXPECT_EQ (engine.currentKeyScaleIndex, 0);
-    EXPECT_EQ (engine.liveTemplate.key, 5);
+    EXPECT_EQ (engine.getCurrentKeyScaleIndex(), 0);
+    EXPECT_EQ (engine.getLiveTemplate().key, 5);
 }
 
 TEST (KeyScalePlanClock, TheInnerLoopRepeatsItsBodyThenRunsOn)
@@ -112,7 +112,7 @@ TEST (KeyScalePlanClock, TheInnerLoopRepeatsItsBodyThenRunsOn)
     }
 
     EXPECT_EQ (engine.keyScaleChangeIndexAtMeasure (0), -1);
-    engine.liveTemplate.keyScalePlan.keyScaleScheduleEnabled = false;
+    engine.getLiveTemplate().keyScalePlan.keyScaleScheduleEnabled = false;
     EXPECT_EQ (engine.keyScaleChangeIndexAtMeasure (5), -1);
 }
 
@@ -122,18 +122,18 @@ TEST (KeyScalePlanClock, TheEndRuleRaisesItsFlagAtThePlansLength)
     installPlan (engine, { at (1, 1.0, 0), at (5, 1.0, 0), at (9, 1.0, 0) }, GenerativeTemplate::ScheduleEnd);
 
     engine.updateKeyScaleSchedule (12 * measure - 1);
-    EXPECT_FALSE (engine.keyScalePlanEnded);
+    EXPECT_FALSE (engine.hasKeyScalePlanEnded());
     engine.updateKeyScaleSchedule (12 * measure);
-    EXPECT_TRUE (engine.keyScalePlanEnded);
+    EXPECT_TRUE (engine.hasKeyScalePlanEnded());
 
-    engine.setKeyScaleChanges (engine.liveTemplate.keyScalePlan);
-    EXPECT_FALSE (engine.keyScalePlanEnded);
+    engine.setKeyScaleChanges (engine.getLiveTemplate().keyScalePlan);
+    EXPECT_FALSE (engine.hasKeyScalePlanEnded());
 
     // Rendering raises it in the block that reaches the end.
     juce::MidiBuffer buffer;
 
-    while (! engine.keyScalePlanEnded)
+    while (! engine.hasKeyScalePlanEnded())
         engine.renderNextBlock (buffer, 1000);
 
-    EXPECT_EQ (engine.lastBlockStart, 12 * measure);
+    EXPECT_EQ (engine.getLastBlockStart(), 12 * measure);
 }

@@ -25,15 +25,15 @@ TEST (LookAheadLinks, LinkedPartsDecideFourMeasuresAhead)
     auto drums = makePart (1);
     drums.kind = GenerativePart::Drum;
 
-    GenerativeEngine engine;
-    install (engine, makeTemplate ({ makePart (1), follower (2, 0, GenerativePart::Unison), makePart (3),
-                                     drums, follower (5, 3, GenerativePart::Unison) }));
+    GenerativePerformance performance;
+    install (performance, makeTemplate ({ makePart (1), follower (2, 0, GenerativePart::Unison), makePart (3),
+                                          drums, follower (5, 3, GenerativePart::Unison) }));
 
-    EXPECT_EQ (engine.lookaheadHorizonSamples (0), 384000) << "watched";
-    EXPECT_EQ (engine.lookaheadHorizonSamples (1), 384000) << "watching";
-    EXPECT_EQ (engine.lookaheadHorizonSamples (2), 0) << "no link";
-    EXPECT_EQ (engine.lookaheadHorizonSamples (3), 0) << "watched only through an invalid watch";
-    EXPECT_EQ (engine.lookaheadHorizonSamples (4), 0) << "watching a drum part that informs no harmony";
+    EXPECT_EQ (performance.lookaheadHorizonSamples (0), 384000) << "watched";
+    EXPECT_EQ (performance.lookaheadHorizonSamples (1), 384000) << "watching";
+    EXPECT_EQ (performance.lookaheadHorizonSamples (2), 0) << "no link";
+    EXPECT_EQ (performance.lookaheadHorizonSamples (3), 0) << "watched only through an invalid watch";
+    EXPECT_EQ (performance.lookaheadHorizonSamples (4), 0) << "watching a drum part that informs no harmony";
 }
 
 TEST (LookAheadLinks, AFollowerDrawsOncePerStretch)
@@ -41,19 +41,19 @@ TEST (LookAheadLinks, AFollowerDrawsOncePerStretch)
     auto f = follower (2, 0, GenerativePart::Unison);
     f.lookAheadMeasures = 2.0f;
 
-    GenerativeEngine engine;
-    install (engine, makeTemplate ({ makePart (1), f }), 3);
+    GenerativePerformance performance;
+    install (performance, makeTemplate ({ makePart (1), f }), 3);
     juce::Random reference (3);
 
-    engine.cascadeLookAheadSync (0, 400000, 1000, -1);
+    LookAheadLinks::cascade (performance, 0, 400000, 1000, -1);
     reference.nextDouble();
-    EXPECT_EQ (engine.partStates[1].lookAheadWindowEnd, 576000);
-    EXPECT_EQ (engine.random.getSeed(), reference.getSeed());
+    EXPECT_EQ (performance.partStates[1].lookAheadWindowEnd, 576000);
+    EXPECT_EQ (performance.random.getSeed(), reference.getSeed());
 
-    engine.cascadeLookAheadSync (0, 575999, 1000, -1);
-    EXPECT_EQ (engine.random.getSeed(), reference.getSeed()) << "no new chance inside the stretch";
-    EXPECT_EQ (engine.partStates[1].nextDecisionSample, 576999) << "a resting leader makes the follower rest with it";
-    EXPECT_TRUE (engine.pendingNoteOns.empty());
+    LookAheadLinks::cascade (performance, 0, 575999, 1000, -1);
+    EXPECT_EQ (performance.random.getSeed(), reference.getSeed()) << "no new chance inside the stretch";
+    EXPECT_EQ (performance.partStates[1].nextDecisionSample, 576999) << "a resting leader makes the follower rest with it";
+    EXPECT_TRUE (performance.pendingNoteOns.empty());
 }
 
 TEST (LookAheadLinks, AUnisonFollowerStaysInItsRange)
@@ -62,19 +62,19 @@ TEST (LookAheadLinks, AUnisonFollowerStaysInItsRange)
     f.pitchRangeLow = 60;
     f.pitchRangeHigh = 64;
 
-    GenerativeEngine engine;
-    install (engine, makeTemplate ({ makePart (1), f }));
-    engine.cascadeLookAheadSync (0, 1000, 24000, 70);
+    GenerativePerformance performance;
+    install (performance, makeTemplate ({ makePart (1), f }));
+    LookAheadLinks::cascade (performance, 0, 1000, 24000, 70);
 
-    ASSERT_EQ (engine.pendingNoteOns.size(), 1u);
-    const auto& on = engine.pendingNoteOns[0];
+    ASSERT_EQ (performance.pendingNoteOns.size(), 1u);
+    const auto& on = performance.pendingNoteOns[0];
     EXPECT_EQ (on.note, 64);
     EXPECT_EQ (on.channel, 2);
     EXPECT_EQ (on.onSample, 1000);
     EXPECT_EQ (on.offSample, 1000 + 7200); // articulation 0 sounds 30% of the slot
     EXPECT_GE (on.velocity, 60);
     EXPECT_LE (on.velocity, 99);
-    EXPECT_EQ (engine.partStates[1].previousNote, 64);
+    EXPECT_EQ (performance.partStates[1].previousNote, 64);
 }
 
 TEST (LookAheadLinks, AFollowerWithoutAnAllowedNoteRestsAndSoDoItsFollowers)
@@ -82,20 +82,20 @@ TEST (LookAheadLinks, AFollowerWithoutAnAllowedNoteRestsAndSoDoItsFollowers)
     auto harmonizer = follower (2, 0, GenerativePart::Harmonize);
     harmonizer.harmonyRule.fill (0);
 
-    GenerativeEngine engine;
-    install (engine, makeTemplate ({ makePart (1), harmonizer, follower (3, 1, GenerativePart::Unison) }));
-    engine.cascadeLookAheadSync (0, 5000, 12000, 60);
+    GenerativePerformance performance;
+    install (performance, makeTemplate ({ makePart (1), harmonizer, follower (3, 1, GenerativePart::Unison) }));
+    LookAheadLinks::cascade (performance, 0, 5000, 12000, 60);
 
-    EXPECT_TRUE (engine.pendingNoteOns.empty());
-    EXPECT_EQ (engine.partStates[1].nextDecisionSample, 17000);
-    EXPECT_EQ (engine.partStates[2].nextDecisionSample, 17000);
+    EXPECT_TRUE (performance.pendingNoteOns.empty());
+    EXPECT_EQ (performance.partStates[1].nextDecisionSample, 17000);
+    EXPECT_EQ (performance.partStates[2].nextDecisionSample, 17000);
 
     // With a harmony that allows the note, the chain answers depth first.
-    engine.liveTemplate.parts[1].harmonyRule.fill (100);
-    engine.cascadeLookAheadSync (0, 5000, 12000, 60);
-    ASSERT_EQ (engine.pendingNoteOns.size(), 2u);
-    EXPECT_EQ (engine.pendingNoteOns[0].part, 1);
-    EXPECT_EQ (engine.pendingNoteOns[1].part, 2);
+    performance.liveTemplate.parts[1].harmonyRule.fill (100);
+    LookAheadLinks::cascade (performance, 0, 5000, 12000, 60);
+    ASSERT_EQ (performance.pendingNoteOns.size(), 2u);
+    EXPECT_EQ (performance.pendingNoteOns[0].part, 1);
+    EXPECT_EQ (performance.pendingNoteOns[1].part, 2);
 }
 
 TEST (LookAheadLinks, WatchedNotesAndPauseControllers)
@@ -108,48 +108,48 @@ TEST (LookAheadLinks, WatchedNotesAndPauseControllers)
     controller.arrangeLengthMeasures = 1;
     controller.arrangeRestMeasures = 1;
 
-    GenerativeEngine engine;
-    install (engine, makeTemplate ({ drums, controller, makePart (3) }));
+    GenerativePerformance performance;
+    install (performance, makeTemplate ({ drums, controller, makePart (3) }));
 
     // A two-second drum note sounds for one 1/16 step (6000 samples) only.
-    engine.pendingNoteOns = { { 1000, 36, 1, 0, 97000, false, true, 100 } };
-    EXPECT_EQ (engine.watchedNoteSoundingAt (0, 6999), 36);
-    EXPECT_EQ (engine.watchedNoteSoundingAt (0, 7000), -1);
+    performance.pendingNoteOns = { { 1000, 36, 1, 0, 97000, false, true, 100 } };
+    EXPECT_EQ (LookAheadLinks::watchedNoteSoundingAt (performance, 0, 6999), 36);
+    EXPECT_EQ (LookAheadLinks::watchedNoteSoundingAt (performance, 0, 7000), -1);
 
     // Two notes starting together: the lower is reported.
-    engine.pendingNoteOffs = { { 5000, 67, 2, 1, true, 100 }, { 5000, 64, 2, 1, false, 100 } };
-    EXPECT_EQ (engine.watchedNoteSoundingAt (1, 200), 64);
+    performance.pendingNoteOffs = { { 5000, 67, 2, 1, true, 100 }, { 5000, 64, 2, 1, false, 100 } };
+    EXPECT_EQ (LookAheadLinks::watchedNoteSoundingAt (performance, 1, 200), 64);
 
     // A sounding controller offers nothing; a silent one offers its next note inside its window.
-    engine.pendingNoteOns.push_back ({ 100500, 70, 2, 1, 101000, false, true, -1 });   // measure 2: a rest
-    engine.pendingNoteOns.push_back ({ 200000, 72, 2, 1, 201000, false, true, -1 });   // measure 3
-    engine.pendingNoteOns.push_back ({ 250000, 74, 2, 1, 251000, false, true, -1 });
-    EXPECT_EQ (engine.findPauseControllerUpcomingNote (2, 1000), -1);
-    EXPECT_EQ (engine.findPauseControllerUpcomingNote (2, 6000), 72);
-    EXPECT_EQ (engine.findPauseControllerUpcomingNote (1, 6000), -1) << "part 1 has no controller";
+    performance.pendingNoteOns.push_back ({ 100500, 70, 2, 1, 101000, false, true, -1 });   // measure 2: a rest
+    performance.pendingNoteOns.push_back ({ 200000, 72, 2, 1, 201000, false, true, -1 });   // measure 3
+    performance.pendingNoteOns.push_back ({ 250000, 74, 2, 1, 251000, false, true, -1 });
+    EXPECT_EQ (LookAheadLinks::findPauseControllerUpcomingNote (performance, 2, 1000), -1);
+    EXPECT_EQ (LookAheadLinks::findPauseControllerUpcomingNote (performance, 2, 6000), 72);
+    EXPECT_EQ (LookAheadLinks::findPauseControllerUpcomingNote (performance, 1, 6000), -1) << "part 1 has no controller";
 }
 
 TEST (LookAheadLinks, PauseSlotsAreRememberedForEightSeconds)
 {
-    GenerativeEngine engine;
-    install (engine, makeTemplate ({ makePart (1) }));
+    GenerativePerformance performance;
+    install (performance, makeTemplate ({ makePart (1) }));
     const auto record = [&] (int64_t start, int64_t end)
     {
-        engine.slotStart = start;
-        engine.slotEnd = end;
-        engine.recordPauseSlot (0);
+        performance.slotStart = start;
+        performance.slotEnd = end;
+        LookAheadLinks::recordPauseSlot (performance, 0);
     };
 
     record (0, 1000);
     record (0, 1000);
     record (5000, 4000); // empty span: ignored
     record (2000, 3000);
-    EXPECT_EQ (engine.partStates[0].noteSpans.size(), 2u);
+    EXPECT_EQ (performance.partStates[0].noteSpans.size(), 2u);
 
-    engine.renderPosition = 8 * 48000 + 2500;
+    performance.renderPosition = 8 * 48000 + 2500;
     record (9000, 9500);
-    ASSERT_EQ (engine.partStates[0].noteSpans.size(), 2u);
-    EXPECT_EQ (engine.partStates[0].noteSpans[0].first, 2000);
+    ASSERT_EQ (performance.partStates[0].noteSpans.size(), 2u);
+    EXPECT_EQ (performance.partStates[0].noteSpans[0].first, 2000);
 }
 
 TEST (LookAheadLinks, MutuallySyncedPartsWithAThemeStayBounded)
@@ -168,13 +168,13 @@ TEST (LookAheadLinks, MutuallySyncedPartsWithAThemeStayBounded)
     {
         GenerativeEngine engine;
         install (engine, makeTemplate ({ follower (1, 1, GenerativePart::Harmonize), theme }), seed);
-        engine.midiImports[1] = notes;
+        engine.getMidiImports()[1] = notes;
 
         const auto events = render (engine, 60 * 48000, 512);
 
         // 60 seconds of quarter notes or longer on two channels, each with its note-off.
         EXPECT_LT (events.size(), 1000u) << "seed " << seed;
-        EXPECT_LT (engine.pendingNoteOns.size() + engine.pendingNoteOffs.size(), 100u) << "seed " << seed;
+        EXPECT_LT (engine.getPendingNoteOns().size() + engine.getPendingNoteOffs().size(), 100u) << "seed " << seed;
     }
 }
 

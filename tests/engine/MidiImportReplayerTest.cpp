@@ -39,7 +39,7 @@ TEST (MidiImportReplayer, TransposesFromTheFilesKeyByTheShortestWay)
     // A theme in C played in G sounds five semitones lower, with its own rhythm and dynamics.
     GenerativeEngine engine;
     install (engine, makeTemplate ({ themePart (3) }, 7));
-    engine.midiImports[0] = themeOf ({ { 0.0, 1.0, 60, 127 }, { 1.0, 0.5, 64, 1 }, { 2.5, 0.5, 67, 64 } }, 4.0);
+    engine.getMidiImports()[0] = themeOf ({ { 0.0, 1.0, 60, 127 }, { 1.0, 0.5, 64, 1 }, { 2.5, 0.5, 67, 64 } }, 4.0);
 
     const auto events = render (engine, 95000, 512);
     const std::vector<RenderedEvent> expected {
@@ -62,7 +62,7 @@ TEST (MidiImportReplayer, APartEnteringAtMeasureFiveStartsItsPassThere)
 
     GenerativeEngine engine;
     install (engine, makeTemplate ({ part }));
-    engine.midiImports[0] = themeOf ({ { 0.0, 0.5, 60, 100 }, { 1.0, 0.5, 62, 100 }, { 2.0, 0.5, 64, 100 } }, 3.0);
+    engine.getMidiImports()[0] = themeOf ({ { 0.0, 0.5, 60, 100 }, { 1.0, 0.5, 62, 100 }, { 2.0, 0.5, 64, 100 } }, 3.0);
 
     const auto ons = noteOnsOf (render (engine, 96000 * 6, 512));
     ASSERT_EQ (ons.size(), 3u) << "one pass plays at the entry; later passes are skipped by chance";
@@ -78,7 +78,7 @@ TEST (MidiImportReplayer, AOneBeatFileAtAFastClockStillMovesOn)
 
     GenerativeEngine engine;
     install (engine, makeTemplate ({ part }));
-    engine.midiImports[0] = themeOf ({ { 0.0, 0.25, 60, 100 } }, 1.0);
+    engine.getMidiImports()[0] = themeOf ({ { 0.0, 0.25, 60, 100 } }, 1.0);
 
     // Each pass lasts at least one beat (24000 samples), so a second holds two note-ons.
     juce::MidiBuffer buffer;
@@ -102,7 +102,7 @@ TEST (MidiImportReplayer, APartWithoutNotesLooksAgainEverySecond)
     const auto events = render (engine, 48000 * 3 + 100, 100);
 
     EXPECT_TRUE (events.empty());
-    EXPECT_EQ (engine.partStates[0].nextDecisionSample, 48000 * 4);
+    EXPECT_EQ (engine.getPartState (0).nextDecisionSample, 48000 * 4);
 }
 
 TEST (MidiImportReplayer, OctaveShiftsFarOutOfRangeEndAtTheEdgesOfMidi)
@@ -119,7 +119,7 @@ TEST (MidiImportReplayer, OctaveShiftsFarOutOfRangeEndAtTheEdgesOfMidi)
 
         GenerativeEngine engine;
         install (engine, makeTemplate ({ part }));
-        engine.midiImports[0] = themeOf ({ { 0.0, 1.0, 60, 100 } }, 4.0);
+        engine.getMidiImports()[0] = themeOf ({ { 0.0, 1.0, 60, 100 } }, 4.0);
 
         const auto ons = noteOnsOf (render (engine, 4096, 512));
         ASSERT_EQ (ons.size(), 1u) << c.octaves;

@@ -21,12 +21,12 @@ GenerativePart openPart (int low, int high)
     return part;
 }
 
-std::set<int> notesChosen (GenerativeEngine& engine, int part, int reference, int times = 300)
+std::set<int> notesChosen (GenerativePerformance& performance, int part, int reference, int times = 300)
 {
     std::set<int> notes;
 
     for (int i = 0; i < times; ++i)
-        notes.insert (engine.chooseNote (part, 0, reference, -1));
+        notes.insert (NoteChooser::choose (performance, part, 0, reference, -1));
 
     return notes;
 }
@@ -41,13 +41,13 @@ TEST (NoteChooser, WalksTheWeightsWithOneDraw)
 
     for (const auto seed : { 1, 2, 3, 4, 5, 6, 7, 8 })
     {
-        GenerativeEngine engine;
-        install (engine, makeTemplate ({ part }), seed);
+        GenerativePerformance performance;
+        install (performance, makeTemplate ({ part }), seed);
         juce::Random reference (seed);
         const auto expected = 155.0 * reference.nextDouble() <= 100.0 ? 60 : 62;
 
-        EXPECT_EQ (engine.chooseNote (0, 0, -1, -1), expected);
-        EXPECT_EQ (engine.random.getSeed(), reference.getSeed());
+        EXPECT_EQ (NoteChooser::choose (performance, 0, 0, -1, -1), expected);
+        EXPECT_EQ (performance.random.getSeed(), reference.getSeed());
     }
 }
 
@@ -66,19 +66,19 @@ TEST (NoteChooser, NoAdmissiblePitchGivesMinusOneWithoutADraw)
         part.pitchRangeLow = c.low;
         part.pitchRangeHigh = c.high;
 
-        GenerativeEngine engine;
-        install (engine, makeTemplate ({ part }), 5);
-        EXPECT_EQ (engine.chooseNote (0, 0, -1, c.excluded), -1) << c.label;
-        EXPECT_EQ (engine.random.getSeed(), juce::Random (5).getSeed()) << c.label;
+        GenerativePerformance performance;
+        install (performance, makeTemplate ({ part }), 5);
+        EXPECT_EQ (NoteChooser::choose (performance, 0, 0, -1, c.excluded), -1) << c.label;
+        EXPECT_EQ (performance.random.getSeed(), juce::Random (5).getSeed()) << c.label;
     }
 }
 
 TEST (NoteChooser, AFileRangeWiderThanMidiOnlyOffersMidiNotes)
 {
-    GenerativeEngine engine;
-    install (engine, makeTemplate ({ openPart (-2000000000, 2000000000) }));
+    GenerativePerformance performance;
+    install (performance, makeTemplate ({ openPart (-2000000000, 2000000000) }));
 
-    for (auto note : notesChosen (engine, 0, -1))
+    for (auto note : notesChosen (performance, 0, -1))
     {
         EXPECT_GE (note, 0);
         EXPECT_LE (note, 127);
@@ -87,16 +87,16 @@ TEST (NoteChooser, AFileRangeWiderThanMidiOnlyOffersMidiNotes)
 
 TEST (NoteChooser, ARunStepsNearbyAndAvoidsItsUsedNotes)
 {
-    GenerativeEngine engine;
-    install (engine, makeTemplate ({ openPart (50, 70), makePart (2) }));
-    auto& state = engine.partStates[0];
+    GenerativePerformance performance;
+    install (performance, makeTemplate ({ openPart (50, 70), makePart (2) }));
+    auto& state = performance.partStates[0];
     state.hasPreviousNote = true;
     state.previousNote = 60;
     state.runNotesLeft = 3;
     state.runDirection = 1;
     state.runUsedNotes.add (61);
 
-    const auto notes = notesChosen (engine, 0, -1, 2000);
+    const auto notes = notesChosen (performance, 0, -1, 2000);
     EXPECT_EQ (*notes.begin(), 56);
     EXPECT_EQ (*notes.rbegin(), 64);
     EXPECT_EQ (notes.count (61), 0u);
@@ -107,18 +107,18 @@ TEST (NoteChooser, ARunStepsNearbyAndAvoidsItsUsedNotes)
 
     for (int i = 0; i < 4000; ++i)
     {
-        const auto n = engine.chooseNote (0, 0, -1, -1);
+        const auto n = NoteChooser::choose (performance, 0, 0, -1, -1);
         (n < 60 ? below : above) += (n == 60 ? 0 : 1);
     }
 
     EXPECT_LT (below * 5, above);
 
     // While the part follows another, the run does not constrain it.
-    auto& part = engine.liveTemplate.parts[0];
+    auto& part = performance.liveTemplate.parts[0];
     part.lookAheadEnabled = true;
     part.lookAheadWatchPart = 1;
     state.lookAheadActive = true;
-    EXPECT_EQ (*notesChosen (engine, 0, -1, 2000).rbegin(), 70);
+    EXPECT_EQ (*notesChosen (performance, 0, -1, 2000).rbegin(), 70);
 }
 
 TEST (NoteChooser, HarmonyWeighsAReferenceOrWhatOtherHarmonicPartsSound)
@@ -131,19 +131,19 @@ TEST (NoteChooser, HarmonyWeighsAReferenceOrWhatOtherHarmonicPartsSound)
 
     for (const auto drumsInformHarmony : { false, true })
     {
-        GenerativeEngine engine;
+        GenerativePerformance performance;
         auto t = makeTemplate ({ chooser, makePart (2), drums });
         t.drumsInformHarmony = drumsInformHarmony;
-        install (engine, t);
+        install (performance, t);
 
         // With a reference of E (64), every B is forbidden.
-        EXPECT_EQ (notesChosen (engine, 0, 64).count (71), 0u);
+        EXPECT_EQ (notesChosen (performance, 0, 64).count (71), 0u);
 
         // Sounding notes: part 1 sounds D (62), so every A is forbidden; the chooser's own sounding
         // note never counts, and the drum's F (65) counts only when drums inform harmony.
-        engine.pendingNoteOffs = { { 5000, 62, 2, 1, false, 0 }, { 5000, 64, 1, 0, false, 0 } };
-        engine.pendingNoteOns = { { 0, 65, 3, 2, 5000, false, true, -1 } };
-        const auto notes = notesChosen (engine, 0, -1, 1000);
+        performance.pendingNoteOffs = { { 5000, 62, 2, 1, false, 0 }, { 5000, 64, 1, 0, false, 0 } };
+        performance.pendingNoteOns = { { 0, 65, 3, 2, 5000, false, true, -1 } };
+        const auto notes = notesChosen (performance, 0, -1, 1000);
         EXPECT_EQ (notes.count (69), 0u);
         EXPECT_EQ (notes.count (71), 1u);
         EXPECT_EQ (notes.count (72), drumsInformHarmony ? 0u : 1u);

@@ -194,7 +194,7 @@ TEST (AutomationRecording, aPlayedSweepBecomesALoopOfAtMost64PointsRoundedToAQua
     processor.automation.setAutomationLane (0, AutomationCutoff, laneOf (AutomationLane::Loop, 3.0f, 0.5f, { { 0.0f, 0.25f } }));
     const auto volumeBefore = processor.generativeEngine.getLiveTemplate().parts[0].automation[AutomationVolume];
 
-    processor.playing = true;
+    processor.transport.requestStart();
     placeTransport (processor, 0.0);
     processor.parameterMirror.writeParameter (ParamIDs::generativeFilterCutoff, 1000.0f);
     processor.automation.startAutomationRecording();
@@ -252,7 +252,8 @@ TEST (AutomationRecording, recordingLengthsFollowTheClockOrTheTransport)
         ProcessorHarness harness;
         auto& processor = *harness;
         installParts (processor, 1);
-        processor.playing = c.playing;
+        if (c.playing)
+            processor.transport.requestStart();
         placeTransport (processor, 1.0);
         processor.automation.startAutomationRecording();
 
@@ -287,7 +288,7 @@ TEST (AutomationRecording, aTimelineLaneGetsPointsAtTheBarsCountedFromThePartsEn
     processor.generativeEngine.getLiveTemplate().parts[0].arrangeEnterMeasure = 3;
     processor.automation.setAutomationLane (0, AutomationCutoff, laneOf (AutomationLane::Timeline, 7.0f, 0.4f, { { 1.0f, 0.1f } }));
 
-    processor.playing = true;
+    processor.transport.requestStart();
     placeTransport (processor, 4.0);
     processor.automation.startAutomationRecording();
     placeTransport (processor, 5.0);
@@ -310,7 +311,7 @@ TEST (AutomationRecording, movesFromAnotherThreadArriveThroughTheFifo)
     ProcessorHarness harness;
     auto& processor = *harness;
     installParts (processor, 1);
-    processor.playing = true;
+    processor.transport.requestStart();
     placeTransport (processor, 0.0);
     processor.automation.startAutomationRecording();
 

@@ -19,7 +19,7 @@ juce::AudioBuffer<float> recordNote (const juce::File& file, int preparedBlock, 
 
     h->parameterMirror.writeParameter (ParamIDs::generativeReverbEnabled, reverbOn ? 1.0f : 0.0f);
     h->parameterMirror.writeParameter (ParamIDs::generativeReverbMix, 1.0f);
-    h->recordDry = dry;
+    h->setRecordDry (dry);
 
     if (! h->recordingThread.isThreadRunning())
         h->recordingThread.startThread();

@@ -36,13 +36,13 @@ TEST (KeyScalePlanStateCut, OnlyAPlanChangeSoonAfterAStateCutsSoundingNotes)
             h.renderBlock (512);
 
         // F sounds; it is out of D major.
-        const auto end = engine.renderPosition + 48000;
-        engine.pendingNoteOffs = { { end, 65, 1, 0, false, engine.renderPosition } };
+        const auto end = engine.getRenderPosition() + 48000;
+        engine.getPendingNoteOffs() = { { end, 65, 1, 0, false, engine.getRenderPosition() } };
 
         engine.updateKeyScaleSchedule ((int64_t) (2 * engine.samplesPerMeasure()));
         ASSERT_EQ (engine.getLiveTemplate().key, 2);
 
-        EXPECT_EQ (engine.pendingNoteOffs.front().offSample, c.cut ? engine.renderPosition + 32 : end)
+        EXPECT_EQ (engine.getPendingNoteOffs().front().offSample, c.cut ? engine.getRenderPosition() + 32 : end)
             << c.blocksAfterState << " blocks after the state";
     }
 }

@@ -22,10 +22,10 @@ TEST (LiveTemplateSnapshot, withoutStatesCopiesTheTemplateWithChannelInstruments
     t.parts = { lead, partOnChannel ("Bass", 4) };
     installTemplate (processor, t);
 
-    processor.channelInstrumentFiles[3] = "/library/Keys.oin";
+    processor.liveTemplate.setChannelInstrumentFile (3, "/library/Keys.oin");
     processor.generativeEngine.setPartMuted (1, true);
 
-    const auto snapshot = processor.buildLiveTemplateSnapshot();
+    const auto snapshot = processor.liveTemplate.buildLiveTemplateSnapshot();
     EXPECT_EQ (snapshot.tempoBpm, 96.0);
     EXPECT_EQ (snapshot.key, 2);
     EXPECT_EQ (snapshot.parts[0].instrument.getFullPathName(), "/library/Keys.oin");
@@ -55,7 +55,7 @@ TEST (LiveTemplateSnapshot, planAndFirstNamedStateDecideWhatIsStored)
 
     // The plan alone: key and mode of its first change, default scales following that mode.
     installTemplate (processor, t);
-    auto snapshot = processor.buildLiveTemplateSnapshot();
+    auto snapshot = processor.liveTemplate.buildLiveTemplateSnapshot();
     EXPECT_EQ (snapshot.key, 7);
     EXPECT_EQ (snapshot.mode, GenerativeTemplate::Mode (1));
     EXPECT_EQ (snapshot.parts[0].scaleRule, GenerativeTemplate::defaultScaleRule (GenerativeTemplate::Mode (1)));
@@ -79,7 +79,7 @@ TEST (LiveTemplateSnapshot, planAndFirstNamedStateDecideWhatIsStored)
     installTemplate (processor, t);
     processor.generativeEngine.getLiveTemplate().tempoBpm = 140.0;   // as if the second state played
 
-    snapshot = processor.buildLiveTemplateSnapshot();
+    snapshot = processor.liveTemplate.buildLiveTemplateSnapshot();
     EXPECT_EQ (snapshot.key, 5);
     EXPECT_EQ (snapshot.mode, GenerativeTemplate::Major);
     EXPECT_EQ (snapshot.tempoBpm, 80.0);
@@ -97,8 +97,8 @@ TEST (LiveTemplateSnapshot, keepsTheTemplateTempoWhileTheHostTempoDrives)
     auto& processor = *harness;
     processor.parameterMirror.writeParameter (ParamIDs::generativeTempo, 90.0f);
     processor.generativeEngine.getLiveTemplate().tempoBpm = 133.0;
-    processor.followHostTempo = true;
-    EXPECT_NEAR (processor.buildLiveTemplateSnapshot().tempoBpm, 90.0, 0.01);
+    processor.transport.setHostReadings (true, 133.0, false, 4, 4);
+    EXPECT_NEAR (processor.liveTemplate.buildLiveTemplateSnapshot().tempoBpm, 90.0, 0.01);
 }
 
 TEST (PartInstruments, missingInstrumentIsListedAndTheOtherPartsStillLoad)
@@ -117,18 +117,18 @@ TEST (PartInstruments, missingInstrumentIsListedAndTheOtherPartsStillLoad)
     b.instrument = missing;
     auto c = partOnChannel ("Silent", 3);
     t.parts = { a, b, c };
-    processor.channelInstrumentFiles[3] = "/kept/as/it/was.json";
+    processor.liveTemplate.setChannelInstrumentFile (3, "/kept/as/it/was.json");
     installTemplate (processor, t);
 
-    processor.loadEachPartsOwnInstrument();
+    processor.liveTemplate.loadEachPartsOwnInstrument();
 
-    EXPECT_EQ (processor.channelInstrumentFiles[1], keys.getFullPathName());
+    EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (1), keys.getFullPathName());
     EXPECT_TRUE (processor.samplerEngine.channels[1].instrumentLoaded);
-    EXPECT_EQ (processor.channelInstrumentFiles[2], "");
-    EXPECT_EQ (processor.channelMissingInstrumentFiles[2], missing.getFullPathName());
+    EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (2), "");
+    EXPECT_EQ (processor.liveTemplate.getChannelMissingInstrumentFile (2), missing.getFullPathName());
     EXPECT_FALSE (processor.samplerEngine.channels[2].instrumentLoaded);
-    EXPECT_EQ (processor.missingInstrumentFiles, juce::StringArray ("Ghost: " + missing.getFullPathName()));
-    EXPECT_EQ (processor.channelInstrumentFiles[3], "/kept/as/it/was.json");   // empty path: untouched
+    EXPECT_EQ (processor.liveTemplate.getMissingInstrumentFiles(), juce::StringArray ("Ghost: " + missing.getFullPathName()));
+    EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (3), "/kept/as/it/was.json");   // empty path: untouched
 }
 
 TEST (PartInstruments, unchangedFilesAreKeptAndTouchedFilesReload)
@@ -145,7 +145,7 @@ TEST (PartInstruments, unchangedFilesAreKeptAndTouchedFilesReload)
     b.instrument = keys;
     t.parts = { a, b };
     installTemplate (processor, t);
-    processor.loadEachPartsOwnInstrument();
+    processor.liveTemplate.loadEachPartsOwnInstrument();
 
     const auto sourceBefore = processor.samplerEngine.channels[1].sources;
     const int soundsBefore = processor.samplerEngine.synth.getNumSounds();
@@ -153,14 +153,14 @@ TEST (PartInstruments, unchangedFilesAreKeptAndTouchedFilesReload)
     const auto* firstSound = processor.samplerEngine.synth.getSound (0).get();
     EXPECT_TRUE (processor.samplerEngine.channels[2].instrumentLoaded);   // the same file on its own channel
 
-    processor.loadEachPartsOwnInstrument();
+    processor.liveTemplate.loadEachPartsOwnInstrument();
     EXPECT_EQ (processor.samplerEngine.synth.getNumSounds(), soundsBefore);
     EXPECT_EQ (processor.samplerEngine.synth.getSound (0).get(), firstSound);   // nothing reloaded
 
     // A rewrite within the same second still counts as a change.
     juce::Thread::sleep (20);
     keys.replaceWithText (keys.loadFileAsString() + " ");
-    processor.loadEachPartsOwnInstrument();
+    processor.liveTemplate.loadEachPartsOwnInstrument();
     EXPECT_NE (processor.samplerEngine.channels[1].sources.modificationTime, sourceBefore.modificationTime);
 }
 
@@ -180,7 +180,7 @@ TEST (PartInstruments, reparsedMidiIsStoredByPartIndexNotByChannel)
     processor.generativeEngine.getMidiImports()[0] = {};
     processor.generativeEngine.getPartState (0).midiNoteIndex = 10;
 
-    processor.loadEachPartsOwnInstrument();
+    processor.liveTemplate.loadEachPartsOwnInstrument();
 
     ASSERT_GE (processor.generativeEngine.getMidiImports().size(), 2u);
     EXPECT_EQ (processor.generativeEngine.getMidiImports()[0].notes.size(), 3u);

@@ -103,7 +103,7 @@ void setUpPlayingParts (ProcessorHarness& h)
     }
 
     h->parameterMirror.selectGenerativePartAndLoad (0);
-    h->requestStart();
+    h->transport.requestStart();
 }
 } // namespace
 
@@ -125,7 +125,7 @@ TEST (LiveTemplateThreadsTest, KnobMovesSnapshotsCapturesAndDeclicksBesideRender
         h->parameterMirror.writeParameter (ParamIDs::generativeFilterCutoff, 500.0f + 5000.0f * x);
         h->parameterMirror.writeParameter (ParamIDs::generativeRest, 0.1f * x);
 
-        const auto snapshot = h->buildLiveTemplateSnapshot();
+        const auto snapshot = h->liveTemplate.buildLiveTemplateSnapshot();
         const auto live = h->namedStates.captureLiveState ("Live");
         EXPECT_EQ (snapshot.parts.size(), 3u);
         EXPECT_EQ (live.parts.size(), 3u);
@@ -169,7 +169,7 @@ TEST (LiveTemplateThreadsTest, OscPartAndMasterSettersBesideRenderingBlocks)
         OscCommands::apply (*h, oscMessage ("/orvo/part/3/mute", i % 2 == 0 ? 'T' : 'F', 0.0));
         OscCommands::apply (*h, oscMessage ("/orvo/master/reverb/mix", 'f', x));
         OscCommands::apply (*h, oscMessage ("/orvo/master/delay/time", 'f', 100.0 + 400.0 * x));
-        EXPECT_TRUE (h->lastOscProblem.isEmpty()) << h->lastOscProblem;
+        EXPECT_TRUE (h->remoteControl.getLastProblem().isEmpty()) << h->remoteControl.getLastProblem();
 
         std::this_thread::yield();
     }
@@ -178,7 +178,7 @@ TEST (LiveTemplateThreadsTest, OscPartAndMasterSettersBesideRenderingBlocks)
     EXPECT_GE (audio.blocks.load(), 200);
     EXPECT_GT (audio.peak.load(), 0.0f) << "the parts sounded";
 
-    const auto t = h->copyLiveTemplate();
+    const auto t = h->liveTemplate.copyLiveTemplate();
     EXPECT_NEAR (t.parts[1].sustain, 0.9f, 1.0e-3f);
     EXPECT_NEAR (t.masterEffectSettings.reverbMix, 0.9f, 1.0e-3f);
 }

@@ -149,7 +149,7 @@ TEST (NamedStates, CaptureTakesTheSelectedPartsKnobsMutesAndThePlansFirstKey)
     change.measure = 1;
     change.root = 2;
     change.mode = GenerativeTemplate::Dorian;
-    h->setKeyScaleChanges ({ { change }, GenerativeTemplate::ScheduleLoop, true, false, 1, 1.0, 0, 0, 0.0, 0, 0.0, 8.0 });
+    h->liveTemplate.setKeyScaleChanges ({ { change }, GenerativeTemplate::ScheduleLoop, true, false, 1, 1.0, 0, 0, 0.0, 0, 0.0, 8.0 });
 
     juce::String error;
     ASSERT_TRUE (h->namedStates.captureTemplateState ("A", error));
@@ -410,9 +410,11 @@ TEST (NamedStates, RestartFollowsTheRestartMeasureThePlanAndThePlayState)
     {
         ProcessorHarness h;
         installPartsAtLevels (h, { 0.0f });
-        h->playing.store (c.playing);
-        h->restartRequested.store (false);
-        h->restartMeasure.store (1);
+        if (c.playing)
+        {
+            h->transport.requestStart();
+            h.renderBlock (0);   // serves the start: playing, nothing pending
+        }
 
         auto state = stateOf ("S", {});
         state.restartAtMeasure = c.restartAt;
@@ -423,9 +425,9 @@ TEST (NamedStates, RestartFollowsTheRestartMeasureThePlanAndThePlayState)
         }
 
         h->namedStates.applyTemplateState (state, 0.0, c.askRestart, false);
-        EXPECT_EQ (h->restartRequested.load(), c.expectRestart) << c.what;
-        EXPECT_EQ (h->allNotesOffRequested.load(), c.expectRestart) << c.what;
-        EXPECT_EQ (h->restartMeasure.load(), c.expectMeasure) << c.what;
+        EXPECT_EQ (h->transport.isRestartPending(), c.expectRestart) << c.what;
+        EXPECT_EQ (h->transport.isReleasePending(), c.expectRestart) << c.what;
+        EXPECT_EQ (h->transport.getRestartMeasure(), c.expectMeasure) << c.what;
     }
 }
 
@@ -482,7 +484,7 @@ TEST (NamedStates, StateLevelsNeitherTakeOverNorRecordThePlayingVolumeLaneOfTheS
     lane.chance = 1.0f;
     lane.points = { { 0.0f, 0.2f }, { 1.0f, 0.8f } };
     h->automation.setAutomationLane (0, AutomationVolume, lane);
-    h->playing = true;
+    h->transport.requestStart();
     h.renderBlock (512);
 
     const auto& output = h->generativeEngine.getPartState (0).automation[AutomationVolume];

@@ -63,7 +63,7 @@ struct LoadResult
     bool ok = false;
     juce::String error;
 
-    OrvoSamplerAudioProcessor::InstrumentLoadCallback callback()
+    LiveTemplate::InstrumentLoadCallback callback()
     {
         return [this] (bool success, const juce::StringArray&, const juce::StringArray&, const juce::String& text)
         {

@@ -23,7 +23,7 @@ int countNotesOn (const juce::MidiBuffer& midi, int channel)
 }
 
 /** Renders blocks of 480 samples into one buffer, giving the first block the MIDI. */
-juce::AudioBuffer<float> renderBlocks (ProcessorHarness& h, int blocks, const juce::MidiBuffer& firstMidi = {})
+juce::AudioBuffer<float> renderPreviewBlocks (ProcessorHarness& h, int blocks, const juce::MidiBuffer& firstMidi = {})
 {
     juce::AudioBuffer<float> all (2, blocks * 480);
 
@@ -78,7 +78,7 @@ TEST_P (PreviewTonePlays, channelSixteenNoteGivesTheToneInsteadOfTheInstrument)
     ProcessorHarness h;
     juce::String error;
     ASSERT_TRUE (h->samplerEngine.loadInstrumentForChannel (16, writeSineInstrument (folder.getFolder(), "Sine", 69, 0.25f, 48000.0), error)) << error;
-    h->keysPlayMode = c.mode;
+    h->output.setKeysPlayMode (c.mode);
 
     juce::MidiBuffer midi;
 
@@ -87,9 +87,9 @@ TEST_P (PreviewTonePlays, channelSixteenNoteGivesTheToneInsteadOfTheInstrument)
     else
         midi.addEvent (juce::MidiMessage::noteOn (16, 69, 0.8f), 0);
 
-    const auto audio = renderBlocks (h, 20, midi);
+    const auto audio = renderPreviewBlocks (h, 20, midi);
 
-    EXPECT_TRUE (h->previewTones[69].active);
+    EXPECT_TRUE (h->output.getPreviewTone (69).active);
 
     // Channel 16 holds an instrument, so a note that leaked to the sampler would sound a voice.
     for (int v = 0; v < h->samplerEngine.synth.getNumVoices(); ++v)
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P (PreviewTones, PreviewTonePlays,
 TEST (PreviewTones, firstBlockPassesTheOtherMessagesToTheSampler)
 {
     ProcessorHarness h;
-    h->keysPlayMode = 2;
+    h->output.setKeysPlayMode (2);
 
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 3);
@@ -133,8 +133,8 @@ TEST (PreviewTones, firstBlockPassesTheOtherMessagesToTheSampler)
     EXPECT_EQ (kept, expected);
 
     // The all-notes-off of the same block released the tone before it could sound.
-    EXPECT_FALSE (h->previewTones[69].held);
-    EXPECT_FALSE (h->anyPreviewToneActive);
+    EXPECT_FALSE (h->output.getPreviewTone (69).held);
+    EXPECT_FALSE (h->output.isAnyPreviewToneActive());
 }
 
 TEST (PreviewTones, keysPlayingTheInstrumentLeaveChannelSixteenAlone)
@@ -145,39 +145,39 @@ TEST (PreviewTones, keysPlayingTheInstrumentLeaveChannelSixteenAlone)
     h.renderBlock (480, midi);
 
     EXPECT_EQ (countNotesOn (h.lastMidi, 16), 1);
-    EXPECT_FALSE (h->previewTones[69].active);
+    EXPECT_FALSE (h->output.getPreviewTone (69).active);
 }
 
 // Closing the review while a key is held lets the tone die away in 60 ms at the sine's 0.6 level.
 TEST (PreviewTones, switchingBackToTheInstrumentReleasesHeldTones)
 {
     ProcessorHarness h;
-    h->keysPlayMode = 1;
+    h->output.setKeysPlayMode (1);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (16, 69, 0.8f), 0);
-    renderBlocks (h, 4, midi);
+    renderPreviewBlocks (h, 4, midi);
 
-    h->keysPlayMode = 0;
-    const auto release = renderBlocks (h, 8);
+    h->output.setKeysPlayMode (0);
+    const auto release = renderPreviewBlocks (h, 8);
 
     EXPECT_LE (release.getMagnitude (0, 0, 480), 0.3f * 0.6f + 1.0e-6f);
     EXPECT_GT (release.getMagnitude (0, 0, 480), 0.1f);
     EXPECT_EQ (release.getMagnitude (0, 2880, 480 * 8 - 2880), 0.0f);    // silent from 60 ms on
-    EXPECT_FALSE (h->previewTones[69].active);
-    EXPECT_FALSE (h->anyPreviewToneActive);
+    EXPECT_FALSE (h->output.getPreviewTone (69).active);
+    EXPECT_FALSE (h->output.isAnyPreviewToneActive());
 }
 
 TEST (PreviewTones, noteOffForAKeyNeverPressedIsSilent)
 {
     ProcessorHarness h;
-    h->keysPlayMode = 1;
+    h->output.setKeysPlayMode (1);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOff (16, 50), 0);
 
-    const auto audio = renderBlocks (h, 2, midi);
+    const auto audio = renderPreviewBlocks (h, 2, midi);
 
     EXPECT_EQ (audio.getMagnitude (0, audio.getNumSamples()), 0.0f);
-    EXPECT_FALSE (h->anyPreviewToneActive);
+    EXPECT_FALSE (h->output.isAnyPreviewToneActive());
 }
 
 //==============================================================================
@@ -195,7 +195,7 @@ TEST (PreviewTones, auditionerPlaysAMonoFileAtAnotherRateOnBothChannels)
     writeMonoWav (file, samples, 22050.0);
 
     ProcessorHarness h (true, 44100.0, 512);
-    auto& auditioner = h->fileAuditioner;
+    auto& auditioner = h->output.getFileAuditioner();
     ASSERT_EQ (auditioner.playOrStop (file), "");
     EXPECT_TRUE (auditioner.isPlaying.load());
 
@@ -223,7 +223,7 @@ TEST (PreviewTones, auditionerPlayStopsTheSameFileAndReplacesAnother)
     writeMonoWav (second, std::vector<float> (44100, -0.5f), 44100.0);
 
     ProcessorHarness h (true, 44100.0, 512);
-    auto& auditioner = h->fileAuditioner;
+    auto& auditioner = h->output.getFileAuditioner();
 
     ASSERT_EQ (auditioner.playOrStop (first), "");
     EXPECT_NEAR (h.renderBlock (512).getSample (0, 100), 0.2f, 1.0e-6f);

@@ -83,8 +83,8 @@ TEST_P (MetronomeClicks, clickOnEveryBeatWithTheAccentOnTheBarLine)
         EXPECT_EQ (peak (out, 0, start + clickLength, c.samplesPerBeat - clickLength), 0.0f) << c.meter << " beat " << beat;
     }
 
-    EXPECT_EQ (h->metronome.samplesPerBeat, c.samplesPerBeat);
-    EXPECT_EQ (h->metronome.beatsPerBar, c.numerator);
+    EXPECT_EQ (h->output.getMetronome().samplesPerBeat, c.samplesPerBeat);
+    EXPECT_EQ (h->output.getMetronome().beatsPerBar, c.numerator);
 }
 
 INSTANTIATE_TEST_SUITE_P (ProcessorAudioBlock, MetronomeClicks,
@@ -99,7 +99,7 @@ TEST (ProcessorAudioBlock, metronomeSwitchedOffStaysSilentButKeepsCounting)
     const auto out = h.renderSeconds (1.0);
 
     EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
-    EXPECT_EQ (h->metronome.position, 48000);
+    EXPECT_EQ (h->output.getMetronome().position, 48000);
 }
 
 //==============================================================================
@@ -113,7 +113,7 @@ TEST (ProcessorAudioBlock, limiterHoldsAFullScaleSineNearItsCeiling)
     float gain = 1.0f;
 
     for (int start = 0; start < sine.getNumSamples(); start += 512)
-        OrvoSamplerAudioProcessor::limitChannel (sine.getWritePointer (0, start), juce::jmin (512, sine.getNumSamples() - start), gain);
+        OutputStages::limitChannel (sine.getWritePointer (0, start), juce::jmin (512, sine.getNumSamples() - start), gain);
 
     const float settled = sine.getMagnitude (0, 38400, 9600);
     EXPECT_NEAR (settled, 0.61f, 0.02f);
@@ -165,22 +165,20 @@ TEST_P (OutputFade, reachesItsTargetAfterTheRightNumberOfBlocks)
 {
     const auto c = GetParam();
     ProcessorHarness h;
-    auto& engine = h->samplerEngine;
-    engine.fadeGain = c.from;
-    engine.fadeTargetGain = c.to;
-    engine.fadeSeconds = c.seconds;
+    auto& stages = h->output;
+    stages.setFadeGainImmediately (c.from);
+    stages.startFade (c.to, c.seconds);
 
     for (int block = 1; block < c.blocksToReach; ++block)
         h.renderBlock (480);
 
-    EXPECT_NE (engine.publishedFadeGain.load(), c.to);
+    EXPECT_NE (stages.getPublishedFadeGain(), c.to);
 
     h.renderBlock (480);
-    EXPECT_EQ (engine.publishedFadeGain.load(), c.to);
-    EXPECT_EQ (engine.fadeGain, c.to);
+    EXPECT_EQ (stages.getPublishedFadeGain(), c.to);
 
     h.renderBlock (480);
-    EXPECT_EQ (engine.fadeGain, c.to);
+    EXPECT_EQ (stages.getPublishedFadeGain(), c.to);
 }
 
 INSTANTIATE_TEST_SUITE_P (ProcessorAudioBlock, OutputFade,
@@ -208,10 +206,9 @@ TEST (ProcessorAudioBlock, outputFadeRampsEachBlockLinearly)
         h->renderBlock (480);
     }
 
-    auto& engine = fading->samplerEngine;
-    engine.fadeGain = 0.5f;
-    engine.fadeTargetGain = 0.0f;
-    engine.fadeSeconds = 1.0f;
+    auto& stages = fading->output;
+    stages.setFadeGainImmediately (0.5f);
+    stages.startFade (0.0f, 1.0f);
 
     const auto& reference = plain.renderBlock (480);
     const auto& faded = fading.renderBlock (480);
@@ -231,7 +228,7 @@ TEST (ProcessorAudioBlock, outputFadeRampsEachBlockLinearly)
     }
 
     EXPECT_GT (compared, 100);
-    EXPECT_NEAR (engine.publishedFadeGain.load(), 0.49f, 1.0e-6f);
+    EXPECT_NEAR (stages.getPublishedFadeGain(), 0.49f, 1.0e-6f);
 }
 
 TEST (ProcessorAudioBlock, zeroLengthBlockChangesNothing)
@@ -240,19 +237,18 @@ TEST (ProcessorAudioBlock, zeroLengthBlockChangesNothing)
     switchMetronomeOn (*h, 0.0f);
     h.renderBlock (100);
 
-    auto& engine = h->samplerEngine;
-    engine.fadeTargetGain = 0.0f;
-    const auto position = h->metronome.position;
+    auto& stages = h->output;
+    stages.startFade (0.0f, 1.0f);
+    const auto position = h->output.getMetronome().position;
 
     h.renderBlock (0);
 
-    EXPECT_EQ (engine.fadeGain, 1.0f);
-    EXPECT_EQ (engine.publishedFadeGain.load(), 1.0f);
-    EXPECT_EQ (h->metronome.position, position);
+    EXPECT_EQ (stages.getPublishedFadeGain(), 1.0f);
+    EXPECT_EQ (h->output.getMetronome().position, position);
 
     h->parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 0.0f);
     h.renderBlock (0);
-    EXPECT_EQ (h->metronome.position, position);
+    EXPECT_EQ (h->output.getMetronome().position, position);
 }
 
 //==============================================================================
@@ -361,7 +357,7 @@ TEST (ProcessorAllocation, blocksOfEveryChainAllocateNothing)
     // What a template load does for the template's effects.
     p.effectLines.allocateFor (p.generativeEngine.getLiveTemplate(), 0);
     p.parameterMirror.loadSelectedPartIntoParameters();
-    p.requestStart();
+    p.transport.requestStart();
 
     juce::MidiBuffer notes;
     for (int voice = 0; voice < 60; ++voice)

@@ -56,9 +56,9 @@ TEST (ProcessorLifetime, liveProcessorStartsItsThreadsAndStopsThemOnDestruction)
     {
         OrvoSamplerAudioProcessor processor (false);
 
-        EXPECT_EQ (processor.oscPort, 1);    // 0 is limited to the first valid port
+        EXPECT_EQ (processor.remoteControl.getPort(), 1);    // 0 is limited to the first valid port
         EXPECT_TRUE (processor.recordingThread.isThreadRunning());
-        EXPECT_TRUE (processor.templateDiffLogTimer.isTimerRunning());
+        EXPECT_TRUE (processor.liveTemplate.isTemplateDiffLogRunning());
         EXPECT_EQ (processor.getName(), "ORVO Sampler");
         EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
         EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
@@ -74,10 +74,10 @@ TEST (ProcessorLifetime, offlineProcessorStartsNoServerNoRecordingThreadAndNoTim
 
     OrvoSamplerAudioProcessor processor (true);
 
-    EXPECT_TRUE (processor.oscEnabled);
-    EXPECT_FALSE (processor.oscServer.isListening());
+    EXPECT_TRUE (processor.remoteControl.isEnabled());
+    EXPECT_FALSE (processor.remoteControl.getServer().isListening());
     EXPECT_FALSE (processor.recordingThread.isThreadRunning());
-    EXPECT_FALSE (processor.templateDiffLogTimer.isTimerRunning());
+    EXPECT_FALSE (processor.liveTemplate.isTemplateDiffLogRunning());
     // The saved (empty) mapping list is loaded all the same.
     EXPECT_TRUE (processor.externalControlMap.getMappings().empty());
     removeControlSettings();
@@ -90,15 +90,15 @@ TEST (ProcessorLifetime, portsAreLimitedAndMappingsFallBackToDefaults)
     {
         writeControlSettings (false, c.savedPort);
         OrvoSamplerAudioProcessor processor (true);
-        EXPECT_EQ (processor.oscPort, c.expectedPort);
-        EXPECT_FALSE (processor.oscEnabled);
+        EXPECT_EQ (processor.remoteControl.getPort(), c.expectedPort);
+        EXPECT_FALSE (processor.remoteControl.isEnabled());
         EXPECT_EQ (processor.externalControlMap.getMappings().size(), ExternalControlMap::defaultMappings().size());
     }
     removeControlSettings();
 
     OrvoSamplerAudioProcessor withoutSettings (true);
-    EXPECT_EQ (withoutSettings.oscPort, 8000);
-    EXPECT_FALSE (withoutSettings.oscEnabled);
+    EXPECT_EQ (withoutSettings.remoteControl.getPort(), 8000);
+    EXPECT_FALSE (withoutSettings.remoteControl.isEnabled());
 }
 
 TEST (ProcessorLifetime, upperCaseOscKindLoadsAsMidiController)
@@ -122,8 +122,8 @@ TEST (ProcessorLifetime, destructionWaitsForRunningPoolJobs)
         auto* importJob = new BusyJob (*processor);
         auto* saveJob = new BusyJob (*processor);
         auto* loadJob = new BusyJob (*processor);
-        processor->midiImportPool.addJob (importJob, true);
-        processor->instrumentSavePool.addJob (saveJob, true);
+        processor->liveTemplate.addImportJob (importJob);
+        processor->liveTemplate.addInstrumentSaveJob (saveJob);
         processor->samplerEngine.pool.addJob (loadJob, true);
 
         runMessageLoopUntil ([&] { return importJob->started && saveJob->started && loadJob->started; }, 5000);

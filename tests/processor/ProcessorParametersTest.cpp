@@ -392,11 +392,7 @@ TEST_F (ProcessorParameters, hostTempoAndMeterOverrideTheParameters)
 
     for (const auto& c : cases)
     {
-        p.followHostTempo = c.follow;
-        p.hostTempo = c.hostTempo;
-        p.hostMeterValid = c.meterValid;
-        p.hostNumerator = c.numerator;
-        p.hostDenominator = c.denominator;
+        p.transport.setHostReadings (c.follow, c.hostTempo, c.meterValid, c.numerator, c.denominator);
         p.parameterMirror.updateEngineParameters();
 
         EXPECT_EQ (templ().tempoBpm, c.tempo) << c.hostTempo;
@@ -624,7 +620,7 @@ TEST_F (ProcessorParameters, masterChainSyncIgnoresClockDivisionAndGainsFollowTh
         templ().loudnessTrimDb = g.db;
         p.parameterMirror.updateEngineParameters();
         EXPECT_NEAR (p.samplerEngine.masterGainLinear.load(), g.linear, 1.0e-5f) << g.db;
-        EXPECT_NEAR (p.samplerEngine.trimGainLinear.load(), g.linear, 1.0e-5f) << g.db;
+        EXPECT_NEAR (p.output.getTrimGainLinear(), g.linear, 1.0e-5f) << g.db;
     }
 }
 

@@ -114,7 +114,7 @@ struct Host
         {
             renderAt (position + waited * blockQuarters);
 
-            if (h->hostSyncActive)
+            if (h->transport.isHostSyncActive())
                 return waited;
         }
 
@@ -134,13 +134,13 @@ TEST (ProcessorTransport, PlayFromMeasureFivePutsTheEngineAndEveryPartThere)
     install (h, { partOf (GenerativePart::Generative, 1), partOf (GenerativePart::Generative, 2), drum });
     auto& engine = h->generativeEngine;
 
-    h->playFromMeasure (5);
+    h->transport.playFromMeasure (5);
     h.renderBlock (0);
 
-    EXPECT_TRUE (h->playing.load());
+    EXPECT_TRUE (h->transport.isPlaying());
     EXPECT_EQ (engine.getRenderPosition(), 384000);
-    EXPECT_EQ (engine.lastBlockStart, 384000);
-    EXPECT_EQ (h->metronome.position, 384000);
+    EXPECT_EQ (engine.getLastBlockStart(), 384000);
+    EXPECT_EQ (h->output.getMetronome().position, 384000);
 
     for (int i = 0; i < engine.getNumPartStates(); ++i)
         EXPECT_EQ (engine.getPartState (i).nextDecisionSample, 384000);
@@ -149,11 +149,11 @@ TEST (ProcessorTransport, PlayFromMeasureFivePutsTheEngineAndEveryPartThere)
     EXPECT_EQ (engine.getRenderPosition(), 384000 + block);
 
     // While playing, a new measure restarts at once; measure 0 or below means the first one.
-    h->playFromMeasure (2);
+    h->transport.playFromMeasure (2);
     h.renderBlock (0);
     EXPECT_EQ (engine.getRenderPosition(), 96000);
 
-    h->playFromMeasure (-3);
+    h->transport.playFromMeasure (-3);
     h.renderBlock (0);
     EXPECT_EQ (engine.getRenderPosition(), 0);
 }
@@ -196,7 +196,7 @@ TEST (ProcessorTransport, SeekPlacesDrumAndImportedPartsOnTheirOwnGrids)
         install (h, { partOf (GenerativePart::Generative, 1), c.part });
         h->generativeEngine.getMidiImports()[1] = c.import;
 
-        h->playFromMeasure (c.measure);
+        h->transport.playFromMeasure (c.measure);
         h.renderBlock (0);
 
         const auto& state = h->generativeEngine.getPartState (1);
@@ -213,7 +213,8 @@ TEST (ProcessorTransport, SampleRateChangeWhilePlayingKeepsEveryPositionInMusica
 {
     ProcessorHarness h (true, 44100.0);
     install (h, { partOf (GenerativePart::Generative, 1), partOf (GenerativePart::MidiImport, 2) });
-    h->requestStart();
+    h->parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 1.0f);
+    h->transport.requestStart();
     h.renderBlock (block);
 
     auto& engine = h->generativeEngine;
@@ -222,7 +223,7 @@ TEST (ProcessorTransport, SampleRateChangeWhilePlayingKeepsEveryPositionInMusica
     state.nextDecisionSample = 176400;   // two measures at 44.1 kHz
     state.lookAheadWindowEnd = 22050;    // one quarter
     state.midiPassStart = 1000;          // off the grid
-    h->metronome.clickSamplesLeft = 100;
+    ASSERT_GT (h->output.getMetronome().clickSamplesLeft, 0);    // the bar line's click sounds on
 
     h.prepare (48000.0, block);
 
@@ -231,9 +232,9 @@ TEST (ProcessorTransport, SampleRateChangeWhilePlayingKeepsEveryPositionInMusica
     EXPECT_EQ (state.nextDecisionSample, 192000);
     EXPECT_EQ (state.lookAheadWindowEnd, 24000);
     EXPECT_EQ (state.midiPassStart, 1088);
-    EXPECT_EQ (h->metronome.sampleRate, 48000.0);
-    EXPECT_EQ (h->metronome.position, 96000);
-    EXPECT_EQ (h->metronome.clickSamplesLeft, 0);
+    EXPECT_EQ (h->output.getMetronome().sampleRate, 48000.0);
+    EXPECT_EQ (h->output.getMetronome().position, 96000);
+    EXPECT_EQ (h->output.getMetronome().clickSamplesLeft, 0);
 }
 
 TEST (ProcessorTransport, SampleRateChangeWhileStoppedRewindsTheEngineAndTheMetronome)
@@ -242,15 +243,15 @@ TEST (ProcessorTransport, SampleRateChangeWhileStoppedRewindsTheEngineAndTheMetr
     install (h, { partOf (GenerativePart::Generative, 1) });
     h->generativeEngine.setRenderPosition (5000);
     h->generativeEngine.getPartState (0).nextDecisionSample = 7000;
-    h->metronome.position = 5000;
+    h->output.moveMetronomeTo (5000);
 
     h.prepare (48000.0, block);
 
     EXPECT_EQ (h->generativeEngine.getSampleRate(), 48000.0);
     EXPECT_EQ (h->generativeEngine.getRenderPosition(), 0);
     EXPECT_EQ (h->generativeEngine.getPartState (0).nextDecisionSample, 0);
-    EXPECT_EQ (h->metronome.position, 0);
-    EXPECT_EQ (h->metronome.sampleRate, 48000.0);
+    EXPECT_EQ (h->output.getMetronome().position, 0);
+    EXPECT_EQ (h->output.getMetronome().sampleRate, 48000.0);
 }
 
 //==============================================================================
@@ -287,11 +288,11 @@ TEST (ProcessorTransport, HostTempoIsClampedAndHostMeterReplacesTheParameter)
         h->setPlayHead (&head);
         h.renderBlock (block);
 
-        EXPECT_EQ (h->hostTempoValid, c.tempoValid);
-        EXPECT_EQ (h->followHostTempo, c.tempoValid);
-        EXPECT_EQ (h->hostTempo, c.tempoValid ? c.liveTempo : 120.0);
-        EXPECT_EQ (h->hostMeterValid, c.meterValid);
-        EXPECT_FALSE (h->hostPositionValid);
+        EXPECT_EQ (h->transport.isHostTempoValid(), c.tempoValid);
+        EXPECT_EQ (h->transport.isFollowingHostTempo(), c.tempoValid);
+        EXPECT_EQ (h->transport.getHostTempo(), c.tempoValid ? c.liveTempo : 120.0);
+        EXPECT_EQ (h->transport.isHostMeterValid(), c.meterValid);
+        EXPECT_FALSE (h->transport.isHostPositionValid());
 
         const auto& live = h->generativeEngine.getLiveTemplate();
         EXPECT_DOUBLE_EQ (live.tempoBpm, c.liveTempo);
@@ -311,19 +312,19 @@ TEST (ProcessorTransport, TemplateTempoHoldsUntilTheHostMovesHalfABpm)
     h->setPlayHead (&head);
     h.renderBlock (block);
 
-    h->chooseTemplateTempo (true);
-    EXPECT_EQ (h->tempoAtChoice.load(), 120.0);
+    h->transport.chooseTemplateTempo (true);
+    EXPECT_EQ (h->transport.getTempoAtChoice(), 120.0);
 
     head.info.setBpm (120.4);
     h.renderBlock (block);
-    EXPECT_TRUE (h->useTemplateTempo.load());
-    EXPECT_FALSE (h->followHostTempo);
+    EXPECT_TRUE (h->transport.isUsingTemplateTempo());
+    EXPECT_FALSE (h->transport.isFollowingHostTempo());
     EXPECT_DOUBLE_EQ (h->generativeEngine.getLiveTemplate().tempoBpm, 100.0);
 
     head.info.setBpm (120.5);
     h.renderBlock (block);
-    EXPECT_FALSE (h->useTemplateTempo.load());
-    EXPECT_TRUE (h->followHostTempo);
+    EXPECT_FALSE (h->transport.isUsingTemplateTempo());
+    EXPECT_TRUE (h->transport.isFollowingHostTempo());
     EXPECT_DOUBLE_EQ (h->generativeEngine.getLiveTemplate().tempoBpm, 120.5);
 
     h->setPlayHead (nullptr);
@@ -355,21 +356,21 @@ TEST (ProcessorTransport, HostSyncStartsAtTheHostsNextBarLine)
         ProcessorHarness h;
         install (h, { partOf (GenerativePart::Generative, 1) });
         Host host (h, c.numerator, c.denominator);
-        h->playFromMeasure (3);   // a host-synced start always begins at measure 1
+        h->transport.playFromMeasure (3);   // a host-synced start always begins at measure 1
 
         for (int i = 0; i < c.blocksWaited; ++i)
         {
             host.renderAt (c.position + i * blockQuarters, c.barStart);
-            ASSERT_FALSE (h->hostSyncActive) << "block " << i;
+            ASSERT_FALSE (h->transport.isHostSyncActive()) << "block " << i;
             ASSERT_EQ (h->generativeEngine.getRenderPosition(), 0) << "block " << i;
         }
 
         host.renderAt (c.position + c.blocksWaited * blockQuarters, c.barStart);
-        EXPECT_TRUE (h->hostSyncActive);
+        EXPECT_TRUE (h->transport.isHostSyncActive());
         EXPECT_EQ (h->generativeEngine.getRenderPosition(), block);
-        EXPECT_EQ (h->metronome.position, block);
-        EXPECT_FALSE (h->restartRequested.load());
-        EXPECT_EQ (h->restartMeasure.load(), 1);
+        EXPECT_EQ (h->output.getMetronome().position, block);
+        EXPECT_FALSE (h->transport.isRestartPending());
+        EXPECT_EQ (h->transport.getRestartMeasure(), 1);
     }
 }
 
@@ -381,7 +382,7 @@ TEST (ProcessorTransport, HostJumpingBackRestartsAtTheNextBarLine)
         ProcessorHarness h;
         install (h, { partOf (GenerativePart::Generative, 1) });
         Host host (h);
-        h->requestStart();
+        h->transport.requestStart();
 
         ASSERT_EQ (host.blocksUntilStart (28.0), 0);
         int64_t blocks = 1;
@@ -389,7 +390,7 @@ TEST (ProcessorTransport, HostJumpingBackRestartsAtTheNextBarLine)
         for (double position = 28.0 + blockQuarters; position < 32.0; position += blockQuarters, ++blocks)
             host.renderAt (position);
 
-        ASSERT_TRUE (h->hostSyncActive);
+        ASSERT_TRUE (h->transport.isHostSyncActive());
         ASSERT_EQ (h->generativeEngine.getRenderPosition(), blocks * block);
 
         // 16 is itself a bar line: the engine restarts at measure 1 in that very block. From 17 it
@@ -404,16 +405,16 @@ TEST (ProcessorTransport, HostStoppingReleasesNotesAndWaitsForItToPlayAgain)
     ProcessorHarness h;
     install (h, { partOf (GenerativePart::Generative, 1) });
     Host host (h);
-    h->requestStart();
+    h->transport.requestStart();
     ASSERT_EQ (host.blocksUntilStart (0.0), 0);
     host.renderAt (blockQuarters);
 
     host.head.info.setIsPlaying (false);
     host.renderAt (2 * blockQuarters);
-    EXPECT_FALSE (h->hostSyncActive);
-    EXPECT_TRUE (h->playing.load());
-    EXPECT_DOUBLE_EQ (h->stopCountdownSeconds, 3.0);
-    EXPECT_EQ (h->lastHostPpq, -1.0);
+    EXPECT_FALSE (h->transport.isHostSyncActive());
+    EXPECT_TRUE (h->transport.isPlaying());
+    EXPECT_DOUBLE_EQ (h->transport.getStopCountdownSeconds(), 3.0);
+    EXPECT_EQ (h->transport.getLastHostPosition(), -1.0);
     const auto stoppedAt = h->generativeEngine.getRenderPosition();
 
     host.renderAt (2 * blockQuarters);
@@ -422,7 +423,7 @@ TEST (ProcessorTransport, HostStoppingReleasesNotesAndWaitsForItToPlayAgain)
     // Starting again within the stop's tail: the new playback must not be cut by the old countdown.
     host.head.info.setIsPlaying (true);
     ASSERT_EQ (host.blocksUntilStart (4.0), 0);
-    EXPECT_EQ (h->stopCountdownSeconds, -1.0);
+    EXPECT_EQ (h->transport.getStopCountdownSeconds(), -1.0);
 }
 
 //==============================================================================
@@ -438,10 +439,10 @@ TEST (ProcessorTransport, SongEndStopsTheTransport)
 
     ProcessorHarness h;
     install (h, { partOf (GenerativePart::Generative, 1) }, t);
-    h->requestStart();
+    h->transport.requestStart();
 
     int blocks = 0;
-    while (h->playing.load() && blocks < 1000)
+    while (h->transport.isPlaying() && blocks < 1000)
     {
         h.renderBlock (block);
         ++blocks;
@@ -450,13 +451,13 @@ TEST (ProcessorTransport, SongEndStopsTheTransport)
     const auto endedAt = h->generativeEngine.getRenderPosition();
     EXPECT_GE (endedAt, 192000);
     EXPECT_LT (endedAt, 192000 + 2 * block);
-    EXPECT_TRUE (h->allNotesOffRequested.load());
-    EXPECT_DOUBLE_EQ (h->stopCountdownSeconds, 3.0);
+    EXPECT_TRUE (h->transport.isReleasePending());
+    EXPECT_DOUBLE_EQ (h->transport.getStopCountdownSeconds(), 3.0);
 
     h.renderBlock (block);
-    EXPECT_FALSE (h->allNotesOffRequested.load());
+    EXPECT_FALSE (h->transport.isReleasePending());
     EXPECT_EQ (h->generativeEngine.getRenderPosition(), endedAt);
-    EXPECT_NEAR (h->stopCountdownSeconds, 3.0 - block / 48000.0, 1.0e-12);
+    EXPECT_NEAR (h->transport.getStopCountdownSeconds(), 3.0 - block / 48000.0, 1.0e-12);
 }
 
 TEST (ProcessorTransport, StopReleasesAtOnceAndCutsChannelsOneToFifteenThreeSecondsLater)
@@ -464,15 +465,15 @@ TEST (ProcessorTransport, StopReleasesAtOnceAndCutsChannelsOneToFifteenThreeSeco
     TemporaryFolder folder;
     ProcessorHarness h;
     loadInstrument (h, writeSineInstrument (folder.getFolder()), { 1, 15, 16 });
-    h->requestStart();
+    h->transport.requestStart();
     h.renderBlock (block, noteOns ({ 1, 16 }));
     ASSERT_TRUE (channelSounds (h, 1));
     ASSERT_TRUE (channelSounds (h, 16));
 
     // Released with the envelope's tail (0.3 s), on every channel.
-    h->requestStop();
+    h->transport.requestStop();
     renderBlocks (h, 47);   // about 0.5 s
-    EXPECT_FALSE (h->playing.load());
+    EXPECT_FALSE (h->transport.isPlaying());
     EXPECT_FALSE (channelSounds (h, 1));
     EXPECT_FALSE (channelSounds (h, 16));
 
@@ -487,7 +488,7 @@ TEST (ProcessorTransport, StopReleasesAtOnceAndCutsChannelsOneToFifteenThreeSeco
     EXPECT_FALSE (channelSounds (h, 1));
     EXPECT_FALSE (channelSounds (h, 15));
     EXPECT_TRUE (channelSounds (h, 16));
-    EXPECT_EQ (h->stopCountdownSeconds, -1.0);
+    EXPECT_EQ (h->transport.getStopCountdownSeconds(), -1.0);
 }
 
 TEST (ProcessorTransport, StartRightAfterStopIsNotCutThreeSecondsLater)
@@ -495,20 +496,20 @@ TEST (ProcessorTransport, StartRightAfterStopIsNotCutThreeSecondsLater)
     TemporaryFolder folder;
     ProcessorHarness h;
     loadInstrument (h, writeSineInstrument (folder.getFolder()), { 1 });
-    h->requestStart();
+    h->transport.requestStart();
     h.renderBlock (block, noteOns ({ 1 }));
     ASSERT_TRUE (channelSounds (h, 1));
 
     // Both requests land between two blocks. The old note is still released; the new playback
     // is not cut when the Stop's three seconds would have run out.
-    h->requestStop();
-    h->requestStart();
+    h->transport.requestStop();
+    h->transport.requestStart();
     renderBlocks (h, 47);
-    EXPECT_TRUE (h->playing.load());
+    EXPECT_TRUE (h->transport.isPlaying());
     EXPECT_FALSE (channelSounds (h, 1));
 
     h.renderBlock (block, noteOns ({ 1 }));
     renderBlocks (h, 330);   // 3.5 s
     EXPECT_TRUE (channelSounds (h, 1));
-    EXPECT_EQ (h->stopCountdownSeconds, -1.0);
+    EXPECT_EQ (h->transport.getStopCountdownSeconds(), -1.0);
 }

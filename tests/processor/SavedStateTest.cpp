@@ -41,7 +41,7 @@ void installWithInstruments (OrvoSamplerAudioProcessor& processor, GenerativeTem
 {
     ScopedProcessingSuspend suspend (processor);
     processor.generativeEngine.installTemplate (std::move (t));
-    processor.loadEachPartsOwnInstrument();
+    processor.liveTemplate.loadEachPartsOwnInstrument();
 }
 
 juce::MemoryBlock stateOf (OrvoSamplerAudioProcessor& processor)
@@ -98,16 +98,15 @@ TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
     source.parameterMirror.writeParameter (ParamIDs::masterGain, -7.5f);
     source.generativeEngine.setPartMuted (1, true);
     source.generativeEngine.setPartSoloed (2, true);
-    source.recentTemplates.addFile (templateFile);
-    source.currentTemplateFile = templateFile.getFullPathName();
-    source.tempoBlink = false;
-    source.templateFade = 2.5f;
-    source.useTemplateTempo = true;
-    source.tempoAtChoice = 97.5;
+    source.liveTemplate.getRecentTemplates().addFile (templateFile);
+    source.liveTemplate.setCurrentTemplateFile (templateFile.getFullPathName());
+    source.transport.setTempoBlink (false);
+    source.output.setTemplateFade (2.5f);
+    source.transport.restoreTempoChoice (true, 97.5);
 
     ProcessorHarness targetHarness;
     auto& target = *targetHarness;
-    target.channelInstrumentFiles[9] = "/somewhere/else.json";
+    target.liveTemplate.setChannelInstrumentFile (9, "/somewhere/else.json");
     restore (target, stateOf (source));
 
     const auto& restored = target.generativeEngine.getLiveTemplate();
@@ -118,21 +117,21 @@ TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
     EXPECT_EQ (restored.states[0].name, "Verse");
     EXPECT_NEAR (target.parameterMirror.parameterValue (ParamIDs::masterGain), -7.5f, 1.0e-4f);
 
-    EXPECT_EQ (target.channelInstrumentFiles[1], sine.getFullPathName());
+    EXPECT_EQ (target.liveTemplate.getChannelInstrumentFile (1), sine.getFullPathName());
     EXPECT_TRUE (target.samplerEngine.channels[1].instrumentLoaded);
-    EXPECT_EQ (target.channelInstrumentFiles[3], sine.getFullPathName());
-    EXPECT_EQ (target.channelInstrumentFiles[9], "") << "channels past the parts are cleared";
+    EXPECT_EQ (target.liveTemplate.getChannelInstrumentFile (3), sine.getFullPathName());
+    EXPECT_EQ (target.liveTemplate.getChannelInstrumentFile (9), "") << "channels past the parts are cleared";
 
     EXPECT_FALSE (target.generativeEngine.isPartMuted (0));
     EXPECT_TRUE (target.generativeEngine.isPartMuted (1));
     EXPECT_TRUE (target.generativeEngine.isPartSoloed (2));
 
-    EXPECT_EQ (target.recentTemplates.getFile (0), templateFile);
-    EXPECT_EQ (target.currentTemplateFile, templateFile.getFullPathName());
-    EXPECT_FALSE (target.tempoBlink.load());
-    EXPECT_FLOAT_EQ (target.templateFade.load(), 2.5f);
-    EXPECT_TRUE (target.useTemplateTempo.load());
-    EXPECT_DOUBLE_EQ (target.tempoAtChoice.load(), 97.5);
+    EXPECT_EQ (target.liveTemplate.getRecentTemplates().getFile (0), templateFile);
+    EXPECT_EQ (target.liveTemplate.getCurrentTemplateFile(), templateFile.getFullPathName());
+    EXPECT_FALSE (target.transport.isTempoBlinkOn());
+    EXPECT_FLOAT_EQ (target.output.getTemplateFade(), 2.5f);
+    EXPECT_TRUE (target.transport.isUsingTemplateTempo());
+    EXPECT_DOUBLE_EQ (target.transport.getTempoAtChoice(), 97.5);
 }
 
 TEST (SavedState, attributesOfAnOlderStateDoNotOutliveIt)
@@ -147,9 +146,9 @@ TEST (SavedState, attributesOfAnOlderStateDoNotOutliveIt)
                                      { "generativeTemplateJson", "{}" },
                                      { "instrumentPath7", "/gone/instrument.json" },
                                      { "somebodyElses", "kept" } }));
-    ASSERT_EQ (processor.currentTemplateFile, templateFile.getFullPathName());
+    ASSERT_EQ (processor.liveTemplate.getCurrentTemplateFile(), templateFile.getFullPathName());
 
-    processor.currentTemplateFile = {};
+    processor.liveTemplate.setCurrentTemplateFile ({});
     const auto xml = xmlOf (stateOf (processor));
 
     EXPECT_FALSE (xml->hasAttribute ("currentTemplateFile"));
@@ -199,13 +198,13 @@ TEST (SavedState, dataThatIsNoStateOfThisProcessorChangesNothing)
         auto& processor = *harness;
         processor.parameterMirror.writeParameter (ParamIDs::masterGain, -3.0f);
         processor.generativeEngine.getLiveTemplate().name = "Untouched";
-        processor.tempoBlink = false;
+        processor.transport.setTempoBlink (false);
 
         restore (processor, block);
 
         EXPECT_NEAR (processor.parameterMirror.parameterValue (ParamIDs::masterGain), -3.0f, 1.0e-4f) << what;
         EXPECT_EQ (processor.generativeEngine.getLiveTemplate().name, "Untouched") << what;
-        EXPECT_FALSE (processor.tempoBlink.load()) << what;
+        EXPECT_FALSE (processor.transport.isTempoBlinkOn()) << what;
     }
 }
 
@@ -237,8 +236,8 @@ TEST (SavedState, settingsAndSwitchesAreReadWithTheirLimitsAndDefaults)
         auto& processor = *harness;
         restore (processor, stateWith (c.changes, c.removals));
 
-        EXPECT_FLOAT_EQ (processor.templateFade.load(), c.fade) << c.what;
-        EXPECT_EQ (processor.tempoBlink.load(), c.blink) << c.what;
+        EXPECT_FLOAT_EQ (processor.output.getTemplateFade(), c.fade) << c.what;
+        EXPECT_EQ (processor.transport.isTempoBlinkOn(), c.blink) << c.what;
 
         for (int i = 0; i < GenerativeEngine::numFlags; ++i)
         {
@@ -284,11 +283,11 @@ TEST (SavedState, withoutATemplateEachChannelGetsItsInstrumentPath)
         processor.samplerEngine.clearInstrumentForChannel (6);
         restore (processor, stateWith (c.changes, c.removals));
 
-        EXPECT_EQ (processor.channelInstrumentFiles[2], sine.getFullPathName()) << c.what;
+        EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (2), sine.getFullPathName()) << c.what;
         EXPECT_TRUE (processor.samplerEngine.channels[2].instrumentLoaded) << c.what;
-        EXPECT_EQ (processor.channelInstrumentFiles[5], sampleFolder.getFullPathName()) << c.what;
+        EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (5), sampleFolder.getFullPathName()) << c.what;
         EXPECT_TRUE (processor.samplerEngine.channels[5].instrumentLoaded) << c.what;
-        EXPECT_EQ (processor.channelInstrumentFiles[6], "") << c.what;
+        EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (6), "") << c.what;
         EXPECT_TRUE (processor.generativeEngine.getLiveTemplate().parts.empty()) << c.what;
     }
 }
@@ -325,7 +324,7 @@ TEST (SavedState, aVanishedTemplateFileIsReplacedByTheLibraryTemplateOfThatName)
     {
         ProcessorHarness harness;
         restore (*harness, stateWith ({ { "currentTemplateFile", gone }, { "generativeTemplateName", c.name } }));
-        EXPECT_EQ (harness->currentTemplateFile, c.expected) << c.what;
+        EXPECT_EQ (harness->liveTemplate.getCurrentTemplateFile(), c.expected) << c.what;
     }
 
     juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));

@@ -59,16 +59,16 @@ RenderResult renderTemplate (const juce::File& file, double seconds, juce::Strin
     auto& processor = *harness;
     processor.generativeEngine.setRandomSeed (20240601);
 
-    if (! processor.loadGenerativeTemplate (file, error, false))
+    if (! processor.liveTemplate.loadGenerativeTemplate (file, error, false))
         return {};
 
-    if (! processor.missingInstrumentFiles.isEmpty())
+    if (! processor.liveTemplate.getMissingInstrumentFiles().isEmpty())
     {
-        error = "missing instruments: " + processor.missingInstrumentFiles.joinIntoString (", ");
+        error = "missing instruments: " + processor.liveTemplate.getMissingInstrumentFiles().joinIntoString (", ");
         return {};
     }
 
-    processor.requestStart();
+    processor.transport.requestStart();
 
     RenderResult result;
     const auto totalBlocks = (int) (seconds * sampleRate / blockSize);

@@ -14,22 +14,22 @@ struct LoggingProcessor
 {
     LoggingProcessor()
     {
-        processor.templateDiffMarkerFile = folder.getChildFile (".orvo-log-dirty");
-        processor.templateDiffLogFile = folder.getChildFile ("Logs/ORVO/dirty-diff.txt");
+        processor.liveTemplate.setTemplateDiffLogFiles (folder.getChildFile (".orvo-log-dirty"),
+                                                        folder.getChildFile ("Logs/ORVO/dirty-diff.txt"));
 
         GenerativeTemplate t;
         t.name = "Night Drive";
         t.parts.resize (2);
         ScopedProcessingSuspend suspend (processor);
         processor.generativeEngine.installTemplate (t);
-        processor.markTemplateSaved();
+        processor.liveTemplate.markTemplateSaved();
     }
 
-    void tick() { processor.templateDiffLogTimer.timerCallback(); }
+    void tick() { processor.liveTemplate.checkTemplateDifferences(); }
 
     juce::StringArray logLines() const
     {
-        auto lines = juce::StringArray::fromLines (processor.templateDiffLogFile.loadFileAsString());
+        auto lines = juce::StringArray::fromLines (processor.liveTemplate.getTemplateDiffLogFile().loadFileAsString());
         lines.removeEmptyStrings (false);
         return lines;
     }
@@ -52,21 +52,21 @@ TEST (TemplateDiffLog, onlyTheMarkerFileSwitchesTheLogOn)
 {
     LoggingProcessor logging;
     logging.processor.generativeEngine.getLiveTemplate().tempoBpm = 77.0;
-    ASSERT_TRUE (logging.processor.isTemplateDirty());
+    ASSERT_TRUE (logging.processor.liveTemplate.isTemplateDirty());
 
     logging.tick();
     EXPECT_FALSE (logging.folder.getChildFile ("Logs").exists()) << "no marker";
 
-    logging.processor.templateDiffMarkerFile.createDirectory();
+    logging.processor.liveTemplate.getTemplateDiffMarkerFile().createDirectory();
     logging.tick();
     EXPECT_FALSE (logging.folder.getChildFile ("Logs").exists()) << "a folder is no marker";
 
-    logging.processor.templateDiffMarkerFile.deleteRecursively();
-    writeText (logging.processor.templateDiffMarkerFile, "");
+    logging.processor.liveTemplate.getTemplateDiffMarkerFile().deleteRecursively();
+    writeText (logging.processor.liveTemplate.getTemplateDiffMarkerFile(), "");
     logging.tick();
     EXPECT_EQ (logging.entryCount(), 1);
 
-    const auto raw = logging.processor.templateDiffLogFile.loadFileAsString();
+    const auto raw = logging.processor.liveTemplate.getTemplateDiffLogFile().loadFileAsString();
     EXPECT_EQ (raw.replace ("\r\n", "").indexOfChar ('\n'), -1) << "every line ends in CR LF";
 
     const auto header = logging.logLines()[0].toStdString();
@@ -80,22 +80,21 @@ TEST (TemplateDiffLog, onlyTheMarkerFileSwitchesTheLogOn)
     logging.tick();
     EXPECT_EQ (logging.entryCount(), 1);
 
-    logging.processor.markTemplateSaved();
+    logging.processor.liveTemplate.markTemplateSaved();
     logging.processor.generativeEngine.getLiveTemplate().key = 3;
     logging.tick();
     EXPECT_EQ (logging.entryCount(), 2);
 
     ProcessorHarness offline { true };
-    EXPECT_FALSE (offline->templateDiffLogTimer.isTimerRunning());
-    EXPECT_FALSE ((bool) offline->templateDiffLogTimer.callback);
+    EXPECT_FALSE (offline->liveTemplate.isTemplateDiffLogRunning());
 }
 
 TEST (TemplateDiffLog, linesMissingOnOneSideAreMarkedAndAnEntryHoldsAtMost40)
 {
     LoggingProcessor logging;
-    writeText (logging.processor.templateDiffMarkerFile, "");
-    logging.processor.savedTemplateJson = "{ \"name\": \"Night Drive\", \"key\": \"C\" }";
-    ASSERT_TRUE (logging.processor.isTemplateDirty());
+    writeText (logging.processor.liveTemplate.getTemplateDiffMarkerFile(), "");
+    logging.processor.liveTemplate.setSavedTemplateJson ("{ \"name\": \"Night Drive\", \"key\": \"C\" }");
+    ASSERT_TRUE (logging.processor.liveTemplate.isTemplateDirty());
 
     logging.tick();
 

@@ -46,7 +46,7 @@ protected:
     juce::File load (const GenerativeTemplate& t, const juce::String& name = "Song")
     {
         const auto file = writeTemplate (folder.getChildFile (name + ".otp"), t);
-        EXPECT_TRUE (processor.loadGenerativeTemplate (file, error, true)) << error;
+        EXPECT_TRUE (processor.liveTemplate.loadGenerativeTemplate (file, error, true)) << error;
         return file;
     }
 
@@ -64,21 +64,21 @@ TEST_F (TemplateFiles, aMissingFileFailsAndThePreviousTemplatePlaysOn)
     t.parts = { partOnChannel ("Lead", 1) };
     const auto file = load (t, "Playing");
 
-    processor.requestStart();
+    processor.transport.requestStart();
     harness.renderBlock (512);
     const auto position = processor.generativeEngine.getRenderPosition();
 
     const auto missing = folder.getChildFile ("Gone.otp");
-    EXPECT_FALSE (processor.loadGenerativeTemplate (missing, error, true));
+    EXPECT_FALSE (processor.liveTemplate.loadGenerativeTemplate (missing, error, true));
     EXPECT_EQ (error, "Template file not found: " + missing.getFullPathName());
 
     EXPECT_EQ (processor.generativeEngine.getLiveTemplate().name, "Playing");
-    EXPECT_EQ (processor.currentTemplateFile, file.getFullPathName());
-    EXPECT_EQ (processor.recentTemplates.getNumFiles(), 1);
+    EXPECT_EQ (processor.liveTemplate.getCurrentTemplateFile(), file.getFullPathName());
+    EXPECT_EQ (processor.liveTemplate.getRecentTemplates().getNumFiles(), 1);
     EXPECT_FALSE (processor.isSuspended());
 
     harness.renderBlock (512);
-    EXPECT_TRUE (processor.playing.load());
+    EXPECT_TRUE (processor.transport.isPlaying());
     EXPECT_GT (processor.generativeEngine.getRenderPosition(), position);
 }
 
@@ -88,15 +88,15 @@ TEST_F (TemplateFiles, recentTemplatesKeepOneEntryPerFileNewestFirst)
     const auto a = writeTemplate (folder.getChildFile ("A.otp"), t);
     const auto b = writeTemplate (folder.getChildFile ("B.otp"), t);
 
-    ASSERT_TRUE (processor.loadGenerativeTemplate (a, error, true));
-    ASSERT_TRUE (processor.loadGenerativeTemplate (a, error, true));
-    EXPECT_EQ (processor.recentTemplates.getNumFiles(), 1);
+    ASSERT_TRUE (processor.liveTemplate.loadGenerativeTemplate (a, error, true));
+    ASSERT_TRUE (processor.liveTemplate.loadGenerativeTemplate (a, error, true));
+    EXPECT_EQ (processor.liveTemplate.getRecentTemplates().getNumFiles(), 1);
 
-    ASSERT_TRUE (processor.loadGenerativeTemplate (b, error, true));
-    ASSERT_TRUE (processor.loadGenerativeTemplate (a, error, false));
-    EXPECT_EQ (processor.recentTemplates.getNumFiles(), 2);
-    EXPECT_EQ (processor.recentTemplates.getFile (0), b);
-    EXPECT_EQ (processor.currentTemplateFile, a.getFullPathName());
+    ASSERT_TRUE (processor.liveTemplate.loadGenerativeTemplate (b, error, true));
+    ASSERT_TRUE (processor.liveTemplate.loadGenerativeTemplate (a, error, false));
+    EXPECT_EQ (processor.liveTemplate.getRecentTemplates().getNumFiles(), 2);
+    EXPECT_EQ (processor.liveTemplate.getRecentTemplates().getFile (0), b);
+    EXPECT_EQ (processor.liveTemplate.getCurrentTemplateFile(), a.getFullPathName());
 }
 
 TEST_F (TemplateFiles, loadingSelectsPartOneClearsHistoryAndReportsMissingInstruments)
@@ -114,25 +114,25 @@ TEST_F (TemplateFiles, loadingSelectsPartOneClearsHistoryAndReportsMissingInstru
     const auto file = load (t);
     processor.parameterMirror.selectGenerativePartAndLoad (1);
     processor.undoHistory.pushCustomAction ("Edit", [] {}, [] {});
-    processor.requestStart();
+    processor.transport.requestStart();
     harness.renderBlock (512);
     harness.renderBlock (512);
-    ASSERT_GT (processor.metronome.position, 0);
+    ASSERT_GT (processor.output.getMetronome().position, 0);
 
-    ASSERT_TRUE (processor.loadGenerativeTemplate (file, error, true)) << error;
+    ASSERT_TRUE (processor.liveTemplate.loadGenerativeTemplate (file, error, true)) << error;
 
     EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::generativeSelectedPart), 1.0f);
     EXPECT_FALSE (processor.undoHistory.getUndoManager().canUndo());
-    EXPECT_TRUE (processor.templateKindKnown);
+    EXPECT_TRUE (processor.liveTemplate.isTemplateKindKnown());
     EXPECT_TRUE (processor.namedStates.getCurrentTemplateStateName().isEmpty());
 
     // Playback runs on, counted again from the reset engine.
-    EXPECT_TRUE (processor.playing.load());
-    EXPECT_EQ (processor.metronome.position, processor.generativeEngine.getRenderPosition());
+    EXPECT_TRUE (processor.transport.isPlaying());
+    EXPECT_EQ (processor.output.getMetronome().position, processor.generativeEngine.getRenderPosition());
 
-    EXPECT_EQ (processor.missingInstrumentFiles, juce::StringArray ({ "Bass: " + gone.getFullPathName() }));
-    EXPECT_EQ (processor.channelMissingInstrumentFiles[2], gone.getFullPathName());
-    EXPECT_EQ (processor.channelInstrumentFiles[1], sine.getFullPathName());
+    EXPECT_EQ (processor.liveTemplate.getMissingInstrumentFiles(), juce::StringArray ({ "Bass: " + gone.getFullPathName() }));
+    EXPECT_EQ (processor.liveTemplate.getChannelMissingInstrumentFile (2), gone.getFullPathName());
+    EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (1), sine.getFullPathName());
     EXPECT_TRUE (processor.samplerEngine.channels[1].instrumentLoaded);
 }
 
@@ -226,7 +226,7 @@ TEST_F (TemplateFiles, aNewTemplateStopsEverythingAndStartsClean)
     processor.parameterMirror.selectGenerativePartAndLoad (1);
     processor.parameterMirror.writeParameter (ParamIDs::masterGain, -6.0f);
     processor.parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 1.0f);
-    processor.requestStart();
+    processor.transport.requestStart();
 
     juce::MidiBuffer note;
     note.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
@@ -234,22 +234,22 @@ TEST_F (TemplateFiles, aNewTemplateStopsEverythingAndStartsClean)
     harness.renderBlock (512);
     ASSERT_GT (peak (harness.output), 0.01f);
 
-    processor.newGenerativeTemplate();
+    processor.liveTemplate.newGenerativeTemplate();
 
     // No release tail, and the Start asked for before does not come back.
     harness.renderBlock (512);
     EXPECT_EQ (peak (harness.output), 0.0f);
-    EXPECT_FALSE (processor.playing.load());
+    EXPECT_FALSE (processor.transport.isPlaying());
 
     EXPECT_TRUE (processor.generativeEngine.getLiveTemplate().parts.empty());
-    EXPECT_TRUE (processor.currentTemplateFile.isEmpty());
-    EXPECT_FALSE (processor.templateKindKnown);
+    EXPECT_TRUE (processor.liveTemplate.getCurrentTemplateFile().isEmpty());
+    EXPECT_FALSE (processor.liveTemplate.isTemplateKindKnown());
     EXPECT_FALSE (processor.samplerEngine.channels[1].instrumentLoaded);
-    EXPECT_TRUE (processor.channelInstrumentFiles[1].isEmpty());
+    EXPECT_TRUE (processor.liveTemplate.getChannelInstrumentFile (1).isEmpty());
     EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::generativeSelectedPart), 1.0f);
     EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::masterGain), 0.0f);
     EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::metronomeEnabled), 0.0f);
-    EXPECT_EQ (processor.recentTemplates.getNumFiles(), 1);
+    EXPECT_EQ (processor.liveTemplate.getRecentTemplates().getNumFiles(), 1);
 }
 
 //==============================================================================
@@ -275,10 +275,10 @@ TEST_F (TemplateFiles, savingPutsTheTemplateInAFolderNamedAfterIt)
         const auto chosen = folder.getChildFile (c.folder).getChildFile (c.chosen);
         const auto written = folder.getChildFile (c.written);
 
-        ASSERT_TRUE (processor.saveGenerativeTemplateAs (chosen, error)) << c.written << ": " << error;
+        ASSERT_TRUE (processor.liveTemplate.saveGenerativeTemplateAs (chosen, error)) << c.written << ": " << error;
         EXPECT_TRUE (written.existsAsFile()) << c.written;
-        EXPECT_EQ (processor.currentTemplateFile, written.getFullPathName());
-        EXPECT_EQ (processor.recentTemplates.getFile (0), written);
+        EXPECT_EQ (processor.liveTemplate.getCurrentTemplateFile(), written.getFullPathName());
+        EXPECT_EQ (processor.liveTemplate.getRecentTemplates().getFile (0), written);
 
         const auto name = chosen.getFileNameWithoutExtension();
         EXPECT_EQ (processor.generativeEngine.getLiveTemplate().name, name);
@@ -294,8 +294,8 @@ TEST_F (TemplateFiles, aFailedSaveChangesNothing)
     t.name = "Before";
     t.parts = { partOnChannel ("Lead", 1) };
     const auto file = load (t, "Before");
-    processor.markTemplateSaved();
-    const auto baseline = processor.savedTemplateJson;
+    processor.liveTemplate.markTemplateSaved();
+    const auto baseline = processor.liveTemplate.getSavedTemplateJson();
 
     writeText (folder.getChildFile ("Blocker"), "a file where a folder should go");
     folder.getChildFile ("Song/Song.otp").createDirectory();
@@ -315,7 +315,7 @@ TEST_F (TemplateFiles, aFailedSaveChangesNothing)
     for (const auto& c : cases)
     {
         error = {};
-        EXPECT_FALSE (processor.saveGenerativeTemplateAs (c.chosen, error)) << c.chosen.getFullPathName();
+        EXPECT_FALSE (processor.liveTemplate.saveGenerativeTemplateAs (c.chosen, error)) << c.chosen.getFullPathName();
         if (c.error.isNotEmpty())
         {
             EXPECT_EQ (error, c.error);
@@ -326,10 +326,10 @@ TEST_F (TemplateFiles, aFailedSaveChangesNothing)
         }
 
         EXPECT_EQ (processor.generativeEngine.getLiveTemplate().name, "Before");
-        EXPECT_EQ (processor.currentTemplateFile, file.getFullPathName());
-        EXPECT_EQ (processor.recentTemplates.getNumFiles(), 1);
-        EXPECT_EQ (processor.savedTemplateJson, baseline);
-        EXPECT_FALSE (processor.isTemplateDirty());
+        EXPECT_EQ (processor.liveTemplate.getCurrentTemplateFile(), file.getFullPathName());
+        EXPECT_EQ (processor.liveTemplate.getRecentTemplates().getNumFiles(), 1);
+        EXPECT_EQ (processor.liveTemplate.getSavedTemplateJson(), baseline);
+        EXPECT_FALSE (processor.liveTemplate.isTemplateDirty());
     }
 
     EXPECT_TRUE (folder.getChildFile ("Song/Song.otp").isDirectory());
@@ -361,7 +361,7 @@ TEST_F (TemplateFiles, savingCopiesEachMidiFileOnceUnderADistinctName)
             EXPECT_EQ (parts[i].importedMidi, expected[i]) << where << " part " << parts[i].name;
     };
 
-    ASSERT_TRUE (processor.saveGenerativeTemplateAs (folder.getChildFile ("Out/Song.otp"), error)) << error;
+    ASSERT_TRUE (processor.liveTemplate.saveGenerativeTemplateAs (folder.getChildFile ("Out/Song.otp"), error)) << error;
     EXPECT_TRUE (sameBytes (copyX, themeX));
     EXPECT_TRUE (sameBytes (copyY, themeY));
     EXPECT_EQ (midiFolder.getNumberOfChildFiles (juce::File::findFiles), 2);
@@ -377,7 +377,7 @@ TEST_F (TemplateFiles, savingCopiesEachMidiFileOnceUnderADistinctName)
     processor.generativeEngine.getLiveTemplate().parts[0].importedMidi = themeZ;
     const auto copiedAt = fileModificationTimeMs (copyX);
     juce::Thread::sleep (20);
-    ASSERT_TRUE (processor.saveGenerativeTemplateAs (folder.getChildFile ("Out/Song/Song.otp"), error)) << error;
+    ASSERT_TRUE (processor.liveTemplate.saveGenerativeTemplateAs (folder.getChildFile ("Out/Song/Song.otp"), error)) << error;
 
     const auto copyZ = midiFolder.getChildFile ("theme (3).mid");
     const auto& live = processor.generativeEngine.getLiveTemplate().parts;
@@ -397,8 +397,8 @@ TEST_F (TemplateFiles, theSavedBaselineToleratesTinyNumericChanges)
     GenerativeTemplate t;
     t.parts = { partOnChannel ("Lead", 1) };
     load (t);
-    processor.markTemplateSaved();
-    EXPECT_FALSE (processor.isTemplateDirty());
+    processor.liveTemplate.markTemplateSaved();
+    EXPECT_FALSE (processor.liveTemplate.isTemplateDirty());
 
     // 120 BPM may move by 120 x 0.0001 + 0.000001 before the file would read differently.
     const std::pair<double, bool> cases[] { { 120.01, false }, { 120.02, true }, { 119.99, false }, { 119.98, true } };
@@ -406,7 +406,7 @@ TEST_F (TemplateFiles, theSavedBaselineToleratesTinyNumericChanges)
     for (const auto& [tempo, dirty] : cases)
     {
         processor.generativeEngine.getLiveTemplate().tempoBpm = tempo;
-        EXPECT_EQ (processor.isTemplateDirty(), dirty) << tempo;
+        EXPECT_EQ (processor.liveTemplate.isTemplateDirty(), dirty) << tempo;
     }
 }
 
@@ -423,9 +423,9 @@ TEST_F (TemplateFiles, aCurrentNamedStateCountsAsLeftBeyondItsTolerances)
     t.states = { verse };
 
     load (t);
-    processor.markTemplateSaved();
+    processor.liveTemplate.markTemplateSaved();
     ASSERT_EQ (processor.namedStates.getCurrentTemplateStateName(), "Verse");
-    EXPECT_FALSE (processor.isTemplateDirty());
+    EXPECT_FALSE (processor.liveTemplate.isTemplateDirty());
 
     auto& live = processor.generativeEngine.getLiveTemplate();
 
@@ -462,9 +462,9 @@ TEST_F (TemplateFiles, aCurrentNamedStateCountsAsLeftBeyondItsTolerances)
     for (const auto& c : cases)
     {
         c.set (c.value);
-        EXPECT_EQ (processor.isTemplateDirty(), c.dirty) << c.what;
+        EXPECT_EQ (processor.liveTemplate.isTemplateDirty(), c.dirty) << c.what;
         c.set (c.restore);
-        EXPECT_FALSE (processor.isTemplateDirty()) << c.what << " restored";
+        EXPECT_FALSE (processor.liveTemplate.isTemplateDirty()) << c.what << " restored";
     }
 
     // While a state's ramps run, and with no state current, only the file's text decides.
@@ -474,7 +474,7 @@ TEST_F (TemplateFiles, aCurrentNamedStateCountsAsLeftBeyondItsTolerances)
     gliding.parts[0].volumeDb = -10.0f;
     processor.namedStates.applyTemplateState (gliding, 10.0, false, false);
     ASSERT_TRUE (processor.namedStates.hasRunningRamps());
-    EXPECT_FALSE (processor.isTemplateDirty());
+    EXPECT_FALSE (processor.liveTemplate.isTemplateDirty());
     processor.namedStates.forgetRampsAndCurrentState();
-    EXPECT_FALSE (processor.isTemplateDirty());
+    EXPECT_FALSE (processor.liveTemplate.isTemplateDirty());
 }

@@ -236,7 +236,7 @@ TEST (TemplatePreloadCache, templateLoadTakesSharedSoundsAndDecodesStaleOnesAgai
     Cache::Entry entry;
     entry.templateFile = templateFile;
     entry.items.push_back ({ instrument, fileModificationTimeMs (instrument), 1, prepared });
-    processor.preloadCache.add (std::move (entry));
+    processor.templatePreload.cachePreparedTemplate (std::move (entry));
 
     auto channelHoldsPrepared = [&]
     {
@@ -247,17 +247,17 @@ TEST (TemplatePreloadCache, templateLoadTakesSharedSoundsAndDecodesStaleOnesAgai
         return false;
     };
 
-    const auto usedBefore = processor.preloadCache.getEntries().front().lastUsed;
-    ASSERT_TRUE (processor.loadGenerativeTemplate (templateFile, error, true)) << error;
-    EXPECT_GT (processor.preloadCache.getEntries().front().lastUsed, usedBefore);
+    const auto usedBefore = processor.templatePreload.getPreloadCache().getEntries().front().lastUsed;
+    ASSERT_TRUE (processor.liveTemplate.loadGenerativeTemplate (templateFile, error, true)) << error;
+    EXPECT_GT (processor.templatePreload.getPreloadCache().getEntries().front().lastUsed, usedBefore);
     EXPECT_TRUE (channelHoldsPrepared());
     EXPECT_EQ (processor.samplerEngine.channels[1].sources.path, instrument.getFullPathName());
     EXPECT_EQ (processor.samplerEngine.channels[1].instrumentNames, prepared->name);
-    EXPECT_EQ (processor.channelInstrumentFiles[1], instrument.getFullPathName());
+    EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (1), instrument.getFullPathName());
 
     // The instrument changes on disk after it was preloaded: it is read again instead.
     ASSERT_TRUE (instrument.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (10)));
-    ASSERT_TRUE (processor.loadGenerativeTemplate (templateFile, error, true)) << error;
+    ASSERT_TRUE (processor.liveTemplate.loadGenerativeTemplate (templateFile, error, true)) << error;
     EXPECT_FALSE (channelHoldsPrepared());
     EXPECT_TRUE (processor.samplerEngine.channels[1].instrumentLoaded);
     EXPECT_EQ (processor.samplerEngine.channels[1].sources.modificationTime, fileModificationTimeMs (instrument));

@@ -31,7 +31,7 @@ struct Heard
 };
 
 /** A library with sine instruments and templates made of them; the processor answers through
-    oscReplyHandler instead of the network. */
+    its reply handler instead of the network. */
 class TemplatePreloadTest : public ::testing::Test
 {
 protected:
@@ -44,13 +44,13 @@ protected:
         templates = library.getChildFile ("Templates");
         instruments = library.getChildFile ("Instruments");
 
-        harness->oscReplyHandler = [this] (const juce::String& address, const std::vector<osc::Arg>& args)
+        harness->remoteControl.setReplyHandler ([this] (const juce::String& address, const std::vector<osc::Arg>& args)
         {
             replies.add (address.fromLastOccurrenceOf ("/", false, false) + " " + args.front().text);
 
             if (args.size() > 1)
                 progressReplies.push_back ((float) args[1].number);
-        };
+        });
     }
 
     juce::File instrument (const juce::String& name, double seconds = 1.0)
@@ -68,14 +68,14 @@ protected:
         for (const auto& [file, channel] : parts)
         {
             engine.addPart();
-            engine.liveTemplate.parts.back().instrument = file;
-            engine.liveTemplate.parts.back().midiChannel = channel;
+            engine.getLiveTemplate().parts.back().instrument = file;
+            engine.getLiveTemplate().parts.back().midiChannel = channel;
         }
 
         const auto templateFile = templates.getChildFile (name + ".otp");
         templates.createDirectory();
         juce::String error;
-        EXPECT_TRUE (engine.liveTemplate.writeToJsonFile (templateFile, error)) << error;
+        EXPECT_TRUE (engine.getLiveTemplate().writeToJsonFile (templateFile, error)) << error;
         return templateFile;
     }
 
@@ -96,13 +96,12 @@ protected:
 
     bool waitUntilIdle (int timeoutMs = 20000)
     {
-        return runMessageLoopUntil ([this] { return harness->preloadsInProgress.empty(); }, timeoutMs);
+        return runMessageLoopUntil ([this] { return harness->templatePreload.getNumPreloadsInProgress() == 0; }, timeoutMs);
     }
 
     juce::StringArray logLines()
     {
-        const juce::ScopedLock sl (harness->preloadLogLock);
-        return harness->preloadLog;
+        return harness->templatePreload.getPreloadLog();
     }
 
     TemporaryFolder library;
@@ -118,8 +117,8 @@ TEST_F (TemplatePreloadTest, OscPreloadReportsRisingProgressThenOneReady)
     writeTemplate ("Harbour", { { instrument ("Low", 2.0), 1 }, { instrument ("High", 2.0), 2 }, { instrument ("Mid", 2.0), 3 } });
 
     sendOsc ("/orvo/template/preload", "Harbour");
-    EXPECT_EQ (harness->lastOscProblem, "");
-    EXPECT_TRUE (harness->isTemplateBeingPreloaded (templates.getChildFile ("Harbour.otp")));
+    EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
+    EXPECT_TRUE (harness->templatePreload.isTemplateBeingPreloaded (templates.getChildFile ("Harbour.otp")));
     ASSERT_TRUE (waitUntilIdle());
 
     ASSERT_FALSE (replies.isEmpty());
@@ -133,8 +132,8 @@ TEST_F (TemplatePreloadTest, OscPreloadReportsRisingProgressThenOneReady)
         EXPECT_GE (progressReplies[n], n > 0 ? progressReplies[n - 1] : 0.0f);
     }
 
-    ASSERT_EQ (harness->preloadCache.getEntries().size(), 1u);
-    EXPECT_EQ (harness->preloadCache.getEntries().front().items.size(), 3u);
+    ASSERT_EQ (harness->templatePreload.getPreloadCache().getEntries().size(), 1u);
+    EXPECT_EQ (harness->templatePreload.getPreloadCache().getEntries().front().items.size(), 3u);
 
     const auto lines = logLines();
     ASSERT_GE (lines.size(), 6);
@@ -150,7 +149,7 @@ TEST_F (TemplatePreloadTest, OscPreloadReportsRisingProgressThenOneReady)
     progressReplies.clear();
     sendOsc ("/orvo/template/preload", "harbour");
     EXPECT_EQ (replies, juce::StringArray ({ "ready harbour" }));
-    EXPECT_TRUE (harness->preloadsInProgress.empty());
+    EXPECT_EQ (harness->templatePreload.getNumPreloadsInProgress(), 0u);
     EXPECT_EQ (logLines().size(), lines.size());
 }
 
@@ -161,18 +160,18 @@ TEST_F (TemplatePreloadTest, UnloadAllDuringTwoPreloadsDropsBothWithoutReady)
 
     sendOsc ("/orvo/template/preload", "Dawn");
     sendOsc ("/orvo/template/preload", "Dusk");
-    EXPECT_EQ (harness->preloadsInProgress.size(), 2u);
+    EXPECT_EQ (harness->templatePreload.getNumPreloadsInProgress(), 2u);
 
     sendOsc ("/orvo/template/unload_all");
-    EXPECT_EQ (harness->lastOscProblem, "");
-    EXPECT_TRUE (harness->isTemplateBeingPreloaded (templates.getChildFile ("Dawn.otp")));
+    EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
+    EXPECT_TRUE (harness->templatePreload.isTemplateBeingPreloaded (templates.getChildFile ("Dawn.otp")));
 
     ASSERT_TRUE (waitUntilIdle());
     EXPECT_FALSE (replies.contains ("ready Dawn"));
     EXPECT_FALSE (replies.contains ("ready Dusk"));
-    EXPECT_TRUE (harness->preloadCache.getEntries().empty());
-    EXPECT_TRUE (harness->cancelledPreloads.empty());
-    EXPECT_TRUE (harness->preloadListeners.empty());
+    EXPECT_TRUE (harness->templatePreload.getPreloadCache().getEntries().empty());
+    EXPECT_FALSE (harness->templatePreload.hasCancelledPreloads());
+    EXPECT_FALSE (harness->templatePreload.hasWaitingListeners());
 }
 
 TEST_F (TemplatePreloadTest, UnloadCancelsUntilAnotherRequestRevivesThePreload)
@@ -180,21 +179,21 @@ TEST_F (TemplatePreloadTest, UnloadCancelsUntilAnotherRequestRevivesThePreload)
     const auto file = writeTemplate ("Tide", { { instrument ("A", 2.0), 1 } });
     Heard first, waiting, revived;
 
-    EXPECT_EQ (harness->preloadTemplate (file, first.onProgress(), first.onDone()), "");
-    harness->runWhenPreloaded (file, waiting.onDone());
-    harness->unloadPreloadedTemplate (file);
-    EXPECT_TRUE (harness->isTemplateBeingPreloaded (file));
+    EXPECT_EQ (harness->templatePreload.preloadTemplate (file, first.onProgress(), first.onDone()), "");
+    harness->templatePreload.runWhenPreloaded (file, waiting.onDone());
+    harness->templatePreload.unloadPreloadedTemplate (file);
+    EXPECT_TRUE (harness->templatePreload.isTemplateBeingPreloaded (file));
     ASSERT_TRUE (waitUntilIdle());
     EXPECT_EQ (first.done + waiting.done, 0);
-    EXPECT_FALSE (harness->preloadCache.contains (file));
+    EXPECT_FALSE (harness->templatePreload.getPreloadCache().contains (file));
 
-    EXPECT_EQ (harness->preloadTemplate (file, {}, {}), "");
-    harness->unloadPreloadedTemplate (file);
-    EXPECT_EQ (harness->preloadTemplate (file, revived.onProgress(), revived.onDone()), "");
+    EXPECT_EQ (harness->templatePreload.preloadTemplate (file, {}, {}), "");
+    harness->templatePreload.unloadPreloadedTemplate (file);
+    EXPECT_EQ (harness->templatePreload.preloadTemplate (file, revived.onProgress(), revived.onDone()), "");
     ASSERT_TRUE (waitUntilIdle());
     EXPECT_EQ (revived.done, 1);
     EXPECT_EQ (revived.order.strings.getLast(), "done");
-    EXPECT_TRUE (harness->preloadCache.contains (file));
+    EXPECT_TRUE (harness->templatePreload.getPreloadCache().contains (file));
 }
 
 TEST_F (TemplatePreloadTest, NeedsAreSharedPerChannelAndInstrument)
@@ -203,26 +202,26 @@ TEST_F (TemplatePreloadTest, NeedsAreSharedPerChannelAndInstrument)
     const auto first = writeTemplate ("First", { { piano, 2 }, { piano, 2 }, { piano, 5 } });
     Heard heard;
 
-    EXPECT_EQ (harness->preloadTemplate (first, heard.onProgress(), heard.onDone()), "");
+    EXPECT_EQ (harness->templatePreload.preloadTemplate (first, heard.onProgress(), heard.onDone()), "");
     EXPECT_EQ (logLines()[0], "ORVO preload \"First\": 2 instruments to decode, low memory off");
     ASSERT_TRUE (waitUntilIdle());
     EXPECT_EQ (heard.done, 1);
-    ASSERT_TRUE (harness->preloadCache.contains (first));
-    EXPECT_EQ (harness->preloadCache.getEntries().front().items.size(), 2u);
+    ASSERT_TRUE (harness->templatePreload.getPreloadCache().contains (first));
+    EXPECT_EQ (harness->templatePreload.getPreloadCache().getEntries().front().items.size(), 2u);
 
     // A second template with the same instrument on channel 5 shares the decoded sounds and is
     // cached before the call returns, without a line in the log.
     const auto linesBefore = logLines().size();
     const auto second = writeTemplate ("Second", { { piano, 5 }, { juce::File(), 6 } });
     Heard shared;
-    EXPECT_EQ (harness->preloadTemplate (second, shared.onProgress(), shared.onDone()), "");
+    EXPECT_EQ (harness->templatePreload.preloadTemplate (second, shared.onProgress(), shared.onDone()), "");
     EXPECT_EQ (shared.done, 1);
     EXPECT_TRUE (shared.progress.empty());
     EXPECT_EQ (logLines().size(), linesBefore);
 
-    const auto& entries = harness->preloadCache.getEntries();
+    const auto& entries = harness->templatePreload.getPreloadCache().getEntries();
     ASSERT_EQ (entries.size(), 2u);
-    EXPECT_EQ (entries[1].items.front().sounds, harness->preloadCache.findItem (5, piano.getFullPathName())->sounds);
+    EXPECT_EQ (entries[1].items.front().sounds, harness->templatePreload.getPreloadCache().findItem (5, piano.getFullPathName())->sounds);
 }
 
 TEST_F (TemplatePreloadTest, AJoinedDecodeIsWaitedForAndLoggedOnce)
@@ -232,9 +231,9 @@ TEST_F (TemplatePreloadTest, AJoinedDecodeIsWaitedForAndLoggedOnce)
     const auto b = writeTemplate ("B", { { strings, 3 }, { instrument ("Horn"), 4 } });
     Heard heardA, heardB;
 
-    EXPECT_EQ (harness->preloadTemplate (a, heardA.onProgress(), heardA.onDone()), "");
-    EXPECT_EQ (harness->preloadTemplate (b, heardB.onProgress(), heardB.onDone()), "");
-    EXPECT_EQ (harness->preparedSoundWaiters.size(), 2u);
+    EXPECT_EQ (harness->templatePreload.preloadTemplate (a, heardA.onProgress(), heardA.onDone()), "");
+    EXPECT_EQ (harness->templatePreload.preloadTemplate (b, heardB.onProgress(), heardB.onDone()), "");
+    EXPECT_EQ (harness->templatePreload.getNumDecodesRunning(), 2u);
     ASSERT_TRUE (waitUntilIdle());
 
     EXPECT_EQ (heardA.done, 1);
@@ -249,15 +248,15 @@ TEST_F (TemplatePreloadTest, AJoinedDecodeIsWaitedForAndLoggedOnce)
             EXPECT_TRUE (line.startsWith ("ORVO preload \"A\": ")) << line;
         }
     EXPECT_EQ (stringsLines, 1);
-    EXPECT_EQ (harness->preloadCache.findItem (3, strings.getFullPathName())->sounds,
-               harness->preloadCache.getEntries().back().items.front().sounds);
+    EXPECT_EQ (harness->templatePreload.getPreloadCache().findItem (3, strings.getFullPathName())->sounds,
+               harness->templatePreload.getPreloadCache().getEntries().back().items.front().sounds);
 }
 
 TEST_F (TemplatePreloadTest, FailuresAreReportedWithoutStoppingThePreload)
 {
-    EXPECT_TRUE (harness->preloadTemplate (templates.getChildFile ("Missing.otp"), {}, {})
+    EXPECT_TRUE (harness->templatePreload.preloadTemplate (templates.getChildFile ("Missing.otp"), {}, {})
                      .startsWith ("the template could not be read: "));
-    EXPECT_TRUE (harness->preloadsInProgress.empty());
+    EXPECT_EQ (harness->templatePreload.getNumPreloadsInProgress(), 0u);
 
     const auto gone = instruments.getChildFile ("Gone.json");
     const auto junk = instruments.getChildFile ("Junk.json");
@@ -266,19 +265,19 @@ TEST_F (TemplatePreloadTest, FailuresAreReportedWithoutStoppingThePreload)
     const auto file = writeTemplate ("Patchy", { { instrument ("Here"), 1 }, { gone, 2 }, { junk, 3 } });
     Heard heard;
 
-    EXPECT_EQ (harness->preloadTemplate (file, heard.onProgress(), heard.onDone()), "");
+    EXPECT_EQ (harness->templatePreload.preloadTemplate (file, heard.onProgress(), heard.onDone()), "");
     ASSERT_TRUE (waitUntilIdle());
     EXPECT_EQ (heard.done, 1);
-    EXPECT_TRUE (harness->lastOscProblem.startsWith ("/orvo/template/preload: \"Patchy\" uses ")) << harness->lastOscProblem;
-    EXPECT_TRUE (harness->lastOscProblem.contains (", which could not be loaded (")) << harness->lastOscProblem;
+    EXPECT_TRUE (harness->remoteControl.getLastProblem().startsWith ("/orvo/template/preload: \"Patchy\" uses ")) << harness->remoteControl.getLastProblem();
+    EXPECT_TRUE (harness->remoteControl.getLastProblem().contains (", which could not be loaded (")) << harness->remoteControl.getLastProblem();
 
-    ASSERT_TRUE (harness->preloadCache.contains (file));
-    EXPECT_EQ (harness->preloadCache.getEntries().front().items.size(), 1u);
+    ASSERT_TRUE (harness->templatePreload.getPreloadCache().contains (file));
+    EXPECT_EQ (harness->templatePreload.getPreloadCache().getEntries().front().items.size(), 1u);
     EXPECT_TRUE (logLines().joinIntoString ("\n").contains ("Gone.json (0 MB on disk) FAILED after ")) << logLines().joinIntoString ("\n");
 
     // Never a cache hit while an instrument is missing: the next preload decodes it again.
-    EXPECT_EQ (harness->preloadTemplate (file, {}, {}), "");
-    EXPECT_TRUE (harness->isTemplateBeingPreloaded (file));
+    EXPECT_EQ (harness->templatePreload.preloadTemplate (file, {}, {}), "");
+    EXPECT_TRUE (harness->templatePreload.isTemplateBeingPreloaded (file));
     ASSERT_TRUE (waitUntilIdle());
 }
 
@@ -288,12 +287,12 @@ TEST_F (TemplatePreloadTest, AnOscLoadWaitsForTheRunningPreload)
 
     sendOsc ("/orvo/template/preload", "Quay");
     sendOsc ("/orvo/template/load", "Quay");
-    EXPECT_EQ (harness->currentTemplateFile, "");
+    EXPECT_EQ (harness->liveTemplate.getCurrentTemplateFile(), "");
     ASSERT_TRUE (waitUntilIdle());
 
-    EXPECT_EQ (harness->currentTemplateFile, file.getFullPathName());
+    EXPECT_EQ (harness->liveTemplate.getCurrentTemplateFile(), file.getFullPathName());
     EXPECT_EQ (replies.strings.getLast(), "ready Quay");
     EXPECT_EQ (replies.strings[replies.size() - 2], "progress Quay");
     EXPECT_EQ (replies.strings[replies.size() - 3], "ready Quay");
-    EXPECT_EQ (harness->channelInstrumentFiles[1], instruments.getChildFile ("Bass.json").getFullPathName());
+    EXPECT_EQ (harness->liveTemplate.getChannelInstrumentFile (1), instruments.getChildFile ("Bass.json").getFullPathName());
 }

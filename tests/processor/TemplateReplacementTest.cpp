@@ -27,7 +27,7 @@ juce::File writeKit (const juce::File& folder, const juce::String& name, std::ve
     return tone.existsAsFile() ? file : juce::File();
 }
 
-juce::File writeTemplate (const juce::File& file, const GenerativeTemplate& t)
+juce::File writeTemplateFile (const juce::File& file, const GenerativeTemplate& t)
 {
     juce::String error;
     EXPECT_TRUE (t.writeToJsonFile (file, error)) << error;
@@ -38,15 +38,15 @@ juce::File writeTemplate (const juce::File& file, const GenerativeTemplate& t)
 void loadAsEditorDoes (ProcessorHarness& h, const juce::File& file)
 {
     juce::String error;
-    ASSERT_TRUE (h->loadGenerativeTemplate (file, error, true)) << error;
-    h->markTemplateSaved();
+    ASSERT_TRUE (h->liveTemplate.loadGenerativeTemplate (file, error, true)) << error;
+    h->liveTemplate.markTemplateSaved();
 }
 
 /** Lets every job of the sampler's pool and the MIDI-import pool finish and deliver its result. */
 void letJobsFinish (ProcessorHarness& h)
 {
     ASSERT_TRUE (runMessageLoopUntil ([&] { return h->samplerEngine.pool.getNumJobs() == 0
-                                                   && h->midiImportPool.getNumJobs() == 0; }, 10000));
+                                                   && h->liveTemplate.getNumImportJobs() == 0; }, 10000));
     runMessageLoopFor (150);
 }
 
@@ -77,14 +77,14 @@ struct Files
         drums.drumLanes[0].key = 35;
         drums.instrument = newKit;
         t.parts = { drums, partOnChannel ("Pad", 2) };
-        return writeTemplate (folder.getChildFile ("Next.otp"), t);
+        return writeTemplateFile (folder.getChildFile ("Next.otp"), t);
     }
 
     juce::File twoPlainParts (const juce::String& name)
     {
         GenerativeTemplate t;
         t.parts = { partOnChannel ("Lead", 1), partOnChannel ("Bass", 2) };
-        return writeTemplate (folder.getChildFile (name + ".otp"), t);
+        return writeTemplateFile (folder.getChildFile (name + ".otp"), t);
     }
 };
 } // namespace
@@ -131,15 +131,15 @@ TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
         LoadResult stale;
 
         if (c.job == Job::instrument)
-            h->loadInstrumentAsync (files.oldKit, stale.callback());
+            h->liveTemplate.loadInstrumentAsync (files.oldKit, stale.callback());
         else
-            h->loadInstrumentFromFolderAsync (samples, AutoMapper::FileNames, AutoMapper::Melodic, stale.callback());
+            h->liveTemplate.loadInstrumentFromFolderAsync (samples, AutoMapper::FileNames, AutoMapper::Melodic, stale.callback());
 
         switch (c.then)
         {
             case Then::loadTemplate: loadAsEditorDoes (h, next); break;
-            case Then::newTemplate:  h->newGenerativeTemplate(); h->markTemplateSaved(); break;
-            case Then::reorder:      h->moveGenerativePart (1, 2); break;
+            case Then::newTemplate:  h->liveTemplate.newGenerativeTemplate(); h->liveTemplate.markTemplateSaved(); break;
+            case Then::reorder:      h->liveTemplate.moveGenerativePart (1, 2); break;
             case Then::restoreState: h->setStateInformation (savedState.getData(), (int) savedState.getSize()); break;
         }
 
@@ -147,7 +147,7 @@ TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
         letJobsFinish (h);
 
         EXPECT_FALSE (stale.called) << c.name;
-        EXPECT_EQ (h->recentInstruments.getNumFiles(), 0) << c.name;
+        EXPECT_EQ (h->liveTemplate.getRecentInstruments().getNumFiles(), 0) << c.name;
         EXPECT_TRUE (h->samplerEngine.lastAutoMappedInstrument == nullptr) << c.name;
 
         // The channel of the new template's drum part plays the new kit; the other channel of
@@ -156,9 +156,9 @@ TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
         const int otherChannel = 3 - drumChannel;
         const bool hasParts = c.then != Then::newTemplate;
 
-        EXPECT_EQ (h->channelInstrumentFiles[(size_t) drumChannel], hasParts ? files.newKit.getFullPathName() : juce::String()) << c.name;
+        EXPECT_EQ (h->liveTemplate.getChannelInstrumentFile (drumChannel), hasParts ? files.newKit.getFullPathName() : juce::String()) << c.name;
         EXPECT_EQ (h->samplerEngine.channels[(size_t) drumChannel].instrumentNames, hasParts ? juce::String ("New Kit") : juce::String()) << c.name;
-        EXPECT_TRUE (h->channelInstrumentFiles[(size_t) otherChannel].isEmpty()) << c.name;
+        EXPECT_TRUE (h->liveTemplate.getChannelInstrumentFile (otherChannel).isEmpty()) << c.name;
         EXPECT_FALSE (h->samplerEngine.channels[(size_t) otherChannel].instrumentLoaded) << c.name;
 
         const auto& parts = h->generativeEngine.getLiveTemplate().parts;
@@ -173,11 +173,11 @@ TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
 
         if (c.then != Then::reorder)
         {
-            EXPECT_FALSE (h->isTemplateDirty()) << c.name;
+            EXPECT_FALSE (h->liveTemplate.isTemplateDirty()) << c.name;
 
             if (hasParts)
             {
-                EXPECT_EQ (h->buildLiveTemplateSnapshot().parts[0].instrument, files.newKit) << c.name;
+                EXPECT_EQ (h->liveTemplate.buildLiveTemplateSnapshot().parts[0].instrument, files.newKit) << c.name;
             }
         }
     }
@@ -194,19 +194,19 @@ TEST (StaleJobs, DiscardingAnAutoMapOfTheOldTemplateLeavesTheNewOneAlone)
         GenerativeTemplate first;
         first.parts = { partOnChannel ("Lead", 1) };
         first.parts[0].instrument = writeSineInstrument (files.folder.getChildFile ("Before"), "Before");
-        loadAsEditorDoes (h, writeTemplate (files.folder.getChildFile ("First.otp"), first));
+        loadAsEditorDoes (h, writeTemplateFile (files.folder.getChildFile ("First.otp"), first));
 
         const auto samples = files.folder.getChildFile ("Samples");
         writeSineWav (samples.getChildFile ("Pad_C4.wav"), 261.63);
         LoadResult mapped;
-        h->loadInstrumentFromFolderAsync (samples, AutoMapper::FileNames, AutoMapper::Melodic, mapped.callback());
+        h->liveTemplate.loadInstrumentFromFolderAsync (samples, AutoMapper::FileNames, AutoMapper::Melodic, mapped.callback());
         ASSERT_TRUE (runMessageLoopUntil ([&] { return mapped.called; }, 10000));
         ASSERT_TRUE (mapped.ok) << mapped.error;
 
         if (newTemplate)
         {
-            h->newGenerativeTemplate();
-            h->markTemplateSaved();
+            h->liveTemplate.newGenerativeTemplate();
+            h->liveTemplate.markTemplateSaved();
         }
         else
         {
@@ -214,14 +214,14 @@ TEST (StaleJobs, DiscardingAnAutoMapOfTheOldTemplateLeavesTheNewOneAlone)
         }
 
         const auto partsBefore = h->generativeEngine.getLiveTemplate().parts.size();
-        h->cancelAutoMapImport();
+        h->liveTemplate.cancelAutoMapImport();
         letJobsFinish (h);
 
         EXPECT_EQ (h->generativeEngine.getLiveTemplate().parts.size(), partsBefore) << newTemplate;
-        EXPECT_EQ (h->channelInstrumentFiles[1], newTemplate ? juce::String() : files.newKit.getFullPathName()) << newTemplate;
+        EXPECT_EQ (h->liveTemplate.getChannelInstrumentFile (1), newTemplate ? juce::String() : files.newKit.getFullPathName()) << newTemplate;
         EXPECT_EQ (h->samplerEngine.channels[1].instrumentLoaded, ! newTemplate) << newTemplate;
-        EXPECT_EQ (h->recentInstruments.getNumFiles(), 0) << newTemplate;
-        EXPECT_FALSE (h->isTemplateDirty()) << newTemplate;
+        EXPECT_EQ (h->liveTemplate.getRecentInstruments().getNumFiles(), 0) << newTemplate;
+        EXPECT_FALSE (h->liveTemplate.isTemplateDirty()) << newTemplate;
     }
 }
 
@@ -264,22 +264,22 @@ TEST (StaleJobs, AMidiImportStartedForTheOldPartsNeverLands)
         next.parts[0].kind = GenerativePart::MidiImport;
         next.parts[0].importedMidi = nextTheme;
 
-        loadAsEditorDoes (h, writeTemplate (folder.getChildFile ("First.otp"), first));
-        const auto nextFile = writeTemplate (folder.getChildFile ("Next.otp"), next);
+        loadAsEditorDoes (h, writeTemplateFile (folder.getChildFile ("First.otp"), first));
+        const auto nextFile = writeTemplateFile (folder.getChildFile ("Next.otp"), next);
 
         h->parameterMirror.selectGenerativePartAndLoad (0);
         bool called = false;
         auto callback = [&] (bool, const juce::String&, const juce::String&, int, bool) { called = true; };
 
         if (c.job == Job::import)
-            h->loadImportedMidiAsync (oldTheme, callback);
+            h->liveTemplate.loadImportedMidiAsync (oldTheme, callback);
         else
-            h->replaceSelectedPartMidiAsync (broken, callback);
+            h->liveTemplate.replaceSelectedPartMidiAsync (broken, callback);
 
         if (c.then == Then::loadTemplate)
             loadAsEditorDoes (h, nextFile);
         else
-            h->moveGenerativePart (1, 2);
+            h->liveTemplate.moveGenerativePart (1, 2);
 
         const auto partsBefore = h->generativeEngine.getLiveTemplate().parts;
         const auto importsBefore = h->generativeEngine.getMidiImports();
@@ -301,7 +301,7 @@ TEST (StaleJobs, AMidiImportStartedForTheOldPartsNeverLands)
         {
             EXPECT_EQ (parts[0].importedMidi, nextTheme) << c.name;
             EXPECT_EQ (h->generativeEngine.getMidiImports()[0].notes.size(), 2u) << c.name;
-            EXPECT_FALSE (h->isTemplateDirty()) << c.name;
+            EXPECT_FALSE (h->liveTemplate.isTemplateDirty()) << c.name;
         }
     }
 }
@@ -318,23 +318,23 @@ TEST (TemplateInstruments, APartWithoutAnInstrumentStartsOnACleanChannel)
     first.parts = { partOnChannel ("Lead", 1), partOnChannel ("Bass", 2) };
     first.parts[0].instrument = sine;
     first.parts[1].instrument = gone;
-    loadAsEditorDoes (h, writeTemplate (folder.getChildFile ("First.otp"), first));
+    loadAsEditorDoes (h, writeTemplateFile (folder.getChildFile ("First.otp"), first));
     ASSERT_TRUE (h->samplerEngine.channels[1].instrumentLoaded);
-    ASSERT_EQ (h->channelMissingInstrumentFiles[2], gone.getFullPathName());
+    ASSERT_EQ (h->liveTemplate.getChannelMissingInstrumentFile (2), gone.getFullPathName());
 
     GenerativeTemplate second;
     second.parts = { partOnChannel ("Lead", 1), partOnChannel ("Bass", 2) };
-    loadAsEditorDoes (h, writeTemplate (folder.getChildFile ("Second.otp"), second));
+    loadAsEditorDoes (h, writeTemplateFile (folder.getChildFile ("Second.otp"), second));
 
     for (const int channel : { 1, 2 })
     {
         EXPECT_FALSE (h->samplerEngine.channels[(size_t) channel].instrumentLoaded) << channel;
         EXPECT_EQ (h->samplerEngine.getInstrumentFactsForChannel (channel).zoneCount, 0) << channel;
-        EXPECT_TRUE (h->channelInstrumentFiles[(size_t) channel].isEmpty()) << channel;
-        EXPECT_TRUE (h->channelMissingInstrumentFiles[(size_t) channel].isEmpty()) << channel;
+        EXPECT_TRUE (h->liveTemplate.getChannelInstrumentFile (channel).isEmpty()) << channel;
+        EXPECT_TRUE (h->liveTemplate.getChannelMissingInstrumentFile (channel).isEmpty()) << channel;
     }
 
-    EXPECT_TRUE (h->missingInstrumentFiles.isEmpty());
+    EXPECT_TRUE (h->liveTemplate.getMissingInstrumentFiles().isEmpty());
 
     // A note on channel 1 finds nothing to play.
     juce::MidiBuffer midi;
@@ -345,7 +345,7 @@ TEST (TemplateInstruments, APartWithoutAnInstrumentStartsOnACleanChannel)
     // The saved template names no instrument.
     const auto saved = folder.getChildFile ("Saved/Saved.otp");
     juce::String error;
-    ASSERT_TRUE (h->saveGenerativeTemplateAs (saved, error)) << error;
+    ASSERT_TRUE (h->liveTemplate.saveGenerativeTemplateAs (saved, error)) << error;
     const auto reread = GenerativeTemplate::loadFromJson (saved, error);
     ASSERT_TRUE (reread.has_value()) << error;
 
@@ -362,7 +362,7 @@ TEST (TemplateInstruments, ARestoredStateClearsTheChannelOfAPartWithoutAnInstrum
     GenerativeTemplate withInstrument;
     withInstrument.parts = { partOnChannel ("Lead", 1) };
     withInstrument.parts[0].instrument = sine;
-    loadAsEditorDoes (h, writeTemplate (folder.getChildFile ("With.otp"), withInstrument));
+    loadAsEditorDoes (h, writeTemplateFile (folder.getChildFile ("With.otp"), withInstrument));
     ASSERT_TRUE (h->samplerEngine.channels[1].instrumentLoaded);
 
     // The state of a processor whose part 1 has no instrument.
@@ -371,13 +371,13 @@ TEST (TemplateInstruments, ARestoredStateClearsTheChannelOfAPartWithoutAnInstrum
         ProcessorHarness other;
         GenerativeTemplate without;
         without.parts = { partOnChannel ("Lead", 1) };
-        loadAsEditorDoes (other, writeTemplate (folder.getChildFile ("Without.otp"), without));
+        loadAsEditorDoes (other, writeTemplateFile (folder.getChildFile ("Without.otp"), without));
         other->getStateInformation (state);
     }
 
     h->setStateInformation (state.getData(), (int) state.getSize());
 
     EXPECT_FALSE (h->samplerEngine.channels[1].instrumentLoaded);
-    EXPECT_TRUE (h->channelInstrumentFiles[1].isEmpty());
-    EXPECT_EQ (h->buildLiveTemplateSnapshot().parts[0].instrument, juce::File());
+    EXPECT_TRUE (h->liveTemplate.getChannelInstrumentFile (1).isEmpty());
+    EXPECT_EQ (h->liveTemplate.buildLiveTemplateSnapshot().parts[0].instrument, juce::File());
 }

@@ -148,11 +148,11 @@ void prepare (SamplerEngine& engine, int channels = 2)
 
 /** Renders one block into a fresh output of the given width. */
 juce::AudioBuffer<float> render (SamplerEngine& engine, const juce::MidiBuffer& midi = {}, int channels = 2,
-                                 juce::AudioBuffer<float>* dry = nullptr)
+                                 juce::AudioBuffer<float>* dry = nullptr, float trimGain = 1.0f)
 {
     juce::AudioBuffer<float> output (channels, engineBlock);
     output.clear();
-    engine.renderNextBlock (output, midi, 0, engineBlock, dry);
+    engine.renderNextBlock (output, midi, 0, engineBlock, dry, trimGain);
     return output;
 }
 
@@ -722,8 +722,7 @@ TEST_F (SamplerEngineTest, OutputGainAndChannelLayouts)
         EXPECT_TRUE (e.loadInstrumentForChannel (2, file, error)) << error;
         e.synth.setChannelLevel (2, 0.0f, 1.0f);    // channel 2 hard right
         e.masterGainLinear = master;
-        e.trimGainLinear = trim;
-        return render (e, noteOn ({ 1, 2 }), outputChannels, dry);
+        return render (e, noteOn ({ 1, 2 }), outputChannels, dry, trim);
     };
 
     juce::AudioBuffer<float> dry (2, engineBlock);

@@ -309,3 +309,218 @@ TEST (SamplerVoice, ForcedFadeOutNeverBoostsTheNote)
     EXPECT_LE (out.getMagnitude (0, 0, 40), 0.25f + 1e-4f);
     EXPECT_EQ (rig.activeVoices(), 0);
 }
+
+namespace
+{
+/** A zone over a generated WAV of two sines (one per side, or the first alone for mono). */
+Zone toneZone (SynthRig& rig, int bits, int channels, int frames, double leftHz, double rightHz)
+{
+    const double fullScale = bits == 24 ? 8388607.0 : 32767.0;
+    IntChannels samples ((size_t) channels);
+
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < frames; ++i)
+            samples[(size_t) c].push_back ((int) std::lround (0.5 * fullScale * std::sin (juce::MathConstants<double>::twoPi * (c == 0 ? leftHz : rightHz) * i / 48000.0)));
+
+    Zone zone;
+    zone.sampleFile = writePcmWav (rig.folder.getChildFile ("tone" + juce::String (rig.fileCounter++) + ".wav"), samples, bits, 48000.0);
+    return zone;
+}
+} // namespace
+
+// A note sounds the same whether it is rendered in blocks of 512 samples or one sample at a time:
+// envelopes, level glides, fades, pitch glides, loop wraps and filter hand-overs all land on the
+// same samples. Inside a block the filter takes two samples per step (four for a mono sound),
+// which rounds differently from single steps, so the two renders may differ by 1e-6 (the levels
+// are around 0.2).
+TEST (SamplerVoice, BlocksOf512MatchBlocksOfOneSample)
+{
+    enum Scenario { loopedStereo24WithGlideAndFilter, oneShotMonoWithFades };
+
+    for (const auto scenario : { loopedStereo24WithGlideAndFilter, oneShotMonoWithFades })
+    {
+        auto play = [scenario] (int blockLength)
+        {
+            SynthRig rig (48000.0, 4);
+            auto& synth = rig.synth;
+            juce::AudioBuffer<float> out (2, 8192);
+            out.clear();
+            int done = 0;
+
+            auto renderTo = [&] (int end)
+            {
+                const auto part = rig.render (end - done, 1, blockLength);
+
+                for (int c = 0; c < 2; ++c)
+                    out.copyFrom (c, done, part, c, 0, end - done);
+
+                done = end;
+            };
+
+            if (scenario == loopedStereo24WithGlideAndFilter)
+            {
+                auto zone = toneZone (rig, 24, 2, 4800, 220.0, 331.0);
+                zone.loopEnabled = true;
+                zone.loopStart = 100;
+                zone.loopEnd = 4700;
+                rig.add (zone);
+
+                synth.setChannelEnvelope (1, { 0.005f, 0.02f, 0.6f, 0.01f });
+                synth.setChannelFilter (1, 3000.0f, 1.2f);
+                synth.setChannelGlide (1, true, 0.02f);
+
+                synth.noteOn (1, 60, 0.9f);
+                renderTo (1024);
+                synth.noteOn (1, 64, 0.7f);                             // glides up from 60
+                renderTo (2048);
+                synth.setChannelLevel (1, -6.0f, 0.5f);
+                synth.setChannelFilter (1, 20000.0f, 0.7071f);          // hands over to bypass
+                renderTo (3584);
+                synth.setChannelFilter (1, 800.0f, 2.0f);               // and back
+                synth.setChannelEnvelope (1, { 0.005f, 0.02f, 0.4f, 0.01f });
+                renderTo (4608);
+                synth.noteOff (1, 60, 1.0f, true);
+                synth.noteOff (1, 64, 1.0f, true);
+                renderTo (6144);
+            }
+            else
+            {
+                auto zone = toneZone (rig, 16, 1, 3000, 440.0, 440.0);
+                rig.add (zone);
+
+                synth.setChannelEnvelope (1, { 0.0f, 0.0f, 1.0f, 0.3f });
+                synth.setChannelFilter (1, 2500.0f, 3.0f);
+                synth.noteOn (1, 62, 1.0f);                             // reads 1.12 frames per sample: ends near 2670
+                synth.noteOn (1, 55, 1.0f);
+                renderTo (512);
+                rig.voicePlaying (55)->startForcedFadeOut (700);        // ends across a block boundary
+                renderTo (4096);
+            }
+
+            return std::make_pair (out, rig.activeVoices());
+        };
+
+        const auto [blocks, voicesAfterBlocks] = play (512);
+        const auto [singles, voicesAfterSingles] = play (1);
+
+        EXPECT_GT (blocks.getMagnitude (0, 0, 4096), 0.1f) << scenario;
+        EXPECT_EQ (voicesAfterBlocks, 0) << scenario;
+        EXPECT_EQ (voicesAfterSingles, 0) << scenario;
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blocks.getNumSamples(); ++i)
+                ASSERT_NEAR (blocks.getSample (c, i), singles.getSample (c, i), 1e-6f) << "scenario " << scenario << " side " << c << " sample " << i;
+    }
+}
+
+// A wide-open filter is left out, and a cutoff moving into or out of the wide-open range hands
+// over between the direct and the filtered sound. Neither hand-over may step: no sample-to-sample
+// change is much larger than the steepest one of the tone itself. (Switching at once would jump
+// by up to 0.18 here: at 1 kHz a 1 kHz low-pass lags the tone by a quarter period.)
+TEST (SamplerVoice, FilterHandOverToAndFromWideOpenIsClickFree)
+{
+    SynthRig rig (48000.0);
+    auto zone = toneZone (rig, 16, 2, 4800, 1000.0, 1000.0);
+    zone.loopEnabled = true;
+    zone.loopEnd = 4800;
+    rig.add (zone);
+
+    rig.synth.noteOn (1, 60, 1.0f);
+    auto previous = rig.render (2048);
+
+    const double steepestOfTone = 0.25 * juce::MathConstants<double>::twoPi * 1000.0 / 48000.0;
+
+    const struct { float cutoff; float level; } moves[] {
+        { 1000.0f, 0.25f * 0.7071f },   // into the filter: -3 dB at its cutoff
+        { 20000.0f, 0.25f },            // out of it again
+        { 19000.0f, 0.25f },            // into a filter that barely acts
+        { 20000.0f, 0.25f },
+    };
+
+    for (const auto& move : moves)
+    {
+        rig.synth.setChannelFilter (1, move.cutoff, 0.7071f);
+        const auto out = rig.render (2048);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            float last = previous.getSample (c, previous.getNumSamples() - 1);
+
+            for (int i = 0; i < 1024; ++i)
+            {
+                ASSERT_LT (std::abs (out.getSample (c, i) - last), steepestOfTone * 1.15) << "cutoff " << move.cutoff << " side " << c << " sample " << i;
+                last = out.getSample (c, i);
+            }
+
+            EXPECT_NEAR (out.getMagnitude (c, 1024, 1024), move.level, 0.005f) << "cutoff " << move.cutoff;
+        }
+
+        previous = out;
+    }
+}
+
+// The synthesiser only writes a channel's record; each voice reads the record of its own channel.
+TEST (SamplerVoice, ChannelSettingsReachOnlyTheVoicesOfTheirChannel)
+{
+    SynthRig rig (48000.0, 2);
+    const auto zone = rig.zoneFor (halfScaleDc (4000), 48000.0, true);
+    rig.add (zone, 1);
+    rig.add (zone, 2);
+
+    rig.synth.noteOn (1, 60, 1.0f);
+    rig.synth.noteOn (2, 60, 1.0f);
+    rig.render (1000);
+
+    rig.synth.setChannelLevel (2, -100.0f, 0.0f);
+    rig.synth.channels[2].channelCutoff = 100.0f;     // written straight into the record, as a move does
+    const auto one = rig.render (4000, 1);
+    const auto two = rig.render (512, 2);
+
+    EXPECT_NEAR (one.getSample (0, 3999), 0.25f, 1e-4f);
+    EXPECT_EQ (two.getMagnitude (0, 512), 0.0f);
+    EXPECT_EQ (rig.voicePlaying (60, 2)->pendingCutoff, 100.0f);
+}
+
+// Every packed layout reads back its own samples: each side its own values, both frames of an
+// interpolation from the right place. Played an octave down, every other output sample lies
+// halfway between two frames.
+TEST (SamplerVoice, EveryPackedLayoutReadsItsOwnSamples)
+{
+    for (const int bits : { 16, 24 })
+    {
+        for (const int channels : { 1, 2 })
+        {
+            SynthRig rig (48000.0);
+            const int scale = bits == 24 ? 8000 : 30;
+            IntChannels samples ((size_t) channels);
+
+            for (int i = 0; i < 600; ++i)
+            {
+                samples[0].push_back (((i * 37) % 1000 - 500) * scale);
+
+                if (channels == 2)
+                    samples[1].push_back (((i * 91) % 800 - 400) * scale);
+            }
+
+            Zone zone;
+            zone.sampleFile = writePcmWav (rig.folder.getChildFile ("layout.wav"), samples, bits, 48000.0);
+            zone.rootNote = 72;
+            rig.add (zone);
+            rig.synth.noteOn (1, 60, 1.0f);
+            const auto out = rig.render (800);
+
+            const double fullScale = bits == 24 ? 8388608.0 : 32768.0;
+
+            for (int i = 100; i < 800; ++i)
+            {
+                for (int side = 0; side < 2; ++side)
+                {
+                    const auto& values = samples[(size_t) juce::jmin (side, channels - 1)];
+                    const int k = i / 2;
+                    const double expected = 0.5 * (i % 2 == 0 ? values[(size_t) k] : 0.5 * (values[(size_t) k] + values[(size_t) k + 1])) / fullScale;
+                    ASSERT_NEAR (out.getSample (side, i), expected, 1e-6) << bits << " bits, " << channels << " channels, side " << side << ", sample " << i;
+                }
+            }
+        }
+    }
+}

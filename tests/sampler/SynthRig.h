@@ -48,8 +48,9 @@ struct SynthRig
         return sound;
     }
 
-    /** Renders numSamples into the channel buffers and returns what the channel received. */
-    juce::AudioBuffer<float> render (int numSamples, int channel = 1)
+    /** Renders numSamples into the channel buffers, in blocks of at most blockLength samples,
+        and returns what the channel received. */
+    juce::AudioBuffer<float> render (int numSamples, int channel = 1, int blockLength = blockSize)
     {
         auto& buffer = synth.channels[(size_t) channel].channelBuffers;
         juce::AudioBuffer<float> result (buffer.getNumChannels(), numSamples);
@@ -57,7 +58,7 @@ struct SynthRig
 
         for (int done = 0; done < numSamples;)
         {
-            const int n = juce::jmin (blockSize, numSamples - done);
+            const int n = juce::jmin (juce::jlimit (1, blockSize, blockLength), numSamples - done);
 
             for (auto& state : synth.channels)
                 state.channelBuffers.clear();
@@ -74,7 +75,7 @@ struct SynthRig
         return result;
     }
 
-    SamplerVoice* voice (int index)     { return dynamic_cast<SamplerVoice*> (synth.getVoice (index)); }
+    SamplerVoice* voice (int index)     { return synth.getSamplerVoice (index); }
 
     /** The voice sounding the note on the channel, if any. */
     SamplerVoice* voicePlaying (int note, int channel = 1)

@@ -1,5 +1,6 @@
 // Every test binary runs with a HOME of its own, so no test ever reads or writes the settings,
-// library or state of the person running it. A message manager exists for the whole run, and the
+// library or state of the person running it, and with a temporary folder of its own, so that
+// binaries running side by side never see each other's temporary files. A message manager exists for the whole run, and the
 // main thread is its message thread.
 #include <gtest/gtest.h>
 
@@ -32,6 +33,10 @@ int main (int argc, char** argv)
     ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_STATE_HOME", home.getChildFile (".local/state").getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
+
+    const auto temporary = home.getChildFile ("tmp");
+    temporary.createDirectory();
+    ::setenv ("TMPDIR", temporary.getFullPathName().toRawUTF8(), 1);
 
     int result = 0;
     {

@@ -1,0 +1,161 @@
+#include "ResidentMemory.h"
+#include "base/AppFolders.h"
+#include "processor/OrvoSamplerAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+// The resident memory the processor takes: empty, prepared for 48 kHz in 512-sample blocks and
+// run for a second; and with each starter template loaded and playing for two seconds, against
+// the bytes its instruments decode to. Every figure is a difference of the process's resident
+// size around the step, taken with freed memory handed back first (ResidentMemory::settle), so
+// that neither the fixtures nor an earlier benchmark lend the step memory that was already
+// resident. "resident" counts everything, the program's code pages the step touches for the
+// first time included (run the benchmark alone for the figure of a fresh process);
+// "anonymous" counts the heap and stacks alone.
+//
+// The processor is the offline kind, which the application's differs from by an OSC socket, a
+// recording thread and timers; none of them holds memory worth counting here.
+namespace
+{
+using orvo::bench::ResidentMemory;
+using orvo::bench::mebibyte;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+std::unique_ptr<OrvoSamplerAudioProcessor> makePreparedProcessor()
+{
+    auto processor = std::make_unique<OrvoSamplerAudioProcessor> (true);
+    processor->setPlayConfigDetails (0, 2, sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+    return processor;
+}
+
+void render (OrvoSamplerAudioProcessor& processor, double seconds)
+{
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < (int) (seconds * sampleRate / blockSize); ++b)
+    {
+        midi.clear();
+        processor.processBlock (block, midi);
+    }
+}
+
+/** The growth of the process's memory since the reading before, after handing freed memory back,
+    in MiB, as the counters of the benchmark; "resident" is returned. */
+double countGrowthSince (const ResidentMemory& before, benchmark::State& state)
+{
+    ResidentMemory::settle();
+    const auto now = ResidentMemory::read();
+    const auto resident = (double) (now.resident - before.resident) / mebibyte;
+    state.counters["resident_MiB"] = resident;
+    state.counters["anonymous_MiB"] = (double) (now.anonymous - before.anonymous) / mebibyte;
+    state.counters["allocated_MiB"] = (double) (now.allocated - before.allocated) / mebibyte;
+    return resident;
+}
+
+/** A library as the installation leaves it, in a temporary folder: the built starter templates in
+    "Templates" and the starter instruments they name in "ORVO Sample Libraries/Instruments". */
+class StarterLibrary
+{
+public:
+    StarterLibrary()
+    {
+        const auto starter = AppFolders::resourcesFolder().getChildFile ("StarterContent");
+        const auto instruments = root.getFile().getChildFile ("ORVO Sample Libraries/Instruments");
+        instruments.createDirectory();
+        starter.getChildFile ("Templates").copyDirectoryTo (root.getFile().getChildFile ("Templates"));
+
+        for (const auto* folder : { "Instruments", "Extra Instruments" })
+            for (const auto& file : starter.getChildFile (folder).findChildFiles (juce::File::findFiles, false, "*.oin"))
+                file.copyFileTo (instruments.getChildFile (file.getFileName()));
+
+        templates = root.getFile().getChildFile ("Templates").findChildFiles (juce::File::findFiles, true, "*.otp");
+        templates.sort();
+    }
+
+    ~StarterLibrary()  { root.getFile().deleteRecursively(); }
+
+    const juce::TemporaryFile root;
+    juce::Array<juce::File> templates;
+};
+
+/** Bytes of decoded audio behind the sampler's sounds, each shared copy counted once. */
+int64_t decodedBytes (SamplerEngine& sampler)
+{
+    std::set<const SamplerSound::Audio*> counted;
+    int64_t bytes = 0;
+
+    for (int i = 0; i < sampler.synth.getNumSounds(); ++i)
+        if (auto* sound = dynamic_cast<SamplerSound*> (sampler.synth.getSound (i).get()))
+            if (sound->audio != nullptr && counted.insert (sound->audio.get()).second)
+                for (const auto& channel : sound->audio->channelBytes)
+                    bytes += (int64_t) channel.size();
+
+    return bytes;
+}
+} // namespace
+
+static void ProcessorMemoryEmpty (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        ResidentMemory::settle();
+        const auto before = ResidentMemory::read();
+        auto processor = makePreparedProcessor();
+        render (*processor, 1.0);
+        countGrowthSince (before, state);
+        state.counters["target_MiB"] = 12.0;
+    }
+}
+
+static void ProcessorMemoryStarterTemplate (benchmark::State& state)
+{
+    const StarterLibrary library;
+
+    if (state.range (0) >= library.templates.size())
+    {
+        state.SkipWithError (library.templates.isEmpty() ? "the starter content is not built (target orvo_resources)"
+                                                         : "no starter template of that number");
+        return;
+    }
+
+    const auto file = library.templates[(int) state.range (0)];
+    state.SetLabel (file.getFileNameWithoutExtension().toStdString());
+
+    for (auto _ : state)
+    {
+        auto processor = makePreparedProcessor();
+        render (*processor, 1.0);
+        ResidentMemory::settle();
+        const auto empty = ResidentMemory::read();
+
+        juce::String error;
+
+        auto& live = processor->liveTemplate;
+
+        if (! live.loadGenerativeTemplate (file, error, false) || ! live.getMissingInstrumentFiles().isEmpty())
+        {
+            state.SkipWithError ((error + live.getMissingInstrumentFiles().joinIntoString (", ")).toRawUTF8());
+            return;
+        }
+
+        processor->transport.requestStart();
+        render (*processor, 2.0);
+        const auto resident = countGrowthSince (empty, state);
+        const auto decoded = (double) decodedBytes (processor->samplerEngine) / mebibyte;
+
+        state.counters["decoded_MiB"] = decoded;
+        state.counters["resident_per_decoded"] = decoded > 0.0 ? resident / decoded : 0.0;
+        state.counters["target_per_decoded"] = 1.5;
+    }
+}
+
+BENCHMARK (ProcessorMemoryEmpty)->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (ProcessorMemoryStarterTemplate)->DenseRange (0, 4)->Unit (benchmark::kMillisecond)->Iterations (1);

@@ -1,0 +1,328 @@
+#pragma once
+
+#include "editor/ValueTextFormats.h"
+#include "model/DrumLane.h"
+#include "model/PartRules.h"
+#include "processor/OrvoSamplerAudioProcessor.h"
+#include "ui/ArcSlider.h"
+#include "ui/ArcValueBubble.h"
+#include "ui/CircularHitTestSlider.h"
+#include "ui/OrvoLookAndFeel.h"
+#include "ui/VelocityInnerKnobSlider.h"
+#include "ui/VelocityRangeKnob.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+/**
+    The application's one window content: a fixed 1240 x 1000 page that owns every control of the
+    window with its parameter attachment, the clipboards, the editor's timers and its look.
+
+    It only talks to the processor: controls move parameters through attachments, requests reach
+    the audio thread through the processor's topics, and what the audio thread changes is polled by
+    the editor's own timers rather than pushed to it. Tool windows own themselves; the editor only
+    tracks them, one of each kind, and deletes those still open when it goes, because their
+    contents hold references into the processor and the editor.
+
+    Members are declared in construction order and that order matters: each attachment follows the
+    control it drives, so it is released first. The look and feel is declared last and goes first,
+    so the destructor takes it off the editor before any member is destroyed. Every timer and
+    listener of the editor is a member object rather than a base class.
+
+    Message thread only.
+*/
+class OrvoSamplerAudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit OrvoSamplerAudioProcessorEditor (OrvoSamplerAudioProcessor& processor);
+    /** Makes the processor's createEditor return this editor. */
+    static void installAsEditorOf (OrvoSamplerAudioProcessor& processor);
+    ~OrvoSamplerAudioProcessorEditor() override;
+
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    //==============================================================================
+    // Nested types.
+
+    /** The part page shown; the Arrange view is a separate switch. */
+    enum class TopLevelTab { Generative = 0, MIDI = 1, Drum = 2 };
+
+    /** The copied value of one control. */
+    struct ControlClipboard
+    {
+        bool hasValue = false;
+        juce::String parameterId;
+        juce::String valueText;
+        juce::String sourceName;
+        float value = 0.0f; // normalised
+    };
+
+    /** The copied settings of one settings tab, with the drum step settings that go with lanes. */
+    struct TabClipboard
+    {
+        bool hasContent = false;
+        juce::String tabId;
+        juce::String sourceDescription;
+        std::vector<std::pair<juce::String, float>> parameterValues;
+        bool hasRules = false;
+        PartRules rules;
+        bool hasDrumPattern = false;
+        std::vector<DrumLane> drumLanes;
+        int drumSteps = 16;
+        int drumResolution = 0;
+        int drumSwingUnit = 1;
+        float drumSwing = 0.0f;
+    };
+
+    /** What the text box of a knob with an automation ring shows while its ring is dragged. */
+    struct RingDisplay
+    {
+        int generation = 0;
+        bool showingChance = false;
+        std::function<juce::String (double)> savedTextFromValue;
+    };
+
+    /** A rotary knob with its text box below, its caption and its attachment. */
+    struct KnobControl
+    {
+        KnobControl();
+        juce::Slider slider;
+        juce::Label caption;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    };
+
+    /** A knob that takes clicks only within 26 px of its centre or on its text box, leaving the
+        band around it to the automation ring drawn there. */
+    struct TickKnobControl
+    {
+        TickKnobControl();
+        VelocityInnerKnobSlider slider;
+        juce::Label caption;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    };
+
+    /** A knob drawn as an arc of the ring around the master gain knob, without a text box: the
+        value bubble shows its value. Angles follow juce's rotary convention; an end angle below
+        the start angle makes the value grow anticlockwise. */
+    struct ArcKnobControl
+    {
+        ArcKnobControl (float arcRadius, float innerHitRadius, float outerHitRadius, float startAngle, float endAngle);
+        ArcSlider slider;
+        juce::Label caption;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    };
+
+    /** The master gain knob: clicks count inside its circle and on its text box strip. */
+    struct CircularKnobControl
+    {
+        CircularKnobControl();
+        CircularHitTestSlider slider;
+        juce::Label caption;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    };
+
+    /** Waits for a template's instruments and the output fade before a template switch. */
+    struct TemplateFadeWaiter : juce::Timer
+    {
+        explicit TemplateFadeWaiter (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
+        void timerCallback() override {}
+
+        OrvoSamplerAudioProcessorEditor& editor;
+        std::function<void()> pendingAction;
+        juce::String templateFile;
+        bool fadeStarted = false, decodeDone = false;
+        double startTime = 0.0, fadeSeconds = 1.0;
+    };
+
+    /** The 250 ms refresh of what the editor shows of the processor. */
+    struct NonFiniteDiagnosticTimer : juce::Timer
+    {
+        explicit NonFiniteDiagnosticTimer (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
+        void timerCallback() override;
+        OrvoSamplerAudioProcessorEditor& editor;
+    };
+
+    /** The 33 ms knob and blink animation. */
+    struct AutomationKnobAnimationTimer : juce::Timer
+    {
+        explicit AutomationKnobAnimationTimer (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
+        void timerCallback() override {}
+        OrvoSamplerAudioProcessorEditor& editor;
+    };
+
+    /** Sets the tempo from taps on the tempo knob. A tapping run stays one change gesture, so the
+        undo history keeps it as one step; the refresh closes the gesture once tapping stops. */
+    struct TapTempoListener : juce::MouseListener
+    {
+        explicit TapTempoListener (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
+        void mouseUp (const juce::MouseEvent& e) override;
+        /** One tap at a time in seconds on any steady clock; nowMillis is the clock the refresh
+            compares with to close the gesture. */
+        void tap (double nowSeconds, juce::uint32 nowMillis);
+        OrvoSamplerAudioProcessorEditor& editor;
+    };
+
+    //==============================================================================
+    /** Ends the tapping run's gesture once nowMillis is at least 2601 ms past the last tap. */
+    void endTapGestureWhenIdle (juce::uint32 nowMillis);
+
+    /** True when the library folder is set up; otherwise asks the user once for a location (no
+        second prompt while one is open) and returns false. */
+    bool requireOrvoLibrary();
+    /** Asks for a folder and sets the library up there. */
+    void chooseOrvoLibraryLocation();
+    /** What requireOrvoLibrary shows; replaceable so that a caller without a user can see that
+        the question was asked. It must call libraryPromptClosed() once answered. */
+    std::function<void()> showLibraryPrompt;
+    void libraryPromptClosed (bool chooseLocation);
+
+    /** The tool windows the editor tracks, one at most of each kind. */
+    enum class ToolWindow { loudness, checkTemplate, oscMapping, ccMappings, states, arrangementGrid };
+    juce::Component::SafePointer<juce::DialogWindow>& toolWindow (ToolWindow kind);
+
+    /** The parameter each bound control edits, for help texts, MIDI learn and the control menus. */
+    const std::map<juce::Component*, juce::String>& getControlParameterIds() const noexcept { return controlParameterIds; }
+
+    /** One step of the master gain in dB, clamped to its range, as one undoable gesture. */
+    void nudgeParameter (float amount);
+
+    TopLevelTab getCurrentTopLevelTab() const noexcept { return currentTopLevelTab; }
+
+    /** Loads a template file as the current template; a file that cannot be read leaves the
+        template as it was and says why in an alert. */
+    void loadTemplateFileNow (const juce::File& file);
+
+    //==============================================================================
+    // The control kits: style the bundle, add it, bind it to its parameter and record the binding.
+    void addKnob (KnobControl& control, const juce::String& parameterId, const juce::String& caption, juce::Colour colour);
+    void addTickKnob (TickKnobControl& control, const juce::String& parameterId, const juce::String& caption);
+    void addArcKnob (ArcKnobControl& control, const juce::String& parameterId, const juce::String& caption, juce::Colour colour,
+                     bool arcOnLeft, bool bubbleLeft);
+    void addCircularKnob (CircularKnobControl& control, const juce::String& parameterId, const juce::String& caption,
+                          juce::Colour colour, float hitRadius);
+    void addCombo (juce::ComboBox& box, const juce::String& parameterId,
+                   std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>& attachment,
+                   const juce::StringArray& items);
+    void addCaptionedCombo (juce::ComboBox& box, juce::Label& caption, const juce::String& captionText, const juce::String& parameterId,
+                            std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>& attachment,
+                            const juce::StringArray& items);
+    void addVelocityRangeKnob (VelocityRangeKnob& knob, const juce::String& minParameterId, const juce::String& maxParameterId,
+                               const juce::String& caption);
+    void addToggle (juce::TextButton& button, juce::Label& caption, const juce::String& parameterId,
+                    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment, juce::Colour onColour,
+                    std::function<void()> onClick);
+
+private:
+    friend struct EditorAccess; // the window tests reach the controls through it
+
+    void bindSlider (juce::Slider& slider, const juce::String& parameterId,
+                     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
+    void pickForMidiLearn (const juce::String& parameterId);
+    void showArcValueBubble (ArcKnobControl& control, bool arcOnLeft, bool bubbleLeft);
+    void hideArcValueBubble();
+    void buildControls();
+    void buildPartControls();
+    const GenerativeTemplate& partList() const;
+    void showPageForSelectedPart();
+    void refresh();
+    void updatePageVisibility();
+    void updateRunNoteLengthLock();
+    juce::Label& noticeLabelFor (TopLevelTab tab);
+    void storeLibraryPromptedFlag();
+
+    //==============================================================================
+    // Template loading and the tooltip window.
+    juce::String loadingTemplateName;
+    TemplateFadeWaiter templateFadeWaiter { *this };
+    juce::TooltipWindow tooltipWindow { this, 500 };
+
+    // Instrument workflow.
+    juce::Component::SafePointer<juce::DialogWindow> importResultsWindow;
+    int autoMapPitchShift = 0;
+    juce::Component::SafePointer<juce::AlertWindow> instrumentSavingOverlay;
+
+    // Listeners and their state.
+    TapTempoListener tapTempoListener { *this };
+    std::deque<double> tapTimes;
+    bool tapGestureOpen = false;
+    juce::uint32 lastTapMillis = 0;
+
+    // Bindings, clipboards and the library prompt.
+    std::map<juce::Component*, juce::String> controlParameterIds;
+    ControlClipboard controlClipboard;
+    TabClipboard tabClipboard;
+    bool libraryPromptOpen = false;
+
+    // Tool windows: tracked, never owned.
+    juce::Component::SafePointer<juce::DialogWindow> loudnessWindow, checkTemplateWindow, oscMappingWindow,
+        ccMappingsWindow, statesWindow, arrangementGridWindow;
+
+    OrvoSamplerAudioProcessor& audioProcessor;
+
+    //==============================================================================
+    // Envelope, filter, master and tempo knobs around the master gain knob.
+    // Attack and Release share the outer ring, Decay and Sustain the inner one; the right-hand
+    // arcs run anticlockwise so that every value rises upwards.
+    ArcKnobControl attackKnob { 125.0f, 105.0f, 145.0f, 4.0666f, 5.8818f };
+    ArcKnobControl decayKnob { 85.0f, 70.0f, 100.0f, 4.2935f, 5.6549f };
+    ArcKnobControl sustainKnob { 85.0f, 70.0f, 100.0f, 1.9897f, 0.6283f };
+    ArcKnobControl releaseKnob { 125.0f, 105.0f, 145.0f, 2.2166f, 0.4014f };
+    TickKnobControl cutoffKnob, resonanceKnob;
+    CircularKnobControl masterGainKnob;
+    ArcValueBubble arcValueBubble;
+    ArcKnobControl* activeArcKnob = nullptr;
+    juce::TextButton gainDownButton { "-dB" }, gainUpButton { "+dB" };
+    KnobControl glideKnob, tempoKnob;
+
+    // Page state.
+    int generativeSubTab = 0;
+    TopLevelTab currentTopLevelTab = TopLevelTab::Generative;
+    int drumSubTab = 0;
+    bool arrangeViewShown = false;
+    int midiSubTab = 0;
+
+    // What a page without a part of its kind says.
+    juce::Label midiNoticeLabel { {}, "No MIDI parts yet - use + Part to add one" };
+    juce::Label drumNoticeLabel { {}, "No Drum parts yet - use + Part to add one" };
+    juce::Label generativeNoticeLabel { {}, "No Generative parts yet - use + Part to add one" };
+
+    // Generative part controls.
+    KnobControl restKnob, articulationKnob, microDelayKnob;
+    TickKnobControl volumeKnob, panKnob;
+    RingDisplay volumeRingDisplay, panRingDisplay, midiVolumeRingDisplay, midiPanRingDisplay;
+    VelocityRangeKnob velocityRangeKnob;
+    KnobControl phraseLengthKnob, lengthRangeKnob, runChanceKnob, repeatGapKnob, arrangeEnterKnob, playLengthKnob, restLengthKnob;
+    juce::Label runNoteLengthCaption;
+    juce::ComboBox runNoteLengthBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> runNoteLengthAttachment;
+    juce::TextButton randomLengthToggle;
+    juce::Label randomLengthCaption { {}, "Random Length" };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> randomLengthAttachment;
+
+    // Choosers and the state of the MIDI file import.
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    bool midiFileImported = false;
+
+    // What the 250 ms refresh showed last; -1 so that its first tick updates everything.
+    int shownPartCount = -1;
+    int shownSelectedPart = -1;
+
+    // The refresh's diagnostics.
+    juce::Label nonFiniteLabel, preloadDiagnosticLabel;
+
+    // Timers, then the look: after every control.
+    NonFiniteDiagnosticTimer refreshTimer { *this };
+    AutomationKnobAnimationTimer animationTimer { *this };
+    OrvoLookAndFeel lookAndFeel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoSamplerAudioProcessorEditor)
+};

@@ -1,0 +1,96 @@
+// An interactive processor with its editor built the way the application builds it, and synthetic
+// mouse gestures for driving the editor's controls.
+#pragma once
+
+#include "processor/ProcessorHarness.h"
+#include "support/TestSupport.h"
+
+#include "editor/OrvoSamplerAudioProcessorEditor.h"
+
+#include <gtest/gtest.h>
+
+using Editor = OrvoSamplerAudioProcessorEditor;
+
+/** The editor's controls and tap state, for the window tests only. */
+struct EditorAccess
+{
+    static Editor::KnobControl& restKnob (Editor& e)                { return e.restKnob; }
+    static Editor::KnobControl& tempoKnob (Editor& e)               { return e.tempoKnob; }
+    static Editor::TickKnobControl& volumeKnob (Editor& e)          { return e.volumeKnob; }
+    static Editor::CircularKnobControl& masterGainKnob (Editor& e)  { return e.masterGainKnob; }
+    static Editor::ArcKnobControl& attackKnob (Editor& e)           { return e.attackKnob; }
+    static juce::Component& arcValueBubble (Editor& e)              { return e.arcValueBubble; }
+    static juce::String arcValueBubbleText (Editor& e)              { return e.arcValueBubble.text; }
+    static VelocityRangeKnob& velocityRangeKnob (Editor& e)         { return e.velocityRangeKnob; }
+    static juce::Label& generativeNoticeLabel (Editor& e)           { return e.generativeNoticeLabel; }
+    static juce::ComboBox& runNoteLengthBox (Editor& e)             { return e.runNoteLengthBox; }
+    static juce::TextButton& randomLengthToggle (Editor& e)         { return e.randomLengthToggle; }
+    static Editor::TapTempoListener& tapTempoListener (Editor& e)   { return e.tapTempoListener; }
+    static size_t storedTaps (const Editor& e)                      { return e.tapTimes.size(); }
+    static bool tapGestureOpen (const Editor& e)                    { return e.tapGestureOpen; }
+    static juce::uint32 lastTapMillis (const Editor& e)             { return e.lastTapMillis; }
+};
+
+class EditorTest : public ::testing::Test
+{
+protected:
+    orvo::test::ProcessorHarness harness { false };
+    int libraryPrompts = 0;
+    std::unique_ptr<Editor> editor = openEditor();
+
+    /** A new editor whose library question is counted instead of shown. */
+    std::unique_ptr<Editor> openEditor()
+    {
+        auto e = std::make_unique<Editor> (*harness);
+        e->showLibraryPrompt = [this, raw = e.get()]
+        {
+            ++libraryPrompts;
+            raw->libraryPromptClosed (false);
+        };
+        return e;
+    }
+
+    OrvoSamplerAudioProcessor& processor() { return *harness; }
+
+    float plainValue (const juce::String& id) { return processor().parameterMirror.parameterValue (id); }
+};
+
+/** Mouse events for a component, as the mouse source would deliver them. */
+struct SyntheticMouse
+{
+    explicit SyntheticMouse (juce::Component& c) : component (c) {}
+
+    juce::MouseEvent event (juce::Point<float> at, juce::ModifierKeys mods, bool dragged, int clicks = 1) const
+    {
+        return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                 &component, &component, juce::Time::getCurrentTime(), downAt, downTime, clicks, dragged };
+    }
+
+    void press (juce::Point<float> at, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        downAt = at;
+        downTime = juce::Time::getCurrentTime();
+        component.mouseDown (event (at, mods, false));
+    }
+
+    void dragTo (juce::Point<float> at)
+    {
+        component.mouseDrag (event (at, juce::ModifierKeys::leftButtonModifier, true));
+        last = at;
+    }
+
+    void release (bool dragged = true) { component.mouseUp (event (dragged ? last : downAt, {}, dragged)); }
+
+    /** Press at the centre, drag straight up by the given pixels, release. */
+    void dragUp (float pixels)
+    {
+        const auto centre = component.getLocalBounds().toFloat().getCentre();
+        press (centre);
+        dragTo (centre.translated (0.0f, -pixels));
+        release();
+    }
+
+    juce::Component& component;
+    juce::Point<float> downAt, last;
+    juce::Time downTime;
+};
