@@ -2,6 +2,8 @@
 
 #include "processor/ParamIDs.h"
 
+#include <algorithm>
+
 // The knob bundles, the factories that bind them to parameters, the arc knobs' value bubble and
 // the master gain's step buttons.
 
@@ -252,6 +254,105 @@ void OrvoSamplerAudioProcessorEditor::addToggle (juce::TextButton& button, juce:
     button.onClick = std::move (onClick);
 }
 
+//==============================================================================
+namespace
+{
+/** The parameter that shows the selected part's lane chance of each target, in target order. */
+const juce::String* const chanceParameterIDs[numAutomationTargets] {
+    &ParamIDs::generativeFilterCutoffAutomationChance,
+    &ParamIDs::generativeFilterResonanceAutomationChance,
+    &ParamIDs::generativeVolumeAutomationChance,
+    &ParamIDs::generativePanAutomationChance,
+};
+
+const char* const automationRingTooltip =
+    "Automation % - how often a Loop on this control plays each cycle. Right-click to edit the automation. "
+    "An amber dot means you took the knob over: click the dot, or right-click > Resume Automation, to hand it back.";
+} // namespace
+
+void OrvoSamplerAudioProcessorEditor::addAutomationRing (AutomationChanceRingSlider& ring, TickKnobControl& knob, AutomationTarget target,
+                                                         std::unique_ptr<Attachment>& ringAttachment, RingDisplay& display)
+{
+    ring.setTooltip (automationRingTooltip);
+    addAndMakeVisible (ring);
+    ringAttachment.reset();
+    ringAttachment = std::make_unique<Attachment> (audioProcessor.parameters, *chanceParameterIDs[target], ring);
+
+    ring.onResume = [this, target] { audioProcessor.automation.resumeAutomation (target); };
+
+    // The ring has no text box of its own: while it is dragged the knob's box shows the chance,
+    // and the knob's own text comes back a moment after the last release, so that a quick second
+    // drag does not make the box flicker between the two.
+    auto& knobSlider = knob.slider;
+    ring.onDragStart = [this, &ring, &knobSlider, &display]
+    {
+        if (! display.showingChance)
+            display.savedTextFromValue = knobSlider.textFromValueFunction;
+
+        display.showingChance = true;
+        ++display.generation;
+        showRingChance (ring, knobSlider);
+    };
+    ring.onValueChange = [this, &ring, &knobSlider, &display]
+    {
+        if (display.showingChance)
+            showRingChance (ring, knobSlider);
+    };
+    ring.onDragEnd = [this, &knobSlider, &display]
+    {
+        const int generation = ++display.generation;
+        pendingRingTextRestores.push_back ({ &display, &knobSlider, generation,
+                                             juce::Time::getMillisecondCounter() + ringTextRestoreDelayMs });
+        if (! ringTextRestoreTimer.isTimerRunning())
+            ringTextRestoreTimer.startTimer ((int) ringTextRestoreDelayMs);
+    };
+}
+
+void OrvoSamplerAudioProcessorEditor::showRingChance (AutomationChanceRingSlider& ring, juce::Slider& knob)
+{
+    // The ring's own value rather than the one handed in: the knob asks for its own value's text.
+    knob.textFromValueFunction = [&ring] (double) { return juce::String (juce::roundToInt (ring.getValue() * 100.0)) + " %"; };
+    knob.updateText();
+}
+
+void OrvoSamplerAudioProcessorEditor::restoreRingTextsDue (juce::uint32 nowMillis)
+{
+    auto isDue = [nowMillis] (const PendingRingTextRestore& pending) { return (int) (nowMillis - pending.dueMillis) >= 0; };
+
+    for (const auto& pending : pendingRingTextRestores)
+    {
+        // A drag started since this one ended owns the text now; its own end brings the restore.
+        if (isDue (pending) && pending.display->generation == pending.generation)
+        {
+            pending.display->showingChance = false;
+            pending.knob->textFromValueFunction = pending.display->savedTextFromValue;
+            pending.knob->updateText();
+        }
+    }
+
+    pendingRingTextRestores.erase (std::remove_if (pendingRingTextRestores.begin(), pendingRingTextRestores.end(), isDue),
+                                   pendingRingTextRestores.end());
+}
+
+void OrvoSamplerAudioProcessorEditor::RingTextRestoreTimer::timerCallback()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    editor.restoreRingTextsDue (now);
+
+    auto& pending = editor.pendingRingTextRestores;
+    if (pending.empty())
+    {
+        stopTimer();
+        return;
+    }
+
+    juce::uint32 wait = ringTextRestoreDelayMs;
+    for (const auto& restore : pending)
+        wait = juce::jmin (wait, restore.dueMillis - now);
+    startTimer (juce::jmax (1, (int) wait));
+}
+
+//==============================================================================
 void OrvoSamplerAudioProcessorEditor::nudgeParameter (float amount)
 {
     auto* parameter = audioProcessor.parameters.getParameter (ParamIDs::masterGain);

@@ -25,6 +25,24 @@ juce::String partParameterId (Field GenerativePart::* member)
     return id;
 }
 
+/** Centres the ring on the knob's dial (the knob less its text box) and sizes its band to the
+    dial: the knob keeps the disc inside the band, the ring takes the band itself. Both are
+    children of the same parent. */
+void placeRingAroundDial (AutomationChanceRingSlider& ring, VelocityInnerKnobSlider& knob)
+{
+    const auto dial = knob.getLookAndFeel().getSliderLayout (knob).sliderBounds + knob.getPosition();
+    const float r = (float) juce::jmin (dial.getWidth(), dial.getHeight()) * 0.5f;
+    const int mx = dial.getX() + dial.getWidth() / 2;
+    const int my = dial.getY() + dial.getHeight() / 2;
+    const int side = (int) (2.2f * r);
+
+    knob.hitRadius = 0.6f * r;
+    ring.setBounds (mx - side / 2, my - side / 2, side, side);
+    ring.dotOffset = 0.88f * r;
+    ring.innerRadius = 0.62f * r;
+    ring.outerRadius = 1.02f * r;
+}
+
 /** One read-modify-write of the library settings file, under the lock every writer of it holds. */
 void storeLibrarySetting (const juce::String& key, const juce::var& value)
 {
@@ -241,6 +259,21 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     addTickKnob (resonanceKnob, partParameterId (&GenerativePart::filterResonance), "Resonance");
     ValueTextFormat::resonancePercent().applyTo (resonanceKnob.slider);
 
+    addAutomationRing (cutoffRing, cutoffKnob, AutomationCutoff, cutoffRingAttachment, cutoffRingDisplay);
+    cutoffRing.setTooltip ("Automation % - how often a recorded Cutoff sweep fires");
+    addAutomationRing (resonanceRing, resonanceKnob, AutomationResonance, resonanceRingAttachment, resonanceRingDisplay);
+    resonanceRing.setTooltip ("Automation % - how often a recorded Resonance sweep fires");
+
+    // A recorded filter sweep is cleared at once: the filter knobs keep whatever the sweep left.
+    for (auto [ring, target] : { std::pair (&cutoffRing, AutomationCutoff), std::pair (&resonanceRing, AutomationResonance) })
+    {
+        ring->onClear = [this, ring = ring, target = target]
+        {
+            audioProcessor.automation.clearAutomationLane (target);
+            ring->setValue (0.0, juce::sendNotificationSync);
+        };
+    }
+
     addCircularKnob (masterGainKnob, ParamIDs::masterGain, "Gain", accentBlue, 48.0f);
     masterGainKnob.slider.bottomHitStrip = 18;
     ValueTextFormat::decibels().applyTo (masterGainKnob.slider);
@@ -286,6 +319,8 @@ void OrvoSamplerAudioProcessorEditor::buildPartControls()
     ValueTextFormat::decibels().applyTo (volumeKnob.slider);
     addTickKnob (panKnob, partParameterId (&GenerativePart::pan), "Pan");
     ValueTextFormat::pan().applyTo (panKnob.slider);
+    addAutomationRing (volumeRing, volumeKnob, AutomationVolume, volumeRingAttachment, volumeRingDisplay);
+    addAutomationRing (panRing, panKnob, AutomationPan, panRingAttachment, panRingDisplay);
     addVelocityRangeKnob (velocityRangeKnob, partParameterId (&GenerativePart::velocityMin),
                           partParameterId (&GenerativePart::velocityMax), "Vel Range");
 
@@ -375,6 +410,8 @@ void OrvoSamplerAudioProcessorEditor::updatePageVisibility()
         knob->slider.setVisible (generativeActive);
     for (auto* knob : { &volumeKnob, &panKnob })
         knob->slider.setVisible (generativeActive);
+    for (auto* ring : { &volumeRing, &panRing })
+        ring->setVisible (generativeActive);
     velocityRangeKnob.setVisible (generativeActive);
     for (auto* control : std::initializer_list<juce::Component*> { &runNoteLengthBox, &runNoteLengthCaption, &randomLengthToggle,
                                                                    &randomLengthCaption })
@@ -408,6 +445,8 @@ void OrvoSamplerAudioProcessorEditor::resized()
     glideKnob.slider.setBounds (930, 40, 90, 100);
     cutoffKnob.slider.setBounds (240, 40, 90, 100);
     resonanceKnob.slider.setBounds (350, 40, 90, 100);
+    placeRingAroundDial (cutoffRing, cutoffKnob.slider);
+    placeRingAroundDial (resonanceRing, resonanceKnob.slider);
 
     // The selected part's page.
     const juce::Rectangle<int> page (20, 320, editorWidth - 40, 400);
@@ -422,6 +461,8 @@ void OrvoSamplerAudioProcessorEditor::resized()
         x += 110;
     }
     velocityRangeKnob.setBounds (x, page.getY() + 30, 110, 120);
+    placeRingAroundDial (volumeRing, volumeKnob.slider);
+    placeRingAroundDial (panRing, panKnob.slider);
     x = page.getX();
     for (auto* knob : { &phraseLengthKnob, &lengthRangeKnob, &runChanceKnob, &repeatGapKnob, &arrangeEnterKnob,
                         &playLengthKnob, &restLengthKnob })
@@ -439,6 +480,29 @@ void OrvoSamplerAudioProcessorEditor::resized()
 }
 
 //==============================================================================
+void OrvoSamplerAudioProcessorEditor::AutomationKnobAnimationTimer::timerCallback()
+{
+    editor.updateAutomationRingStates();
+}
+
+void OrvoSamplerAudioProcessorEditor::updateAutomationRingStates()
+{
+    const std::pair<AutomationChanceRingSlider*, AutomationTarget> rings[] {
+        { &cutoffRing, AutomationCutoff }, { &resonanceRing, AutomationResonance },
+        { &volumeRing, AutomationVolume }, { &panRing, AutomationPan },
+    };
+
+    for (auto [ring, target] : rings)
+    {
+        const int state = audioProcessor.automation.automationLaneState (target);
+        if (ring->state != state)
+        {
+            ring->state = state;
+            ring->repaint();
+        }
+    }
+}
+
 void OrvoSamplerAudioProcessorEditor::NonFiniteDiagnosticTimer::timerCallback()
 {
     editor.refresh();

@@ -6,6 +6,7 @@
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "ui/ArcSlider.h"
 #include "ui/ArcValueBubble.h"
+#include "ui/AutomationChanceRingSlider.h"
 #include "ui/CircularHitTestSlider.h"
 #include "ui/OrvoLookAndFeel.h"
 #include "ui/VelocityInnerKnobSlider.h"
@@ -83,7 +84,8 @@ public:
         float drumSwing = 0.0f;
     };
 
-    /** What the text box of a knob with an automation ring shows while its ring is dragged. */
+    /** What the text box of a knob with an automation ring shows while its ring is dragged: the
+        chance from the drag's start until a second after its end, then the knob's own text. */
     struct RingDisplay
     {
         int generation = 0;
@@ -155,7 +157,15 @@ public:
     struct AutomationKnobAnimationTimer : juce::Timer
     {
         explicit AutomationKnobAnimationTimer (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
-        void timerCallback() override {}
+        void timerCallback() override;
+        OrvoSamplerAudioProcessorEditor& editor;
+    };
+
+    /** Puts a knob's own text back once its ring has been left alone long enough. */
+    struct RingTextRestoreTimer : juce::Timer
+    {
+        explicit RingTextRestoreTimer (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
+        void timerCallback() override;
         OrvoSamplerAudioProcessorEditor& editor;
     };
 
@@ -174,6 +184,12 @@ public:
     //==============================================================================
     /** Ends the tapping run's gesture once nowMillis is at least 2601 ms past the last tap. */
     void endTapGestureWhenIdle (juce::uint32 nowMillis);
+
+    /** How long a knob keeps showing its ring's chance after the ring's drag ended. */
+    static constexpr juce::uint32 ringTextRestoreDelayMs = 1000;
+    /** Gives every knob whose ring drag ended at least ringTextRestoreDelayMs before nowMillis its
+        own text back, unless its ring has been dragged again since. */
+    void restoreRingTextsDue (juce::uint32 nowMillis);
 
     /** True when the library folder is set up; otherwise asks the user once for a location (no
         second prompt while one is open) and returns false. */
@@ -220,6 +236,12 @@ public:
     void addToggle (juce::TextButton& button, juce::Label& caption, const juce::String& parameterId,
                     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment, juce::Colour onColour,
                     std::function<void()> onClick);
+    /** Binds the ring to its target's chance parameter (without recording it as the control of
+        that parameter), lets it resume its lane and shows the chance in the knob's text box while
+        the ring is dragged. */
+    void addAutomationRing (AutomationChanceRingSlider& ring, TickKnobControl& knob, AutomationTarget target,
+                            std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& ringAttachment,
+                            RingDisplay& display);
 
 private:
     friend struct EditorAccess; // the window tests reach the controls through it
@@ -228,6 +250,8 @@ private:
                      std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
     void pickForMidiLearn (const juce::String& parameterId);
     void showArcValueBubble (ArcKnobControl& control, bool arcOnLeft, bool bubbleLeft);
+    void showRingChance (AutomationChanceRingSlider& ring, juce::Slider& knob);
+    void updateAutomationRingStates();
     void hideArcValueBubble();
     void buildControls();
     void buildPartControls();
@@ -277,6 +301,9 @@ private:
     ArcKnobControl sustainKnob { 85.0f, 70.0f, 100.0f, 1.9897f, 0.6283f };
     ArcKnobControl releaseKnob { 125.0f, 105.0f, 145.0f, 2.2166f, 0.4014f };
     TickKnobControl cutoffKnob, resonanceKnob;
+    AutomationChanceRingSlider cutoffRing, resonanceRing;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> cutoffRingAttachment, resonanceRingAttachment;
+    RingDisplay cutoffRingDisplay, resonanceRingDisplay;
     CircularKnobControl masterGainKnob;
     ArcValueBubble arcValueBubble;
     ArcKnobControl* activeArcKnob = nullptr;
@@ -298,6 +325,8 @@ private:
     // Generative part controls.
     KnobControl restKnob, articulationKnob, microDelayKnob;
     TickKnobControl volumeKnob, panKnob;
+    AutomationChanceRingSlider volumeRing, panRing;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> volumeRingAttachment, panRingAttachment;
     RingDisplay volumeRingDisplay, panRingDisplay, midiVolumeRingDisplay, midiPanRingDisplay;
     VelocityRangeKnob velocityRangeKnob;
     KnobControl phraseLengthKnob, lengthRangeKnob, runChanceKnob, repeatGapKnob, arrangeEnterKnob, playLengthKnob, restLengthKnob;
@@ -319,8 +348,19 @@ private:
     // The refresh's diagnostics.
     juce::Label nonFiniteLabel, preloadDiagnosticLabel;
 
+    // A ring drag's end waiting to give its knob the own text back.
+    struct PendingRingTextRestore
+    {
+        RingDisplay* display = nullptr;
+        juce::Slider* knob = nullptr;
+        int generation = 0;
+        juce::uint32 dueMillis = 0;
+    };
+    std::vector<PendingRingTextRestore> pendingRingTextRestores;
+
     // Timers, then the look: after every control.
     NonFiniteDiagnosticTimer refreshTimer { *this };
+    RingTextRestoreTimer ringTextRestoreTimer { *this };
     AutomationKnobAnimationTimer animationTimer { *this };
     OrvoLookAndFeel lookAndFeel;
 

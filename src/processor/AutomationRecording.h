@@ -64,6 +64,13 @@ public:
     /** Switches the selected part's lane of a target off, keeping its points so that it can be
         switched on again unchanged. */
     void clearAutomationLane (AutomationTarget target);
+    /** Hands the selected part's knob of a target back to its lane after the user took it over;
+        nothing happens while the engine has no state for that part. */
+    void resumeAutomation (AutomationTarget target);
+    /** Who drives the selected part's knob of a target: 0 no lane (no part, no engine state, or a
+        lane that is off or has no points), 3 taken over by the user, otherwise 1 while the lane
+        waits and 2 while it produces a value. */
+    int automationLaneState (AutomationTarget target) const;
     /** Arms recording of the four knobs for the selected part, from the current position. */
     void startAutomationRecording();
     /** Disarms recording and turns every knob that moved into a lane of the recorded part, thinned

@@ -262,6 +262,40 @@ void AutomationRecording::AutomationRecordingListener::parameterChanged (const j
     }
 }
 
+void AutomationRecording::resumeAutomation (AutomationTarget target)
+{
+    if (target < 0 || target >= numAutomationTargets)
+        return;
+
+    const int selected = processor.parameterMirror.getSelectedPartIndex();
+    auto& engine = processor.generativeEngine;
+
+    if (selected < engine.getNumPartStates())
+        engine.getPartState (selected).automation[target].held.exchange (false);
+}
+
+int AutomationRecording::automationLaneState (AutomationTarget target) const
+{
+    if (target < 0 || target >= numAutomationTargets)
+        return 0;
+
+    const int selected = processor.parameterMirror.getSelectedPartIndex();
+    const auto& engine = processor.generativeEngine;
+    const auto& parts = engine.getLiveTemplate().parts;
+
+    if (selected >= (int) parts.size() || selected >= engine.getNumPartStates()
+        || ! lanePlays (parts[(size_t) selected].automation[(size_t) target]))
+        return 0;
+
+    // Both flags belong to the audio thread's part state; a stale read only delays the dot by a tick.
+    const auto& output = engine.getPartState (selected).automation[target];
+
+    if (output.held.load())
+        return 3;
+
+    return output.active.load() ? 2 : 1;
+}
+
 //==============================================================================
 void AutomationRecording::startAutomationRecording()
 {

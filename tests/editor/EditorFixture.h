@@ -26,6 +26,14 @@ struct EditorAccess
     static juce::ComboBox& runNoteLengthBox (Editor& e)             { return e.runNoteLengthBox; }
     static juce::TextButton& randomLengthToggle (Editor& e)         { return e.randomLengthToggle; }
     static Editor::TapTempoListener& tapTempoListener (Editor& e)   { return e.tapTempoListener; }
+    static Editor::TickKnobControl& cutoffKnob (Editor& e)          { return e.cutoffKnob; }
+    static Editor::TickKnobControl& resonanceKnob (Editor& e)       { return e.resonanceKnob; }
+    static Editor::TickKnobControl& panKnob (Editor& e)             { return e.panKnob; }
+    static AutomationChanceRingSlider& cutoffRing (Editor& e)       { return e.cutoffRing; }
+    static AutomationChanceRingSlider& resonanceRing (Editor& e)    { return e.resonanceRing; }
+    static AutomationChanceRingSlider& volumeRing (Editor& e)       { return e.volumeRing; }
+    static AutomationChanceRingSlider& panRing (Editor& e)          { return e.panRing; }
+    static void updateAutomationRingStates (Editor& e)              { e.updateAutomationRingStates(); }
     static size_t storedTaps (const Editor& e)                      { return e.tapTimes.size(); }
     static bool tapGestureOpen (const Editor& e)                    { return e.tapGestureOpen; }
     static juce::uint32 lastTapMillis (const Editor& e)             { return e.lastTapMillis; }
