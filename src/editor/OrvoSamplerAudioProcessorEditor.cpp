@@ -59,7 +59,7 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
 {
     setLookAndFeel (&lookAndFeel);
 
-    audioProcessor.onHistoryChanged = [this] { showPageForSelectedPart(); };
+    audioProcessor.onHistoryChanged = [this] { refreshStructure(); };
 
     // Nothing waits for the library: the editor is complete without it, and the question comes a
     // moment after the window has appeared, unless the window is already gone by then.
@@ -68,7 +68,11 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
         libraryPromptTimer.startTimer (700);
     }
 
-    audioProcessor.liveTemplate.setTemplateFileRequestHandler ([this] (const juce::File& file) { loadTemplateFileNow (file); });
+    audioProcessor.liveTemplate.setTemplateFileRequestHandler ([this] (const juce::File& file)
+    {
+        if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
+            loadTemplateFileNow (file);
+    });
 
     buildControls();
 
@@ -91,7 +95,7 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     setResizeLimits (editorWidth, editorHeight, editorWidth, editorHeight);
     setSize (editorWidth, editorHeight);
 
-    showPageForSelectedPart();
+    refreshStructure();
     storeLibraryPromptedFlag();
 }
 
@@ -226,17 +230,14 @@ void OrvoSamplerAudioProcessorEditor::loadTemplateFileNow (const juce::File& fil
     {
         audioProcessor.liveTemplate.markTemplateSaved();
         midiFileImported = false;
-        showPageForSelectedPart();
+        updateGenerativeTemplateLabel();
+        keyModeBox.setSelectedId ((int) audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeKeyMode) + 1,
+                                  juce::dontSendNotification);
+        refreshStructure();
         return;
     }
 
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle ("Template Not Loaded")
-                                      .withMessage (error.isNotEmpty() ? error : "The template " + file.getFullPathName() + " could not be opened.")
-                                      .withButton ("OK")
-                                      .withAssociatedComponent (this),
-                                  nullptr);
+    warn ("Template Not Loaded", error.isNotEmpty() ? error : "The template " + file.getFullPathName() + " could not be opened.");
 }
 
 //==============================================================================
@@ -244,6 +245,9 @@ void OrvoSamplerAudioProcessorEditor::loadTemplateFileNow (const juce::File& fil
 
 void OrvoSamplerAudioProcessorEditor::buildControls()
 {
+    buildHeaderControls();
+    buildPartStrip();
+
     addArcKnob (attackKnob, ParamIDs::attack, "Attack", OrvoLookAndFeel::accentDarkOrange, true, true);
     addArcKnob (decayKnob, ParamIDs::decay, "Decay", OrvoLookAndFeel::accentDarkYellow, true, false);
     addArcKnob (sustainKnob, ParamIDs::sustain, "Sustain", OrvoLookAndFeel::accentDarkGreen, false, true);
@@ -300,6 +304,7 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     }
 
     buildPartControls();
+    buildTabs();
 }
 
 void OrvoSamplerAudioProcessorEditor::buildPartControls()
@@ -349,22 +354,6 @@ const GenerativeTemplate& OrvoSamplerAudioProcessorEditor::partList() const
     return audioProcessor.generativeEngine.getLiveTemplate();
 }
 
-void OrvoSamplerAudioProcessorEditor::showPageForSelectedPart()
-{
-    const auto& live = partList();
-    if (! live.parts.empty())
-    {
-        const int index = juce::jlimit (0, (int) live.parts.size() - 1, audioProcessor.parameterMirror.getSelectedPartIndex());
-        switch (live.parts[(size_t) index].kind)
-        {
-            case GenerativePart::MidiImport: currentTopLevelTab = TopLevelTab::MIDI; break;
-            case GenerativePart::Drum:       currentTopLevelTab = TopLevelTab::Drum; break;
-            default:                         currentTopLevelTab = TopLevelTab::Generative; break;
-        }
-    }
-    updatePageVisibility();
-}
-
 void OrvoSamplerAudioProcessorEditor::updateRunNoteLengthLock()
 {
     // Random lengths leave the chosen length unused, so the box is locked while they are on.
@@ -382,35 +371,60 @@ juce::Label& OrvoSamplerAudioProcessorEditor::noticeLabelFor (TopLevelTab tab)
     return generativeNoticeLabel;
 }
 
-void OrvoSamplerAudioProcessorEditor::updatePageVisibility()
+void OrvoSamplerAudioProcessorEditor::updateGenerativePanel()
 {
     const auto& live = partList();
     const int index = live.parts.empty() ? -1
                                          : juce::jlimit (0, (int) live.parts.size() - 1, audioProcessor.parameterMirror.getSelectedPartIndex());
-    const bool generativeActive = index >= 0 && ! arrangeViewShown && currentTopLevelTab == TopLevelTab::Generative
-                                  && live.parts[(size_t) index].kind == GenerativePart::Generative;
+    const auto selectedKind = index >= 0 ? live.parts[(size_t) index].kind : GenerativePart::Generative;
+    const auto viewActive = [&] (TopLevelTab view, GenerativePart::PartKind kind)
+    {
+        return index >= 0 && ! arrangeViewShown && currentTopLevelTab == view && selectedKind == kind;
+    };
+    const bool generativeActive = viewActive (TopLevelTab::Generative, GenerativePart::Generative);
+    const bool midiActive = viewActive (TopLevelTab::MIDI, GenerativePart::MidiImport);
+    const bool drumActive = viewActive (TopLevelTab::Drum, GenerativePart::Drum);
 
-    for (auto* label : { &midiNoticeLabel, &drumNoticeLabel, &generativeNoticeLabel })
-        label->setVisible (false);
+    const auto showSections = [] (auto& tabs, int chosen, bool active)
+    {
+        for (int i = 0; i < (int) tabs.size(); ++i)
+        {
+            tabs[(size_t) i].setVisible (active);
+            tabs[(size_t) i].setToggleState (i == chosen, juce::dontSendNotification);
+        }
+    };
+    showSections (generativeSubTabs, generativeSubTab, generativeActive);
+    showSections (midiSubTabs, midiSubTab, midiActive);
+    showSections (drumSubTabs, drumSubTab, drumActive);
 
-    const bool pageHasPart = index >= 0 && ! arrangeViewShown
-                             && ((currentTopLevelTab == TopLevelTab::MIDI && live.parts[(size_t) index].kind == GenerativePart::MidiImport)
-                                 || (currentTopLevelTab == TopLevelTab::Drum && live.parts[(size_t) index].kind == GenerativePart::Drum)
-                                 || generativeActive);
-    if (! arrangeViewShown && ! pageHasPart)
-        noticeLabelFor (currentTopLevelTab).setVisible (true);
+    for (auto tab : { TopLevelTab::Generative, TopLevelTab::MIDI, TopLevelTab::Drum })
+    {
+        const bool shown = ! arrangeViewShown && currentTopLevelTab == tab;
+        const bool active = tab == TopLevelTab::Generative ? generativeActive : tab == TopLevelTab::MIDI ? midiActive : drumActive;
+        noticeLabelFor (tab).setVisible (shown && ! active);
+    }
 
-    for (auto* knob : { &restKnob, &articulationKnob, &microDelayKnob, &phraseLengthKnob, &lengthRangeKnob, &runChanceKnob,
-                        &repeatGapKnob, &arrangeEnterKnob, &playLengthKnob, &restLengthKnob })
-        knob->slider.setVisible (generativeActive);
+    const bool performance = generativeActive && generativeSubTab == 0;
+    for (auto* knob : { &restKnob, &articulationKnob, &microDelayKnob })
+        knob->slider.setVisible (performance);
     for (auto* knob : { &volumeKnob, &panKnob })
-        knob->slider.setVisible (generativeActive);
+        knob->slider.setVisible (performance);
     for (auto* ring : { &volumeRing, &panRing })
-        ring->setVisible (generativeActive);
-    velocityRangeKnob.setVisible (generativeActive);
+        ring->setVisible (performance);
+    velocityRangeKnob.setVisible (performance);
+
+    const bool runs = generativeActive && generativeSubTab == 1;
+    for (auto* knob : { &runChanceKnob, &phraseLengthKnob, &lengthRangeKnob, &repeatGapKnob })
+        knob->slider.setVisible (runs);
     for (auto* control : std::initializer_list<juce::Component*> { &runNoteLengthBox, &runNoteLengthCaption, &randomLengthToggle,
                                                                    &randomLengthCaption })
-        control->setVisible (generativeActive);
+        control->setVisible (runs);
+
+    const bool arrange = arrangeViewShown && index >= 0;
+    for (auto* knob : { &arrangeEnterKnob, &playLengthKnob, &restLengthKnob })
+        knob->slider.setVisible (arrange);
+
+    updateRunNoteLengthLock();
 }
 
 //==============================================================================
@@ -418,57 +432,132 @@ void OrvoSamplerAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (OrvoLookAndFeel::panelBg);
     g.setColour (OrvoLookAndFeel::panelRaised);
-    g.fillRect (getLocalBounds().removeFromTop (300));
+    g.fillRoundedRectangle (bodyBounds.toFloat(), 8.0f);
+
+    g.setColour (OrvoLookAndFeel::trackColour);
+    for (auto x : headerDividerX)
+        if (x > 0.0f)
+            g.drawLine (x, (float) headerBounds.getY() + 14.0f, x, (float) headerBounds.getBottom() - 14.0f, 1.0f);
 }
 
 void OrvoSamplerAudioProcessorEditor::resized()
 {
-    // Header: the master gain knob in its ring of envelope arcs, with tempo, glide and the filter.
-    const juce::Rectangle<int> gainArea (470, 0, 300, 300);
-    masterGainKnob.slider.setBounds (gainArea.withSizeKeepingCentre (100, 118).translated (0, 4));
-    for (auto* arc : { &attackKnob, &decayKnob, &sustainKnob, &releaseKnob })
-        arc->slider.setBounds (gainArea);
-    const auto centre = gainArea.getCentre();
-    attackKnob.caption.setBounds (centre.x - 150, centre.y - 120, 60, 16);
-    decayKnob.caption.setBounds (centre.x - 100, centre.y - 80, 60, 16);
-    sustainKnob.caption.setBounds (centre.x + 40, centre.y - 80, 60, 16);
-    releaseKnob.caption.setBounds (centre.x + 90, centre.y - 120, 60, 16);
-    gainDownButton.setBounds (centre.x - 60, gainArea.getBottom() - 40, 44, 22);
-    gainUpButton.setBounds (centre.x + 16, gainArea.getBottom() - 40, 44, 22);
+    // Bands: the header, the MIDI-learn status line, the body and the bottom band.
+    auto area = getLocalBounds().reduced (15);
+    headerBounds = area.removeFromTop (75);
+    auto statusLine = area.removeFromTop (20);
+    auto bottomBand = area.removeFromBottom (212);
+    area.removeFromBottom (15);
+    bodyBounds = area;
 
-    tempoKnob.slider.setBounds (820, 40, 90, 100);
-    glideKnob.slider.setBounds (930, 40, 90, 100);
-    cutoffKnob.slider.setBounds (240, 40, 90, 100);
-    resonanceKnob.slider.setBounds (350, 40, 90, 100);
+    layoutHeaderRow (headerBounds);
+    midiLearnStatusLabel.setBounds (statusLine.withTrimmedRight (170).reduced (4, 1));
+
+    // Bottom band: the filter knobs on the left, glide and tempo on the right.
+    const auto placeColumn = [&bottomBand] (int x, juce::Slider& upper, juce::Slider& lower)
+    {
+        const int y = bottomBand.getY();
+        upper.setBounds (x + 8, y + 23 + 3, 104, 77);
+        lower.setBounds (x + 8, y + 23 + 83 + 23 + 3, 104, 77);
+    };
+    placeColumn (bottomBand.getX(), cutoffKnob.slider, resonanceKnob.slider);
+    placeColumn (bottomBand.getRight() - 120, glideKnob.slider, tempoKnob.slider);
     placeRingAroundDial (cutoffRing, cutoffKnob.slider);
     placeRingAroundDial (resonanceRing, resonanceKnob.slider);
 
-    // The selected part's page.
-    const juce::Rectangle<int> page (20, 320, editorWidth - 40, 400);
-    for (auto* label : { &midiNoticeLabel, &drumNoticeLabel, &generativeNoticeLabel })
-        label->setBounds (page.withHeight (40));
+    // Centre column: the master gain knob inside the envelope arcs, the transport above them and
+    // the selected part's strip below.
+    const int dial = juce::jmin (440, bodyBounds.getHeight(), 420);
+    const auto v = (float) dial;
+    const int cx = bodyBounds.getX() + 385 + 220;
+    const int cy = bodyBounds.getCentreY();
+    const int knobSide = juce::roundToInt (v * 0.464f);
+    masterGainKnob.slider.setBounds (cx - knobSide / 2, cy - knobSide / 2, knobSide, knobSide);
+    masterGainKnob.slider.hitRadius = 0.192f * v;
+    gainDownButton.setBounds (cx - 66, masterGainKnob.slider.getBottom() - 18, 30, 18);
+    gainUpButton.setBounds (cx + 36, masterGainKnob.slider.getBottom() - 18, 30, 18);
 
-    int x = page.getX();
-    for (auto* slider : std::initializer_list<juce::Slider*> { &restKnob.slider, &articulationKnob.slider, &microDelayKnob.slider,
-                                                               &volumeKnob.slider, &panKnob.slider })
+    const std::pair<ArcKnobControl*, int> arcs[] { { &attackKnob, -55 }, { &decayKnob, -27 }, { &sustainKnob, 27 }, { &releaseKnob, 55 } };
+    for (auto [arc, offset] : arcs)
     {
-        slider->setBounds (x, page.getY() + 30, 90, 100);
-        x += 110;
+        const bool outer = arc == &attackKnob || arc == &releaseKnob;
+        arc->slider.setBounds (juce::Rectangle<int> (dial, dial).withCentre ({ cx + offset, cy }));
+        arc->slider.arcRadius = (outer ? 0.3675f : 0.3075f) * v;
+        arc->slider.hitInnerRadius = (outer ? 0.335f : 0.28f) * v;
+        arc->slider.hitOuterRadius = (outer ? 0.4f : 0.335f) * v;
     }
-    velocityRangeKnob.setBounds (x, page.getY() + 30, 110, 120);
+    attackKnob.caption.setBounds (399, 548, 80, 18);
+    decayKnob.caption.setBounds (434, 512, 80, 18);
+    sustainKnob.caption.setBounds (726, 512, 80, 18);
+    releaseKnob.caption.setBounds (761, 548, 80, 18);
+
+    const int bodyTop = bodyBounds.getY();
+    const int yb = bodyBounds.getBottom();
+    playStopButton.setBounds (cx - 92, bodyTop + 10, 185, 45);
+    templateNameLabel.setBounds (cx - 170, bodyTop + 61, 340, 28);
+    masterFxButton.setBounds (cx - 56, bodyTop + 93, 113, 28);
+    previousPartButton.setBounds (cx - 193, yb - 123, 36, 24);
+    nextPartButton.setBounds (cx + 157, yb - 123, 36, 24);
+    partReadout.setBounds (cx - 157, yb - 132, 314, 42);
+    instrumentLabel.setBounds (cx - 193, yb - 84, 386, 18);
+    midiFileLabel.setBounds (cx - 193, yb - 60, 386, 16);
+    soloButton.setBounds (cx - 193, yb - 36, 66, 24);
+    muteButton.setBounds (cx - 121, yb - 36, 66, 24);
+    clockDivBox.setBounds (cx - 49, yb - 36, 98, 24);
+    removePartButton.setBounds (cx + 55, yb - 36, 66, 24);
+    addPartButton.setBounds (cx + 127, yb - 36, 66, 24);
+
+    // Right column: the tabs and the page grid, measured up from the bottom of the dial frame.
+    const int x0 = bodyBounds.getRight() - 360;
+    const int rx = x0 + 180;
+    const int frameBottom = cy + 272;
+    int tabX = rx - 174;
+    for (auto* tab : { &generativeTab, &midiTab, &drumsTab, &arrangeTab })
+    {
+        tab->setBounds (tabX, frameBottom - 276, 93, 28);
+        tabX += 85;
+    }
+
+    const auto layoutSections = [&] (auto& tabs, std::initializer_list<int> widths)
+    {
+        int x = x0 + 2;
+        auto width = widths.begin();
+        for (auto& tab : tabs)
+        {
+            tab.setBounds (x, frameBottom - 240, juce::jmax (0, *width - 4), 24);
+            x += *width++;
+        }
+    };
+    layoutSections (generativeSubTabs, { 80, 64, 68, 76, 72 });
+    layoutSections (midiSubTabs, { 180, 180 });
+    layoutSections (drumSubTabs, { 180, 180 });
+
+    for (auto* label : { &midiNoticeLabel, &drumNoticeLabel, &generativeNoticeLabel })
+        label->setBounds (x0, frameBottom - 187, 360, 179);
+
+    const int columns[] { x0 + 9, x0 + 129, x0 + 249 };
+    const int knobRow1 = frameBottom - 183, knobRow2 = frameBottom - 82;
+    const auto grid = [&] (juce::Component& c, int column, int y) { c.setBounds (columns[column], y, 102, 70); };
+    grid (restKnob.slider, 0, knobRow1);
+    grid (articulationKnob.slider, 1, knobRow1);
+    grid (microDelayKnob.slider, 2, knobRow1);
+    grid (volumeKnob.slider, 0, knobRow2);
+    grid (panKnob.slider, 1, knobRow2);
+    grid (velocityRangeKnob, 2, knobRow2);
     placeRingAroundDial (volumeRing, volumeKnob.slider);
     placeRingAroundDial (panRing, panKnob.slider);
-    x = page.getX();
-    for (auto* knob : { &phraseLengthKnob, &lengthRangeKnob, &runChanceKnob, &repeatGapKnob, &arrangeEnterKnob,
-                        &playLengthKnob, &restLengthKnob })
-    {
-        knob->slider.setBounds (x, page.getY() + 190, 90, 100);
-        x += 110;
-    }
 
-    runNoteLengthBox.setBounds (page.getX() + 10, page.getY() + 350, 100, 26);
-    randomLengthToggle.setBounds (page.getX() + 140, page.getY() + 352, 22, 22);
-    randomLengthCaption.setBounds (page.getX() + 170, page.getY() + 352, 120, 22);
+    grid (runChanceKnob.slider, 0, knobRow1);
+    grid (phraseLengthKnob.slider, 1, knobRow1);
+    grid (lengthRangeKnob.slider, 2, knobRow1);
+    grid (repeatGapKnob.slider, 0, knobRow2);
+    runNoteLengthBox.setBounds (columns[1], frameBottom - 61, 102, 28);
+    randomLengthToggle.setBounds (x0 + 291, frameBottom - 56, 18, 18);
+    randomLengthCaption.setBounds (columns[2], frameBottom - 83, 102, 22);
+
+    grid (arrangeEnterKnob.slider, 0, knobRow1);
+    grid (playLengthKnob.slider, 1, knobRow1);
+    grid (restLengthKnob.slider, 2, knobRow1);
 
     nonFiniteLabel.setBounds (0, editorHeight - 44, editorWidth, 22);
     preloadDiagnosticLabel.setBounds (0, editorHeight - 22, editorWidth, 22);
@@ -478,6 +567,7 @@ void OrvoSamplerAudioProcessorEditor::resized()
 void OrvoSamplerAudioProcessorEditor::AutomationKnobAnimationTimer::timerCallback()
 {
     editor.updateAutomationRingStates();
+    editor.updateMetronomeBlink();
 }
 
 void OrvoSamplerAudioProcessorEditor::updateAutomationRingStates()
@@ -513,8 +603,23 @@ void OrvoSamplerAudioProcessorEditor::refresh()
     {
         shownPartCount = partCount;
         shownSelectedPart = selected;
-        showPageForSelectedPart();
+        refreshStructure();
     }
+
+    // The transport, the scale and MIDI learn also change from outside the header (the Space key,
+    // remote control, an undo step, a template load).
+    playStopButton.setToggleState (audioProcessor.transport.isPlaying(), juce::dontSendNotification);
+    const int shownMode = (int) audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeKeyMode) + 1;
+    if (keyModeBox.getSelectedId() != shownMode)
+        keyModeBox.setSelectedId (shownMode, juce::dontSendNotification);
+    const auto& controlMap = audioProcessor.externalControlMap;
+    midiLearnButton.setToggleState (controlMap.isLearning(), juce::dontSendNotification);
+    midiLearnStatusLabel.setVisible (controlMap.isLearning());
+    midiLearnStatusLabel.setText (controlMap.getPendingLearnParamID().isEmpty()
+                                      ? "MIDI Learn: click a control to bind"
+                                      : "MIDI Learn: move a control on your hardware to bind " + controlMap.getPendingLearnParamID(),
+                                  juce::dontSendNotification);
+    automationRecordButton.setToggleState (audioProcessor.automation.isRecording(), juce::dontSendNotification);
 
     endTapGestureWhenIdle (juce::Time::getMillisecondCounter());
 }

@@ -8,6 +8,15 @@
 #include "ui/ArcValueBubble.h"
 #include "ui/AutomationChanceRingSlider.h"
 #include "ui/CircularHitTestSlider.h"
+#include "ui/FolderTabButton.h"
+#include "ui/AutomationRecordButton.h"
+#include "ui/MeasureCounterDisplay.h"
+#include "ui/MetronomeIconButton.h"
+#include "ui/PartReadoutLabel.h"
+#include "ui/RecordIconButton.h"
+#include "ui/RightClickTextButton.h"
+#include "ui/SquareCheckboxButton.h"
+#include "ui/WordmarkImageButton.h"
 #include "ui/OrvoLookAndFeel.h"
 #include "ui/VelocityInnerKnobSlider.h"
 #include "ui/VelocityRangeKnob.h"
@@ -15,6 +24,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -210,6 +220,10 @@ public:
     std::function<void()> showLibraryPrompt;
     void libraryPromptClosed (bool chooseLocation);
 
+    /** Shows a warning with one "OK" button and returns at once. Replaceable, so that a caller
+        without a user can read what would have been said. */
+    std::function<void (const juce::String& title, const juce::String& message)> showWarning;
+
     /** The tool windows the editor tracks, one at most of each kind. */
     enum class ToolWindow { loudness, checkTemplate, oscMapping, ccMappings, states, arrangementGrid };
     juce::Component::SafePointer<juce::DialogWindow>& toolWindow (ToolWindow kind);
@@ -221,6 +235,29 @@ public:
     void nudgeParameter (float amount);
 
     TopLevelTab getCurrentTopLevelTab() const noexcept { return currentTopLevelTab; }
+    bool isArrangeViewShown() const noexcept { return arrangeViewShown; }
+
+    //==============================================================================
+    // The header and the pages.
+
+    /** Lights the top-level tab of the shown page and shows that page. */
+    void updateTopLevelTab();
+    /** Shows the section tabs of the shown page with the chosen one lit, and the controls of the
+        chosen section; hides every other page's controls. Never changes a parameter. */
+    void updateGenerativePanel();
+    /** Shows the live template's name in the header. */
+    void updateGenerativeTemplateLabel();
+    /** Shows which part is selected in the part readout. */
+    void updateGenerativePartLabel();
+    /** Shows what the selected part plays under the part readout. */
+    void updateInstrumentLabel();
+    /** Follows a change of the parts made outside the editor (an undo or redo, a reorder): the
+        page of the selected part's kind, its labels and the Master FX switch. The Arrange view
+        stays as it was. */
+    void refreshStructure();
+    /** Sets the metronome button's flash from the metronome's count: brightest on each beat,
+        white on the first beat of the bar, dark while the tempo blink is off. */
+    void updateMetronomeBlink();
 
     /** Loads a template file as the current template; a file that cannot be read leaves the
         template as it was and says why in an alert. */
@@ -254,6 +291,20 @@ public:
 
 private:
     friend struct EditorAccess; // the window tests reach the controls through it
+    friend struct HeaderAccess;
+
+    void buildHeaderControls();
+    void buildPartStrip();
+    void buildTabs();
+    void playStopClicked();
+    void showTempoBlinkMenu();
+    void midiLearnClicked();
+    void scaleChosen();
+    void meterChosen();
+    void masterFxClicked();
+    void selectNeighbourPart (int step);
+    void layoutHeaderRow (juce::Rectangle<int> header);
+    void warn (const juce::String& title, const juce::String& message);
 
     void bindSlider (juce::Slider& slider, const juce::String& parameterId,
                      std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
@@ -265,9 +316,7 @@ private:
     void buildControls();
     void buildPartControls();
     const GenerativeTemplate& partList() const;
-    void showPageForSelectedPart();
     void refresh();
-    void updatePageVisibility();
     void updateRunNoteLengthLock();
     juce::Label& noticeLabelFor (TopLevelTab tab);
     void storeLibraryPromptedFlag();
@@ -302,6 +351,47 @@ private:
     OrvoSamplerAudioProcessor& audioProcessor;
 
     //==============================================================================
+    // Header: menus, transport, metronome, measure and MIDI learn.
+    juce::ImageButton productButton;
+    juce::TextButton templateButton { juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x92\xbe")) };
+    juce::TextButton instrumentButton { juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb8")) };
+    juce::TextButton settingsButton { juce::String (juce::CharPointer_UTF8 ("\xe2\x9a\x99\xef\xb8\x8f")) };
+    WordmarkImageButton playStopButton { "Generative Engine" };
+    MetronomeIconButton metronomeButton;
+    MeasureCounterDisplay measureCounter;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> metronomeAttachment;
+    juce::TextButton midiLearnButton { "CC" };
+    juce::Label midiLearnStatusLabel;
+
+    // Recording.
+    juce::ComboBox recordFormatBox;
+    juce::Label preFxCaption { {}, "Pre FX" };
+    SquareCheckboxButton preFxBox { "Pre FX" };
+    RecordIconButton recordButton;
+    juce::File pendingRecordingFile;
+    std::unique_ptr<juce::FileChooser> recordingChooser;
+    AutomationRecordButton automationRecordButton;
+
+    // Template name, Master FX, key, scale and meter.
+    juce::Label templateNameLabel;
+    juce::TextButton masterFxButton { "Master FX" };
+    juce::ComboBox keyRootBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> keyRootAttachment;
+    juce::ComboBox keyModeBox;
+    juce::ComboBox meterBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> meterAttachment;
+
+    // The selected part's strip.
+    juce::TextButton previousPartButton { "<" }, nextPartButton { ">" };
+    PartReadoutLabel partReadout;
+    juce::Label instrumentLabel, midiFileLabel;
+    juce::String lastMidiReplaceFolder;
+    RightClickTextButton soloButton { "Solo" }, muteButton { "Mute" };
+    juce::TextButton addPartButton { "+ Part" }, removePartButton { "- Part" };
+    juce::ComboBox clockDivBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> clockDivAttachment;
+
+    //==============================================================================
     // Envelope, filter, master and tempo knobs around the master gain knob.
     // Attack and Release share the outer ring, Decay and Sustain the inner one; the right-hand
     // arcs run anticlockwise so that every value rises upwards.
@@ -319,12 +409,17 @@ private:
     juce::TextButton gainDownButton { "-dB" }, gainUpButton { "+dB" };
     KnobControl glideKnob, tempoKnob;
 
-    // Page state.
+    // Section tabs and the page state.
+    std::array<juce::TextButton, 5> generativeSubTabs { juce::TextButton { "Performance" }, juce::TextButton { "Runs" },
+                                                        juce::TextButton { "Chords" }, juce::TextButton { "Look Ahead" },
+                                                        juce::TextButton { "Rules" } };
     int generativeSubTab = 0;
     TopLevelTab currentTopLevelTab = TopLevelTab::Generative;
     int drumSubTab = 0;
+    std::array<juce::TextButton, 2> drumSubTabs { juce::TextButton { "Pattern" }, juce::TextButton { "Mix" } };
     bool arrangeViewShown = false;
     int midiSubTab = 0;
+    std::array<juce::TextButton, 2> midiSubTabs { juce::TextButton { "Performance" }, juce::TextButton { "Melody" } };
 
     // What a page without a part of its kind says.
     juce::Label midiNoticeLabel { {}, "No MIDI parts yet - use + Part to add one" };
@@ -345,6 +440,9 @@ private:
     juce::TextButton randomLengthToggle;
     juce::Label randomLengthCaption { {}, "Random Length" };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> randomLengthAttachment;
+
+    // Top-level tabs.
+    FolderTabButton generativeTab { "Generative" }, midiTab { "MIDI" }, arrangeTab { "Arrange" }, drumsTab { "Drums" };
 
     // Choosers and the state of the MIDI file import.
     std::unique_ptr<juce::FileChooser> fileChooser;
@@ -373,6 +471,11 @@ private:
     AutomationKnobAnimationTimer animationTimer { *this };
     LibraryPromptTimer libraryPromptTimer { *this };
     OrvoLookAndFeel lookAndFeel;
+
+    // What resized() leaves for paint(): the header and body bands and the header's five
+    // dividers (none drawn at 0 or less).
+    juce::Rectangle<int> headerBounds, bodyBounds;
+    std::array<float, 5> headerDividerX {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoSamplerAudioProcessorEditor)
 };

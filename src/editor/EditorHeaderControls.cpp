@@ -1,0 +1,633 @@
+// The header's global controls, the selected part's strip and the page tabs: how the editor builds
+// them and what their clicks do.
+#include "editor/OrvoSamplerAudioProcessorEditor.h"
+
+#include "base/OrvoLibrary.h"
+#include "model/ModelNames.h"
+#include "processor/ParamIDs.h"
+#include "processor/PartParameterTables.h"
+
+namespace
+{
+/** The Scale box's list: headed groups of modes, each item's ID being its mode index + 1, so the
+    IDs follow the modes' own order rather than the list's. */
+struct ScaleGroup
+{
+    const char* heading;
+    std::vector<std::pair<const char*, int>> items;
+};
+
+const std::vector<ScaleGroup>& scaleGroups()
+{
+    static const std::vector<ScaleGroup> groups {
+        { "Standard Western Keys", { { "Major (Ionian)", 1 }, { "Natural Minor (Aeolian)", 2 }, { "Harmonic Minor", 8 },
+                                     { "Melodic Minor", 9 } } },
+        { "Seven Diatonic Modes", { { "Dorian (Minor w/ #6)", 3 }, { "Phrygian (Minor w/ b2)", 4 }, { "Lydian (Major w/ #4)", 5 },
+                                    { "Mixolydian (Major w/ b7)", 6 }, { "Locrian (Dim. w/ b2 & b5)", 7 } } },
+        { "Common Advanced Modes", { { "Dorian b2 (Melodic Minor)", 10 }, { "Lydian Dominant (Melodic Minor)", 11 },
+                                     { "Altered Scale (Super Locrian)", 12 }, { "Phrygian Dominant (Harmonic Minor)", 13 },
+                                     { "Double Harmonic (Byzantine)", 14 } } },
+        { "Melodic Minor Modes", { { "Lydian Augmented (Melodic Minor)", 15 }, { "Mixolydian b6 (Melodic Minor)", 16 },
+                                   { "Half-Diminished (Melodic Minor)", 17 } } },
+        { "Harmonic Minor Modes", { { "Locrian Natural 6 (Harmonic Minor)", 18 }, { "Ionian Augmented (Harmonic Minor)", 19 },
+                                    { "Ukrainian Dorian (Harmonic Minor)", 20 }, { "Lydian Sharp 2 (Harmonic Minor)", 21 },
+                                    { "Ultra Locrian (Harmonic Minor)", 22 } } },
+        { "Pentatonic & Blues", { { "Major Pentatonic", 28 }, { "Minor Pentatonic", 29 }, { "Blues Scale", 30 } } },
+        { "Symmetric Scales", { { "Whole Tone", 25 }, { "Whole-Half Diminished", 26 }, { "Half-Whole Diminished", 27 } } },
+        { "World & Exotic Scales", { { "Harmonic Major", 23 }, { "Hungarian Minor (Gypsy)", 24 }, { "Hirajoshi (Japanese)", 31 },
+                                     { "In Sen (Japanese)", 32 } } },
+    };
+    return groups;
+}
+
+juce::String meterName (int index)
+{
+    const auto& meter = PartParameterTables::meterOptions[index];
+    return juce::String (meter.numerator) + "/" + juce::String (meter.denominator);
+}
+
+/** The beats of a meter that a key/scale change may sit on: eighth-note meters count their
+    dotted or uneven pulses, so 5/8 has 2 and 7/8 has 3. */
+int beatsOfMeter (int index)
+{
+    const auto& meter = PartParameterTables::meterOptions[index];
+    return juce::jmax (1, (int) std::floor (meter.numerator * (4.0 / meter.denominator)));
+}
+
+/** No picture ships with the application, so the header's product marks are drawn once as text. */
+juce::Image lettering (const juce::String& text, int width, int height, float fontHeight)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    g.setColour (OrvoLookAndFeel::textLight);
+    g.setFont (juce::Font (fontHeight, juce::Font::bold));
+    g.drawFittedText (text, image.getBounds(), juce::Justification::centred, 1);
+    return image;
+}
+
+void setButtonColours (juce::Button& button, juce::Colour onColour, bool togglesOnClick)
+{
+    button.setClickingTogglesState (togglesOnClick);
+    button.setColour (juce::TextButton::buttonOnColourId, onColour);
+}
+} // namespace
+
+//==============================================================================
+// Building.
+
+void OrvoSamplerAudioProcessorEditor::buildHeaderControls()
+{
+    const auto mark = lettering ("ORVO", 104, 90, 34.0f);
+    productButton.setImages (false, true, true, mark, 1.0f, {}, mark, 1.0f, {}, mark, 0.7f, {});
+    if (OrvoLibrary::isConfigured())
+        productButton.setTooltip (OrvoLibrary::getRootFolder().getFullPathName());
+    addAndMakeVisible (productButton);
+
+    templateButton.setTooltip ("Templates: start a new template, open or save one, or reset the current one.");
+    instrumentButton.setTooltip ("Instrument: load an instrument onto the selected part, import samples with Auto-Map, or unload it.");
+    settingsButton.setTooltip ("Settings: undo and redo, audio and MIDI setup, MIDI CC mappings, skins and this help.");
+    for (auto* button : { &templateButton, &instrumentButton, &settingsButton })
+        addAndMakeVisible (*button);
+
+    playStopButton.image = lettering ("ORVO  Generative Engine", 370, 90, 40.0f);
+    playStopButton.setTooltip ("Generative Engine");
+    setButtonColours (playStopButton, OrvoLookAndFeel::accentBlue, true);
+    playStopButton.onClick = [this] { playStopClicked(); };
+    addAndMakeVisible (playStopButton);
+
+    setButtonColours (metronomeButton, OrvoLookAndFeel::accentBlue, true);
+    metronomeButton.setTooltip ("Metronome (right-click for the tempo blink)");
+    metronomeButton.onRightClick = [this] (const juce::MouseEvent&) { showTempoBlinkMenu(); };
+    addAndMakeVisible (metronomeButton);
+    metronomeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        audioProcessor.parameters, ParamIDs::metronomeEnabled, metronomeButton);
+    metronomeButton.setComponentID (ParamIDs::metronomeEnabled);
+    controlParameterIds[&metronomeButton] = ParamIDs::metronomeEnabled;
+
+    measureCounter.setTooltip ("Measure: where the music is, counting up from 1 (the same numbers Arrange and the Key/Scale "
+                               "Arrangement use). L01, L02... shows how many times the Key/Scale Arrangement has looped back");
+    addAndMakeVisible (measureCounter);
+
+    setButtonColours (midiLearnButton, OrvoLookAndFeel::accentBlue, true);
+    midiLearnButton.setTooltip ("MIDI Learn - click a control, then move it on your hardware to bind it");
+    midiLearnButton.onClick = [this] { midiLearnClicked(); };
+    addAndMakeVisible (midiLearnButton);
+
+    midiLearnStatusLabel.setColour (juce::Label::textColourId, juce::Colours::white);
+    midiLearnStatusLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xcc000000));
+    midiLearnStatusLabel.setFont (juce::Font (13.0f, juce::Font::bold));
+    midiLearnStatusLabel.setJustificationType (juce::Justification::centred);
+    addChildComponent (midiLearnStatusLabel);
+
+    recordFormatBox.addItemList ({ "WAV", "AIFF", "FLAC", "OGG" }, 1);
+    recordFormatBox.setSelectedId (1, juce::dontSendNotification);
+    recordFormatBox.setTooltip ("Recording format: the type of audio file that recordings are saved as.");
+    addAndMakeVisible (recordFormatBox);
+
+    preFxCaption.setFont (juce::Font (10.0f, juce::Font::bold));
+    preFxCaption.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (preFxCaption);
+    preFxBox.setClickingTogglesState (true);
+    preFxBox.setTooltip ("On: record the dry signal before Reverb/Delay/Modulation. Off: record the final mix.");
+    addAndMakeVisible (preFxBox);
+
+    recordButton.setClickingTogglesState (false);
+    recordButton.setTooltip ("Record");
+    addAndMakeVisible (recordButton);
+
+    automationRecordButton.setClickingTogglesState (false);
+    automationRecordButton.setTooltip ("Record Automation - move Cutoff, Resonance, Volume or Pan while this is on "
+                                       "(right-click a knob to edit its lane)");
+    automationRecordButton.onClick = [this]
+    {
+        auto& automation = audioProcessor.automation;
+        if (automation.isRecording())
+            automation.stopAutomationRecording();
+        else
+            automation.startAutomationRecording();
+        automationRecordButton.setToggleState (automation.isRecording(), juce::dontSendNotification);
+    };
+    addAndMakeVisible (automationRecordButton);
+
+    // The key root, scale and meter of the template.
+    addCombo (keyRootBox, ParamIDs::generativeKeyRoot, keyRootAttachment, juce::StringArray (pitchClassNames, numPitchClasses));
+    keyRootBox.setTooltip ("Key: the root note the generative engine builds its scales from.");
+
+    for (const auto& group : scaleGroups())
+    {
+        keyModeBox.addSectionHeading (group.heading);
+        for (const auto& [name, id] : group.items)
+            keyModeBox.addItem (name, id);
+    }
+    keyModeBox.setSelectedId ((int) audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeKeyMode) + 1,
+                              juce::dontSendNotification);
+    keyModeBox.setTooltip ("Scale: the scale or mode the generative engine plays in, such as Major, Minor or Dorian.");
+    keyModeBox.onChange = [this] { scaleChosen(); };
+    addAndMakeVisible (keyModeBox);
+
+    juce::StringArray meters;
+    for (int i = 0; i < PartParameterTables::numMeters; ++i)
+        meters.add (meterName (i));
+    addCombo (meterBox, ParamIDs::generativeMeter, meterAttachment, meters);
+    meterBox.setTooltip ("Meter - sets the generative engine's own rhythm and the metronome's click");
+    meterBox.onChange = [this] { meterChosen(); };
+
+    templateNameLabel.setFont (juce::Font (15.0f, juce::Font::italic));
+    templateNameLabel.setJustificationType (juce::Justification::centred);
+    templateNameLabel.setColour (juce::Label::textColourId, OrvoLookAndFeel::textLight);
+    templateNameLabel.setColour (juce::Label::outlineColourId, OrvoLookAndFeel::trackColour);
+    addAndMakeVisible (templateNameLabel);
+    updateGenerativeTemplateLabel();
+
+    setButtonColours (masterFxButton, OrvoLookAndFeel::accentBlue, false);
+    masterFxButton.getProperties().set ("skinStyle", "button");
+    masterFxButton.setToggleState (audioProcessor.parameterMirror.isMasterFxMode(), juce::dontSendNotification);
+    masterFxButton.setTooltip ("Master FX: edit one shared Reverb, Delay and Modulation for all parts, instead of each part's own.");
+    masterFxButton.onClick = [this] { masterFxClicked(); };
+    addAndMakeVisible (masterFxButton);
+}
+
+void OrvoSamplerAudioProcessorEditor::buildPartStrip()
+{
+    for (auto* button : std::initializer_list<juce::Button*> { &previousPartButton, &nextPartButton, &soloButton, &muteButton,
+                                                               &addPartButton, &removePartButton })
+    {
+        button->getProperties().set ("skinStyle", "button");
+        addAndMakeVisible (*button);
+    }
+    previousPartButton.onClick = [this] { selectNeighbourPart (-1); };
+    nextPartButton.onClick = [this] { selectNeighbourPart (1); };
+    soloButton.setColour (juce::TextButton::buttonOnColourId, OrvoLookAndFeel::accentYellow);
+    muteButton.setColour (juce::TextButton::buttonOnColourId, OrvoLookAndFeel::accentPink);
+
+    partReadout.setFont (juce::Font (14.0f, juce::Font::bold));
+    partReadout.setJustificationType (juce::Justification::centred);
+    partReadout.setColour (juce::Label::textColourId, OrvoLookAndFeel::textDim);
+    partReadout.setBorderSize ({ 0, 12, 0, 32 });
+    addAndMakeVisible (partReadout);
+
+    // The editor's own mouse handlers see presses on every control.
+    addMouseListener (this, true);
+
+    for (auto* label : { &instrumentLabel, &midiFileLabel })
+    {
+        label->setFont (juce::Font (13.0f, juce::Font::italic));
+        label->setJustificationType (juce::Justification::centred);
+        label->setColour (juce::Label::textColourId, OrvoLookAndFeel::textDim);
+        addAndMakeVisible (*label);
+    }
+
+    addCombo (clockDivBox, ParamIDs::generativeClockDiv, clockDivAttachment, { "/4", "/2 (Cut Time)", "x1", "x2", "x4" });
+    clockDivBox.setTooltip ("Clock Div: this part's speed against the beat. x1 is normal, /2 is half speed, x2 is double.");
+}
+
+void OrvoSamplerAudioProcessorEditor::buildTabs()
+{
+    const std::pair<FolderTabButton*, const char*> topTabs[] {
+        { &generativeTab, "Generative: parts that choose their own notes from the rules you set." },
+        { &midiTab, "MIDI: parts that play back a melody imported from a MIDI file." },
+        { &drumsTab, "Drums: a step-sequencer part that plays a looping drum pattern, one drum per row." },
+        { &arrangeTab, "Arrange: decide when this part comes in, how long it plays and when it rests." },
+    };
+    for (auto [tab, tip] : topTabs)
+    {
+        setButtonColours (*tab, OrvoLookAndFeel::accentAmber, false);
+        tab->setTooltip (tip);
+        addAndMakeVisible (*tab);
+    }
+
+    const auto showPartPage = [this] (TopLevelTab page)
+    {
+        arrangeViewShown = false;
+        currentTopLevelTab = page;
+        updateTopLevelTab();
+    };
+    generativeTab.onClick = [showPartPage] { showPartPage (TopLevelTab::Generative); };
+    midiTab.onClick = [showPartPage] { showPartPage (TopLevelTab::MIDI); };
+    drumsTab.onClick = [showPartPage] { showPartPage (TopLevelTab::Drum); };
+    arrangeTab.onClick = [this]
+    {
+        arrangeViewShown = true;
+        updateTopLevelTab();
+    };
+
+    const auto addSections = [this] (auto& tabs, int& chosen, std::initializer_list<const char*> tips, bool visible)
+    {
+        auto tip = tips.begin();
+        for (int i = 0; i < (int) tabs.size(); ++i, ++tip)
+        {
+            auto& tab = tabs[(size_t) i];
+            setButtonColours (tab, OrvoLookAndFeel::accentAmber, false);
+            tab.getProperties().set ("skinStyle", "tab");
+            tab.setTooltip (*tip);
+            tab.onClick = [this, &chosen, i]
+            {
+                chosen = i;
+                updateGenerativePanel();
+            };
+            if (visible)
+                addAndMakeVisible (tab);
+            else
+                addChildComponent (tab);
+        }
+    };
+    addSections (generativeSubTabs, generativeSubTab,
+                 { "Performance: this part's feel and mix: rests, articulation, volume, pan and velocity.",
+                   "Runs: quick bursts of stepwise notes: how often, how long and how varied.",
+                   "Chords: play chords instead of single notes, and how they are built and struck.",
+                   "Look Ahead: make this part follow another part's notes.",
+                   "Rules: edit the weighted tables this part chooses its notes and note lengths from." }, true);
+    addSections (midiSubTabs, midiSubTab,
+                 { "Performance: this imported melody's mix and how often it plays.",
+                   "Melody: how the imported MIDI file is turned into this part's melody." }, true);
+    addSections (drumSubTabs, drumSubTab,
+                 { "Pattern: the step grid. Click steps on and off, right-click for velocity and chance, E for a Euclidean rhythm.",
+                   "Mix: this drum part's rest chance, timing looseness, volume, pan and velocity range." }, false);
+}
+
+//==============================================================================
+// Actions.
+
+void OrvoSamplerAudioProcessorEditor::playStopClicked()
+{
+    const bool play = playStopButton.getToggleState();
+    auto& transport = audioProcessor.transport;
+
+    if (play == transport.isPlaying())
+        return;
+
+    // Every start begins again from the first measure; a stop releases the notes and cuts what
+    // still sounds three seconds later.
+    if (play)
+        transport.requestStart();
+    else
+        transport.requestStop();
+}
+
+void OrvoSamplerAudioProcessorEditor::showTempoBlinkMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "Blink to tempo", true, audioProcessor.transport.isTempoBlinkOn());
+
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&metronomeButton), [safeThis] (int result)
+    {
+        if (safeThis != nullptr && result == 1)
+        {
+            auto& transport = safeThis->audioProcessor.transport;
+            transport.setTempoBlink (! transport.isTempoBlinkOn());
+        }
+    });
+}
+
+void OrvoSamplerAudioProcessorEditor::midiLearnClicked()
+{
+    // Switching learning off also forgets the control picked for it.
+    audioProcessor.externalControlMap.setLearning (midiLearnButton.getToggleState());
+}
+
+void OrvoSamplerAudioProcessorEditor::scaleChosen()
+{
+    auto* parameter = audioProcessor.parameters.getParameter (ParamIDs::generativeKeyMode);
+    const int newMode = keyModeBox.getSelectedId() - 1;
+    if (parameter == nullptr || newMode < 0)
+        return;
+
+    const int currentMode = (int) audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeKeyMode);
+    auto& history = audioProcessor.undoHistory;
+    const auto stepName = parameter->getName (64);
+
+    // The flags and the mode form one step, so that one undo puts both back.
+    history.beginTransaction (stepName);
+
+    if (newMode != currentMode)
+    {
+        // Imported melodies were written in the old scale: from now on they follow the new one.
+        std::vector<size_t> switchedOn;
+        audioProcessor.liveTemplate.editLiveTemplate ([&switchedOn] (GenerativeTemplate& t)
+        {
+            for (size_t i = 0; i < t.parts.size(); ++i)
+            {
+                auto& part = t.parts[i];
+                if (part.kind == GenerativePart::MidiImport && ! part.midiSnapToScale)
+                {
+                    part.midiSnapToScale = true;
+                    switchedOn.push_back (i);
+                }
+            }
+        });
+
+        const auto showSelectedMidiPart = [this]
+        {
+            const auto& live = partList();
+            if (! live.parts.empty())
+            {
+                const int index = juce::jlimit (0, (int) live.parts.size() - 1, audioProcessor.parameterMirror.getSelectedPartIndex());
+                if (live.parts[(size_t) index].kind == GenerativePart::MidiImport)
+                    audioProcessor.parameterMirror.loadSelectedPartIntoParameters();
+            }
+        };
+        showSelectedMidiPart();
+
+        if (! switchedOn.empty())
+        {
+            const auto setFlags = [this, switchedOn, showSelectedMidiPart] (bool on)
+            {
+                audioProcessor.liveTemplate.editLiveTemplate ([&switchedOn, on] (GenerativeTemplate& t)
+                {
+                    for (auto i : switchedOn)
+                        if (i < t.parts.size())
+                            t.parts[i].midiSnapToScale = on;
+                });
+                showSelectedMidiPart();
+            };
+            history.pushCustomAction (stepName, [setFlags] { setFlags (false); }, [setFlags] { setFlags (true); });
+        }
+    }
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) newMode));
+    parameter->endChangeGesture();
+
+    history.endTransaction();
+}
+
+void OrvoSamplerAudioProcessorEditor::meterChosen()
+{
+    const int id = meterBox.getSelectedId();
+    if (id < 1 || id > PartParameterTables::numMeters)
+        return;
+
+    // A key/scale change placed on a beat the new meter does not have would never be reached.
+    const double limit = beatsOfMeter (id - 1) + 0.000001;
+    bool changeFallsOff = false;
+    int templateMeter = PartParameterTables::commonTimeIndex;
+    audioProcessor.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
+    {
+        for (const auto& change : t.keyScalePlan.keyScaleChanges)
+            changeFallsOff = changeFallsOff || change.beat > limit;
+        templateMeter = PartParameterTables::meterIndex (t.meterNumerator, t.meterDenominator);
+    });
+
+    if (! changeFallsOff)
+        return;
+
+    meterBox.setSelectedId (templateMeter + 1, juce::dontSendNotification);
+    if (auto* parameter = audioProcessor.parameters.getParameter (ParamIDs::generativeMeter))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) templateMeter));
+
+    warn ("Can't change the meter",
+          meterName (id - 1) + " doesn't have as many beats as a Key/Scale Arrangement change already uses. "
+                               "Move or remove that change on the Arrange tab first, or pick a different meter.");
+}
+
+void OrvoSamplerAudioProcessorEditor::masterFxClicked()
+{
+    auto& mirror = audioProcessor.parameterMirror;
+    mirror.setMasterFxMode (! mirror.isMasterFxMode());
+    mirror.loadSelectedPartIntoParameters();
+    masterFxButton.setToggleState (mirror.isMasterFxMode(), juce::dontSendNotification);
+}
+
+void OrvoSamplerAudioProcessorEditor::selectNeighbourPart (int step)
+{
+    const int count = (int) partList().parts.size();
+    if (count == 0)
+        return;
+
+    const int index = audioProcessor.parameterMirror.getSelectedPartIndex() + step;
+    if (index >= 0 && index < count)
+    {
+        audioProcessor.parameterMirror.selectGenerativePartAndLoad (index);
+        refreshStructure();
+    }
+}
+
+void OrvoSamplerAudioProcessorEditor::warn (const juce::String& title, const juce::String& message)
+{
+    if (showWarning != nullptr)
+    {
+        showWarning (title, message);
+        return;
+    }
+
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (title)
+                                      .withMessage (message)
+                                      .withButton ("OK")
+                                      .withAssociatedComponent (this),
+                                  nullptr);
+}
+
+//==============================================================================
+// What the header shows.
+
+void OrvoSamplerAudioProcessorEditor::refreshStructure()
+{
+    const auto& live = partList();
+    if (! live.parts.empty())
+    {
+        const int index = juce::jlimit (0, (int) live.parts.size() - 1, audioProcessor.parameterMirror.getSelectedPartIndex());
+        switch (live.parts[(size_t) index].kind)
+        {
+            case GenerativePart::MidiImport: currentTopLevelTab = TopLevelTab::MIDI; break;
+            case GenerativePart::Drum:       currentTopLevelTab = TopLevelTab::Drum; break;
+            default:                         currentTopLevelTab = TopLevelTab::Generative; break;
+        }
+    }
+
+    updateTopLevelTab();
+    updateInstrumentLabel();
+    masterFxButton.setToggleState (audioProcessor.parameterMirror.isMasterFxMode(), juce::dontSendNotification);
+    repaint();
+}
+
+void OrvoSamplerAudioProcessorEditor::updateTopLevelTab()
+{
+    generativeTab.setToggleState (! arrangeViewShown && currentTopLevelTab == TopLevelTab::Generative, juce::dontSendNotification);
+    midiTab.setToggleState (! arrangeViewShown && currentTopLevelTab == TopLevelTab::MIDI, juce::dontSendNotification);
+    drumsTab.setToggleState (! arrangeViewShown && currentTopLevelTab == TopLevelTab::Drum, juce::dontSendNotification);
+    arrangeTab.setToggleState (arrangeViewShown, juce::dontSendNotification);
+    updateGenerativePartLabel();
+    updateGenerativePanel();
+}
+
+void OrvoSamplerAudioProcessorEditor::updateGenerativeTemplateLabel()
+{
+    juce::String name;
+    audioProcessor.liveTemplate.readLiveTemplate ([&name] (const GenerativeTemplate& t) { name = t.name; });
+    if (name.isEmpty())
+        name = juce::File (audioProcessor.liveTemplate.getCurrentTemplateFile()).getFileNameWithoutExtension();
+    templateNameLabel.setText (name.isNotEmpty() ? name : "Untitled Template", juce::dontSendNotification);
+}
+
+void OrvoSamplerAudioProcessorEditor::updateGenerativePartLabel()
+{
+    const auto& live = partList();
+    if (live.parts.empty())
+    {
+        partReadout.setText ("No parts", juce::dontSendNotification);
+        return;
+    }
+
+    const int index = juce::jlimit (0, (int) live.parts.size() - 1, audioProcessor.parameterMirror.getSelectedPartIndex());
+    partReadout.setText (juce::String (index + 1) + ". " + live.parts[(size_t) index].name, juce::dontSendNotification);
+}
+
+void OrvoSamplerAudioProcessorEditor::updateInstrumentLabel()
+{
+    const auto& live = partList();
+    if (live.parts.empty())
+    {
+        instrumentLabel.setText ({}, juce::dontSendNotification);
+        midiFileLabel.setText ({}, juce::dontSendNotification);
+        return;
+    }
+
+    const int index = juce::jlimit (0, (int) live.parts.size() - 1, audioProcessor.parameterMirror.getSelectedPartIndex());
+    const auto& part = live.parts[(size_t) index];
+    const auto file = audioProcessor.liveTemplate.getChannelInstrumentFile (part.midiChannel);
+    instrumentLabel.setText (file.isNotEmpty() ? juce::File (file).getFileNameWithoutExtension() : "No instrument loaded",
+                             juce::dontSendNotification);
+    midiFileLabel.setText (part.importedMidi != juce::File() ? "MIDI File: " + part.importedMidi.getFileName() : "No MIDI file loaded",
+                           juce::dontSendNotification);
+}
+
+void OrvoSamplerAudioProcessorEditor::updateMetronomeBlink()
+{
+    float level = 0.0f;
+    bool downbeat = false;
+
+    if (audioProcessor.transport.isTempoBlinkOn())
+    {
+        const auto& metronome = audioProcessor.output.getMetronome();
+        const auto samplesPerBeat = metronome.samplesPerBeat;
+        if (samplesPerBeat < 1)
+            return;
+
+        const auto position = metronome.position;
+        const auto beat = position / samplesPerBeat;
+        const double phase = (double) (position % samplesPerBeat) / (double) samplesPerBeat;
+        const int beatsPerBar = metronome.beatsPerBar >= 2 ? metronome.beatsPerBar : 1;
+        downbeat = beat % beatsPerBar == 0;
+
+        // Quantised, so that the 33 ms ticks within one step repaint nothing.
+        const double decay = juce::jlimit (0.0, 1.0, std::pow (1.0 - phase, 3.0));
+        level = (float) std::round (decay * 24.0) / 24.0f;
+    }
+
+    if (juce::approximatelyEqual (level, metronomeButton.blinkLevel) && downbeat == metronomeButton.blinkOnDownbeat)
+        return;
+
+    metronomeButton.blinkLevel = level;
+    metronomeButton.blinkOnDownbeat = downbeat;
+    metronomeButton.repaint();
+}
+
+//==============================================================================
+// The header row: fixed slots with five flexible gaps that share the spare width, each gap
+// holding a divider.
+
+void OrvoSamplerAudioProcessorEditor::layoutHeaderRow (juce::Rectangle<int> header)
+{
+    const juce::Font itemFont (16.0f);
+    int scaleWidth = 120;
+    for (int i = 0; i < keyModeBox.getNumItems(); ++i)
+        scaleWidth = juce::jmax (scaleWidth, juce::roundToInt (itemFont.getStringWidthFloat (keyModeBox.getItemText (i))) + 44);
+
+    constexpr int fixedWidths = 799;
+    const int spare = juce::jmax (0, header.getWidth() - fixedWidths - scaleWidth);
+    int flexibleGapsUsed = 0;
+    int x = header.getX();
+    const int top = header.getY();
+    const int height = header.getHeight();
+
+    const auto slot = [&] (int width)
+    {
+        const int taken = juce::jmin (width, juce::jmax (0, header.getRight() - x));
+        const int start = x;
+        x += taken;
+        return juce::Rectangle<int> (start, top, taken, height);
+    };
+    const auto flexibleGap = [&]
+    {
+        const int width = spare / 5 + (flexibleGapsUsed < spare % 5 ? 1 : 0);
+        const auto gap = slot (width);
+        headerDividerX[(size_t) flexibleGapsUsed++] = (float) gap.getX() + (float) gap.getWidth() * 0.5f;
+    };
+    const auto tall = [&] (juce::Rectangle<int> s) { return s.withTrimmedTop (15).withTrimmedBottom (15); };
+    const auto boxRow = [&] (juce::Rectangle<int> s) { return s.withY (top + (height - 22) / 2).withHeight (22); };
+    const auto recordSize = [&] (juce::Rectangle<int> s) { return s.withTrimmedTop (18).withTrimmedBottom (18); };
+
+    productButton.setBounds (tall (slot (52)));
+    slot (6);
+    templateButton.setBounds (tall (slot (52)));
+    slot (6);
+    instrumentButton.setBounds (tall (slot (52)));
+    flexibleGap();
+    keyRootBox.setBounds (boxRow (slot (70)));
+    slot (8);
+    keyModeBox.setBounds (boxRow (slot (scaleWidth)));
+    slot (8);
+    meterBox.setBounds (boxRow (slot (70)));
+    slot (8);
+    metronomeButton.setBounds (tall (slot (52)));
+    slot (8);
+    measureCounter.setBounds (slot (92).withTrimmedTop (12).withTrimmedBottom (12));
+    flexibleGap();
+    automationRecordButton.setBounds (recordSize (slot (36)));
+    flexibleGap();
+    midiLearnButton.setBounds (tall (slot (52)));
+    flexibleGap();
+    recordButton.setBounds (recordSize (slot (36)));
+    slot (10);
+    const auto preFx = slot (44);
+    const int t = (height - 46) / 2;
+    preFxCaption.setBounds (preFx.getX(), top + t, 44, 16);
+    preFxBox.setBounds (preFx.getX() + 8, top + 18 + t, 28, 28);
+    slot (10);
+    recordFormatBox.setBounds (boxRow (slot (75)));
+    flexibleGap();
+    settingsButton.setBounds (tall (slot (52)));
+}

@@ -1,0 +1,279 @@
+// The header's global controls: transport, metronome blink, MIDI learn, scale and meter, Master FX
+// and the page tabs.
+#include "EditorFixture.h"
+
+#include "processor/ParamIDs.h"
+#include "processor/PartTestFixtures.h"
+
+using namespace orvo::test;
+
+/** The header's controls, for these tests only. */
+struct HeaderAccess
+{
+    static WordmarkImageButton& playStop (Editor& e)     { return e.playStopButton; }
+    static MetronomeIconButton& metronome (Editor& e)    { return e.metronomeButton; }
+    static juce::TextButton& midiLearn (Editor& e)       { return e.midiLearnButton; }
+    static juce::ComboBox& keyMode (Editor& e)           { return e.keyModeBox; }
+    static juce::ComboBox& meter (Editor& e)             { return e.meterBox; }
+    static juce::TextButton& masterFx (Editor& e)        { return e.masterFxButton; }
+    static juce::TextButton& generativeTab (Editor& e)   { return e.generativeTab; }
+    static juce::TextButton& midiTab (Editor& e)         { return e.midiTab; }
+    static juce::TextButton& arrangeTab (Editor& e)      { return e.arrangeTab; }
+    static juce::TextButton& runsTab (Editor& e)         { return e.generativeSubTabs[1]; }
+    static juce::Component& runChanceKnob (Editor& e)    { return e.runChanceKnob.slider; }
+    static juce::Component& enterAtKnob (Editor& e)      { return e.arrangeEnterKnob.slider; }
+    static juce::Component& midiNotice (Editor& e)       { return e.midiNoticeLabel; }
+};
+
+namespace
+{
+/** A click as the mouse gives it: toggles a toggling button, then runs its click handler. */
+void click (juce::Button& button)
+{
+    button.triggerClick();
+    runMessageLoopFor (30);
+}
+
+struct Warning
+{
+    juce::String title, message;
+};
+} // namespace
+
+class HeaderControlsTest : public EditorTest
+{
+protected:
+    std::vector<Warning> warnings;
+
+    void SetUp() override
+    {
+        editor->showWarning = [this] (const juce::String& title, const juce::String& message) { warnings.push_back ({ title, message }); };
+    }
+
+    void reopenEditor()
+    {
+        editor = openEditor();
+        SetUp();
+    }
+
+    void placeKeyScaleChangeAtBeat (double beat)
+    {
+        GenerativeTemplate::KeyScalePlan plan;
+        GenerativeTemplate::KeyScaleChange change;
+        change.measure = 2;
+        change.beat = beat;
+        plan.keyScaleChanges.push_back (change);
+        processor().liveTemplate.setKeyScaleChanges (plan);
+    }
+
+    bool snapToScale (size_t part) { return processor().liveTemplate.copyLiveTemplate().parts[part].midiSnapToScale; }
+};
+
+TEST_F (HeaderControlsTest, PlayAndStopDriveTheTransport)
+{
+    auto& transport = processor().transport;
+    auto& button = HeaderAccess::playStop (*editor);
+
+    click (button);
+    EXPECT_TRUE (transport.isPlaying());
+    EXPECT_TRUE (transport.isRestartPending()); // from the first measure
+    harness.renderBlock (512);
+    EXPECT_FALSE (transport.isRestartPending());
+
+    click (button);
+    EXPECT_FALSE (transport.isPlaying());
+    EXPECT_TRUE (transport.isReleasePending());
+    harness.renderBlock (512);
+    EXPECT_GT (transport.getStopCountdownSeconds(), 2.9);
+    EXPECT_LE (transport.getStopCountdownSeconds(), 3.0);
+
+    // A button already showing the transport's state asks nothing of it.
+    button.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (transport.isRestartPending());
+    EXPECT_FALSE (transport.isReleasePending());
+}
+
+TEST_F (HeaderControlsTest, MetronomeBlinkFollowsTheBeatAndTheTransport)
+{
+    auto& metronome = HeaderAccess::metronome (*editor);
+    const auto& count = processor().output.getMetronome();
+
+    // Half way through the second beat the flash has mostly faded, and it is not a downbeat.
+    harness.renderBlock (512);
+    ASSERT_GT (count.samplesPerBeat, 1000);
+    while (count.position < count.samplesPerBeat * 3 / 2)
+        harness.renderBlock (512);
+    editor->updateMetronomeBlink();
+    EXPECT_LT (metronome.blinkLevel, 0.2f);
+    EXPECT_GT (metronome.blinkLevel, 0.0f);
+    EXPECT_FALSE (metronome.blinkOnDownbeat);
+
+    // Starting playback brings the count back to the first beat of a bar: bright and white.
+    click (HeaderAccess::playStop (*editor));
+    harness.renderBlock (512);
+    editor->updateMetronomeBlink();
+    EXPECT_GT (metronome.blinkLevel, 0.9f);
+    EXPECT_TRUE (metronome.blinkOnDownbeat);
+
+    processor().transport.setTempoBlink (false);
+    editor->updateMetronomeBlink();
+    EXPECT_EQ (metronome.blinkLevel, 0.0f);
+    EXPECT_FALSE (metronome.blinkOnDownbeat);
+}
+
+TEST_F (HeaderControlsTest, MidiLearnButtonArmsAndDisarmsLearning)
+{
+    auto& map = processor().externalControlMap;
+
+    click (HeaderAccess::midiLearn (*editor));
+    EXPECT_TRUE (map.isLearning());
+    map.setPendingLearnParamID (ParamIDs::masterGain);
+
+    click (HeaderAccess::midiLearn (*editor));
+    EXPECT_FALSE (map.isLearning());
+    EXPECT_TRUE (map.getPendingLearnParamID().isEmpty());
+}
+
+TEST_F (HeaderControlsTest, MeterThatDropsAKeyScaleChangeIsRefused)
+{
+    // The meter's beats: 2/4 2, 3/4 3, 4/4 4, 5/8 2, 6/8 3, 7/8 3, 9/8 4.
+    struct Case
+    {
+        double changeBeat;
+        const char* meter;
+        int meterId;
+        bool accepted;
+    };
+    const Case cases[] {
+        { 4.0, "3/4", 2, false }, { 4.0, "4/4", 3, true }, { 4.0, "9/8", 7, true },
+        { 3.0, "5/8", 4, false }, { 3.0, "7/8", 6, true },
+        { 1.0, "2/4", 1, true }, { 1.0, "5/8", 4, true },
+    };
+
+    auto& box = HeaderAccess::meter (*editor);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.meter) + " with a change at beat " + juce::String (c.changeBeat));
+        placeKeyScaleChangeAtBeat (c.changeBeat);
+        processor().parameterMirror.writeParameter (ParamIDs::generativeMeter, 2.0f);
+        ASSERT_EQ (box.getSelectedId(), 3);
+        warnings.clear();
+
+        box.setSelectedId (c.meterId, juce::sendNotificationSync);
+
+        if (c.accepted)
+        {
+            EXPECT_TRUE (warnings.empty());
+            EXPECT_EQ (box.getSelectedId(), c.meterId);
+            EXPECT_EQ ((int) plainValue (ParamIDs::generativeMeter), c.meterId - 1);
+        }
+        else
+        {
+            ASSERT_EQ (warnings.size(), 1u);
+            EXPECT_EQ (warnings[0].title, "Can't change the meter");
+            EXPECT_TRUE (warnings[0].message.startsWith (juce::String (c.meter) + " doesn't have as many beats"));
+            EXPECT_EQ (box.getSelectedId(), 3);
+            EXPECT_EQ ((int) plainValue (ParamIDs::generativeMeter), 2);
+        }
+    }
+}
+
+TEST_F (HeaderControlsTest, ScaleChangeSnapsEveryMidiPartToTheScaleAsOneUndoStep)
+{
+    installParts (harness, { GenerativePart::MidiImport, GenerativePart::Generative, GenerativePart::MidiImport });
+    reopenEditor();
+    processor().undoHistory.clear();
+    auto& box = HeaderAccess::keyMode (*editor);
+    ASSERT_EQ (box.getSelectedId(), 1);
+
+    box.setSelectedId (3, juce::sendNotificationSync); // Dorian
+
+    EXPECT_EQ ((int) plainValue (ParamIDs::generativeKeyMode), 2);
+    EXPECT_TRUE (snapToScale (0));
+    EXPECT_FALSE (snapToScale (1));
+    EXPECT_TRUE (snapToScale (2));
+    EXPECT_EQ (plainValue ("generativeMidiSnapToScale"), 1.0f); // the selected MIDI part's control shows it
+
+    ASSERT_TRUE (processor().undoHistory.undo());
+    EXPECT_EQ ((int) plainValue (ParamIDs::generativeKeyMode), 0);
+    EXPECT_FALSE (snapToScale (0));
+    EXPECT_FALSE (snapToScale (2));
+    EXPECT_FALSE (processor().undoHistory.getUndoManager().canUndo());
+
+    // Choosing the scale already in place leaves the parts alone.
+    box.setSelectedId (2, juce::dontSendNotification);
+    box.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_FALSE (snapToScale (0));
+    EXPECT_FALSE (snapToScale (2));
+}
+
+TEST_F (HeaderControlsTest, MasterFxSwitchesWhatTheEffectKnobsShow)
+{
+    installParts (harness, { GenerativePart::Generative });
+    processor().liveTemplate.editLiveTemplate ([] (GenerativeTemplate& t)
+    {
+        t.parts[0].effects.reverbMix = 0.1f;
+        t.masterEffectSettings.reverbMix = 0.8f;
+    });
+    processor().parameterMirror.loadSelectedPartIntoParameters();
+    reopenEditor();
+    auto& button = HeaderAccess::masterFx (*editor);
+    ASSERT_FALSE (button.getToggleState());
+
+    click (button);
+    EXPECT_TRUE (processor().parameterMirror.isMasterFxMode());
+    EXPECT_TRUE (button.getToggleState());
+    EXPECT_NEAR (plainValue (ParamIDs::generativeReverbMix), 0.8f, 1.0e-4f);
+
+    click (button);
+    EXPECT_FALSE (processor().parameterMirror.isMasterFxMode());
+    EXPECT_FALSE (button.getToggleState());
+    EXPECT_NEAR (plainValue (ParamIDs::generativeReverbMix), 0.1f, 1.0e-4f);
+}
+
+TEST_F (HeaderControlsTest, TabsSwitchThePage)
+{
+    installParts (harness, { GenerativePart::Generative, GenerativePart::Drum });
+    reopenEditor();
+    auto& e = *editor;
+    const auto& rest = EditorAccess::restKnob (e).slider;
+    ASSERT_TRUE (rest.isVisible());
+    ASSERT_FALSE (HeaderAccess::runChanceKnob (e).isVisible());
+
+    click (HeaderAccess::runsTab (e));
+    EXPECT_TRUE (HeaderAccess::runChanceKnob (e).isVisible());
+    EXPECT_FALSE (rest.isVisible());
+    EXPECT_TRUE (HeaderAccess::runsTab (e).getToggleState());
+
+    click (HeaderAccess::arrangeTab (e));
+    EXPECT_TRUE (e.isArrangeViewShown());
+    EXPECT_EQ (e.getCurrentTopLevelTab(), Editor::TopLevelTab::Generative);
+    EXPECT_TRUE (HeaderAccess::enterAtKnob (e).isVisible());
+    EXPECT_FALSE (HeaderAccess::runChanceKnob (e).isVisible());
+    EXPECT_FALSE (HeaderAccess::runsTab (e).isVisible());
+
+    // A MIDI page without a MIDI part selected says how to get one.
+    click (HeaderAccess::midiTab (e));
+    EXPECT_FALSE (e.isArrangeViewShown());
+    EXPECT_EQ (e.getCurrentTopLevelTab(), Editor::TopLevelTab::MIDI);
+    EXPECT_TRUE (HeaderAccess::midiNotice (e).isVisible());
+    EXPECT_FALSE (HeaderAccess::enterAtKnob (e).isVisible());
+    EXPECT_TRUE (HeaderAccess::midiTab (e).getToggleState());
+    EXPECT_FALSE (HeaderAccess::generativeTab (e).getToggleState());
+
+    // A change of the parts made elsewhere shows the selected part's kind, and keeps Arrange.
+    click (HeaderAccess::arrangeTab (e));
+    processor().parameterMirror.selectGenerativePartAndLoad (1);
+    e.refreshStructure();
+    EXPECT_EQ (e.getCurrentTopLevelTab(), Editor::TopLevelTab::Drum);
+    EXPECT_TRUE (e.isArrangeViewShown());
+}
+
+TEST_F (HeaderControlsTest, TemplateRequestsForNothingLoadableAreIgnored)
+{
+    auto& live = processor().liveTemplate;
+    live.requestTemplateFile (juce::File());
+    live.requestTemplateFile (juce::File::getSpecialLocation (juce::File::tempDirectory));
+    live.requestTemplateFile (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no such template.otp"));
+    EXPECT_TRUE (warnings.empty());
+}
