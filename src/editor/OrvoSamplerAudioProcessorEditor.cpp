@@ -530,7 +530,9 @@ void OrvoSamplerAudioProcessorEditor::resized()
     };
     layoutSections (generativeSubTabs, { 80, 64, 68, 76, 72 });
     layoutSections (midiSubTabs, { 180, 180 });
-    layoutSections (drumSubTabs, { 180, 180 });
+    // The drum page lists its mix before its pattern.
+    drumSubTabs[1].setBounds (x0 + 2, frameBottom - 240, 176, 24);
+    drumSubTabs[0].setBounds (x0 + 182, frameBottom - 240, 176, 24);
 
     for (auto* label : { &midiNoticeLabel, &drumNoticeLabel, &generativeNoticeLabel })
         label->setBounds (x0, frameBottom - 187, 360, 179);
