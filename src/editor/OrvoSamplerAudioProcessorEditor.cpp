@@ -65,12 +65,7 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     // moment after the window has appeared, unless the window is already gone by then.
     if (! OrvoLibrary::isConfigured())
     {
-        juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-        juce::Timer::callAfterDelay (700, [safeThis]
-        {
-            if (safeThis != nullptr)
-                safeThis->requireOrvoLibrary();
-        });
+        libraryPromptTimer.startTimer (700);
     }
 
     audioProcessor.liveTemplate.setTemplateFileRequestHandler ([this] (const juce::File& file) { loadTemplateFileNow (file); });
