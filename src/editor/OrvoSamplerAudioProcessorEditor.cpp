@@ -103,6 +103,12 @@ OrvoSamplerAudioProcessorEditor::~OrvoSamplerAudioProcessorEditor()
 {
     refreshTimer.stopTimer();
 
+    // The refresh that would close a tapping run's gesture stops with the editor; an open gesture
+    // would leave the host and the undo history waiting for its end.
+    if (tapGestureOpen)
+        if (auto* tempo = audioProcessor.parameters.getParameter (ParamIDs::generativeTempo))
+            tempo->endChangeGesture();
+
     // A template switch waiting for its fade-out is abandoned: bring the output back up quickly
     // rather than leave it silent with nobody left to finish the switch.
     if (templateFadeWaiter.isTimerRunning())

@@ -35,14 +35,6 @@ juce::StringArray storedSeeds (const juce::String& key)
     return OrvoLibrary::parseSeedList (storedValue (key));
 }
 
-bool waitUntilInstallationEnds()
-{
-    for (int i = 0; i < 1000 && OrvoLibrary::isInstallationRunning(); ++i)
-        juce::Thread::sleep (10);
-
-    return ! OrvoLibrary::isInstallationRunning();
-}
-
 juce::StringArray keys (std::initializer_list<juce::String> items)
 {
     juce::StringArray result;
@@ -56,7 +48,7 @@ juce::StringArray keys (std::initializer_list<juce::String> items)
 void install()
 {
     OrvoLibrary::installBundledInstrumentsInBackground();
-    ASSERT_TRUE (waitUntilInstallationEnds());
+    ASSERT_TRUE (orvo::test::waitUntilLibraryInstallationEnds());
 }
 
 juce::String textOf (const juce::File& file)
@@ -149,14 +141,14 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE (waitUntilInstallationEnds());
+        ASSERT_TRUE (orvo::test::waitUntilLibraryInstallationEnds());
         librarySettingsFile().deleteFile();
         ::setenv ("ORVO_RESOURCES", resources.getFolder().getFullPathName().toRawUTF8(), 1);
     }
 
     void TearDown() override
     {
-        EXPECT_TRUE (waitUntilInstallationEnds());
+        EXPECT_TRUE (orvo::test::waitUntilLibraryInstallationEnds());
         ::unsetenv ("ORVO_RESOURCES");
         librarySettingsFile().deleteFile();
     }
@@ -310,7 +302,7 @@ TEST_F (OrvoLibraryInstallation, ASecondRequestWhileOneRunsIsDropped)
         EXPECT_TRUE (OrvoLibrary::isInstallationRunning());
     }
 
-    ASSERT_TRUE (waitUntilInstallationEnds());
+    ASSERT_TRUE (orvo::test::waitUntilLibraryInstallationEnds());
     juce::Thread::sleep (100);
     EXPECT_FALSE (first.exists());
     EXPECT_TRUE (instrumentsOf (root).getChildFile ("B.oin").existsAsFile());

@@ -24,14 +24,6 @@ namespace
 {
 const juce::File builtResources = orvo::test::builtResourcesFolder();
 
-bool waitUntilInstallationEnds()
-{
-    for (int i = 0; i < 3000 && OrvoLibrary::isInstallationRunning(); ++i)
-        juce::Thread::sleep (10);
-
-    return ! OrvoLibrary::isInstallationRunning();
-}
-
 juce::Array<juce::File> filesIn (const juce::File& folder, const juce::String& pattern)
 {
     auto files = folder.findChildFiles (juce::File::findFiles, true, pattern);
@@ -132,7 +124,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (builtResources.getChildFile ("StarterContent").isDirectory()) << builtResources.getFullPathName();
-        ASSERT_TRUE (waitUntilInstallationEnds());
+        ASSERT_TRUE (orvo::test::waitUntilLibraryInstallationEnds());
         ::setenv ("ORVO_RESOURCES", builtResources.getFullPathName().toRawUTF8(), 1);
         AppFolders::settingsFile ("ORVO Library.settings").deleteFile();
 
@@ -147,7 +139,7 @@ protected:
         }
 
         OrvoLibrary::installBundledInstrumentsInBackground();
-        ASSERT_TRUE (waitUntilInstallationEnds());
+        ASSERT_TRUE (orvo::test::waitUntilLibraryInstallationEnds());
     }
 
     void TearDown() override

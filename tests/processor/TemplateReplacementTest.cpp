@@ -13,7 +13,7 @@ using namespace orvo::test;
 namespace
 {
 /** A JSON kit with one single-key zone per key, all playing one short sine. */
-juce::File writeKit (const juce::File& folder, const juce::String& name, std::vector<int> keys)
+juce::File writeJsonKit (const juce::File& folder, const juce::String& name, std::vector<int> keys)
 {
     const auto tone = writeSineInstrument (folder, name + " tone", 60, 0.5f, 44100.0, 0.1);
     juce::String zones;
@@ -64,8 +64,8 @@ std::vector<int> laneKeys (const GenerativePart& part)
 struct Files
 {
     TemporaryFolder folder;
-    juce::File oldKit = writeKit (folder.getChildFile ("Old"), "Old Kit", { 36, 38 });
-    juce::File newKit = writeKit (folder.getChildFile ("New"), "New Kit", { 35 });
+    juce::File oldKit = writeJsonKit (folder.getChildFile ("Old"), "Old Kit", { 36, 38 });
+    juce::File newKit = writeJsonKit (folder.getChildFile ("New"), "New Kit", { 35 });
 
     /** Two parts; the first is a Drum part with one lane for key 35 that plays the new kit. */
     juce::File nextTemplate()

@@ -28,10 +28,6 @@ int detectFile (const juce::File& file)
     return reader != nullptr ? PitchDetector::detectNote (*reader) : -2;
 }
 
-double frequencyOf (int note)
-{
-    return 440.0 * std::pow (2.0, (note - 69) / 12.0);
-}
 } // namespace
 
 TEST (PitchDetector, FindsSinesAcrossNotesAndSampleRates)
@@ -50,7 +46,7 @@ TEST (PitchDetector, FindsSinesAcrossNotesAndSampleRates)
     for (const auto& c : cases)
     {
         const auto file = folder.getChildFile ("tone" + juce::String (c.note) + ".wav");
-        orvo::test::writeSineWav (file, frequencyOf (c.note), c.sampleRate, 0.5, c.channels, c.bits);
+        orvo::test::writeSineWav (file, juce::MidiMessage::getMidiNoteInHertz (c.note), c.sampleRate, 0.5, c.channels, c.bits);
         EXPECT_EQ (detectFile (file), c.note) << "note " << c.note << " at " << c.sampleRate << " Hz";
     }
 }
@@ -73,7 +69,7 @@ TEST (PitchDetector, FindsSinesWrittenBySox)
     for (const auto& c : cases)
     {
         const auto file = folder.getChildFile ("sox" + juce::String (c.note) + "." + c.extension);
-        ASSERT_TRUE (orvo::test::soxSine (file, frequencyOf (c.note), c.sampleRate, 0.5, c.bits)) << file.getFileName();
+        ASSERT_TRUE (orvo::test::soxSine (file, juce::MidiMessage::getMidiNoteInHertz (c.note), c.sampleRate, 0.5, c.bits)) << file.getFileName();
         EXPECT_EQ (detectFile (file), c.note) << file.getFileName();
     }
 }

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+constexpr double reverbRate = 48000.0;
 constexpr int blockSize = 480;
 
 struct Settings
@@ -30,7 +30,7 @@ float run (ReverbEngine& reverb, double seconds, bool noise)
 {
     static juce::Random random (11);
     juce::AudioBuffer<float> block (2, blockSize);
-    const int blocks = (int) (seconds * sampleRate / blockSize);
+    const int blocks = (int) (seconds * reverbRate / blockSize);
     double sum = 0.0;
 
     for (int b = 0; b < blocks; ++b)
@@ -53,7 +53,7 @@ float run (ReverbEngine& reverb, double seconds, bool noise)
 TEST (ReverbEngine, DisabledPassesTheBlockBitIdenticalAndKeepsThePeak)
 {
     ReverbEngine reverb;
-    reverb.prepare (sampleRate);
+    reverb.prepare (reverbRate);
     apply (reverb, {});
     run (reverb, 0.2, true);
     const float peak = reverb.getPublishedPeak();
@@ -94,7 +94,7 @@ TEST (ReverbEngine, SpacesAndRoomSizeSetFeedbackAndGains)
     for (const auto& c : cases)
     {
         ReverbEngine reverb;
-        reverb.prepare (sampleRate);
+        reverb.prepare (reverbRate);
         Settings s;
         s.type = c.type;
         s.size = c.size;
@@ -119,7 +119,7 @@ TEST (ReverbEngine, AFrozenTailHoldsUntilReleasedAndAPrepareDropsIt)
     for (bool frozen : { false, true })
     {
         ReverbEngine reverb;
-        reverb.prepare (sampleRate);
+        reverb.prepare (reverbRate);
         Settings s;
         apply (reverb, s);
         run (reverb, 0.3, true);
@@ -154,7 +154,7 @@ TEST (ReverbEngine, AFrozenTailHoldsUntilReleasedAndAPrepareDropsIt)
         run (reverb, 0.3, true);
         s.freeze = true;
         apply (reverb, s);
-        reverb.prepare (sampleRate);
+        reverb.prepare (reverbRate);
         apply (reverb, s);
         EXPECT_EQ (run (reverb, 0.3, false), 0.0f);
     }
@@ -163,7 +163,7 @@ TEST (ReverbEngine, AFrozenTailHoldsUntilReleasedAndAPrepareDropsIt)
 TEST (ReverbEngine, AMonoBlockGetsTheLeftOutputOnly)
 {
     ReverbEngine reverb;
-    reverb.prepare (sampleRate);
+    reverb.prepare (reverbRate);
     apply (reverb, {});
 
     juce::AudioBuffer<float> block (1, blockSize);
@@ -187,8 +187,8 @@ TEST (ReverbEngine, AChangeToALargerSpaceReadsNothingOfTheOldLines)
     // The former reverb cleared everything: the lines must read exactly the same.
     orvo::test::former::ReverbEngine before;
     ReverbEngine now;
-    before.prepare (sampleRate);
-    now.prepare (sampleRate);
+    before.prepare (reverbRate);
+    now.prepare (reverbRate);
 
     juce::Random random (3);
     juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);

@@ -37,10 +37,6 @@ void writeSine (const juce::File& file, double frequency, double seconds, double
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, frames));
 }
 
-double frequencyOf (int note)
-{
-    return 440.0 * std::pow (2.0, (note - 69) / 12.0);
-}
 
 /** One zone of a test instrument, with the file it plays (relative to the instrument). */
 struct TestZone
@@ -86,7 +82,7 @@ juce::File writeJsonInstrument (const juce::File& folder, const juce::String& na
 {
     for (const auto& z : zones)
         if (! folder.getChildFile (z.file).existsAsFile())
-            writeSine (folder.getChildFile (z.file), frequencyOf (z.root), 1.0);
+            writeSine (folder.getChildFile (z.file), juce::MidiMessage::getMidiNoteInHertz (z.root), 1.0);
 
     auto file = folder.getChildFile (name + ".json");
     orvo::test::writeText (file, jsonFor (name, zones));
@@ -325,8 +321,8 @@ TEST_F (SamplerEngineTest, DecodesOnlyZonesMeetingTheLoadKeyRange)
 TEST_F (SamplerEngineTest, TwoChannelsLoadingOneContainerShareItsDecodedZones)
 {
     const auto root = folder.getFolder();
-    writeSine (root.getChildFile ("c4.wav"), frequencyOf (60), 0.5);
-    writeSine (root.getChildFile ("c5.wav"), frequencyOf (72), 0.5);
+    writeSine (root.getChildFile ("c4.wav"), juce::MidiMessage::getMidiNoteInHertz (60), 0.5);
+    writeSine (root.getChildFile ("c5.wav"), juce::MidiMessage::getMidiNoteInHertz (72), 0.5);
     const auto file = writeContainer (root.getChildFile ("Shared.oin"), "Shared",
                                       { { root.getChildFile ("c4.wav"), 60 }, { root.getChildFile ("c5.wav"), 72 } });
 

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "base/OrvoLibrary.h"
+
 #include <gtest/gtest.h>
 
 namespace orvo::test
@@ -50,5 +52,12 @@ void writeText (const juce::File& file, const juce::String& text)
 {
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (file.replaceWithText (text, false, false, "\n")) << file.getFullPathName();
+}
+bool waitUntilLibraryInstallationEnds()
+{
+    for (int i = 0; i < 3000 && OrvoLibrary::isInstallationRunning(); ++i)
+        juce::Thread::sleep (10);
+
+    return ! OrvoLibrary::isInstallationRunning();
 }
 } // namespace orvo::test

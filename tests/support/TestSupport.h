@@ -42,6 +42,9 @@ void runMessageLoopFor (int milliseconds);
 /** Runs the message loop until the condition holds or the time is up; returns the condition's last value. */
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMilliseconds);
 
+/** Waits up to 30 s for the library's background installation to end; true when it has. */
+bool waitUntilLibraryInstallationEnds();
+
 /** Writes bytes to a file, creating its folder; fails the calling test when it cannot. */
 void writeBytes (const juce::File& file, const void* data, size_t size);
 void writeText (const juce::File& file, const juce::String& text);

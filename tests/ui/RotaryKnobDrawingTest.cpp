@@ -32,11 +32,11 @@ const char* nameOf (Kind kind)
 }
 
 const auto fill = juce::Colour (0xFF3A86E8);
-const auto white = juce::Colours::white;
-const auto black = juce::Colours::black;
-const auto red = juce::Colour (0xFFFF0000);
-const auto green = juce::Colour (0xFF00FF00);
-const auto blue = juce::Colour (0xFF0000FF);
+const auto opaqueWhite = juce::Colours::white;
+const auto opaqueBlack = juce::Colours::black;
+const auto pureRed = juce::Colour (0xFFFF0000);
+const auto pureGreen = juce::Colour (0xFF00FF00);
+const auto pureBlue = juce::Colour (0xFF0000FF);
 
 // The knobs turn from a little past the bottom on the left, through the top at half way, to a
 // little before the bottom on the right; the gap at the bottom is where the lane dot sits.
@@ -55,7 +55,7 @@ const juce::Point<float> centre (50.5f, 50.5f);
 
 juce::Point<float> polar (float radius, float angle) { return juce::Point<float>().getPointOnCircumference (radius, angle); }
 
-juce::Colour overBlack (juce::Colour colour, int alpha) { return black.overlaidWith (colour.withAlpha ((juce::uint8) alpha)); }
+juce::Colour overBlack (juce::Colour colour, int alpha) { return opaqueBlack.overlaidWith (colour.withAlpha ((juce::uint8) alpha)); }
 
 // The painted body's colour a fraction of the way from its top (0) to its bottom (1).
 juce::Colour bodyAt (float fraction) { return LF::knobBodyLight.interpolatedWith (LF::knobBodyDark, fraction); }
@@ -145,36 +145,36 @@ TEST (RotaryKnobDrawing, EachKindPaintsItsTrackArcsPointerAndBodyWhereItsGeometr
         { "track past the value", Kind::arc, 0.5, 0, polar (ownRadius, right), LF::trackColourFaint },
         { "opaque core at full value", Kind::arc, 1.0, 0, polar (ownRadius, top), fill },
         { "widest halo alone: alpha 83", Kind::arc, 1.0, 0, polar (ownRadius + 7.0f, top), overBlack (fill, 83), 2 },
-        { "thumb centre", Kind::arc, 0.5, 0, polar (ownRadius, top), thumb.overlaidWith (white.withAlpha ((juce::uint8) 0xD9)) },
+        { "thumb centre", Kind::arc, 0.5, 0, polar (ownRadius, top), thumb.overlaidWith (opaqueWhite.withAlpha ((juce::uint8) 0xD9)) },
         { "thumb ring", Kind::arc, 0.5, 0, polar (ownRadius + 5.0f, top), thumb },
         { "thumb rim", Kind::arc, 0.5, 0, polar (ownRadius + 10.0f, top), LF::knobBodyDark },
         { "thumb at rest", Kind::arc, 0.0, 0, polar (ownRadius + 5.0f, start), LF::textDim },
 
         { "track past the value", Kind::chanceRing, 0.5, 0, polar (ownRadius, right), LF::trackColourFaint },
         { "opaque core at full value", Kind::chanceRing, 1.0, 0, polar (ownRadius, top), fill },
-        { "thumb at rest", Kind::chanceRing, 0.0, 0, polar (ownRadius + 3.5f, start), overBlack (white, 0xE6) },
-        { "no lane dot in state 0", Kind::chanceRing, 0.5, 0, laneDot + juce::Point<float> (3.2f, 0.0f), black },
+        { "thumb at rest", Kind::chanceRing, 0.0, 0, polar (ownRadius + 3.5f, start), overBlack (opaqueWhite, 0xE6) },
+        { "no lane dot in state 0", Kind::chanceRing, 0.5, 0, laneDot + juce::Point<float> (3.2f, 0.0f), opaqueBlack },
         { "dim hollow dot in state 1", Kind::chanceRing, 0.5, 1, laneDot + juce::Point<float> (3.2f, 0.0f), LF::textDim },
-        { "hollow in state 1", Kind::chanceRing, 0.5, 1, laneDot, black },
+        { "hollow in state 1", Kind::chanceRing, 0.5, 1, laneDot, opaqueBlack },
         { "glowing dot in state 2", Kind::chanceRing, 0.5, 2, laneDot, fill.brighter (0.4f) },
         { "outer glow of the dot", Kind::chanceRing, 0.5, 2, laneDot + juce::Point<float> (0.0f, 7.0f), overBlack (fill, 0x4C) },
         { "inner glow of the dot", Kind::chanceRing, 0.5, 2, laneDot + juce::Point<float> (0.0f, 5.4f),
           overBlack (fill, 0x4C).overlaidWith (fill.withAlpha ((juce::uint8) 0x33)) },
         { "amber hollow dot in state 3", Kind::chanceRing, 0.5, 3, laneDot + juce::Point<float> (3.2f, 0.0f), LF::accentAmber },
-        { "hollow in state 3", Kind::chanceRing, 0.5, 3, laneDot, black },
+        { "hollow in state 3", Kind::chanceRing, 0.5, 3, laneDot, opaqueBlack },
 
         { "ring covers the range past the value", Kind::velocityRing, 0.1, 0, polar (ownRadius, right), overBlack (fill, 0xD9) },
         { "ring covers the range at rest", Kind::velocityRing, 0.0, 0, polar (ownRadius, top), overBlack (fill, 0xD9) },
-        { "thumb", Kind::velocityRing, 0.5, 0, polar (ownRadius + 3.5f, top), overBlack (white, 0xE6) },
+        { "thumb", Kind::velocityRing, 0.5, 0, polar (ownRadius + 3.5f, top), overBlack (opaqueWhite, 0xE6) },
 
         { "body below the centre", Kind::innerDisc, 0.5, 0, polar (0.5f * innerB, pi), bodyAt (0.75f) },
-        { "pointer", Kind::innerDisc, 0.5, 0, polar (0.74f * innerB, top), bodyAt (0.13f).overlaidWith (white.withAlpha ((juce::uint8) 0xE6)) },
-        { "no ring around it", Kind::innerDisc, 1.0, 0, polar (0.9f * outer, top), black },
+        { "pointer", Kind::innerDisc, 0.5, 0, polar (0.74f * innerB, top), bodyAt (0.13f).overlaidWith (opaqueWhite.withAlpha ((juce::uint8) 0xE6)) },
+        { "no ring around it", Kind::innerDisc, 1.0, 0, polar (0.9f * outer, top), opaqueBlack },
 
         { "body", Kind::gain, 0.5, 0, polar (0.5f * gainB, pi), bodyAt (0.75f) },
         { "track past the value", Kind::gain, 0.5, 0, polar (0.98f * outer, right), LF::trackColourFaint },
         { "inside the track's width", Kind::gain, 0.5, 0, polar (0.98f * outer + 1.7f, right), LF::trackColourFaint },
-        { "gap between body and track", Kind::gain, 0.5, 0, polar (0.98f * outer - 2.5f, right), black },
+        { "gap between body and track", Kind::gain, 0.5, 0, polar (0.98f * outer - 2.5f, right), opaqueBlack },
         { "opaque core at full value", Kind::gain, 1.0, 0, polar (0.98f * outer, top), fill },
         { "pointer", Kind::gain, 0.5, 0, polar (0.77f * gainB, top), thumb },
         { "pointer at rest", Kind::gain, 0.0, 0, polar (0.77f * gainB, start), LF::textDim },
@@ -182,7 +182,7 @@ TEST (RotaryKnobDrawing, EachKindPaintsItsTrackArcsPointerAndBodyWhereItsGeometr
         { "body", Kind::ordinary, 0.5, 0, polar (0.5f * ordinaryB, pi), bodyAt (0.75f) },
         { "track past the value", Kind::ordinary, 0.5, 0, polar (0.92f * outer, right), LF::trackColour },
         { "inside the track's width", Kind::ordinary, 0.5, 0, polar (0.92f * outer + 1.4f, right), LF::trackColour },
-        { "beyond the track's width", Kind::ordinary, 0.5, 0, polar (0.92f * outer + 2.2f, right), black },
+        { "beyond the track's width", Kind::ordinary, 0.5, 0, polar (0.92f * outer + 2.2f, right), opaqueBlack },
         { "only the track at rest", Kind::ordinary, 0.0, 0, polar (0.92f * outer, top), LF::trackColour },
         { "opaque core at full value", Kind::ordinary, 1.0, 0, polar (0.92f * outer, top), fill },
         { "dot", Kind::ordinary, 0.5, 0, polar (0.8f * ordinaryB, top), fill.brighter (0.4f) },
@@ -238,13 +238,13 @@ TEST (RotaryKnobDrawing, PaintedBodiesAreOutlinedExceptTheGainKnobs)
     for (const auto& c : { Case { Kind::innerDisc, 0.62f * outer, true }, Case { Kind::gain, 0.86f * outer, false },
                            Case { Kind::ordinary, 0.68f * outer, true } })
     {
-        // Just inside the top of the disc, where the outline's inner half lies: black at 0.7 over the body.
+        // Just inside the top of the disc, where the outline's inner half lies: opaqueBlack at 0.7 over the body.
         const auto image = draw (lookAndFeel, c.kind, 0.0, 0, scale);
         const auto edge = pixelAt (image, { 0.0f, 0.3f - c.bodyRadius }, scale);
         const auto body = bodyAt (0.3f / (2.0f * c.bodyRadius));
 
         if (c.outlined)
-            EXPECT_TRUE (near (edge, body.overlaidWith (black.withAlpha ((juce::uint8) 0xB2)))) << nameOf (c.kind) << ": " << describe (edge);
+            EXPECT_TRUE (near (edge, body.overlaidWith (opaqueBlack.withAlpha ((juce::uint8) 0xB2)))) << nameOf (c.kind) << ": " << describe (edge);
         else
             EXPECT_TRUE (near (edge, body)) << nameOf (c.kind) << ": " << describe (edge);
     }
@@ -262,23 +262,23 @@ TEST (RotaryKnobDrawing, SkinKnobArtDressesOnlyDiscsGainAndOrdinaryKnobs)
     };
 
     const auto transparent = juce::Colours::transparentBlack;
-    const std::map<juce::String, juce::Colour> both { { "default", red }, { "gain", green } };
-    const std::map<juce::String, juce::Colour> defaultOnly { { "default", red } };
-    const std::map<juce::String, juce::Colour> named { { "default", red }, { "cutoff", blue } };
+    const std::map<juce::String, juce::Colour> both { { "default", pureRed }, { "gain", pureGreen } };
+    const std::map<juce::String, juce::Colour> defaultOnly { { "default", pureRed } };
+    const std::map<juce::String, juce::Colour> named { { "default", pureRed }, { "cutoff", pureBlue } };
 
     const Case cases[] = {
         { "always painted", both, Kind::arc, {}, transparent },
         { "always painted", both, Kind::chanceRing, {}, transparent },
         { "always painted", both, Kind::velocityRing, {}, transparent },
-        { "default art", both, Kind::innerDisc, {}, red },
-        { "gain art", both, Kind::gain, {}, green },
-        { "default art", both, Kind::ordinary, {}, red },
+        { "default art", both, Kind::innerDisc, {}, pureRed },
+        { "gain art", both, Kind::gain, {}, pureGreen },
+        { "default art", both, Kind::ordinary, {}, pureRed },
         { "no gain entry: painted", defaultOnly, Kind::gain, {}, transparent },
-        { "default art", defaultOnly, Kind::innerDisc, {}, red },
-        { "default art", defaultOnly, Kind::ordinary, {}, red },
-        { "entry of its name", named, Kind::ordinary, "cutoff", blue },
-        { "entry of its name", named, Kind::innerDisc, "cutoff", blue },
-        { "unknown name: default", named, Kind::ordinary, "resonance", red },
+        { "default art", defaultOnly, Kind::innerDisc, {}, pureRed },
+        { "default art", defaultOnly, Kind::ordinary, {}, pureRed },
+        { "entry of its name", named, Kind::ordinary, "cutoff", pureBlue },
+        { "entry of its name", named, Kind::innerDisc, "cutoff", pureBlue },
+        { "unknown name: default", named, Kind::ordinary, "resonance", pureRed },
     };
 
     LF lookAndFeel;
@@ -313,10 +313,10 @@ TEST (RotaryKnobDrawing, SkinKnobArtDressesOnlyDiscsGainAndOrdinaryKnobs)
 
 TEST (RotaryKnobDrawing, SkinBodyFillsTheBodySquareAndBodyAndPointerArtStandApart)
 {
-    // A pointer picture: a red bar from the top edge down to a quarter of the picture, the rest clear.
+    // A pointer picture: a pureRed bar from the top edge down to a quarter of the picture, the rest clear.
     Skin::Art pointer;
     pointer.image1x = juce::Image (juce::Image::ARGB, 16, 16, true);
-    pointer.image1x.clear ({ 7, 0, 2, 4 }, red);
+    pointer.image1x.clear ({ 7, 0, 2, 4 }, pureRed);
 
     const auto b = 0.68f * outer;
     const auto pointerTip = polar (0.85f * b, top);
@@ -331,11 +331,11 @@ TEST (RotaryKnobDrawing, SkinBodyFillsTheBodySquareAndBodyAndPointerArtStandApar
     };
 
     const Case cases[] = {
-        { "body art inside its square", true, false, 0.0, { -0.95f * b, 0.0f }, green },
-        { "nothing beyond the square", true, false, 0.0, { -1.05f * b, 0.0f }, black },
+        { "body art inside its square", true, false, 0.0, { -0.95f * b, 0.0f }, pureGreen },
+        { "nothing beyond the square", true, false, 0.0, { -1.05f * b, 0.0f }, opaqueBlack },
         { "painted dot over body art", true, false, 0.5, polar (0.8f * b, top), fill.brighter (0.4f) },
-        { "pointer art turned up", false, true, 0.5, pointerTip, red },
-        { "pointer art turned to the start", false, true, 0.0, polar (0.85f * b, startAngle), red },
+        { "pointer art turned up", false, true, 0.5, pointerTip, pureRed },
+        { "pointer art turned to the start", false, true, 0.0, polar (0.85f * b, startAngle), pureRed },
         { "no painted dot with pointer art", false, true, 0.0, polar (0.8f * b, top), bodyAt (0.1f) },
         { "painted body under pointer art", false, true, 0.5, {}, bodyAt (0.5f) },
     };
@@ -346,7 +346,7 @@ TEST (RotaryKnobDrawing, SkinBodyFillsTheBodySquareAndBodyAndPointerArtStandApar
     {
         auto skin = std::make_shared<Skin>();
         if (c.bodyArt)
-            skin->knobs["default"].body = art (green);
+            skin->knobs["default"].body = art (pureGreen);
         if (c.pointerArt)
             skin->knobs["default"].pointer = pointer;
         lookAndFeel.setSkin (skin);
@@ -361,12 +361,12 @@ TEST (RotaryKnobDrawing, SkinBodyFillsTheBodySquareAndBodyAndPointerArtStandApar
 TEST (RotaryKnobDrawing, TwoTimesOnlyKnobArtServesAOneTimesDisplay)
 {
     auto skin = std::make_shared<Skin>();
-    skin->knobs["default"].body = art (juce::Colours::transparentBlack, blue);
+    skin->knobs["default"].body = art (juce::Colours::transparentBlack, pureBlue);
     LF lookAndFeel;
     lookAndFeel.setSkin (skin);
 
     juce::Slider slider;
-    EXPECT_TRUE (near (pixelAt (draw (lookAndFeel, slider, 0.5, 1.0f), {}), blue));
+    EXPECT_TRUE (near (pixelAt (draw (lookAndFeel, slider, 0.5, 1.0f), {}), pureBlue));
 }
 
 TEST (RotaryKnobDrawing, BoundsSmallerThanTheMarginsDrawWithoutFailing)
