@@ -299,9 +299,38 @@ void OrvoSamplerAudioProcessorEditor::playStopClicked()
     // Every start begins again from the first measure; a stop releases the notes and cuts what
     // still sounds three seconds later.
     if (play)
+    {
         transport.requestStart();
-    else
-        transport.requestStop();
+        return;
+    }
+
+    transport.requestStop();
+    fadeSoundingKeys();
+}
+
+void OrvoSamplerAudioProcessorEditor::fadeSoundingKeys()
+{
+    // The notes cut by the stop fade out on the keyboard over their channel's release rather than
+    // vanish, with a short fade even for the briefest release so the eye still catches it.
+    const auto live = audioProcessor.liveTemplate.copyLiveTemplate();
+    auto& state = audioProcessor.keyboardState;
+
+    for (int p = 0; p < (int) live.parts.size(); ++p)
+    {
+        const int channel = live.parts[(size_t) p].midiChannel;
+        const int releaseChannel = juce::jmin (p + 1, 16);
+        float releaseSeconds = 0.0f;
+        for (const auto& part : live.parts)
+            if (part.midiChannel == releaseChannel)
+                releaseSeconds = part.release;
+        const double fadeMs = juce::jmax (120.0, 1000.0 * (double) releaseSeconds);
+
+        for (int note = 0; note < 128; ++note)
+            if (state.isNoteOn (channel, note))
+                keyboard.addFadingNote (note, p, fadeMs);
+    }
+
+    state.reset();
 }
 
 void OrvoSamplerAudioProcessorEditor::showTempoBlinkMenu()

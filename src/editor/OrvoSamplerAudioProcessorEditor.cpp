@@ -311,6 +311,7 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
 
     buildPartControls();
     buildTabs();
+    addAndMakeVisible (keyboard);
 }
 
 void OrvoSamplerAudioProcessorEditor::buildPartControls()
@@ -470,6 +471,9 @@ void OrvoSamplerAudioProcessorEditor::resized()
     placeColumn (bottomBand.getRight() - 120, glideKnob.slider, tempoKnob.slider);
     placeRingAroundDial (cutoffRing, cutoffKnob.slider);
     placeRingAroundDial (resonanceRing, resonanceKnob.slider);
+    const auto keys = bottomBand.reduced (140, 0);
+    keyboard.setBounds (keys.getX(), keys.getY() + 70 + 8 + (keys.getHeight() - 78 - 80) / 2, keys.getWidth(), 80);
+    keyboard.centreMiddleC();
 
     // Centre column: the master gain knob inside the envelope arcs, the transport above them and
     // the selected part's strip below.

@@ -12,6 +12,7 @@
 #include "ui/AutomationRecordButton.h"
 #include "ui/MeasureCounterDisplay.h"
 #include "ui/MetronomeIconButton.h"
+#include "ui/OrvoKeyboardComponent.h"
 #include "ui/PartReadoutLabel.h"
 #include "ui/RecordIconButton.h"
 #include "ui/RightClickTextButton.h"
@@ -297,6 +298,7 @@ private:
     void buildPartStrip();
     void buildTabs();
     void playStopClicked();
+    void fadeSoundingKeys();
     void showTempoBlinkMenu();
     void midiLearnClicked();
     void scaleChosen();
@@ -443,6 +445,8 @@ private:
 
     // Top-level tabs.
     FolderTabButton generativeTab { "Generative" }, midiTab { "MIDI" }, arrangeTab { "Arrange" }, drumsTab { "Drums" };
+
+    OrvoKeyboardComponent keyboard { audioProcessor };
 
     // Choosers and the state of the MIDI file import.
     std::unique_ptr<juce::FileChooser> fileChooser;

@@ -23,6 +23,7 @@ struct HeaderAccess
     static juce::Component& runChanceKnob (Editor& e)    { return e.runChanceKnob.slider; }
     static juce::Component& enterAtKnob (Editor& e)      { return e.arrangeEnterKnob.slider; }
     static juce::Component& midiNotice (Editor& e)       { return e.midiNoticeLabel; }
+    static OrvoKeyboardComponent& keyboard (Editor& e)   { return e.keyboard; }
 };
 
 namespace
@@ -91,6 +92,35 @@ TEST_F (HeaderControlsTest, PlayAndStopDriveTheTransport)
     button.setToggleState (false, juce::sendNotificationSync);
     EXPECT_FALSE (transport.isRestartPending());
     EXPECT_FALSE (transport.isReleasePending());
+}
+
+TEST_F (HeaderControlsTest, StoppingFadesTheLitKeysOverTheirPartsRelease)
+{
+    installParts (harness, { GenerativePart::Generative, GenerativePart::Generative });
+    processor().liveTemplate.editLiveTemplate ([] (GenerativeTemplate& t)
+    {
+        t.parts[0].release = 0.05f;
+        t.parts[1].release = 0.5f;
+    });
+    reopenEditor();
+    HeaderAccess::keyboard (*editor).setClock ([] { return 1000.0; }); // no fade runs out while the test looks
+    click (HeaderAccess::playStop (*editor));
+    auto& state = processor().keyboardState;
+    state.noteOn (1, 60, 1.0f);
+    state.noteOn (2, 64, 1.0f);
+
+    click (HeaderAccess::playStop (*editor));
+
+    const auto& fades = HeaderAccess::keyboard (*editor).getFadingNotes();
+    ASSERT_EQ (fades.size(), 2u);
+    EXPECT_EQ (fades[0].note, 60);
+    EXPECT_EQ (fades[0].part, 0);
+    EXPECT_DOUBLE_EQ (fades[0].fadeMs, 120.0); // never shorter than 120 ms
+    EXPECT_EQ (fades[1].note, 64);
+    EXPECT_EQ (fades[1].part, 1);
+    EXPECT_NEAR (fades[1].fadeMs, 500.0, 1.0e-3);
+    EXPECT_FALSE (state.isNoteOnForChannels (0xffff, 60));
+    EXPECT_FALSE (state.isNoteOnForChannels (0xffff, 64));
 }
 
 TEST_F (HeaderControlsTest, MetronomeBlinkFollowsTheBeatAndTheTransport)
