@@ -388,13 +388,9 @@ void OrvoSamplerAudioProcessorEditor::scaleChosen()
 
         const auto showSelectedMidiPart = [this]
         {
-            const auto& live = partList();
-            if (! live.parts.empty())
-            {
-                const int index = juce::jlimit (0, (int) live.parts.size() - 1, audioProcessor.parameterMirror.getSelectedPartIndex());
-                if (live.parts[(size_t) index].kind == GenerativePart::MidiImport)
-                    audioProcessor.parameterMirror.loadSelectedPartIntoParameters();
-            }
+            const int index = selectedPartIndex();
+            if (index >= 0 && partList().parts[(size_t) index].kind == GenerativePart::MidiImport)
+                audioProcessor.parameterMirror.loadSelectedPartIntoParameters();
         };
         showSelectedMidiPart();
 
@@ -494,11 +490,9 @@ void OrvoSamplerAudioProcessorEditor::warn (const juce::String& title, const juc
 
 void OrvoSamplerAudioProcessorEditor::refreshStructure()
 {
-    const auto& live = partList();
-    if (! live.parts.empty())
+    if (const int index = selectedPartIndex(); index >= 0)
     {
-        const int index = juce::jlimit (0, (int) live.parts.size() - 1, audioProcessor.parameterMirror.getSelectedPartIndex());
-        switch (live.parts[(size_t) index].kind)
+        switch (partList().parts[(size_t) index].kind)
         {
             case GenerativePart::MidiImport: currentTopLevelTab = TopLevelTab::MIDI; break;
             case GenerativePart::Drum:       currentTopLevelTab = TopLevelTab::Drum; break;
@@ -533,29 +527,22 @@ void OrvoSamplerAudioProcessorEditor::updateGenerativeTemplateLabel()
 
 void OrvoSamplerAudioProcessorEditor::updateGenerativePartLabel()
 {
-    const auto& live = partList();
-    if (live.parts.empty())
-    {
-        partReadout.setText ("No parts", juce::dontSendNotification);
-        return;
-    }
-
-    const int index = juce::jlimit (0, (int) live.parts.size() - 1, audioProcessor.parameterMirror.getSelectedPartIndex());
-    partReadout.setText (juce::String (index + 1) + ". " + live.parts[(size_t) index].name, juce::dontSendNotification);
+    const int index = selectedPartIndex();
+    partReadout.setText (index < 0 ? juce::String ("No parts") : juce::String (index + 1) + ". " + partList().parts[(size_t) index].name,
+                         juce::dontSendNotification);
 }
 
 void OrvoSamplerAudioProcessorEditor::updateInstrumentLabel()
 {
-    const auto& live = partList();
-    if (live.parts.empty())
+    const int index = selectedPartIndex();
+    if (index < 0)
     {
         instrumentLabel.setText ({}, juce::dontSendNotification);
         midiFileLabel.setText ({}, juce::dontSendNotification);
         return;
     }
 
-    const int index = juce::jlimit (0, (int) live.parts.size() - 1, audioProcessor.parameterMirror.getSelectedPartIndex());
-    const auto& part = live.parts[(size_t) index];
+    const auto& part = partList().parts[(size_t) index];
     const auto file = audioProcessor.liveTemplate.getChannelInstrumentFile (part.midiChannel);
     instrumentLabel.setText (file.isNotEmpty() ? juce::File (file).getFileNameWithoutExtension() : "No instrument loaded",
                              juce::dontSendNotification);

@@ -361,6 +361,12 @@ const GenerativeTemplate& OrvoSamplerAudioProcessorEditor::partList() const
     return audioProcessor.generativeEngine.getLiveTemplate();
 }
 
+int OrvoSamplerAudioProcessorEditor::selectedPartIndex() const
+{
+    const int count = (int) partList().parts.size();
+    return count == 0 ? -1 : juce::jlimit (0, count - 1, audioProcessor.parameterMirror.getSelectedPartIndex());
+}
+
 void OrvoSamplerAudioProcessorEditor::updateRunNoteLengthLock()
 {
     // Random lengths leave the chosen length unused, so the box is locked while they are on.
@@ -381,8 +387,7 @@ juce::Label& OrvoSamplerAudioProcessorEditor::noticeLabelFor (TopLevelTab tab)
 void OrvoSamplerAudioProcessorEditor::updateGenerativePanel()
 {
     const auto& live = partList();
-    const int index = live.parts.empty() ? -1
-                                         : juce::jlimit (0, (int) live.parts.size() - 1, audioProcessor.parameterMirror.getSelectedPartIndex());
+    const int index = selectedPartIndex();
     const auto selectedKind = index >= 0 ? live.parts[(size_t) index].kind : GenerativePart::Generative;
     const auto viewActive = [&] (TopLevelTab view, GenerativePart::PartKind kind)
     {

@@ -318,6 +318,8 @@ private:
     void buildControls();
     void buildPartControls();
     const GenerativeTemplate& partList() const;
+    /** The selected part's index in the part list, clamped to it; -1 while there are no parts. */
+    int selectedPartIndex() const;
     void refresh();
     void updateRunNoteLengthLock();
     juce::Label& noticeLabelFor (TopLevelTab tab);
