@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace orvo::test;
@@ -234,4 +235,34 @@ TEST (LiveTemplateThreadsTest, SaveAsRepointsMidiPartsBesideRenderingBlocks)
     const auto t = h->liveTemplate.copyLiveTemplate();
     EXPECT_EQ (t.parts[2].importedMidi, target.getSiblingFile ("MIDI").getChildFile ("theme.mid"));
     EXPECT_EQ (t.name, "Song");
+}
+
+TEST (LiveTemplateThreadsTest, ClearingAndRestoringTheSelectedPartsLaneBesideRenderingBlocks)
+{
+    ProcessorHarness h (true, 48000.0, 256);
+    setUpPlayingParts (h);
+    RenderThread audio (h, 50);
+
+    // Every block writes the selected part's chance knobs back into its lanes, which the clear
+    // reads to keep the lane's points and chance. The pauses let blocks run in between without
+    // ordering them against this thread, as a device callback would.
+    for (int i = 0; i < 30; ++i)
+    {
+        h->automation.clearAutomationLane (AutomationVolume);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (3));
+
+        auto lane = h->liveTemplate.copyLiveTemplate().parts[0].automation[AutomationVolume];
+        lane.mode = AutomationLane::Loop;
+        h->automation.setAutomationLane (0, AutomationVolume, lane);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (3));
+    }
+
+    h->automation.clearAutomationLane (AutomationVolume);
+    audio.stop();
+
+    const auto lane = h->liveTemplate.copyLiveTemplate().parts[0].automation[AutomationVolume];
+    EXPECT_EQ (lane.mode, AutomationLane::Off);
+    EXPECT_EQ (lane.points.size(), 2u) << "the points stay for switching the lane on again";
 }
