@@ -266,3 +266,33 @@ TEST (LiveTemplateThreadsTest, ClearingAndRestoringTheSelectedPartsLaneBesideRen
     EXPECT_EQ (lane.mode, AutomationLane::Off);
     EXPECT_EQ (lane.points.size(), 2u) << "the points stay for switching the lane on again";
 }
+
+TEST (LiveTemplateThreadsTest, MidiImportsLandBesideRenderingBlocks)
+{
+    ProcessorHarness h (true, 48000.0, 256);
+    setUpPlayingParts (h);
+
+    const TemporaryFolder folder;
+    const auto theme = writeMidiTheme (folder.getFolder().getChildFile ("theme.mid"), 8);
+    RenderThread audio (h, 50);
+
+    // The result measures the file's empty measures in the meter that every block writes.
+    for (int i = 0; i < 10; ++i)
+    {
+        int calls = 0;
+        bool ok = false;
+        h->liveTemplate.loadImportedMidiAsync (theme, [&] (bool success, const juce::String&, const juce::String&, int, bool)
+        {
+            ++calls;
+            ok = success;
+        });
+
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return calls > 0; }, 5000));
+        EXPECT_TRUE (ok);
+        std::this_thread::sleep_for (std::chrono::milliseconds (3));
+    }
+
+    audio.stop();
+    EXPECT_EQ (h->generativeEngine.getMidiImports()[0].notes.size(), 8u);
+    EXPECT_EQ (h->liveTemplate.copyLiveTemplate().parts[0].kind, GenerativePart::MidiImport);
+}
