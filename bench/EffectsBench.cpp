@@ -17,6 +17,7 @@ static void effectsChainHeaviestStereoBlock (benchmark::State& state)
     chain.setChorusParameters (true, ModulationEffect::Flanger, 0.5f, 0.7f, 0.5f);
     chain.setDelayParameters (true, EffectsChain::Tape, 375.0f, 0.45f, 0.3f);
     chain.setReverbParameters (true, ReverbEngine::Cathedral, 0.8f, 0.4f, 0.35f, false, false);
+    chain.allocateLines (true, true);
 
     juce::AudioBuffer<float> source (2, blockSize), block (2, blockSize);
     juce::Random random (1);

@@ -65,12 +65,7 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     // moment after the window has appeared, unless the window is already gone by then.
     if (! OrvoLibrary::isConfigured())
     {
-        juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-        juce::Timer::callAfterDelay (700, [safeThis]
-        {
-            if (safeThis != nullptr)
-                safeThis->requireOrvoLibrary();
-        });
+        libraryPromptTimer.startTimer (700);
     }
 
     audioProcessor.liveTemplate.setTemplateFileRequestHandler ([this] (const juce::File& file) { loadTemplateFileNow (file); });
@@ -103,6 +98,12 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
 OrvoSamplerAudioProcessorEditor::~OrvoSamplerAudioProcessorEditor()
 {
     refreshTimer.stopTimer();
+
+    // The refresh that would close a tapping run's gesture stops with the editor; an open gesture
+    // would leave the host and the undo history waiting for its end.
+    if (tapGestureOpen)
+        if (auto* tempo = audioProcessor.parameters.getParameter (ParamIDs::generativeTempo))
+            tempo->endChangeGesture();
 
     // A template switch waiting for its fade-out is abandoned: bring the output back up quickly
     // rather than leave it silent with nobody left to finish the switch.

@@ -161,6 +161,15 @@ public:
         OrvoSamplerAudioProcessorEditor& editor;
     };
 
+    /** Asks for the library once, a moment after the window first shows. Owned by the editor, so
+        an editor closed before it fires takes it along. */
+    struct LibraryPromptTimer : juce::Timer
+    {
+        explicit LibraryPromptTimer (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
+        void timerCallback() override { stopTimer(); editor.requireOrvoLibrary(); }
+        OrvoSamplerAudioProcessorEditor& editor;
+    };
+
     /** Puts a knob's own text back once its ring has been left alone long enough. */
     struct RingTextRestoreTimer : juce::Timer
     {
@@ -362,6 +371,7 @@ private:
     NonFiniteDiagnosticTimer refreshTimer { *this };
     RingTextRestoreTimer ringTextRestoreTimer { *this };
     AutomationKnobAnimationTimer animationTimer { *this };
+    LibraryPromptTimer libraryPromptTimer { *this };
     OrvoLookAndFeel lookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoSamplerAudioProcessorEditor)

@@ -52,6 +52,9 @@ public:
     /** The live template as one whole copy taken between two audio blocks: each block writes the
         selected part's knobs, the tempo and the meter into it. */
     GenerativeTemplate copyLiveTemplate() const;
+    /** Lets a reader look at a few settings of the live template between two audio blocks
+        without copying it whole; the reader must be short, since the audio block waits for it. */
+    void readLiveTemplate (const std::function<void (const GenerativeTemplate&)>& read) const;
     /** The one write path for changing settings of the live template in place while audio may
         render (remote control, the part panels): the edit runs between two audio blocks, so no
         block reads a half-written setting. For scalar settings only; changes of the part list or

@@ -262,6 +262,7 @@ LoudnessFitter::Measurement LoudnessFitter::measureNow (const GenerativeTemplate
             buffer.clear();
             midi.clear();
             processor.parameterMirror.updateEngineParameters();
+            processor.effectLines.serveRequests();
             processor.generativeEngine.renderNextBlock (midi, fitBlockSize);
             processor.samplerEngine.renderNextBlock (buffer, midi, 0, fitBlockSize, nullptr, processor.output.getTrimGainLinear());
             processor.masterEffects.process (buffer);

@@ -13,7 +13,10 @@ OrvoSamplerAudioProcessor::OrvoSamplerAudioProcessor (bool isOffline)
     generativeEngine.newBlankTemplate();
 
     if (! offline)
+    {
         liveTemplate.startTemplateDiffLog();
+        effectLines.startServing();
+    }
 
     // Once per process: a second processor while the copy runs starts nothing.
     if (! offline)

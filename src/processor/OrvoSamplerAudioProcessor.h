@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/AutomationRecording.h"
+#include "processor/EffectLinesKeeper.h"
 #include "processor/ExternalControlMap.h"
 #include "processor/InstrumentLibrarySave.h"
 #include "engine/GenerativeEngine.h"
@@ -146,6 +147,7 @@ public:
     ProcessorTransport transport { *this };
 
     EffectsChain masterEffects;
+    EffectLinesKeeper effectLines { samplerEngine, masterEffects };
 
     TemplatePreload templatePreload { *this };
 

@@ -79,6 +79,7 @@ void OrvoSamplerAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
 
     masterEffects.prepare (spec);
     parameterMirror.updateEngineParameters();
+    effectLines.allocateFor (generativeEngine.getLiveTemplate(), parameterMirror.getSelectedPartIndex());
 }
 
 void OrvoSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -97,6 +98,10 @@ void OrvoSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     externalControlMap.handleControllerMessages (midi);
 
     parameterMirror.updateEngineParameters();
+
+    // Rendering offline nothing waits for the message thread to allocate an effect's lines.
+    if (offline)
+        effectLines.serveRequests();
 
     // While the key/scale plan runs it owns the key, so the update above does not pass the knobs'
     // key on. The engine still gets its call once per block, with the key already in force: that

@@ -162,6 +162,7 @@ void clearEffectTails (OrvoSamplerAudioProcessor& processor)
                                         (juce::uint32) juce::jmax (1, processor.getTotalNumOutputChannels()) };
     processor.masterEffects.prepare (spec);
     processor.samplerEngine.resetEffectsChainsState (spec);
+    processor.effectLines.allocateFor (processor.generativeEngine.getLiveTemplate(), 0);
 }
 
 /** Everything still under way for the parts of the template being replaced: pending jobs would

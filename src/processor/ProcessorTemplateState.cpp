@@ -29,6 +29,15 @@ GenerativeTemplate LiveTemplate::copyLiveTemplate() const
     return processor.generativeEngine.getLiveTemplate();
 }
 
+void LiveTemplate::readLiveTemplate (const std::function<void (const GenerativeTemplate&)>& read) const
+{
+    if (! read)
+        return;
+
+    const juce::ScopedLock sl (processor.getCallbackLock());
+    read (processor.generativeEngine.getLiveTemplate());
+}
+
 void LiveTemplate::editLiveTemplate (const std::function<void (GenerativeTemplate&)>& edit)
 {
     if (! edit)

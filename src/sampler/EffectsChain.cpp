@@ -1,8 +1,18 @@
 #include "sampler/EffectsChain.h"
 
 #include "sampler/AtomicSwap.h"
+#include "sampler/FastEffectMath.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+
+namespace
+{
+// A chain rests once everything its effects hold has fallen below this (-120 dB): stopping there
+// is far below hearing and below the noise of any converter.
+constexpr float quietFloor = 1.0e-6f;
+} // namespace
 
 double EffectsChain::glideSecondsFor (int type) noexcept
 {
@@ -35,9 +45,17 @@ void EffectsChain::prepare (const juce::dsp::ProcessSpec& spec)
     reverb.prepare (spec.sampleRate);
 
     delayChannels = (int) spec.numChannels;
-    delayLine.setMaximumDelayInSamples (juce::roundToInt (6.0 * spec.sampleRate));
-    delayLine.prepare (spec);
-    delayLine.reset();
+    delayLineSize = juce::jmax (4, juce::roundToInt (6.0 * spec.sampleRate) + 1);
+    delayRings.assign ((size_t) delayChannels, {});
+
+    const auto delaySize = (size_t) delayChannels * (size_t) delayLineSize;
+    delayMemory.resize (delaySize);
+
+    if (delayEnabled.load() || delayMemory.isRequested())
+        delayMemory.allocate (delaySize);
+
+    attachedDelayMemory = nullptr;
+    attachDelayLines();
 
     const int glideSteps = (int) std::floor (spec.sampleRate * glideSecondsFor (delayType.load()));
 
@@ -51,6 +69,40 @@ void EffectsChain::prepare (const juce::dsp::ProcessSpec& spec)
     wowPhase[0] = wowPhase[1] = 0.0f;
     flutterPhase[0] = 0.0f;
     flutterPhase[1] = 0.25f;
+
+    silentSamples = 0;
+    loudestInput = 0.0f;
+    resting = true;
+}
+
+void EffectsChain::allocateLines (bool forDelay, bool forReverb)
+{
+    if (! delayPrepared)
+        return;
+
+    if (forDelay || delayMemory.isRequested())
+        delayMemory.allocate ((size_t) delayChannels * (size_t) delayLineSize);
+
+    reverb.allocateLines (forReverb);
+}
+
+void EffectsChain::attachDelayLines() noexcept
+{
+    float* base = delayMemory.get();
+
+    if (base == attachedDelayMemory)
+        return;
+
+    // A fresh block is zeroed, so the line starts empty.
+    attachedDelayMemory = base;
+
+    for (size_t c = 0; c < delayRings.size(); ++c)
+        delayRings[c].attach (base != nullptr ? base + c * (size_t) delayLineSize : nullptr, delayLineSize);
+}
+
+bool EffectsChain::isDelayActive() const noexcept
+{
+    return delayEnabled.load() && delayPrepared && attachedDelayMemory != nullptr;
 }
 
 void EffectsChain::swapWith (EffectsChain& other) noexcept
@@ -65,8 +117,12 @@ void EffectsChain::swapWith (EffectsChain& other) noexcept
     modulation.swapWith (other.modulation);
     reverb.swapWith (other.reverb);
 
-    // Moving the delay line hands over its buffer; nothing is copied or allocated.
-    std::swap (delayLine, other.delayLine);
+    // The delay's memory changes hands and its rings keep pointing into it; nothing is copied or
+    // allocated.
+    delayMemory.swapWith (other.delayMemory);
+    std::swap (attachedDelayMemory, other.attachedDelayMemory);
+    std::swap (delayRings, other.delayRings);
+    std::swap (delayLineSize, other.delayLineSize);
     std::swap (delayChannels, other.delayChannels);
     std::swap (delaySampleRate, other.delaySampleRate);
     std::swap (delayPrepared, other.delayPrepared);
@@ -79,6 +135,9 @@ void EffectsChain::swapWith (EffectsChain& other) noexcept
     std::swap (feedbackLowPass, other.feedbackLowPass);
     std::swap (wowPhase, other.wowPhase);
     std::swap (flutterPhase, other.flutterPhase);
+    std::swap (silentSamples, other.silentSamples);
+    std::swap (loudestInput, other.loudestInput);
+    std::swap (resting, other.resting);
 }
 
 void EffectsChain::setChorusParameters (bool enabled, ModulationEffect::Type type, float rateHz, float depth, float mix) noexcept
@@ -94,7 +153,10 @@ void EffectsChain::setReverbParameters (bool enabled, ReverbEngine::Type type, f
 
 void EffectsChain::resetDelayState() noexcept
 {
-    delayLine.reset();
+    for (auto& ring : delayRings)
+        if (ring.isAttached())
+            ring.clear();
+
     feedbackLowPass[0] = feedbackLowPass[1] = 0.0f;
     wowPhase[0] = wowPhase[1] = 0.0f;
     flutterPhase[0] = 0.0f;
@@ -103,6 +165,14 @@ void EffectsChain::resetDelayState() noexcept
 
 void EffectsChain::setDelayParameters (bool enabled, DelayType type, float timeMs, float feedback, float mix) noexcept
 {
+    if (delayPrepared)
+    {
+        attachDelayLines();
+
+        if (enabled && attachedDelayMemory == nullptr)
+            delayMemory.request();
+    }
+
     if (delayPrepared && enabled != delayEnabled.load())
     {
         resetDelayState();
@@ -124,10 +194,41 @@ void EffectsChain::setDelayParameters (bool enabled, DelayType type, float timeM
     delayMix.store (mix);
 }
 
-void EffectsChain::processDelay (juce::AudioBuffer<float>& buffer) noexcept
+void EffectsChain::stepTapePhases (int side, int numSamples, float* wowPhases, float* flutterPhases) noexcept
+{
+    const float wowIncrement = 0.7f / (float) delaySampleRate;
+    const float flutterIncrement = 5.5f / (float) delaySampleRate;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (wowPhases != nullptr)
+        {
+            wowPhases[i] = wowPhase[side];
+            flutterPhases[i] = flutterPhase[side];
+        }
+
+        wowPhase[side] += wowIncrement;
+        if (wowPhase[side] >= 1.0f)
+            wowPhase[side] -= 1.0f;
+
+        flutterPhase[side] += flutterIncrement;
+        if (flutterPhase[side] >= 1.0f)
+            flutterPhase[side] -= 1.0f;
+    }
+}
+
+bool EffectsChain::processDelay (juce::AudioBuffer<float>& buffer) noexcept
 {
     if (! delayEnabled.load() || ! delayPrepared)
-        return;
+        return false;
+
+    attachDelayLines();
+
+    if (attachedDelayMemory == nullptr)
+    {
+        delayMemory.request();
+        return false;
+    }
 
     const int type = delayType.load();
     const float time = effectiveDelayTime (delayTimeMs.load());
@@ -138,9 +239,8 @@ void EffectsChain::processDelay (juce::AudioBuffer<float>& buffer) noexcept
     const int numChannels = juce::jmin (buffer.getNumChannels(), delayChannels);
     const int numSamples = buffer.getNumSamples();
     const float sampleRate = (float) delaySampleRate;
-    const float maxDelay = (float) delayLine.getMaximumDelayInSamples();
-    const float wowIncrement = 0.7f / sampleRate;
-    const float flutterIncrement = 5.5f / sampleRate;
+
+    auto& s = delayStretch;
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -148,44 +248,101 @@ void EffectsChain::processDelay (juce::AudioBuffer<float>& buffer) noexcept
         auto& smoother = timeSmoothers[side];
         smoother.setTargetValue (time);
 
-        auto* samples = buffer.getWritePointer (c);
+        auto& ring = delayRings[(size_t) c];
+        const float maxDelay = ring.getMaximumDelay();
+        float* samples = buffer.getWritePointer (c);
+        float lowPass = feedbackLowPass[side];
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int start = 0; start < numSamples; start += DelayStretch::length)
         {
-            float d = smoother.getNextValue();
+            const int count = juce::jmin ((int) DelayStretch::length, numSamples - start);
+            float* block = samples + start;
+
+            if (smoother.isSmoothing())
+                for (int i = 0; i < count; ++i)
+                    s.times[i] = smoother.getNextValue();
+            else
+                std::fill (s.times, s.times + count, smoother.getTargetValue());
 
             if (type == Tape)
             {
-                d += 0.35f * std::sin (juce::MathConstants<float>::twoPi * wowPhase[side])
-                   + 0.12f * std::sin (juce::MathConstants<float>::twoPi * flutterPhase[side]);
+                stepTapePhases (side, count, s.wow, s.flutter);
+                fastEffectMath::sinOfCycleInPlace (s.wow, count);
+                fastEffectMath::sinOfCycleInPlace (s.flutter, count);
 
-                wowPhase[side] += wowIncrement;
-                if (wowPhase[side] >= 1.0f)
-                    wowPhase[side] -= 1.0f;
-
-                flutterPhase[side] += flutterIncrement;
-                if (flutterPhase[side] >= 1.0f)
-                    flutterPhase[side] -= 1.0f;
+                for (int i = 0; i < count; ++i)
+                    s.times[i] += 0.35f * s.wow[i] + 0.12f * s.flutter[i];
             }
 
             // The line is read before it is written, so its shortest delay is one sample: a
             // delay of zero would read the oldest sample, six seconds back.
-            const float delaySamples = juce::jlimit (1.0f, maxDelay, juce::jlimit (0.0f, 5999.0f, d) * 0.001f * sampleRate);
-            const float x = samples[i];
-            const float wet = delayLine.popSample (c, delaySamples);
+            float shortest = maxDelay;
 
-            float feedbackSignal = wet;
-
-            if (type != Digital)
+            for (int i = 0; i < count; ++i)
             {
-                feedbackLowPass[side] = 0.65f * wet + 0.35f * feedbackLowPass[side];
-                feedbackSignal = std::tanh (1.6f * feedbackLowPass[side]) / 1.6f;
+                s.times[i] = juce::jlimit (1.0f, maxDelay, juce::jlimit (0.0f, 5999.0f, s.times[i]) * 0.001f * sampleRate);
+                shortest = juce::jmin (shortest, s.times[i]);
             }
 
-            delayLine.pushSample (c, x + feedback * feedbackSignal);
-            samples[i] = dry * x + mix * wet;
+            if ((int) shortest >= count)
+            {
+                // Every read of the stretch lies before its first write, so the reads, the
+                // feedback curve and the writes can each run over the whole stretch.
+                for (int i = 0; i < count; ++i)
+                    s.wet[i] = ring.read (s.times[i], i);
+
+                const float* feedbackSignal = s.wet;
+
+                if (type != Digital)
+                {
+                    for (int i = 0; i < count; ++i)
+                    {
+                        lowPass = 0.65f * s.wet[i] + 0.35f * lowPass;
+                        s.feedback[i] = lowPass;
+                    }
+
+                    for (int i = 0; i < count; ++i)
+                        s.feedback[i] = 1.6f * s.feedback[i];
+
+                    fastEffectMath::tanhInPlace (s.feedback, count);
+
+                    for (int i = 0; i < count; ++i)
+                        s.feedback[i] = s.feedback[i] / 1.6f;
+
+                    feedbackSignal = s.feedback;
+                }
+
+                for (int i = 0; i < count; ++i)
+                {
+                    const float x = block[i];
+                    ring.push (x + feedback * feedbackSignal[i]);
+                    block[i] = dry * x + mix * s.wet[i];
+                }
+
+                continue;
+            }
+
+            for (int i = 0; i < count; ++i)
+            {
+                const float x = block[i];
+                const float wet = ring.read (s.times[i]);
+                float feedbackSignal = wet;
+
+                if (type != Digital)
+                {
+                    lowPass = 0.65f * wet + 0.35f * lowPass;
+                    feedbackSignal = fastEffectMath::tanh (1.6f * lowPass) / 1.6f;
+                }
+
+                ring.push (x + feedback * feedbackSignal);
+                block[i] = dry * x + mix * wet;
+            }
         }
+
+        feedbackLowPass[side] = lowPass;
     }
+
+    return true;
 }
 
 void EffectsChain::checkForNonFinite (const juce::AudioBuffer<float>& buffer, NonFiniteStage stage) noexcept
@@ -195,40 +352,145 @@ void EffectsChain::checkForNonFinite (const juce::AudioBuffer<float>& buffer, No
 
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
-        const auto* samples = buffer.getReadPointer (c);
-
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        if (fastEffectMath::holdsNonFinite (buffer.getReadPointer (c), buffer.getNumSamples()))
         {
-            if (! std::isfinite (samples[i]))
-            {
-                int expected = -1;
+            int expected = -1;
 
-                if (firstNonFiniteStage.compare_exchange_strong (expected, (int) stage))
-                    firstNonFiniteChannel.store (c);
+            if (firstNonFiniteStage.compare_exchange_strong (expected, (int) stage))
+                firstNonFiniteChannel.store (c);
 
-                return;
-            }
+            return;
         }
     }
 }
 
+double EffectsChain::delayTailSamples (float level) const noexcept
+{
+    if (! isDelayActive())
+        return 0.0;
+
+    // A round trip takes at most the longest time the glide may play, plus the tape's wobble; and
+    // since a later, longer time reads further back, the whole line must have been written over
+    // with quiet samples too.
+    const float gain = delayFeedback.load() * (delayType.load() == Tape ? 1.15f : 1.0f);
+    float longestMs = effectiveDelayTime (delayTimeMs.load());
+
+    for (const auto& smoother : timeSmoothers)
+        longestMs = juce::jmax (longestMs, smoother.getCurrentValue(), smoother.getTargetValue());
+
+    const double roundTrip = (juce::jlimit (0.0, 6000.0, (double) longestMs) + 0.5) * 0.001 * delaySampleRate + 2.0;
+    return roundTrip * fastEffectMath::roundTripsUntilQuiet (level, gain, quietFloor) + (double) delayLineSize;
+}
+
+double EffectsChain::tailSamples() const noexcept
+{
+    // The stages run in series: each one's tail is fed by the one before, at up to that one's
+    // loudest output.
+    float level = loudestInput;
+    double total = modulation.tailSamples (level, quietFloor);
+    level = modulation.outputLevel (level);
+
+    const float delayGain = std::abs (delayFeedback.load()) * (delayType.load() == Tape ? 1.15f : 1.0f);
+    const float delayOutput = isDelayActive() ? level / juce::jmax (1.0e-3f, 1.0f - delayGain) : level;
+
+    if (reverbBeforeDelay.load())
+    {
+        total += reverb.tailSamples (level, quietFloor);
+        total += delayTailSamples (reverb.outputLevel (level));
+    }
+    else
+    {
+        total += delayTailSamples (level);
+        total += reverb.tailSamples (delayOutput, quietFloor);
+    }
+
+    return total;
+}
+
+bool EffectsChain::restsOn (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    bool silent = true;
+
+    for (int c = 0; c < buffer.getNumChannels() && silent; ++c)
+        silent = fastEffectMath::isSilent (buffer.getReadPointer (c), numSamples);
+
+    if (! silent)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            loudestInput = juce::jmax (loudestInput, buffer.getMagnitude (c, 0, numSamples));
+
+        silentSamples = 0;
+        resting = false;
+        return false;
+    }
+
+    if (! resting && (double) silentSamples >= tailSamples())
+    {
+        resting = true;
+        loudestInput = 0.0f;
+        reverb.markTailQuiet();
+    }
+
+    if (! resting)
+    {
+        silentSamples += numSamples;
+        return false;
+    }
+
+    // The glides and LFOs go on while the chain rests, so that it wakes up where they have got to.
+    modulation.skip (buffer.getNumChannels(), numSamples);
+    reverb.skip (numSamples);
+
+    if (isDelayActive())
+    {
+        const float time = effectiveDelayTime (delayTimeMs.load());
+        const bool tape = delayType.load() == Tape;
+
+        for (int c = 0; c < juce::jmin (buffer.getNumChannels(), delayChannels); ++c)
+        {
+            const int side = c == 0 ? 0 : 1;
+            timeSmoothers[side].setTargetValue (time);
+            timeSmoothers[side].skip (numSamples);
+
+            if (tape)
+                stepTapePhases (side, numSamples, nullptr, nullptr);
+        }
+    }
+
+    return true;
+}
+
 void EffectsChain::process (juce::AudioBuffer<float>& buffer) noexcept
 {
+    // Nothing on: the block passes untouched; one quick look still tells broken input apart.
+    if (! modulation.isActive() && ! (delayEnabled.load() && delayPrepared) && ! reverb.isSwitchedOn())
+    {
+        checkForNonFinite (buffer, afterModulation);
+        return;
+    }
+
+    if (restsOn (buffer))
+        return;
+
+    // A stage that did not run left the block as the check before it saw it.
     modulation.process (buffer);
     checkForNonFinite (buffer, afterModulation);
 
     if (reverbBeforeDelay.load())
     {
-        reverb.process (buffer);
-        checkForNonFinite (buffer, afterReverb);
-        processDelay (buffer);
-        checkForNonFinite (buffer, afterDelay);
+        if (reverb.process (buffer))
+            checkForNonFinite (buffer, afterReverb);
+
+        if (processDelay (buffer))
+            checkForNonFinite (buffer, afterDelay);
     }
     else
     {
-        processDelay (buffer);
-        checkForNonFinite (buffer, afterDelay);
-        reverb.process (buffer);
-        checkForNonFinite (buffer, afterReverb);
+        if (processDelay (buffer))
+            checkForNonFinite (buffer, afterDelay);
+
+        if (reverb.process (buffer))
+            checkForNonFinite (buffer, afterReverb);
     }
 }

@@ -2,6 +2,8 @@
 
 #include "model/ModelNames.h"
 
+#include "sampler/DelayRing.h"
+#include "sampler/LineMemory.h"
 #include "sampler/ModulationEffect.h"
 #include "sampler/ReverbEngine.h"
 
@@ -10,6 +12,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 /**
     One channel's modulation, delay and reverb, processed in place on a block of audio.
@@ -27,6 +31,18 @@
 
     A chain is used with one or two channels: channel 0 uses the first of every per-side state, every
     further channel the second.
+
+    Most chains are idle most of the time: a channel without a part, a part between phrases. A
+    chain with every effect off leaves the block alone at no cost, and a chain whose input has been
+    silent for longer than its effects can ring (worked out from their feedback and line lengths,
+    down to -120 dB) rests: it skips the block, and picks up again from the near-silent state it
+    left when sound comes back. A held frozen reverb never lets its chain rest.
+
+    The delay's six seconds and the reverb's lines are allocated only when they are switched on,
+    never on the audio thread: allocateLines gives them their memory on the message thread (the
+    owner calls it when it pushes settings there, at template load, in prepare, and regularly to
+    serve effects the audio thread found switched on without their lines, such as by automation).
+    Until then such an effect is silent and the block passes through it unchanged.
 */
 class EffectsChain
 {
@@ -64,8 +80,20 @@ public:
     EffectsChain() = default;
 
     /** Sizes and clears every effect for the spec's sample rate and channel count, dropping every
-        tail. Allocates: call it outside the audio callback or while processing is suspended. */
+        tail. Allocates (the lines of the effects switched on): call it outside the audio callback
+        or while processing is suspended. */
     void prepare (const juce::dsp::ProcessSpec& spec);
+
+    /** Message thread, safe while the audio thread processes. Allocates the lines of the delay and
+        the reverb when asked for here or when the audio thread found the effect switched on
+        without them; what is there already stays. Does nothing before prepare. */
+    void allocateLines (bool forDelay, bool forReverb);
+
+    /** True while an effect switched on waits for allocateLines. */
+    bool isWaitingForLines() const noexcept { return delayMemory.isRequested() || reverb.isWaitingForLines(); }
+
+    /** True while the chain rests on silence (see the class comment). */
+    bool isResting() const noexcept { return resting; }
 
     /** Exchanges everything with another chain: settings, delay and reverb tails, a frozen
         reverb and the non-finite record. Message thread, while processing is suspended; it
@@ -87,8 +115,9 @@ public:
         records the first stage after which a non-finite sample showed. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    /** The delay stage alone; leaves the block untouched while the delay is off or unprepared. */
-    void processDelay (juce::AudioBuffer<float>& buffer) noexcept;
+    /** The delay stage alone; leaves the block untouched while the delay is off, unprepared or
+        without its line, and then returns false. */
+    bool processDelay (juce::AudioBuffer<float>& buffer) noexcept;
 
     /** The delay time actually played for a setting: halved while above longestDelayMs. */
     static float effectiveDelayTime (float timeMs) noexcept;
@@ -108,6 +137,12 @@ public:
 private:
     void checkForNonFinite (const juce::AudioBuffer<float>& buffer, NonFiniteStage stage) noexcept;
     void resetDelayState() noexcept;
+    void attachDelayLines() noexcept;
+    void stepTapePhases (int side, int numSamples, float* wowPhases, float* flutterPhases) noexcept;
+    bool isDelayActive() const noexcept;
+    bool restsOn (const juce::AudioBuffer<float>& buffer) noexcept;
+    double tailSamples() const noexcept;
+    double delayTailSamples (float level) const noexcept;
     static double glideSecondsFor (int delayType) noexcept;
 
     std::atomic<int> firstNonFiniteStage { -1 };
@@ -116,7 +151,11 @@ private:
     ModulationEffect modulation;
     ReverbEngine reverb;
 
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine;
+    // The delay line, one ring per channel in memory allocated when the delay is first switched on.
+    LineMemory delayMemory;
+    float* attachedDelayMemory = nullptr;
+    std::vector<DelayRing> delayRings;
+    int delayLineSize = 4;
     int delayChannels = 0;
     double delaySampleRate = 44100.0;
     bool delayPrepared = false;
@@ -129,6 +168,21 @@ private:
     float feedbackLowPass[2] { 0.0f, 0.0f };
     float wowPhase[2] { 0.0f, 0.0f };
     float flutterPhase[2] { 0.0f, 0.25f };
+
+    // The delay's values for a stretch of a block, worked out before the line runs.
+    struct DelayStretch
+    {
+        static constexpr int length = 256;
+        float times[length], wow[length], flutter[length], wet[length], feedback[length];
+    };
+
+    DelayStretch delayStretch;
+
+    // Resting on silence: how long the input has been silent, the loudest input since the chain
+    // last rested, and whether it rests now.
+    std::int64_t silentSamples = 0;
+    float loudestInput = 0.0f;
+    bool resting = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectsChain)
 };

@@ -1,19 +1,40 @@
 #include "sampler/ModulationEffect.h"
 
+#include "sampler/FastEffectMath.h"
+
 #include <cmath>
+
+namespace
+{
+/** Base delay, sweep (both ms) and feedback of the delayed kinds. */
+struct DelayShape
+{
+    float baseMs, sweepMs, feedback;
+};
+
+DelayShape delayShapeOf (ModulationEffect::Type type) noexcept
+{
+    switch (type)
+    {
+        case ModulationEffect::Flanger: return { 3.0f, 2.5f, 0.7f };
+        case ModulationEffect::Vibrato: return { 8.0f, 6.0f, 0.0f };
+        default:                        return { 15.0f, 10.0f, 0.0f };
+    }
+}
+} // namespace
 
 void ModulationEffect::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     prepared = true;
 
-    // Only channel 0 of each line is used: one line per side keeps the two LFOs independent.
-    const juce::dsp::ProcessSpec spec { sampleRate, 512, 1 };
+    // A 50 ms line per side keeps the two LFOs independent.
+    const int size = juce::jmax (4, juce::roundToInt (0.05 * sampleRate) + 1);
 
     for (auto& state : states)
     {
-        state.line.setMaximumDelayInSamples (juce::roundToInt (0.05 * sampleRate));
-        state.line.prepare (spec);
+        state.samples.assign ((size_t) size, 0.0f);
+        state.line.attach (state.samples.data(), size);
     }
 
     resetLines();
@@ -29,7 +50,7 @@ void ModulationEffect::swapWith (ModulationEffect& other) noexcept
     std::swap (depth, other.depth);
     std::swap (mix, other.mix);
 
-    // Moving a delay line hands over its storage, so the exchange allocates nothing.
+    // The vectors hand over their storage, and the rings keep pointing into it.
     for (size_t side = 0; side < 2; ++side)
         std::swap (states[side], other.states[side]);
 }
@@ -37,7 +58,8 @@ void ModulationEffect::swapWith (ModulationEffect& other) noexcept
 void ModulationEffect::resetLines() noexcept
 {
     for (auto& state : states)
-        state.line.reset();
+        if (state.line.isAttached())
+            state.line.clear();
 
     states[0].phase = 0.0f;
     states[1].phase = 0.25f;
@@ -63,6 +85,31 @@ void ModulationEffect::setParameters (bool shouldBeEnabled, Type newType, float 
     mix = juce::jlimit (0.0f, 1.0f, newMix);
 }
 
+double ModulationEffect::tailSamples (float level, float floor) const noexcept
+{
+    if (! isActive() || type == Tremolo)
+        return 0.0;
+
+    const double lineLength = (double) states[0].line.getMaximumDelay() + 1.0;
+    return lineLength * fastEffectMath::roundTripsUntilQuiet (level, delayShapeOf (type).feedback, floor);
+}
+
+float ModulationEffect::outputLevel (float level) const noexcept
+{
+    const float feedback = isActive() && type != Tremolo ? delayShapeOf (type).feedback : 0.0f;
+    return level / (1.0f - feedback);
+}
+
+void ModulationEffect::skip (int numChannels, int numSamples) noexcept
+{
+    if (! isActive())
+        return;
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int done = 0; done < numSamples;)
+            done += fillPhases (states[c == 0 ? 0 : 1], numSamples - done);
+}
+
 void ModulationEffect::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int numChannels = buffer.getNumChannels();
@@ -76,62 +123,121 @@ void ModulationEffect::process (juce::AudioBuffer<float>& buffer) noexcept
         auto& state = states[c == 0 ? 0 : 1];
         auto* samples = buffer.getWritePointer (c);
 
-        switch (type)
+        if (type == Tremolo)
         {
-            case Flanger: processDelayed (samples, numSamples, state, 3.0f, 2.5f, 0.7f); break;
-            case Vibrato: processDelayed (samples, numSamples, state, 8.0f, 6.0f, 0.0f); break;
-            case Tremolo: processTremolo (samples, numSamples, state); break;
-            case Chorus:
-            default:      processDelayed (samples, numSamples, state, 15.0f, 10.0f, 0.0f); break;
+            processTremolo (samples, numSamples, state);
+        }
+        else
+        {
+            const auto shape = delayShapeOf (type);
+            processDelayed (samples, numSamples, state, shape.baseMs, shape.sweepMs, shape.feedback);
         }
     }
+}
+
+int ModulationEffect::fillPhases (ChannelState& state, int numSamples) noexcept
+{
+    const int count = juce::jmin (numSamples, stretch);
+    const float increment = rate / (float) sampleRate;
+
+    for (int i = 0; i < count; ++i)
+    {
+        lfoValues[i] = state.phase;
+        state.phase += increment;
+
+        if (state.phase >= 1.0f)
+            state.phase -= 1.0f;
+    }
+
+    return count;
 }
 
 void ModulationEffect::processDelayed (float* samples, int numSamples, ChannelState& state,
                                        float baseMs, float sweepMs, float feedback) noexcept
 {
-    const float increment = rate / (float) sampleRate;
     const float samplesPerMs = 0.001f * (float) sampleRate;
-    const float maxDelay = (float) state.line.getMaximumDelayInSamples();
+    const float maxDelay = state.line.getMaximumDelay();
+    const float sweep = sweepMs * depth;
     const float dry = 1.0f - mix;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples;)
     {
-        const float x = samples[i];
-        const float lfo = std::sin (juce::MathConstants<float>::twoPi * state.phase);
-        const float delay = juce::jlimit (1.0f, maxDelay, (baseMs + sweepMs * depth * lfo) * samplesPerMs);
+        const int count = fillPhases (state, numSamples - done);
+        float* block = samples + done;
 
-        // Read before write, so that the shortest delay is one sample and the line never reads
-        // the sample it is about to store.
-        const float wet = state.line.popSample (0, delay);
-        state.line.pushSample (0, x + 2.0f * std::tanh (0.5f * feedback * wet));
-        samples[i] = dry * x + mix * wet;
+        float* delays = lfoValues;
 
-        state.phase += increment;
+        fastEffectMath::sinOfCycleInPlace (lfoValues, count);
 
-        if (state.phase >= 1.0f)
-            state.phase -= 1.0f;
+        for (int i = 0; i < count; ++i)
+            delays[i] = juce::jlimit (1.0f, maxDelay, (baseMs + sweep * lfoValues[i]) * samplesPerMs);
+
+        // The line is read before it is written, so the shortest delay is one sample. Within a run
+        // of samples whose reads all lie before the run's first write, the reads, the limiter and
+        // the writes each go over the whole run.
+        for (int start = 0; start < count;)
+        {
+            int length = 1;
+
+            while (start + length < count && (int) delays[start + length] > length)
+                ++length;
+
+            for (int i = 0; i < length; ++i)
+                wets[i] = state.line.read (delays[start + i], i);
+
+            float* x = block + start;
+
+            if (feedback > 0.0f)
+            {
+                for (int i = 0; i < length; ++i)
+                    pushes[i] = 0.5f * feedback * wets[i];
+
+                fastEffectMath::tanhInPlace (pushes, length);
+
+                for (int i = 0; i < length; ++i)
+                    pushes[i] = x[i] + 2.0f * pushes[i];
+
+                for (int i = 0; i < length; ++i)
+                    state.line.push (pushes[i]);
+            }
+            else
+            {
+                for (int i = 0; i < length; ++i)
+                    state.line.push (x[i]);
+            }
+
+            for (int i = 0; i < length; ++i)
+                x[i] = dry * x[i] + mix * wets[i];
+
+            start += length;
+        }
+
+        done += count;
     }
 }
 
 void ModulationEffect::processTremolo (float* samples, int numSamples, ChannelState& state) noexcept
 {
-    const float increment = rate / (float) sampleRate;
     const float dry = 1.0f - mix;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int done = 0; done < numSamples;)
     {
-        const float phase = state.phase;
-        const float lfo = phase < 0.65f
-                              ? 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * phase / 0.65f)
-                              : 0.5f + 0.5f * std::cos (juce::MathConstants<float>::pi * (phase - 0.65f) / 0.35f);
-        const float gain = 1.0f - depth * (1.0f - lfo);
-        const float x = samples[i];
-        samples[i] = dry * x + mix * x * gain;
+        const int count = fillPhases (state, numSamples - done);
+        float* block = samples + done;
 
-        state.phase += increment;
+        for (int i = 0; i < count; ++i)
+        {
+            // A raised cosine that rises over 65 % of the cycle and falls over the rest, like a bow
+            // stroke: 0.5 - 0.5 cos (a) is sin (a / 2) squared, exactly 0 and 1 at the turns.
+            const float phase = lfoValues[i];
+            const float lfo = phase < 0.65f
+                                  ? juce::square (fastEffectMath::sinOfCycle (phase / 2.6f))
+                                  : 1.0f - juce::square (fastEffectMath::sinOfCycle ((phase - 0.65f) / 1.4f));
+            const float gain = 1.0f - depth * (1.0f - lfo);
+            const float x = block[i];
+            block[i] = dry * x + mix * x * gain;
+        }
 
-        if (state.phase >= 1.0f)
-            state.phase -= 1.0f;
+        done += count;
     }
 }

@@ -2,9 +2,12 @@
 
 #include "model/ModelNames.h"
 
+#include "sampler/DelayRing.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
-#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
 
 /**
     The modulation effect of an effects chain: chorus, flanger, vibrato or the bowing tremolo.
@@ -14,6 +17,9 @@
     falling fast like a bow stroke. EffectsChain owns one and runs it first; the type names here are also
     how templates, parameters and OSC values spell the kinds. Channel 0 uses the first state, every
     further channel the second, whose LFO starts a quarter cycle ahead to widen the stereo image.
+
+    A block's LFO values are computed in one pass before the line runs; the flanger's limiter is the
+    cheap tanh of FastEffectMath, and the types without feedback skip it.
 */
 class ModulationEffect
 {
@@ -30,10 +36,11 @@ public:
 
     static constexpr int numTypes = numModulationTypes;
 
-    /** One side's delay line (only its channel 0 is used) and LFO phase, 0..1. */
+    /** One side's delay line and LFO phase, 0..1. */
     struct ChannelState
     {
-        juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> line;
+        std::vector<float> samples;
+        DelayRing line;
         float phase = 0.0f;
     };
 
@@ -54,10 +61,28 @@ public:
     /** Processes a block in place; does nothing while switched off or unprepared. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
+    bool isActive() const noexcept { return enabled && prepared; }
+
+    /** The longest a sound put in keeps coming out, in samples: the line's length per round trip
+        through the flanger's feedback until `level` has fallen below `floor`; 0 for the tremolo. */
+    double tailSamples (float level, float floor) const noexcept;
+
+    /** The loudest the output can get for an input of `level`. */
+    float outputLevel (float level) const noexcept;
+
+    /** Stands in for a silent block of `numChannels` channels while the chain rests: the LFOs run
+        on exactly as if it had been processed, so the effect wakes up in step. */
+    void skip (int numChannels, int numSamples) noexcept;
+
 private:
     void resetLines() noexcept;
     void processDelayed (float* samples, int numSamples, ChannelState& state, float baseMs, float sweepMs, float feedback) noexcept;
     void processTremolo (float* samples, int numSamples, ChannelState& state) noexcept;
+    int fillPhases (ChannelState& state, int numSamples) noexcept;
+
+    // One LFO value per sample of a stretch of the block.
+    static constexpr int stretch = 256;
+    float lfoValues[stretch], wets[stretch], pushes[stretch];
 
     Type type = Chorus;
     bool enabled = false;

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "model/ModelNames.h"
+#include "sampler/LineMemory.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <atomic>
-#include <vector>
 
 /**
     The stereo reverb of an effects chain.
@@ -20,7 +20,12 @@
     its own level limiter and the wet sum is soft-clipped, so extreme settings stay bounded.
 
     EffectsChain owns one, prepares it and forwards its settings once per block; all of it runs on
-    the audio thread except the published diagnostic values, which the editor reads.
+    the audio thread except the published diagnostic values, which the editor reads, and the
+    allocation of the lines. The lines (1.2 MB at 48 kHz) are allocated only for a reverb that is
+    switched on, by the message thread (see LineMemory); until they are there the reverb stays
+    silent. A block runs each line over a stretch of samples in turn, with the size's glide and the
+    LFO worked out for the stretch beforehand, which gives the same values as running every line
+    for each sample.
 */
 class ReverbEngine
 {
@@ -53,9 +58,11 @@ public:
         float smallRoomDamping;
     };
 
+    /** A comb line; its samples live in the reverb's LineMemory. */
     struct CombLine
     {
-        std::vector<float> buffer;
+        float* buffer = nullptr;
+        int length = 0;
         int writeIndex = 0;
         float delay = 0.0f;
         float feedback = 0.5f;
@@ -66,7 +73,8 @@ public:
 
     struct AllPassLine
     {
-        std::vector<float> buffer;
+        float* buffer = nullptr;
+        int length = 0;
         int index = 0;
         float delay = 1.0f;
         float gain = 0.5f;
@@ -85,8 +93,13 @@ public:
     static const Preset& presetFor (int type) noexcept;
 
     /** Sizes every line for the sample rate, drops any frozen tail and starts the room size
-        from 0.5. Allocates: call it outside the audio callback. */
+        from 0.5. Allocates the lines when the reverb is on or has asked for them: call it outside
+        the audio callback. */
     void prepare (double newSampleRate);
+
+    /** Message thread, safe while the audio thread processes. Allocates the lines when asked to,
+        or when the audio thread found the reverb on without them; once prepared only. */
+    void allocateLines (bool evenIfNotRequested);
 
     /** Takes one block's settings. Switching on or off, changing the space or the diffusion
         clears the live lines; a rising freeze moves the present tail into the frozen lines. Before
@@ -103,8 +116,34 @@ public:
 
     /** Processes a block in place: channel 0 is the left input, channel 1 (or 0 when mono) the right;
         channel 0 gets the left output and every further channel the right. Leaves the block
-        untouched while switched off. */
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
+        untouched while switched off or while its lines are not allocated yet, and then returns
+        false. */
+    bool process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** Switched on and prepared, whether or not the lines are there yet. */
+    bool isSwitchedOn() const noexcept { return enabled && prepared; }
+
+    /** True while the reverb is on without its lines and waits for allocateLines. */
+    bool isWaitingForLines() const noexcept { return memory.isRequested(); }
+
+    /** On, prepared and with its lines. */
+    bool isActive() const noexcept { return enabled && prepared && attached != nullptr; }
+
+    /** A frozen tail that is held (or still gliding back) keeps sounding without input. */
+    bool holdsFrozenTail() const noexcept;
+
+    /** How long a sound of `level` keeps coming out after the input stops, in samples, until all
+        the lines hold less than `floor`. */
+    double tailSamples (float level, float floor) const noexcept;
+
+    /** The loudest the output can get for an input of `level`. */
+    float outputLevel (float level) const noexcept;
+
+    /** Stands in for a block of silence while the chain rests: the glides move on, the lines do not. */
+    void skip (int numSamples) noexcept;
+
+    /** The owner found the tail decayed below hearing: a freeze from now on holds nothing. */
+    void markTailQuiet() noexcept { liveLinesQuiet = true; }
 
     /** Values for the editor's diagnostic line, published by the audio thread. */
     float getPublishedFeedback() const noexcept { return publishedFeedback.load (std::memory_order_relaxed); }
@@ -114,11 +153,34 @@ public:
     float getPublishedPeak() const noexcept { return publishedPeak.load (std::memory_order_relaxed); }
 
 private:
+    // Samples worked out ahead for one stretch of a block.
+    static constexpr int stretch = 256;
+
+    struct Stretch
+    {
+        float sizes[stretch];
+        float freezeAmounts[stretch];
+        float lfo[2][stretch + 1];
+        float zeros[stretch] {};
+        float input[2][stretch];
+        float delays[stretch];
+        float wet[2][stretch];
+        float frozenWet[2][stretch];
+        alignas (16) float combReads[4 * maxCombs / 4][4 * stretch];
+        alignas (16) float lanes[4 * stretch];
+    };
+
     void configureCoefficients() noexcept;
     void updateDelayLengths (float size) noexcept;
-    float processDiffuse (ChannelState& state, float input, int side, float freezeAmount, bool advanceLfo) noexcept;
-    static void copyState (const ChannelState& source, ChannelState& target) noexcept;
-    static void clearState (ChannelState& state) noexcept;
+    void attachLines() noexcept;
+    size_t memorySize() const noexcept;
+    void processStretch (juce::AudioBuffer<float>& buffer, int start, int count, float& peak) noexcept;
+    void runCombs (bool withFrozen, const float* const* inputs, float* const* liveOuts, float* const* frozenOuts,
+                   int count) noexcept;
+    void runAllPasses (ChannelState& state, bool live, float* out, int count) noexcept;
+    void runDiffusers (float* const* wet, float* const* frozenWet, int count) noexcept;
+    static void moveLines (ChannelState& source, ChannelState& target) noexcept;
+    void clearLines (ChannelState& state) noexcept;
 
     std::atomic<float> publishedFeedback { 0.0f }, publishedInputGain { 1.0f }, publishedMakeupGain { 1.0f },
                        publishedRoomSize { 0.5f }, publishedPeak { 0.0f };
@@ -144,6 +206,12 @@ private:
     float inputGain = 1.0f, makeupGain = 1.0f;
     float lfoPhase[2] { 0.0f, 0.25f };
     float modulationRate = 0.0f, modulationDepth = 0.0f;
+
+    int combLength = 4, allPassLength = 4;
+    LineMemory memory;
+    float* attached = nullptr;
+    bool liveLinesQuiet = true;
+    Stretch scratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReverbEngine)
 };

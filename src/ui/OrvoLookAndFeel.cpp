@@ -1,5 +1,13 @@
 #include "ui/OrvoLookAndFeel.h"
 
+#include "ui/ArcSlider.h"
+#include "ui/AutomationChanceRingSlider.h"
+#include "ui/CircularHitTestSlider.h"
+#include "ui/VelocityInnerKnobSlider.h"
+#include "ui/VelocityRingSlider.h"
+
+#include <array>
+
 namespace
 {
 // Skin pictures are drawn at full opacity and with the best resampling, whatever state the caller
@@ -237,4 +245,261 @@ void OrvoLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bo
     }
 
     juce::LookAndFeel_V4::drawComboBox (g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
+}
+
+namespace
+{
+// How a knob is turned, shared by all kinds. Below a position of 0.001 the knob counts as at rest:
+// no value arc is drawn and pointers turn grey, so a knob at its minimum never shows a speck of
+// colour at the start of its track.
+struct KnobPose
+{
+    juce::Point<float> centre;
+    float startAngle = 0.0f;
+    float endAngle = 0.0f;
+    float valueAngle = 0.0f;
+    float position = 0.0f;
+    juce::Colour fill;
+    bool showsValue = false;
+};
+
+// A value arc stroked widest first: halos whose alpha factors fall by step x position from
+// halos x step x position down to step x position, then the core on top. The core is as thick as
+// the track it lies in.
+struct Glow
+{
+    float step;
+    int halos;
+    std::array<float, 5> haloThickness;
+    float coreBase, coreSlope, coreThickness;
+};
+
+constexpr Glow arcKnobGlow { 0.065f, 5, { 15.0f, 12.8f, 10.6f, 8.4f, 6.2f }, 0.55f, 0.45f, 4.0f };
+constexpr Glow chanceRingGlow { 0.08f, 4, { 10.2f, 8.4f, 6.6f, 4.8f, 0.0f }, 0.55f, 0.45f, 3.0f };
+constexpr Glow ordinaryKnobGlow { 0.11f, 3, { 15.25f, 11.25f, 7.25f, 0.0f, 0.0f }, 0.5f, 0.5f, 3.25f };
+
+// The thumb that straddles a ring (chance and velocity rings), defined pointing up from the centre.
+juce::Rectangle<float> ringThumb (float radius) { return { -1.4f, -radius - 4.5f, 2.8f, 9.0f }; }
+
+juce::Colour withAlphaFactor (juce::Colour colour, float factor)
+{
+    if (factor <= 0.0f)
+        return colour.withAlpha ((juce::uint8) 0);
+    if (factor >= 1.0f)
+        return colour.withAlpha ((juce::uint8) 0xFF);
+    return colour.withAlpha ((juce::uint8) juce::roundToInt (factor * 255.0f));
+}
+
+juce::PathStrokeType knobStroke (float thickness)
+{
+    return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+}
+
+juce::Path arcPath (juce::Point<float> centre, float radius, float from, float to)
+{
+    juce::Path path;
+    path.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, from, to, true);
+    return path;
+}
+
+void strokeFullArc (juce::Graphics& g, const KnobPose& pose, float radius, juce::Colour colour, float thickness)
+{
+    g.setColour (colour);
+    g.strokePath (arcPath (pose.centre, radius, pose.startAngle, pose.endAngle), knobStroke (thickness));
+}
+
+// The track over the whole range and, unless the knob is at rest, the glowing value arc in it.
+void drawTrackAndValue (juce::Graphics& g, const KnobPose& pose, float radius, juce::Colour track, const Glow& glow)
+{
+    strokeFullArc (g, pose, radius, track, glow.coreThickness);
+
+    if (! pose.showsValue)
+        return;
+
+    const auto path = arcPath (pose.centre, radius, pose.startAngle, pose.valueAngle);
+    const auto a = glow.step * pose.position;
+
+    for (int halo = 0; halo < glow.halos; ++halo)
+    {
+        g.setColour (withAlphaFactor (pose.fill, (float) (glow.halos - halo) * a));
+        g.strokePath (path, knobStroke (glow.haloThickness[(size_t) halo]));
+    }
+
+    g.setColour (withAlphaFactor (pose.fill, glow.coreBase + glow.coreSlope * pose.position));
+    g.strokePath (path, knobStroke (glow.coreThickness));
+}
+
+void fillDisc (juce::Graphics& g, juce::Point<float> centre, float diameter, juce::Colour colour)
+{
+    g.setColour (colour);
+    g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre));
+}
+
+// A shape defined pointing up from the origin, turned to the value and moved to the centre.
+void fillTurnedRectangle (juce::Graphics& g, const KnobPose& pose, juce::Rectangle<float> shape, float corner,
+                          juce::Colour colour)
+{
+    juce::Path path;
+    path.addRoundedRectangle (shape, corner);
+    g.setColour (colour);
+    g.fillPath (path, juce::AffineTransform::rotation (pose.valueAngle).translated (pose.centre));
+}
+
+void paintBody (juce::Graphics& g, juce::Point<float> centre, float radius, bool outlined)
+{
+    if (radius <= 0.0f)
+        return;
+
+    const auto disc = juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (centre);
+    g.setGradientFill (juce::ColourGradient (OrvoLookAndFeel::knobBodyLight, centre.x, centre.y - radius,
+                                             OrvoLookAndFeel::knobBodyDark, centre.x, centre.y + radius, false));
+    g.fillEllipse (disc);
+
+    if (! outlined)
+        return;
+
+    juce::Path outline;
+    outline.addEllipse (disc);
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xB2));
+    g.strokePath (outline, knobStroke (1.25f));
+}
+
+// The body of a skinnable knob: the skin's picture when the entry has one, else painted. Body and
+// pointer are decided apart, so a skin may dress either alone.
+void drawKnobBody (juce::Graphics& g, const Skin::KnobLayers* art, const KnobPose& pose, float radius, bool outlined,
+                   float scale)
+{
+    if (art != nullptr && art->body.isPresent())
+        OrvoLookAndFeel::drawSkinBody (g, art->body, pose.centre, radius, scale);
+    else
+        paintBody (g, pose.centre, radius, outlined);
+}
+
+// Draws the skin's pointer picture when the entry has one; false leaves the painted pointer to the caller.
+bool drawSkinPointerIfAny (juce::Graphics& g, const Skin::KnobLayers* art, const KnobPose& pose, float radius, float scale)
+{
+    if (art == nullptr || ! art->pointer.isPresent())
+        return false;
+
+    OrvoLookAndFeel::drawSkinPointer (g, art->pointer, pose.centre, radius, pose.valueAngle, scale);
+    return true;
+}
+
+void drawArcKnob (juce::Graphics& g, const KnobPose& pose, float radius)
+{
+    drawTrackAndValue (g, pose, radius, OrvoLookAndFeel::trackColourFaint, arcKnobGlow);
+
+    const auto thumb = pose.centre.getPointOnCircumference (radius, pose.valueAngle);
+    fillDisc (g, thumb, 22.5f, OrvoLookAndFeel::knobBodyDark);
+    fillDisc (g, thumb, 16.5f, pose.showsValue ? pose.fill.brighter (0.3f) : OrvoLookAndFeel::textDim);
+    fillDisc (g, thumb, 5.4f, juce::Colours::white.withAlpha ((juce::uint8) 0xD9));
+}
+
+void drawChanceRing (juce::Graphics& g, const KnobPose& pose, float radius, int laneState)
+{
+    drawTrackAndValue (g, pose, radius, OrvoLookAndFeel::trackColourFaint, chanceRingGlow);
+    fillTurnedRectangle (g, pose, ringThumb (radius), 1.2f, juce::Colours::white.withAlpha ((juce::uint8) 0xE6));
+
+    if (laneState == AutomationChanceRingSlider::noAutomation)
+        return;
+
+    // The lane dot sits at the bottom of the ring whatever the value, where the ring's gap is.
+    const auto dot = pose.centre.translated (0.0f, radius);
+
+    if (laneState == AutomationChanceRingSlider::automationPlaying)
+    {
+        fillDisc (g, dot, 15.6f, pose.fill.withAlpha ((juce::uint8) 0x4C));
+        fillDisc (g, dot, 12.4f, pose.fill.withAlpha ((juce::uint8) 0x33));
+        fillDisc (g, dot, 9.2f, pose.fill.withAlpha ((juce::uint8) 0x1A));
+        fillDisc (g, dot, 6.8f, pose.fill.brighter (0.4f));
+        return;
+    }
+
+    juce::Path ring;
+    ring.addEllipse (juce::Rectangle<float> (6.4f, 6.4f).withCentre (dot));
+    g.setColour (laneState == AutomationChanceRingSlider::takenOver ? OrvoLookAndFeel::accentAmber
+                                                                    : OrvoLookAndFeel::textDim);
+    g.strokePath (ring, knobStroke (1.5f));
+}
+
+void drawVelocityRing (juce::Graphics& g, const KnobPose& pose, float radius)
+{
+    // The ring is the range itself; only its thumb shows the value.
+    strokeFullArc (g, pose, radius, pose.fill.withAlpha ((juce::uint8) 0xD9), 3.0f);
+    fillTurnedRectangle (g, pose, ringThumb (radius), 1.2f, juce::Colours::white.withAlpha ((juce::uint8) 0xE6));
+}
+
+void drawInnerDisc (juce::Graphics& g, const KnobPose& pose, float outer, const Skin::KnobLayers* art, float scale)
+{
+    const auto b = 0.62f * outer;
+    drawKnobBody (g, art, pose, b, true, scale);
+
+    if (! drawSkinPointerIfAny (g, art, pose, b, scale))
+        fillTurnedRectangle (g, pose, { -1.6f, -0.9f * b, 3.2f, 0.32f * b }, 1.5f,
+                             juce::Colours::white.withAlpha ((juce::uint8) 0xE6));
+}
+
+void drawGainKnob (juce::Graphics& g, const KnobPose& pose, float outer, const Skin::KnobLayers* art, float scale)
+{
+    const auto b = 0.86f * outer;
+    drawKnobBody (g, art, pose, b, false, scale);
+    drawTrackAndValue (g, pose, 0.98f * outer, OrvoLookAndFeel::trackColourFaint, arcKnobGlow);
+
+    if (! drawSkinPointerIfAny (g, art, pose, b, scale))
+        fillTurnedRectangle (g, pose, { -1.6f, -0.92f * b, 3.2f, 0.3f * b }, 1.5f,
+                             pose.showsValue ? pose.fill.brighter (0.3f) : OrvoLookAndFeel::textDim);
+}
+
+void drawOrdinaryKnob (juce::Graphics& g, const KnobPose& pose, float outer, const Skin::KnobLayers* art, float scale)
+{
+    const auto b = 0.68f * outer;
+    drawKnobBody (g, art, pose, b, true, scale);
+    drawTrackAndValue (g, pose, 0.92f * outer, OrvoLookAndFeel::trackColour, ordinaryKnobGlow);
+
+    if (! drawSkinPointerIfAny (g, art, pose, b, scale))
+        fillDisc (g, pose.centre.getPointOnCircumference (0.8f * b, pose.valueAngle), 6.5f,
+                  pose.showsValue ? pose.fill.brighter (0.4f) : OrvoLookAndFeel::textDim);
+}
+} // namespace
+
+void OrvoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                                        float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+{
+    KnobPose pose;
+    pose.centre = { (float) x + (float) width * 0.5f, (float) y + (float) height * 0.5f };
+    pose.startAngle = rotaryStartAngle;
+    pose.endAngle = rotaryEndAngle;
+    pose.valueAngle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
+    pose.position = sliderPosProportional;
+    pose.fill = slider.findColour (juce::Slider::rotarySliderFillColourId);
+    pose.showsValue = sliderPosProportional > 0.001f;
+
+    if (auto* arcKnob = dynamic_cast<ArcSlider*> (&slider))
+        return drawArcKnob (g, pose, arcKnob->arcRadius);
+
+    // The lane dot sits on the bottom of the chance ring, so its offset is the ring's radius.
+    if (auto* chanceRing = dynamic_cast<AutomationChanceRingSlider*> (&slider))
+        return drawChanceRing (g, pose, chanceRing->dotOffset, chanceRing->state);
+
+    if (auto* velocityRing = dynamic_cast<VelocityRingSlider*> (&slider))
+        return drawVelocityRing (g, pose, velocityRing->ringRadius);
+
+    // The skinnable kinds sit inside a margin of 4 pixels, centred in what is left.
+    const auto inner = juce::Rectangle<float> ((float) x + 4.0f, (float) y + 4.0f,
+                                               (float) juce::jmax (0, width - 8), (float) juce::jmax (0, height - 8));
+    pose.centre = inner.getCentre();
+    const auto outer = juce::jmin (inner.getWidth(), inner.getHeight()) * 0.5f;
+    const auto scale = pixelScaleOf (g);
+    const auto artFor = [&] (const char* fallback) -> const Skin::KnobLayers*
+    {
+        return skin != nullptr ? skin->getKnobLayers (slider.getName(), fallback) : nullptr;
+    };
+
+    if (dynamic_cast<VelocityInnerKnobSlider*> (&slider) != nullptr)
+        return drawInnerDisc (g, pose, outer, artFor ("default"), scale);
+
+    if (dynamic_cast<CircularHitTestSlider*> (&slider) != nullptr)
+        return drawGainKnob (g, pose, outer, artFor ("gain"), scale);
+
+    drawOrdinaryKnob (g, pose, outer, artFor ("default"), scale);
 }

@@ -79,6 +79,15 @@ public:
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
 
+    /** Every rotary knob of the editor, told apart by the slider's class: the envelope arc knobs,
+        the automation chance rings with their lane-state dot, the velocity ring, the inner discs,
+        the big gain knob and, for any other slider, the ordinary knob. Value arcs glow in the
+        slider's rotarySliderFillColourId colour. The last three kinds take the skin's knob
+        pictures (the entry named like the slider, else "default", or "gain" for the gain knob);
+        the first three are always painted. Nothing depends on hover or drag state. */
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+
     /** Draws the current skin's picture for the control kind in the given state over the area.
         Returns false, having drawn nothing, when there is no skin, no entry for the kind or no
         picture that serves the state; the caller then paints its own look. */

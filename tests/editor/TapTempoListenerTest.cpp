@@ -83,3 +83,20 @@ TEST_F (EditorTest, OnlyPlainClicksOnTheTempoKnobAreTaps)
     listener.mouseUp (mouse.event (at, {}, false));
     EXPECT_EQ (EditorAccess::storedTaps (*editor), 1u) << "the host's tempo wins";
 }
+
+TEST_F (EditorTest, ClosingTheEditorMidRunEndsTheTapGesture)
+{
+    auto* tempo = processor().parameters.getParameter (ParamIDs::generativeTempo);
+    tempo->setValueNotifyingHost (tempo->convertTo0to1 (90.0f));
+    processor().undoHistory.clear();
+
+    tapAt (*editor, { 0.0, 0.5 });
+    ASSERT_TRUE (EditorAccess::tapGestureOpen (*editor));
+    editor.reset();
+
+    // The run is one finished step: a host or the history never sees a gesture left hanging.
+    auto& history = processor().undoHistory;
+    ASSERT_TRUE (history.getUndoManager().canUndo());
+    history.undo();
+    EXPECT_NEAR (plainValue (ParamIDs::generativeTempo), 90.0f, 1.0e-3f);
+}

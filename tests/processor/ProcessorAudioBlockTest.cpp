@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 using namespace orvo::test;
@@ -275,4 +278,119 @@ TEST (ProcessorAudioBlock, nonFiniteDiagnosticNamesTheFirstPlaceItWasSeen)
     p.samplerEngine.nonFiniteSide = 7;
     p.samplerEngine.nonFiniteSeen = true;
     EXPECT_EQ (p.getNonFiniteDiagnostic(), "NaN/Inf: Synthesis ?");
+}
+
+//==============================================================================
+// Heap allocations while the processor renders its audio blocks. The global operators new and
+// delete of this test executable are replaced by counting versions; they count only on a thread
+// that has switched counting on, so other tests and threads are unaffected.
+namespace processorAllocation
+{
+thread_local bool counting = false;
+std::atomic<long> count { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (counting)
+        count.fetch_add (1, std::memory_order_relaxed);
+
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+struct CountingScope
+{
+    CountingScope() { count = 0; counting = true; }
+    ~CountingScope() { counting = false; }
+};
+} // namespace processorAllocation
+
+void* operator new (std::size_t size) { return processorAllocation::allocate (size); }
+void* operator new[] (std::size_t size) { return processorAllocation::allocate (size); }
+
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return processorAllocation::allocate (size); } catch (...) { return nullptr; }
+}
+
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return processorAllocation::allocate (size); } catch (...) { return nullptr; }
+}
+
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+// The heaviest case: fifteen parts sounding, every chain with a flanger, a tape delay and a
+// Cathedral reverb that freezes while the blocks run, and one part switching its delay and reverb
+// on only then, as automation would. A real-time processor gets the lines of the template's
+// effects at load and leaves the late ones silent until the message thread allocates them; no
+// block may allocate.
+TEST (ProcessorAllocation, blocksOfEveryChainAllocateNothing)
+{
+    TemporaryFolder folder;
+    ProcessorHarness h (false, 48000.0, 512);
+    auto& p = *h;
+    const auto instrument = writeSineInstrument (folder.getFolder(), "Wave", 60, 0.3f, 48000.0, 2.0);
+
+    for (int i = 0; i < 15; ++i)
+    {
+        p.generativeEngine.addPart();
+        auto& part = p.generativeEngine.getLiveTemplate().parts.back();
+        part.gainDb = -18.0f;
+        part.effects.chorusEnabled = true;
+        part.effects.chorusType = ModulationEffect::Flanger;
+        part.effects.delayEnabled = i != 14;
+        part.effects.delayType = EffectsChain::Tape;
+        part.effects.delayTimeMs = 375.0f;
+        part.effects.reverbEnabled = i != 14;
+        part.effects.reverbType = ReverbEngine::Cathedral;
+
+        juce::String error;
+        ASSERT_TRUE (p.samplerEngine.loadInstrumentForChannel (part.midiChannel, instrument, error)) << error;
+    }
+
+    // What a template load does for the template's effects.
+    p.effectLines.allocateFor (p.generativeEngine.getLiveTemplate(), 0);
+    p.parameterMirror.loadSelectedPartIntoParameters();
+    p.transport.requestStart();
+
+    juce::MidiBuffer notes;
+    for (int voice = 0; voice < 60; ++voice)
+        notes.addEvent (juce::MidiMessage::noteOn (voice % 15 + 1, 40 + voice, 0.8f), 0);
+
+    // Warm up: the first blocks size what is sized once.
+    h.renderBlock (512, notes);
+    for (int b = 0; b < 20; ++b)
+        h.renderBlock (512);
+
+    auto& late = p.generativeEngine.getLiveTemplate().parts.back();
+    late.effects.delayEnabled = true;
+    late.effects.reverbEnabled = true;
+
+    {
+        const processorAllocation::CountingScope scope;
+
+        for (int b = 0; b < 40; ++b)
+        {
+            if (b == 10)
+                for (int i = 0; i < 15; ++i)
+                    p.generativeEngine.setPartReverbFreeze (i, true);
+
+            h.renderBlock (512);
+        }
+    }
+
+    EXPECT_EQ (processorAllocation::count.load(), 0);
+    EXPECT_GT (h.output.getMagnitude (0, 512), 0.0f);
+
+    // The late part's chain asked for its lines and got none from the audio thread.
+    auto& lateChain = p.samplerEngine.channels[(size_t) late.midiChannel].effects;
+    EXPECT_TRUE (lateChain.isWaitingForLines());
+    p.effectLines.serveRequests();
+    EXPECT_FALSE (lateChain.isWaitingForLines());
 }

@@ -41,6 +41,7 @@ protected:
     has settled. */
 int echoDelayInSamples (EffectsChain& chain, int length)
 {
+    chain.allocateLines (false, false);   // the message thread's part for a delay just switched on
     juce::AudioBuffer<float> block (2, 512);
     for (int i = 0; i < 200; ++i)
     {

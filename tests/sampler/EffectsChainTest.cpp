@@ -1,11 +1,16 @@
 #include "sampler/EffectsChain.h"
+#include "sampler/FastEffectMath.h"
 
+#include "EffectsFormerVersions.h"
 #include "EffectsTestSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <iostream>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -21,8 +26,10 @@ void prepare (EffectsChain& chain, int numChannels = 2)
     chain.prepare ({ sampleRate, 512, (juce::uint32) numChannels });
 }
 
+// Lines for the effects switched on come from the message thread; here the test plays that part.
 std::vector<float> runThrough (EffectsChain& chain, std::vector<float> signal, int numChannels = 2)
 {
+    chain.allocateLines (false, false);
     return orvo::test::runInBlocks (chain, std::move (signal), numChannels);
 }
 
@@ -133,6 +140,7 @@ TEST (EffectsChain, ANewDelayTypeGlidesOverItsOwnLengthFromTheNextChangeOn)
         prepare (chain, 1);
         chain.setDelayParameters (true, c.from, 300.0f, 0.0f, 1.0f);
 
+        chain.allocateLines (false, false);
         const auto rampIn = orvo::test::ramp (8192);
         juce::AudioBuffer<float> block (1, 512);
         std::vector<float> delays;
@@ -185,6 +193,7 @@ TEST (EffectsChain, RecordsTheFirstStageThatTurnsNonFinite)
         chain.reverbBeforeDelay = c.reverbFirst;
         chain.setDelayParameters (c.runawayDelay, EffectsChain::Digital, 1.0f, 1.0e20f, 0.5f);
         chain.setReverbParameters (c.hugeReverb, ReverbEngine::Room, 0.5f, 0.5f, 1.0f, false, false);
+        chain.allocateLines (false, false);
 
         // Only channel 1 carries the input, so the channel record is told apart from the default.
         juce::AudioBuffer<float> block (2, 512);
@@ -267,4 +276,368 @@ TEST (EffectsChain, AnUnpreparedChainLeavesTheBlockAlone)
     EXPECT_EQ (block.getSample (0, 0), 1.0f);
     EXPECT_EQ (block.getMagnitude (0, 1, 63), 0.0f);
     EXPECT_EQ (block.getMagnitude (1, 0, 64), 0.0f);
+}
+
+//==============================================================================
+// Against the sample-by-sample versions the effects replaced (EffectsFormerVersions.h), on the
+// same fixed input. Where only the order of the work changed the output is the same to the bit;
+// where a cheap curve stands in for std::tanh or std::sin it stays within the stated tolerance.
+namespace againstFormer
+{
+constexpr double rate = 48000.0;
+
+struct Setting
+{
+    const char* name;
+    bool modulationOn; ModulationEffect::Type modulationType; float depth;
+    bool delayOn; EffectsChain::DelayType delayType; float feedback;
+    bool reverbOn; ReverbEngine::Type reverbType; bool freezeAfterInput; bool reverbFirst;
+    float tolerance;   // 0: bit-identical
+};
+
+/** Noise in bursts with silence between, the same for every run. */
+float inputSample (int channel, int i)
+{
+    static const std::vector<float> noise = []
+    {
+        juce::Random random (42);
+        std::vector<float> values (2 * 96000);
+        for (auto& v : values)
+            v = random.nextFloat() - 0.5f;
+        return values;
+    }();
+
+    const bool burst = (i / 12000) % 3 != 2;
+    return burst ? noise[(size_t) ((channel * 96000 + i) % (2 * 96000))] : 0.0f;
+}
+
+/** Runs the chain over `total` samples in blocks whose sizes vary (so stretch boundaries move),
+    freezing the reverb half way when asked, and returns both channels one after the other. */
+template <typename Chain, typename Configure>
+std::vector<float> render (Chain& chain, Configure&& configure, int total, std::vector<float>* peaks = nullptr)
+{
+    const int sizes[] { 512, 300, 64, 1, 777 };
+    std::vector<float> out ((size_t) total * 2);
+    juce::AudioBuffer<float> block (2, 1024);
+    int done = 0;
+
+    for (int b = 0; done < total; ++b)
+    {
+        const int n = juce::jmin (sizes[b % 5], total - done);
+        configure (chain, done >= total / 2);
+        block.setSize (2, n, false, false, true);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                block.setSample (c, i, inputSample (c, done + i));
+
+        chain.process (block);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                out[(size_t) (c * total + done + i)] = block.getSample (c, i);
+
+        if (peaks != nullptr)
+            peaks->push_back (chain.getReverb().getPublishedPeak());
+
+        done += n;
+    }
+
+    return out;
+}
+
+float largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    float largest = 0.0f;
+
+    for (size_t i = 0; i < a.size(); ++i)
+        largest = std::max (largest, std::abs (a[i] - b[i]));
+
+    return largest;
+}
+} // namespace againstFormer
+
+TEST (EffectsChain, EveryEffectPlaysAsBeforeWithinItsTolerance)
+{
+    using namespace againstFormer;
+
+    // Bit-identical: the digital delay, and a chorus without depth (its LFO then moves nothing).
+    // The cheap tanh is within 1e-4 of the true one and the cheap sine within 3e-7; through the
+    // feedback paths and the reverb's many lines that stays within the figures below, which are
+    // far below what an off-by-one sample or a wrong coefficient leaves (about 0.1 on this input).
+    const Setting settings[] {
+        { "digital delay",               false, ModulationEffect::Chorus, 0.0f, true, EffectsChain::Digital, 0.6f, false, ReverbEngine::Room, false, false, 0.0f },
+        { "digital delay shorter than a block", false, ModulationEffect::Chorus, 0.0f, true, EffectsChain::Digital, -0.6f, false, ReverbEngine::Room, false, false, 0.0f },
+        { "still chorus, digital delay", true, ModulationEffect::Chorus, 0.0f, true, EffectsChain::Digital, 0.3f, false, ReverbEngine::Room, false, false, 0.0f },
+        { "analog delay",                false, ModulationEffect::Chorus, 0.0f, true, EffectsChain::Analog, 0.8f, false, ReverbEngine::Room, false, false, 1.0e-4f },
+        { "tape delay",                  false, ModulationEffect::Chorus, 0.0f, true, EffectsChain::Tape, 0.8f, false, ReverbEngine::Room, false, false, 1.0e-4f },
+        { "chorus",                      true, ModulationEffect::Chorus, 0.7f, false, EffectsChain::Digital, 0.0f, false, ReverbEngine::Room, false, false, 3.0e-4f },
+        { "vibrato",                     true, ModulationEffect::Vibrato, 1.0f, false, EffectsChain::Digital, 0.0f, false, ReverbEngine::Room, false, false, 3.0e-4f },
+        { "flanger",                     true, ModulationEffect::Flanger, 0.8f, false, EffectsChain::Digital, 0.0f, false, ReverbEngine::Room, false, false, 1.0e-4f },
+        { "tremolo",                     true, ModulationEffect::Tremolo, 0.9f, false, EffectsChain::Digital, 0.0f, false, ReverbEngine::Room, false, false, 1.0e-5f },
+        { "room",                        false, ModulationEffect::Chorus, 0.0f, false, EffectsChain::Digital, 0.0f, true, ReverbEngine::Room, false, false, 1.0e-4f },
+        { "hall, frozen half way",       false, ModulationEffect::Chorus, 0.0f, false, EffectsChain::Digital, 0.0f, true, ReverbEngine::Hall, true, false, 1.0e-4f },
+        { "cathedral",                   false, ModulationEffect::Chorus, 0.0f, false, EffectsChain::Digital, 0.0f, true, ReverbEngine::Cathedral, false, false, 1.0e-3f },
+        { "everything, reverb first",    true, ModulationEffect::Flanger, 0.5f, true, EffectsChain::Tape, 0.5f, true, ReverbEngine::Cathedral, true, true, 1.0e-3f },
+    };
+
+    for (const auto& s : settings)
+    {
+        auto configure = [&s] (auto& chain, bool secondHalf)
+        {
+            using Chain = std::decay_t<decltype (chain)>;
+            constexpr bool former = std::is_same_v<Chain, orvo::test::former::EffectsChain>;
+            using Modulation = std::conditional_t<former, orvo::test::former::ModulationEffect, ModulationEffect>;
+            using Reverb = std::conditional_t<former, orvo::test::former::ReverbEngine, ReverbEngine>;
+
+            chain.reverbBeforeDelay = s.reverbFirst;
+            chain.setChorusParameters (s.modulationOn, (typename Modulation::Type) s.modulationType, 1.3f, s.depth, 0.6f);
+            // A negative feedback marks the short delay, whose reads overlap the block's writes.
+            chain.setDelayParameters (s.delayOn, (typename Chain::DelayType) s.delayType, s.feedback < 0.0f ? 2.0f : 23.0f,
+                                      s.feedback, 0.4f);
+            chain.setReverbParameters (s.reverbOn, (typename Reverb::Type) s.reverbType, 0.7f, 0.3f, 0.5f, false,
+                                       s.freezeAfterInput && secondHalf);
+
+            if constexpr (! former)
+                chain.allocateLines (false, false);
+        };
+
+        orvo::test::former::EffectsChain before;
+        EffectsChain now;
+        before.prepare ({ rate, 1024, 2 });
+        now.prepare ({ rate, 1024, 2 });
+
+        std::vector<float> peaksBefore, peaksNow;
+        const auto expected = render (before, configure, 60000, &peaksBefore);
+        const auto actual = render (now, configure, 60000, &peaksNow);
+
+        if (s.tolerance == 0.0f)
+            EXPECT_EQ (actual, expected) << s.name;
+        else
+            EXPECT_LT (largestDifference (actual, expected), s.tolerance) << s.name;
+
+        // The lines of Room and Hall do the same arithmetic as before; only the curve after them changed.
+        if (s.reverbOn && s.reverbType != ReverbEngine::Cathedral)
+        {
+            EXPECT_EQ (peaksNow, peaksBefore) << s.name;
+        }
+
+        std::cout << s.name << ": " << largestDifference (actual, expected) << "\n";
+    }
+}
+
+//==============================================================================
+namespace resting
+{
+constexpr double lowRate = 8000.0;
+
+struct Case
+{
+    const char* name;
+    bool flanger; bool delayOn; float delayFeedback; bool reverbOn; ReverbEngine::Type space;
+};
+
+template <typename Chain>
+void configure (Chain& chain, const Case& c)
+{
+    constexpr bool former = std::is_same_v<Chain, orvo::test::former::EffectsChain>;
+    using Modulation = std::conditional_t<former, orvo::test::former::ModulationEffect, ModulationEffect>;
+    using Reverb = std::conditional_t<former, orvo::test::former::ReverbEngine, ReverbEngine>;
+
+    chain.prepare ({ lowRate, 512, 2 });
+    chain.setChorusParameters (c.flanger, Modulation::Flanger, 0.7f, 0.6f, 0.5f);
+    chain.setDelayParameters (c.delayOn, Chain::Tape, 120.0f, c.delayFeedback, 0.4f);
+    chain.setReverbParameters (c.reverbOn, (typename Reverb::Type) c.space, 0.7f, 0.3f, 0.5f, false, false);
+
+    if constexpr (! former)
+        chain.allocateLines (false, false);
+}
+
+/** One block of noise, or of silence. */
+void fill (juce::AudioBuffer<float>& block, juce::Random& random, bool sound)
+{
+    for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            block.setSample (ch, i, sound ? random.nextFloat() - 0.5f : 0.0f);
+}
+} // namespace resting
+
+TEST (EffectsChain, ASilentChainRestsAfterItsTailAndWakesWithoutAClick)
+{
+    using namespace resting;
+
+    // Played against the former chain, which never rests: the output while resting and after
+    // waking must stay within the tolerance of the cheap curves, far below any click.
+    const Case cases[] {
+        { "flanger", true, false, 0.0f, false, ReverbEngine::Room },
+        { "tape delay", false, true, 0.5f, false, ReverbEngine::Room },
+        { "hall", false, false, 0.0f, true, ReverbEngine::Hall },
+        { "everything", true, true, 0.3f, true, ReverbEngine::Cathedral },
+    };
+
+    for (const auto& c : cases)
+    {
+        orvo::test::former::EffectsChain before;
+        EffectsChain now;
+        configure (before, c);
+        configure (now, c);
+
+        juce::AudioBuffer<float> a (2, 512), b (2, 512);
+        juce::Random randomA (5), randomB (5);
+        float largest = 0.0f;
+        int restingBlocks = 0, blocksUntilRest = -1;
+
+        // Sound, a minute of silence, and sound again.
+        const int silentFrom = 20, soundAgainFrom = 20 + (int) (60.0 * lowRate / 512);
+
+        for (int block = 0; block < soundAgainFrom + 20; ++block)
+        {
+            const bool sound = block < silentFrom || block >= soundAgainFrom;
+            fill (a, randomA, sound);
+            fill (b, randomB, sound);
+            before.process (a);
+            now.process (b);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    largest = std::max (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+            if (now.isResting())
+            {
+                ++restingBlocks;
+                if (blocksUntilRest < 0)
+                    blocksUntilRest = block - silentFrom;
+            }
+
+            if (block == soundAgainFrom - 1)
+            {
+                EXPECT_TRUE (now.isResting()) << c.name;
+            }
+
+            if (block == silentFrom - 1 || block == soundAgainFrom)
+            {
+                EXPECT_FALSE (now.isResting()) << c.name;
+            }
+        }
+
+        EXPECT_GT (restingBlocks, 0) << c.name;
+        EXPECT_LT (largest, 1.0e-3f) << c.name;
+        std::cout << c.name << ": rests after " << blocksUntilRest * 512 / lowRate << " s, largest difference " << largest << "\n";
+    }
+}
+
+TEST (EffectsChain, AHeldFrozenTailKeepsItsChainAwakeButFrozenSilenceDoesNot)
+{
+    using namespace resting;
+    const Case hall { "hall", false, false, 0.0f, true, ReverbEngine::Hall };
+
+    for (bool soundBeforeFreezing : { true, false })
+    {
+        EffectsChain chain;
+        configure (chain, hall);
+        juce::AudioBuffer<float> block (2, 512);
+        juce::Random random (9);
+
+        for (int b = 0; b < 20; ++b)
+        {
+            fill (block, random, soundBeforeFreezing);
+            chain.process (block);
+        }
+
+        chain.setReverbParameters (true, ReverbEngine::Hall, 0.7f, 0.3f, 0.5f, false, true);
+        float lastPeak = 0.0f;
+
+        for (int b = 0; b < (int) (60.0 * lowRate / 512); ++b)
+        {
+            fill (block, random, false);
+            chain.process (block);
+            lastPeak = block.getMagnitude (0, 512);
+        }
+
+        EXPECT_EQ (chain.isResting(), ! soundBeforeFreezing);
+
+        // A held Hall tail still sounds after a minute (its damping slowly takes the highs).
+        if (soundBeforeFreezing)
+        {
+            EXPECT_GT (lastPeak, 1.0e-3f);
+        }
+        else
+        {
+            EXPECT_EQ (lastPeak, 0.0f);
+        }
+    }
+}
+
+TEST (EffectsChain, AnEffectSwitchedOnWithoutItsLinesPassesTheBlockUntilTheyCome)
+{
+    // prepare allocates for what is on; what is switched on later waits for allocateLines.
+    for (bool onBeforePrepare : { true, false })
+    {
+        EffectsChain chain;
+
+        if (onBeforePrepare)
+            chain.setDelayParameters (true, EffectsChain::Digital, 10.0f, 0.0f, 1.0f);
+
+        prepare (chain);
+        chain.setDelayParameters (true, EffectsChain::Digital, 10.0f, 0.0f, 1.0f);
+        chain.setReverbParameters (false, ReverbEngine::Room, 0.5f, 0.5f, 0.5f, false, false);
+        EXPECT_EQ (chain.isWaitingForLines(), ! onBeforePrepare);
+
+        const auto waiting = orvo::test::runInBlocks (chain, impulse (200), 2);
+        EXPECT_EQ (waiting[0], onBeforePrepare ? 0.0f : 1.0f);
+
+        chain.allocateLines (false, false);
+        EXPECT_FALSE (chain.isWaitingForLines());
+        const auto served = orvo::test::runInBlocks (chain, impulse (200), 2);
+        EXPECT_EQ (served[0], 0.0f);
+        EXPECT_NEAR (served[80], 1.0f, 1.0e-4f);   // 10 ms at 8 kHz
+    }
+}
+
+//==============================================================================
+TEST (FastEffectMath, CurvesKeepTheirShapeAndTheArrayFormsGiveTheSameValues)
+{
+    // tanh: within 1e-4, odd, rising (bar float rounding at the flat ends) and never beyond 1,
+    // also far out; sinOfCycle: within 3e-7 over the cycle. The array forms (four at a time)
+    // must match the single ones exactly, or the effects would depend on block sizes.
+    std::vector<float> xs, phases;
+
+    for (float x = -12.0f; x <= 12.0f; x += 0.001f)
+        xs.push_back (x);
+
+    for (int i = 0; i < 100000; ++i)
+        phases.push_back ((float) i / 100000.0f);
+
+    float previous = -2.0f;
+
+    for (float x : xs)
+    {
+        const float y = fastEffectMath::tanh (x);
+        ASSERT_NEAR (y, std::tanh (x), 1.0e-4f) << x;
+        ASSERT_LE (std::abs (y), 1.0f) << x;
+        ASSERT_EQ (fastEffectMath::tanh (-x), -y) << x;
+        ASSERT_GE (y, previous - 1.0e-6f) << x;
+        previous = y;
+    }
+
+    for (float phase : phases)
+        ASSERT_NEAR (fastEffectMath::sinOfCycle (phase), std::sin (juce::MathConstants<double>::twoPi * phase), 3.0e-7) << phase;
+
+    auto tanhs = xs;
+    auto sines = phases;
+    fastEffectMath::tanhInPlace (tanhs.data(), (int) tanhs.size());
+    fastEffectMath::sinOfCycleInPlace (sines.data(), (int) sines.size());
+
+    for (size_t i = 0; i < xs.size(); ++i)
+        ASSERT_EQ (tanhs[i], fastEffectMath::tanh (xs[i])) << xs[i];
+
+    for (size_t i = 0; i < phases.size(); ++i)
+        ASSERT_EQ (sines[i], fastEffectMath::sinOfCycle (phases[i])) << phases[i];
+
+    // A NaN stays a NaN: the non-finite record must still see it after a curve.
+    std::vector<float> nans (5, std::numeric_limits<float>::quiet_NaN());
+    fastEffectMath::tanhInPlace (nans.data(), (int) nans.size());
+
+    for (float value : nans)
+        EXPECT_TRUE (std::isnan (value));
 }

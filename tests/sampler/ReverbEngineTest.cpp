@@ -1,5 +1,7 @@
 #include "sampler/ReverbEngine.h"
 
+#include "EffectsFormerVersions.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,6 +22,7 @@ struct Settings
 void apply (ReverbEngine& reverb, const Settings& s)
 {
     reverb.setParameters (s.enabled, s.type, s.size, s.damping, s.mix, s.sharp, s.freeze);
+    reverb.allocateLines (false);   // as the message thread does for a reverb switched on
 }
 
 // Runs `seconds` of input (noise, or silence) through the reverb and returns the output's RMS.
@@ -175,4 +178,34 @@ TEST (ReverbEngine, AMonoBlockGetsTheLeftOutputOnly)
     }
 
     EXPECT_GT (reverb.getPublishedPeak(), 0.0f);
+}
+
+TEST (ReverbEngine, AChangeToALargerSpaceReadsNothingOfTheOldLines)
+{
+    // A change of space clears the live lines; the reverb clears only as far back as the new
+    // space can read, so the largest space at full size must still hear none of the old samples.
+    // The former reverb cleared everything: the lines must read exactly the same.
+    orvo::test::former::ReverbEngine before;
+    ReverbEngine now;
+    before.prepare (sampleRate);
+    now.prepare (sampleRate);
+
+    juce::Random random (3);
+    juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
+
+    for (int block = 0; block < 200; ++block)
+    {
+        const auto space = block < 100 ? ReverbEngine::Room : ReverbEngine::Hall;
+        before.setParameters (true, (orvo::test::former::ReverbEngine::Type) space, 1.0f, 0.2f, 1.0f, false, false);
+        apply (now, { true, space, 1.0f, 0.2f, 1.0f, false, false });
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                a.setSample (c, i, block < 100 ? random.nextFloat() - 0.5f : 0.0f);
+
+        b.makeCopyOf (a);
+        before.process (a);
+        now.process (b);
+        ASSERT_EQ (now.getPublishedPeak(), before.getPublishedPeak()) << "block " << block;
+    }
 }

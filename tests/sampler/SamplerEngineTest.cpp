@@ -412,7 +412,9 @@ TEST_F (SamplerEngineTest, RendersEachPlayingChannelThroughItsOwnChain)
 
     // Channel 2 plays dry; channels 7 and 11 hear only their own delays of 5 and 10 ms.
     engine.channels[7].effects.setDelayParameters (true, EffectsChain::Digital, 5.0f, 0.0f, 1.0f);
+    engine.channels[7].effects.allocateLines (false, false);   // the message thread's part
     engine.channels[11].effects.setDelayParameters (true, EffectsChain::Digital, 10.0f, 0.0f, 1.0f);
+    engine.channels[11].effects.allocateLines (false, false);   // the message thread's part
 
     juce::MidiBuffer first = noteOn ({ 2, 7, 11 });
     juce::MidiBuffer second;
@@ -503,6 +505,7 @@ TEST_F (SamplerEngineTest, ClearingLetsANoteFinishAndDeclickSilencesItWithin5ms)
     ASSERT_TRUE (engine.loadInstrumentForChannel (3, file, error)) << error;
     ASSERT_TRUE (engine.loadInstrumentForChannel (4, file, error)) << error;
     engine.channels[4].effects.setReverbParameters (true, ReverbEngine::Hall, 0.8f, 0.3f, 0.5f, false, false);
+    engine.channels[4].effects.allocateLines (false, false);   // the message thread's part
 
     render (engine, noteOn ({ 3, 4 }));
 
@@ -566,6 +569,7 @@ TEST_F (SamplerEngineTest, MovedChannelKeepsItsTailsGlideOriginAndRoundRobinTurn
     engine.synth.channels[1].channelEnvelope = { 0.001f, 0.001f, 1.0f, 0.005f };
     engine.synth.setChannelGlide (1, true, 0.05f);
     engine.channels[1].effects.setDelayParameters (true, EffectsChain::Digital, 10.0f, 0.5f, 1.0f);
+    engine.channels[1].effects.allocateLines (false, false);   // the message thread's part
 
     juce::MidiBuffer notes;
     notes.addEvent (juce::MidiMessage::noteOn (1, 69, 1.0f), 0);
@@ -677,6 +681,7 @@ TEST_F (SamplerEngineTest, NonFiniteSoundIsReportedAndKeptFromTheOtherChannels)
     engine.applyInstrumentForChannel (4, std::move (broken));
 
     engine.channels[4].effects.setReverbParameters (true, ReverbEngine::Room, 0.5f, 0.5f, 0.5f, false, false);
+    engine.channels[4].effects.allocateLines (false, false);   // the message thread's part
 
     for (int block = 0; block < 4; ++block)
     {

@@ -1,0 +1,45 @@
+#include "processor/EffectLinesKeeper.h"
+
+EffectLinesKeeper::EffectLinesKeeper (SamplerEngine& engine, EffectsChain& master)
+    : sampler (engine), masterChain (master)
+{
+}
+
+EffectLinesKeeper::~EffectLinesKeeper()
+{
+    stopTimer();
+}
+
+void EffectLinesKeeper::startServing()
+{
+    startTimer (50);
+}
+
+void EffectLinesKeeper::allocateFor (const GenerativeTemplate& templ, int selectedPart)
+{
+    const auto& parts = templ.parts;
+
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        const auto& effects = parts[i].effects;
+
+        if (SamplerEngine::isValidChannel (parts[i].midiChannel))
+            sampler.channels[(size_t) parts[i].midiChannel].effects.allocateLines (effects.delayEnabled, effects.reverbEnabled);
+
+        if ((int) i == selectedPart)
+            sampler.channels[(size_t) SamplerEngine::numChannels].effects.allocateLines (effects.delayEnabled, effects.reverbEnabled);
+    }
+
+    masterChain.allocateLines (templ.masterEffectSettings.delayEnabled, templ.masterEffectSettings.reverbEnabled);
+    serveRequests();
+}
+
+void EffectLinesKeeper::serveRequests()
+{
+    for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
+        if (auto& chain = sampler.channels[(size_t) channel].effects; chain.isWaitingForLines())
+            chain.allocateLines (false, false);
+
+    if (masterChain.isWaitingForLines())
+        masterChain.allocateLines (false, false);
+}
