@@ -142,7 +142,8 @@ void InstrumentLibrarySave::startSave (const juce::File& target, const juce::Str
         return;
     }
 
-    Request request { target, sampler.lastAutoMappedChannel, liveTemplate.getJobGeneration(), std::move (onDone) };
+    const int channel = sampler.lastAutoMappedChannel;
+    Request request { target, channel, liveTemplate.getJobGeneration(), liveTemplate.getChannelInstrumentFile (channel), std::move (onDone) };
     liveTemplate.addInstrumentSaveJob (new SaveJob (*this, std::move (instrument), convert, std::move (request)));
 }
 
@@ -153,8 +154,10 @@ void InstrumentLibrarySave::finishSave (const Request& request, bool ok, const j
         liveTemplate.getRecentInstruments().addFile (request.target);
 
         // After a template load or a reorder the channel belongs to another part, whose instrument
-        // this file is not.
-        if (request.jobGeneration == liveTemplate.getJobGeneration())
+        // this file is not; after another load into it, or a discarded auto-map, the channel no
+        // longer plays what was saved.
+        if (request.jobGeneration == liveTemplate.getJobGeneration()
+            && liveTemplate.getChannelInstrumentFile (request.channel) == request.channelFileAtRequest)
             liveTemplate.setChannelInstrumentFile (request.channel, request.target.getFullPathName());
     }
 

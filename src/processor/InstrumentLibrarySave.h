@@ -24,9 +24,10 @@
 
     Threads: the message thread, apart from the writing itself. A template load, a new template, a
     restored state or a part reorder gives the channel to another part while a file may still be
-    written (the live template's supersedePendingJobs); such a save still reports its outcome and
-    joins the recent list, but leaves the channel's record alone. An outcome that arrives after
-    this object is gone is dropped.
+    written (the live template's supersedePendingJobs), and the channel may be given another
+    instrument or have the auto-map discarded; such a save still reports its outcome and joins the
+    recent list, but leaves the channel's record alone. An outcome that arrives after this object
+    is gone is dropped.
 */
 class InstrumentLibrarySave
 {
@@ -62,6 +63,7 @@ private:
         juce::File target;
         int channel = 0;
         uint64_t jobGeneration = 0;
+        juce::String channelFileAtRequest;
         OutcomeCallback onDone;
     };
 

@@ -136,6 +136,9 @@ void AutomationRecording::clearAutomationLane (AutomationTarget target)
     if (target < 0 || target >= numAutomationTargets)
         return;
 
+    // Every block writes the selected part's chance knob into this lane, so it is read with the
+    // blocks held off too.
+    const ScopedProcessingSuspend suspend (processor);
     const int selected = processor.parameterMirror.getSelectedPartIndex();
     const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
 
@@ -145,7 +148,7 @@ void AutomationRecording::clearAutomationLane (AutomationTarget target)
         lane = parts[(size_t) selected].automation[(size_t) target];
 
     lane.mode = AutomationLane::Off;
-    setAutomationLane (selected, target, std::move (lane));
+    applyAutomationLane (selected, target, std::move (lane));
 }
 
 //==============================================================================

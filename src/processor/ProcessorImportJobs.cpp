@@ -147,13 +147,16 @@ void LiveTemplate::loadImportedMidiAsync (const juce::File& file, MidiImportCall
                 return;
             }
 
-            const auto& templ = processor.generativeEngine.getLiveTemplate();
-            const auto warnings = midiImportWarnings (file, *parsed, templ.meterNumerator, templ.meterDenominator);
+            juce::String warnings;
 
             {
                 // The audio block replays the part's notes and moves its cursor in every block,
-                // and reads its kind to choose how it plays.
+                // and reads its kind to choose how it plays; it also writes the meter that the
+                // warnings measure in.
                 const ScopedProcessingSuspend suspend (processor);
+                const auto& templ = processor.generativeEngine.getLiveTemplate();
+                warnings = midiImportWarnings (file, *parsed, templ.meterNumerator, templ.meterDenominator);
+
                 auto& imports = processor.generativeEngine.getMidiImports();
 
                 if (partIndex < (int) imports.size())

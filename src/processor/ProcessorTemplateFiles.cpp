@@ -314,19 +314,22 @@ bool LiveTemplate::saveGenerativeTemplateAs (const juce::File& file, juce::Strin
     if (! snapshot.writeToJsonFile (target, error))
         return false;
 
-    auto& live = processor.generativeEngine.getLiveTemplate();
-    live.name = name;
-
-    for (const auto& part : snapshot.parts)
+    // The blocks read the parts' kind to choose how each part plays.
+    editLiveTemplate ([&] (GenerativeTemplate& live)
     {
-        const auto index = (size_t) (part.midiChannel - 1);
+        live.name = name;
 
-        if (part.kind == GenerativePart::MidiImport && part.midiChannel >= 1 && index < live.parts.size())
+        for (const auto& part : snapshot.parts)
         {
-            live.parts[index].kind = GenerativePart::MidiImport;
-            live.parts[index].importedMidi = part.importedMidi;
+            const auto index = (size_t) (part.midiChannel - 1);
+
+            if (part.kind == GenerativePart::MidiImport && part.midiChannel >= 1 && index < live.parts.size())
+            {
+                live.parts[index].kind = GenerativePart::MidiImport;
+                live.parts[index].importedMidi = part.importedMidi;
+            }
         }
-    }
+    });
 
     recentTemplates.addFile (target);
     currentTemplateFile = target.getFullPathName();

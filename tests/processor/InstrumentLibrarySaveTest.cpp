@@ -319,6 +319,29 @@ TEST_F (InstrumentLibrarySaveTest, SaveFinishingAfterThePartsChangedHandsLeavesT
     EXPECT_EQ (processor->liveTemplate.getChannelInstrumentFile (3), "/instruments/other.oin");
 }
 
+TEST_F (InstrumentLibrarySaveTest, SaveFinishingAfterTheChannelChangedInstrumentLeavesTheChannelAlone)
+{
+    // The user discards the auto-map, or loads another instrument into its part, while the file
+    // is written: the channel no longer plays what is being saved.
+    const struct { const char* what; juce::String channelFileMeanwhile; } cases[] {
+        { "another instrument loaded", "/instruments/other.oin" },
+        { "auto-map discarded", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor->liveTemplate.setChannelInstrumentFile (3, samples.getFolder().getFullPathName());
+
+        SaveOutcome outcome;
+        processor->librarySave.saveConfirmedInstrumentToLibrary ("Pad", outcome.callback());
+        processor->liveTemplate.setChannelInstrumentFile (3, c.channelFileMeanwhile);
+
+        ASSERT_TRUE (waitFor (outcome)) << c.what;
+        EXPECT_TRUE (outcome.ok) << c.what << ": " << outcome.error;
+        EXPECT_EQ (processor->liveTemplate.getChannelInstrumentFile (3), c.channelFileMeanwhile) << c.what;
+    }
+}
+
 TEST_F (InstrumentLibrarySaveTest, OutcomeAfterTheProcessorWentIsDropped)
 {
     SaveOutcome outcome;

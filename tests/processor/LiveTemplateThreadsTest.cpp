@@ -4,11 +4,13 @@
 #include "support/TestSupport.h"
 
 #include "control/OscCommands.h"
+#include "engine/MidiImportParser.h"
 #include "processor/ParamIDs.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace orvo::test;
@@ -181,4 +183,116 @@ TEST (LiveTemplateThreadsTest, OscPartAndMasterSettersBesideRenderingBlocks)
     const auto t = h->liveTemplate.copyLiveTemplate();
     EXPECT_NEAR (t.parts[1].sustain, 0.9f, 1.0e-3f);
     EXPECT_NEAR (t.masterEffectSettings.reverbMix, 0.9f, 1.0e-3f);
+}
+
+TEST (LiveTemplateThreadsTest, SaveAsRepointsMidiPartsBesideRenderingBlocks)
+{
+    ProcessorHarness h (true, 48000.0, 256);
+    setUpPlayingParts (h);
+
+    // A dense theme, so that the replay decides on the MIDI part every few blocks.
+    const TemporaryFolder folder;
+    const auto theme = folder.getFolder().getChildFile ("theme.mid");
+    {
+        juce::MidiMessageSequence track;
+        for (int i = 0; i < 64; ++i)
+        {
+            track.addEvent (juce::MidiMessage::noteOn (1, 60 + i % 12, (juce::uint8) 100), i * 30.0);
+            track.addEvent (juce::MidiMessage::noteOff (1, 60 + i % 12), i * 30.0 + 20.0);
+        }
+        track.updateMatchedPairs();
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (480);
+        midi.addTrack (track);
+        juce::FileOutputStream out (theme);
+        midi.writeTo (out);
+    }
+
+    {
+        const ScopedProcessingSuspend suspend (*h);
+        auto& part = h->generativeEngine.getLiveTemplate().parts[2];
+        part.kind = GenerativePart::MidiImport;
+        part.importedMidi = theme;
+        h->generativeEngine.getMidiImports()[2] = MidiImportParser::parseFile (theme, GenerativePart::QuantizeOff, false, false);
+        ASSERT_FALSE (h->generativeEngine.getMidiImports()[2].notes.empty());
+    }
+
+    RenderThread audio (h, 100);
+    const auto target = folder.getFolder().getChildFile ("Song").getChildFile ("Song.otp");
+
+    // The save points the live MIDI part at its copy in the template's folder while the blocks
+    // read the part's kind to replay it.
+    for (int i = 0; i < 40; ++i)
+    {
+        juce::String error;
+        EXPECT_TRUE (h->liveTemplate.saveGenerativeTemplateAs (target, error)) << error;
+
+        for (const int blocks = audio.blocks.load(); audio.blocks.load() < blocks + 8;)
+            std::this_thread::yield();
+    }
+
+    audio.stop();
+    const auto t = h->liveTemplate.copyLiveTemplate();
+    EXPECT_EQ (t.parts[2].importedMidi, target.getSiblingFile ("MIDI").getChildFile ("theme.mid"));
+    EXPECT_EQ (t.name, "Song");
+}
+
+TEST (LiveTemplateThreadsTest, ClearingAndRestoringTheSelectedPartsLaneBesideRenderingBlocks)
+{
+    ProcessorHarness h (true, 48000.0, 256);
+    setUpPlayingParts (h);
+    RenderThread audio (h, 50);
+
+    // Every block writes the selected part's chance knobs back into its lanes, which the clear
+    // reads to keep the lane's points and chance. The pauses let blocks run in between without
+    // ordering them against this thread, as a device callback would.
+    for (int i = 0; i < 30; ++i)
+    {
+        h->automation.clearAutomationLane (AutomationVolume);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (3));
+
+        auto lane = h->liveTemplate.copyLiveTemplate().parts[0].automation[AutomationVolume];
+        lane.mode = AutomationLane::Loop;
+        h->automation.setAutomationLane (0, AutomationVolume, lane);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (3));
+    }
+
+    h->automation.clearAutomationLane (AutomationVolume);
+    audio.stop();
+
+    const auto lane = h->liveTemplate.copyLiveTemplate().parts[0].automation[AutomationVolume];
+    EXPECT_EQ (lane.mode, AutomationLane::Off);
+    EXPECT_EQ (lane.points.size(), 2u) << "the points stay for switching the lane on again";
+}
+
+TEST (LiveTemplateThreadsTest, MidiImportsLandBesideRenderingBlocks)
+{
+    ProcessorHarness h (true, 48000.0, 256);
+    setUpPlayingParts (h);
+
+    const TemporaryFolder folder;
+    const auto theme = writeMidiTheme (folder.getFolder().getChildFile ("theme.mid"), 8);
+    RenderThread audio (h, 50);
+
+    // The result measures the file's empty measures in the meter that every block writes.
+    for (int i = 0; i < 10; ++i)
+    {
+        int calls = 0;
+        bool ok = false;
+        h->liveTemplate.loadImportedMidiAsync (theme, [&] (bool success, const juce::String&, const juce::String&, int, bool)
+        {
+            ++calls;
+            ok = success;
+        });
+
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return calls > 0; }, 5000));
+        EXPECT_TRUE (ok);
+        std::this_thread::sleep_for (std::chrono::milliseconds (3));
+    }
+
+    audio.stop();
+    EXPECT_EQ (h->generativeEngine.getMidiImports()[0].notes.size(), 8u);
+    EXPECT_EQ (h->liveTemplate.copyLiveTemplate().parts[0].kind, GenerativePart::MidiImport);
 }
