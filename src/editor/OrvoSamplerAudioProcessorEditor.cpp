@@ -310,6 +310,7 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     }
 
     buildPartControls();
+    buildEffectsControls();
     buildTabs();
     addAndMakeVisible (keyboard);
 }
@@ -571,6 +572,8 @@ void OrvoSamplerAudioProcessorEditor::resized()
     runNoteLengthBox.setBounds (columns[1], frameBottom - 61, 102, 28);
     randomLengthToggle.setBounds (x0 + 291, frameBottom - 56, 18, 18);
     randomLengthCaption.setBounds (columns[2], frameBottom - 83, 102, 22);
+
+    layoutEffectsControls (bodyBounds.getX(), x0, bodyTop + 24, frameBottom - 262);
 
     grid (arrangeEnterKnob.slider, 0, knobRow1);
     grid (playLengthKnob.slider, 1, knobRow1);
