@@ -70,30 +70,30 @@ void OrvoSamplerAudioProcessorEditor::pickForMidiLearn (const juce::String& para
         map.setPendingLearnParamID (parameterId);
 }
 
+void OrvoSamplerAudioProcessorEditor::addCaptionedKnob (juce::Slider& slider, juce::Label& caption, const juce::String& captionText,
+                                                        const juce::String& parameterId,
+                                                        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment)
+{
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 75, 23);
+    slider.setComponentID (parameterId);
+    addAndMakeVisible (slider);
+    styleCaption (caption, captionText, 16.0f);
+    caption.attachToComponent (&slider, false);
+    addAndMakeVisible (caption);
+    bindSlider (slider, parameterId, attachment);
+    slider.onDragStart = [this, parameterId] { pickForMidiLearn (parameterId); };
+}
+
 void OrvoSamplerAudioProcessorEditor::addKnob (KnobControl& control, const juce::String& parameterId,
                                                const juce::String& caption, juce::Colour colour)
 {
-    control.slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 75, 23);
     control.slider.setColour (juce::Slider::rotarySliderFillColourId, colour);
-    control.slider.setComponentID (parameterId);
-    addAndMakeVisible (control.slider);
-    styleCaption (control.caption, caption, 16.0f);
-    control.caption.attachToComponent (&control.slider, false);
-    addAndMakeVisible (control.caption);
-    bindSlider (control.slider, parameterId, control.attachment);
-    control.slider.onDragStart = [this, parameterId] { pickForMidiLearn (parameterId); };
+    addCaptionedKnob (control.slider, control.caption, caption, parameterId, control.attachment);
 }
 
 void OrvoSamplerAudioProcessorEditor::addTickKnob (TickKnobControl& control, const juce::String& parameterId, const juce::String& caption)
 {
-    control.slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 75, 23);
-    control.slider.setComponentID (parameterId);
-    addAndMakeVisible (control.slider);
-    styleCaption (control.caption, caption, 16.0f);
-    control.caption.attachToComponent (&control.slider, false);
-    addAndMakeVisible (control.caption);
-    bindSlider (control.slider, parameterId, control.attachment);
-    control.slider.onDragStart = [this, parameterId] { pickForMidiLearn (parameterId); };
+    addCaptionedKnob (control.slider, control.caption, caption, parameterId, control.attachment);
 }
 
 void OrvoSamplerAudioProcessorEditor::addArcKnob (ArcKnobControl& control, const juce::String& parameterId, const juce::String& caption,

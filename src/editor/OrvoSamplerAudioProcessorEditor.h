@@ -326,6 +326,11 @@ private:
     void bindSlider (juce::Slider& slider, const juce::String& parameterId,
                      std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
     void pickForMidiLearn (const juce::String& parameterId);
+    /** What a knob and a tick knob share: the text box below, the caption above, the binding and
+        MIDI learn on dragging. */
+    void addCaptionedKnob (juce::Slider& slider, juce::Label& caption, const juce::String& captionText,
+                           const juce::String& parameterId,
+                           std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
     void showArcValueBubble (ArcKnobControl& control, bool arcOnLeft, bool bubbleLeft);
     void showRingChance (AutomationChanceRingSlider& ring, juce::Slider& knob);
     void updateAutomationRingStates();
