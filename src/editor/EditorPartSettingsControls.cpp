@@ -217,6 +217,12 @@ void OrvoSamplerAudioProcessorEditor::buildMidiPartControls()
 
 void OrvoSamplerAudioProcessorEditor::reimportSelectedMidiFile()
 {
+    // Loading another part's values into the parameters moves these controls too, but the part's
+    // notes were read with those very options: reading them again would only interrupt the part
+    // (and supersede an import still under way).
+    if (audioProcessor.parameterMirror.isLoadingPartParameters())
+        return;
+
     // Every change schedules its own import; the import jobs answer only the latest request, so a
     // quick run of changes ends with the file read once more with the final options.
     juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);

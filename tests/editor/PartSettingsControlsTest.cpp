@@ -302,7 +302,8 @@ TEST_F (PartSettingsControlsTest, MidiImportOptionsReadThePartsFileAgainButSnapT
 {
     TemporaryFolder folder;
     const auto file = writeMidiTheme (folder.getChildFile ("Theme.mid"), 6);
-    withParts ({ GenerativePart::Generative });
+    withParts ({ GenerativePart::Generative, GenerativePart::Generative });
+    partAt (harness, 1).midiNoteLengthQuantize = GenerativePart::QuantizeQuarter;
     bool imported = false;
     processor().liveTemplate.loadImportedMidiAsync (file, [&] (bool ok, const juce::String&, const juce::String&, int, bool) { imported = ok; });
     ASSERT_TRUE (runMessageLoopUntil ([&] { return imported; }, 10000));
@@ -315,6 +316,14 @@ TEST_F (PartSettingsControlsTest, MidiImportOptionsReadThePartsFileAgainButSnapT
     PA::button (*editor, "midiSnapToScale").triggerClick();
     runMessageLoopFor (900);
     EXPECT_EQ (notes(), 6u) << "Snap To Scale read the file again";
+
+    // Selecting a part with other options moves the box there and back without reading anything.
+    harness.renderBlock (512);
+    processor().parameterMirror.selectGenerativePartAndLoad (1);
+    ASSERT_EQ (PA::box (*editor, "midiSnap").getText(), "Quarter");
+    processor().parameterMirror.selectGenerativePartAndLoad (0);
+    runMessageLoopFor (900);
+    EXPECT_EQ (notes(), 6u) << "selecting a part read its file again";
 
     struct Change { const char* control; size_t notesBefore; };
     for (const auto& change : { Change { "midiSnap", 6 }, Change { "midiMelodyOnly", 3 }, Change { "midiTriplets", 4 } })
