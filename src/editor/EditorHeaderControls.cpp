@@ -452,6 +452,7 @@ void OrvoSamplerAudioProcessorEditor::masterFxClicked()
     mirror.setMasterFxMode (! mirror.isMasterFxMode());
     mirror.loadSelectedPartIntoParameters();
     masterFxButton.setToggleState (mirror.isMasterFxMode(), juce::dontSendNotification);
+    updateEffectColours();
 }
 
 void OrvoSamplerAudioProcessorEditor::selectNeighbourPart (int step)
@@ -503,6 +504,7 @@ void OrvoSamplerAudioProcessorEditor::refreshStructure()
     updateTopLevelTab();
     updateInstrumentLabel();
     masterFxButton.setToggleState (audioProcessor.parameterMirror.isMasterFxMode(), juce::dontSendNotification);
+    updateEffectColours();
     repaint();
 }
 

@@ -293,6 +293,7 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     tempoKnob.slider.addMouseListener (&tapTempoListener, false);
 
     buildPartControls();
+    buildEffectsControls();
     buildTabs();
     addAndMakeVisible (keyboard);
 }
@@ -475,6 +476,7 @@ void OrvoSamplerAudioProcessorEditor::resized()
     drumSubTabs[0].setBounds (x0 + 182, frameBottom - 240, 176, 24);
 
     layoutPartSettings (x0, frameBottom);
+    layoutEffectsControls (bodyBounds.getX(), x0, bodyTop + 24, frameBottom - 262);
 
     nonFiniteLabel.setBounds (0, editorHeight - 44, editorWidth, 22);
     preloadDiagnosticLabel.setBounds (0, editorHeight - 22, editorWidth, 22);

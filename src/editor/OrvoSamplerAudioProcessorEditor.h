@@ -260,6 +260,20 @@ public:
         white on the first beat of the bar, dark while the tempo blink is off. */
     void updateMetronomeBlink();
 
+    //==============================================================================
+    // The effects section.
+
+    /** Gives the delay time knob the range of the chosen delay kind and brings the time inside it;
+        the time parameter keeps its own range. */
+    void updateDelayTimeRangeForType();
+    /** Shows the delay time knob, or the note-value knob in its place while delay sync is on. */
+    void updateDelaySyncVisibility();
+    /** Shows the modulation rate knob, or the note-value knob in its place while its sync is on. */
+    void updateChorusSyncVisibility();
+    /** Colours the effect controls by block while they edit the master effects, otherwise in the
+        selected part's colour. */
+    void updateEffectColours();
+
     /** Loads a template file as the current template; a file that cannot be read leaves the
         template as it was and says why in an alert. */
     void loadTemplateFileNow (const juce::File& file);
@@ -294,6 +308,7 @@ private:
     friend struct EditorAccess; // the window tests reach the controls through it
     friend struct HeaderAccess;
     friend struct PartSettingsAccess;
+    friend struct EffectsAccess;
 
     void buildHeaderControls();
     void buildPartStrip();
@@ -333,6 +348,8 @@ private:
     void layoutPartSettings (int x0, int frameBottom);
     /** Imports the selected MIDI part's file again, a moment later, with the options now set. */
     void reimportSelectedMidiFile();
+    void buildEffectsControls();
+    void layoutEffectsControls (int leftX, int rightX, int topY, int modulationY);
     const GenerativeTemplate& partList() const;
     /** The selected part's index in the part list, clamped to it; -1 while there are no parts. */
     int selectedPartIndex() const;
@@ -520,6 +537,26 @@ private:
     juce::Label drumPauseCaption;
     juce::ComboBox drumPauseBox;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> drumPauseAttachment;
+
+    // Effects: the block switches, their knobs, type boxes and sync switches. Each note-value
+    // knob shares its place with the time or rate knob it stands in for.
+    RightClickTextButton modulationSwitch { "Modulation" }, delaySwitch { "Delay: OFF" }, reverbSwitch { "Reverb: OFF" };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> modulationSwitchAttachment, delaySwitchAttachment,
+        reverbSwitchAttachment;
+    KnobControl modulationRateKnob, modulationDepthKnob, modulationMixKnob;
+    KnobControl delayTimeKnob, delayFeedbackKnob, delayMixKnob;
+    KnobControl reverbSizeKnob, reverbDampingKnob, reverbMixKnob;
+    juce::ComboBox modulationTypeBox, delayTypeBox, reverbTypeBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> modulationTypeAttachment, delayTypeAttachment,
+        reverbTypeAttachment;
+    juce::TextButton delaySyncToggle, modulationSyncToggle;
+    juce::Label delaySyncCaption { {}, "Sync" }, modulationSyncCaption { {}, "Sync" };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> delaySyncAttachment, modulationSyncAttachment;
+    KnobControl delaySyncDivisionKnob, modulationSyncDivisionKnob;
+    juce::TextButton diffuseToggle, freezeToggle, reverbBeforeDelayToggle;
+    juce::Label diffuseCaption { {}, "Diffuse" }, freezeCaption { {}, "Freeze" }, reverbBeforeDelayCaption { {}, "Rev > Delay" };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> diffuseAttachment, freezeAttachment,
+        reverbBeforeDelayAttachment;
 
     // Top-level tabs.
     FolderTabButton generativeTab { "Generative" }, midiTab { "MIDI" }, arrangeTab { "Arrange" }, drumsTab { "Drums" };

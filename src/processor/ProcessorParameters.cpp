@@ -115,7 +115,8 @@ float shownAutomationChance (const AutomationLane& lane) noexcept
 void applyEffects (EffectsChain& chain, const EffectSettings& e, bool freeze, double k) noexcept
 {
     const float rateHz = e.chorusSyncEnabled ? syncedRateHz (e.chorusSyncDivision, k) : e.chorusRate;
-    const float timeMs = e.delaySyncEnabled ? syncedTimeMs (e.delaySyncDivision, k) : e.delayTimeMs;
+    const float timeMs = e.delaySyncEnabled ? syncedTimeMs (e.delaySyncDivision, k)
+                                            : EffectsChain::delayTimeRangeMs (e.delayType).clipValue (e.delayTimeMs);
 
     chain.setReverbParameters (e.reverbEnabled,
                                (ReverbEngine::Type) juce::jlimit (0, ReverbEngine::numTypes - 1, e.reverbType),

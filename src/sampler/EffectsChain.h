@@ -62,6 +62,19 @@ public:
         0.125f, 1.0f / 6.0f, 0.25f, 1.0f / 3.0f, 0.375f, 0.5f, 2.0f / 3.0f, 0.75f, 1.0f, 4.0f / 3.0f, 1.5f, 2.0f, 4.0f
     };
 
+    /** The delay times in ms that each kind offers; an unknown kind offers the Digital range.
+        The time parameter itself keeps the widest range, so the kind's limits are applied where
+        the time is used. */
+    static juce::Range<float> delayTimeRangeMs (int type) noexcept
+    {
+        switch (type)
+        {
+            case Analog: return { 20.0f, 800.0f };
+            case Tape:   return { 50.0f, 1200.0f };
+            default:     return { 12.0f, 2000.0f };
+        }
+    }
+
     /** Stages of the non-finite record, as getFirstNonFiniteStage returns them. */
     enum NonFiniteStage
     {

@@ -595,6 +595,40 @@ TEST_F (ProcessorParameters, syncedEffectTimesFollowThePartsClockDivision)
     EXPECT_TRUE (p.samplerEngine.channels[16].effects.reverbBeforeDelay == part (1).effects.reverbBeforeDelay);
 }
 
+TEST_F (ProcessorParameters, delayTimesOutsideTheirKindsRangePlayAtItsLimit)
+{
+    // The time parameter keeps one range for every kind, so a host or a stored part can hold a
+    // time that the chosen kind does not offer; the chain plays the kind's nearest limit.
+    addParts (2);
+    p.parameterMirror.selectGenerativePartAndLoad (1);
+
+    const struct { int type; float timeMs; bool synced; double expectedMs; } cases[] {
+        { EffectsChain::Analog, 1500.0f, false, 800.0 },
+        { EffectsChain::Tape, 20.0f, false, 50.0 },
+        { EffectsChain::Digital, 1500.0f, false, 1500.0 },
+        { 7, 1999.0f, false, 1999.0 },
+        { EffectsChain::Analog, 1500.0f, true, 250.0 }, // a synced 1/8 at 120 BPM is no set time
+    };
+    set (ParamIDs::generativeTempo, 120.0f);
+    for (const auto& c : cases)
+    {
+        auto& e = part (0).effects;
+        e.delayEnabled = true;
+        e.delayType = c.type;
+        e.delayTimeMs = c.timeMs;
+        e.delayMix = 1.0f;
+        e.delayFeedback = 0.0f;
+        e.delaySyncEnabled = c.synced;
+        e.delaySyncDivision = 5;
+        p.parameterMirror.updateEngineParameters();
+
+        // Analog and tape lines wander a little around their time.
+        const double expected = c.expectedMs * h.rate / 1000.0;
+        EXPECT_NEAR (echoDelayInSamples (p.samplerEngine.channels[1].effects, 110000), expected, 1.0 + expected * 0.01)
+            << "kind " << c.type << ", " << c.timeMs << " ms";
+    }
+}
+
 TEST_F (ProcessorParameters, masterChainSyncIgnoresClockDivisionAndGainsFollowTheirDecibels)
 {
     addParts (1);
