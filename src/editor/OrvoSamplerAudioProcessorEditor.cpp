@@ -3,7 +3,7 @@
 #include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
 #include "model/ModelNames.h"
-#include "model/PartSettingsTable.h"
+#include "editor/PartParameterId.h"
 #include "processor/ParamIDs.h"
 
 namespace
@@ -12,23 +12,10 @@ constexpr int editorWidth = 1240;
 constexpr int editorHeight = 1000;
 
 const juce::Colour accentBlue = OrvoLookAndFeel::accentBlue;
-const juce::Colour amber = OrvoLookAndFeel::accentAmber;
 
-/** The parameter that shows one part setting for the selected part, as the part-setting table
-    names it, so that no control lists a setting's ID a second time. */
-template <typename Field>
-juce::String partParameterId (Field GenerativePart::* member)
-{
-    juce::String id;
-    PartSettingsTable::visitRowOf (member, [&id] (const auto& row) { id = row.parameterId; });
-    jassert (id.isNotEmpty());
-    return id;
-}
+} // namespace
 
-/** Centres the ring on the knob's dial (the knob less its text box) and sizes its band to the
-    dial: the knob keeps the disc inside the band, the ring takes the band itself. Both are
-    children of the same parent. */
-void placeRingAroundDial (AutomationChanceRingSlider& ring, VelocityInnerKnobSlider& knob)
+void OrvoSamplerAudioProcessorEditor::placeRingAroundDial (AutomationChanceRingSlider& ring, VelocityInnerKnobSlider& knob)
 {
     const auto dial = knob.getLookAndFeel().getSliderLayout (knob).sliderBounds + knob.getPosition();
     const float r = (float) juce::jmin (dial.getWidth(), dial.getHeight()) * 0.5f;
@@ -42,6 +29,9 @@ void placeRingAroundDial (AutomationChanceRingSlider& ring, VelocityInnerKnobSli
     ring.innerRadius = 0.62f * r;
     ring.outerRadius = 1.02f * r;
 }
+
+namespace
+{
 
 /** One read-modify-write of the library settings file, under the lock every writer of it holds. */
 void storeLibrarySetting (const juce::String& key, const juce::var& value)
@@ -302,56 +292,10 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     tempoKnob.slider.setTooltip ("Tempo. Drag to set it, or click the knob in time to tap in a tempo.");
     tempoKnob.slider.addMouseListener (&tapTempoListener, false);
 
-    for (auto* label : { &midiNoticeLabel, &drumNoticeLabel, &generativeNoticeLabel })
-    {
-        label->setJustificationType (juce::Justification::centred);
-        label->setFont (juce::Font (16.0f));
-        addChildComponent (*label);
-    }
-
     buildPartControls();
     buildEffectsControls();
     buildTabs();
     addAndMakeVisible (keyboard);
-}
-
-void OrvoSamplerAudioProcessorEditor::buildPartControls()
-{
-    addKnob (restKnob, partParameterId (&GenerativePart::restProbability), "Rest %", amber);
-    ValueTextFormat::percent().applyTo (restKnob.slider);
-    addKnob (articulationKnob, partParameterId (&GenerativePart::articulation), "Articulation", amber);
-    ValueTextFormat::hundredths().applyTo (articulationKnob.slider);
-    addKnob (microDelayKnob, partParameterId (&GenerativePart::microDelayMs), "Micro Delay", amber);
-    ValueTextFormat::wholeWithSuffix (" ms").applyTo (microDelayKnob.slider);
-    addTickKnob (volumeKnob, partParameterId (&GenerativePart::gainDb), "Volume");
-    ValueTextFormat::decibels().applyTo (volumeKnob.slider);
-    addTickKnob (panKnob, partParameterId (&GenerativePart::pan), "Pan");
-    ValueTextFormat::pan().applyTo (panKnob.slider);
-    addAutomationRing (volumeRing, volumeKnob, AutomationVolume, volumeRingAttachment, volumeRingDisplay);
-    addAutomationRing (panRing, panKnob, AutomationPan, panRingAttachment, panRingDisplay);
-    addVelocityRangeKnob (velocityRangeKnob, partParameterId (&GenerativePart::velocityMin),
-                          partParameterId (&GenerativePart::velocityMax), "Vel Range");
-
-    addKnob (phraseLengthKnob, partParameterId (&GenerativePart::phraseLength), "Phrase Len", amber);
-    ValueTextFormat::wholeWithSuffix ({}).applyTo (phraseLengthKnob.slider);
-    addKnob (lengthRangeKnob, partParameterId (&GenerativePart::phraseLengthRange), "Len Range", amber);
-    addKnob (runChanceKnob, partParameterId (&GenerativePart::runProbability), "Run Chance %", amber);
-    ValueTextFormat::percent().applyTo (runChanceKnob.slider);
-    addKnob (repeatGapKnob, partParameterId (&GenerativePart::runRoundRobinCount), "Repeat Gap", amber);
-    ValueTextFormat::wholeWithSuffix ({}).applyTo (repeatGapKnob.slider);
-    addKnob (arrangeEnterKnob, partParameterId (&GenerativePart::arrangeEnterMeasure), "Enter At", amber);
-    addKnob (playLengthKnob, partParameterId (&GenerativePart::arrangeLengthMeasures), "Play For", amber);
-    ValueTextFormat::wholeWithZeroWord (juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x9e"))).applyTo (playLengthKnob.slider);
-    addKnob (restLengthKnob, partParameterId (&GenerativePart::arrangeRestMeasures), "Rest For", amber);
-    ValueTextFormat::wholeWithZeroWord ("OFF").applyTo (restLengthKnob.slider);
-
-    addCaptionedCombo (runNoteLengthBox, runNoteLengthCaption, "Note Length", partParameterId (&GenerativePart::runNoteLength),
-                       runNoteLengthAttachment, juce::StringArray (runNoteLengthNames, numRunNoteLengths));
-    addToggle (randomLengthToggle, randomLengthCaption, partParameterId (&GenerativePart::randomizeRunNoteLength),
-               randomLengthAttachment, amber, [this] { updateRunNoteLengthLock(); });
-    randomLengthCaption.setFont (juce::Font (13.0f, juce::Font::bold));
-    randomLengthToggle.getProperties().set ("skinStyle", "button");
-    updateRunNoteLengthLock();
 }
 
 const GenerativeTemplate& OrvoSamplerAudioProcessorEditor::partList() const
@@ -417,26 +361,7 @@ void OrvoSamplerAudioProcessorEditor::updateGenerativePanel()
         noticeLabelFor (tab).setVisible (shown && ! active);
     }
 
-    const bool performance = generativeActive && generativeSubTab == 0;
-    for (auto* knob : { &restKnob, &articulationKnob, &microDelayKnob })
-        knob->slider.setVisible (performance);
-    for (auto* knob : { &volumeKnob, &panKnob })
-        knob->slider.setVisible (performance);
-    for (auto* ring : { &volumeRing, &panRing })
-        ring->setVisible (performance);
-    velocityRangeKnob.setVisible (performance);
-
-    const bool runs = generativeActive && generativeSubTab == 1;
-    for (auto* knob : { &runChanceKnob, &phraseLengthKnob, &lengthRangeKnob, &repeatGapKnob })
-        knob->slider.setVisible (runs);
-    for (auto* control : std::initializer_list<juce::Component*> { &runNoteLengthBox, &runNoteLengthCaption, &randomLengthToggle,
-                                                                   &randomLengthCaption })
-        control->setVisible (runs);
-
-    const bool arrange = arrangeViewShown && index >= 0;
-    for (auto* knob : { &arrangeEnterKnob, &playLengthKnob, &restLengthKnob })
-        knob->slider.setVisible (arrange);
-
+    showPartSettingsControls (generativeActive, midiActive, drumActive, index >= 0);
     updateRunNoteLengthLock();
 }
 
@@ -550,34 +475,8 @@ void OrvoSamplerAudioProcessorEditor::resized()
     drumSubTabs[1].setBounds (x0 + 2, frameBottom - 240, 176, 24);
     drumSubTabs[0].setBounds (x0 + 182, frameBottom - 240, 176, 24);
 
-    for (auto* label : { &midiNoticeLabel, &drumNoticeLabel, &generativeNoticeLabel })
-        label->setBounds (x0, frameBottom - 187, 360, 179);
-
-    const int columns[] { x0 + 9, x0 + 129, x0 + 249 };
-    const int knobRow1 = frameBottom - 183, knobRow2 = frameBottom - 82;
-    const auto grid = [&] (juce::Component& c, int column, int y) { c.setBounds (columns[column], y, 102, 70); };
-    grid (restKnob.slider, 0, knobRow1);
-    grid (articulationKnob.slider, 1, knobRow1);
-    grid (microDelayKnob.slider, 2, knobRow1);
-    grid (volumeKnob.slider, 0, knobRow2);
-    grid (panKnob.slider, 1, knobRow2);
-    grid (velocityRangeKnob, 2, knobRow2);
-    placeRingAroundDial (volumeRing, volumeKnob.slider);
-    placeRingAroundDial (panRing, panKnob.slider);
-
-    grid (runChanceKnob.slider, 0, knobRow1);
-    grid (phraseLengthKnob.slider, 1, knobRow1);
-    grid (lengthRangeKnob.slider, 2, knobRow1);
-    grid (repeatGapKnob.slider, 0, knobRow2);
-    runNoteLengthBox.setBounds (columns[1], frameBottom - 61, 102, 28);
-    randomLengthToggle.setBounds (x0 + 291, frameBottom - 56, 18, 18);
-    randomLengthCaption.setBounds (columns[2], frameBottom - 83, 102, 22);
-
+    layoutPartSettings (x0, frameBottom);
     layoutEffectsControls (bodyBounds.getX(), x0, bodyTop + 24, frameBottom - 262);
-
-    grid (arrangeEnterKnob.slider, 0, knobRow1);
-    grid (playLengthKnob.slider, 1, knobRow1);
-    grid (restLengthKnob.slider, 2, knobRow1);
 
     nonFiniteLabel.setBounds (0, editorHeight - 44, editorWidth, 22);
     preloadDiagnosticLabel.setBounds (0, editorHeight - 22, editorWidth, 22);
@@ -595,6 +494,7 @@ void OrvoSamplerAudioProcessorEditor::updateAutomationRingStates()
     const std::pair<AutomationChanceRingSlider*, AutomationTarget> rings[] {
         { &cutoffRing, AutomationCutoff }, { &resonanceRing, AutomationResonance },
         { &volumeRing, AutomationVolume }, { &panRing, AutomationPan },
+        { &midiVolumeRing, AutomationVolume }, { &midiPanRing, AutomationPan },
     };
 
     for (auto [ring, target] : rings)

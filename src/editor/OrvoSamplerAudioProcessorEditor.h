@@ -307,6 +307,7 @@ public:
 private:
     friend struct EditorAccess; // the window tests reach the controls through it
     friend struct HeaderAccess;
+    friend struct PartSettingsAccess;
     friend struct EffectsAccess;
 
     void buildHeaderControls();
@@ -321,6 +322,10 @@ private:
     void masterFxClicked();
     void selectNeighbourPart (int step);
     void layoutHeaderRow (juce::Rectangle<int> header);
+    /** Centres the ring on the knob's dial (the knob less its text box) and sizes its band to the
+        dial: the knob keeps the disc inside the band, the ring takes the band itself. Both are
+        children of the editor. */
+    static void placeRingAroundDial (AutomationChanceRingSlider& ring, VelocityInnerKnobSlider& knob);
     void warn (const juce::String& title, const juce::String& message);
 
     void bindSlider (juce::Slider& slider, const juce::String& parameterId,
@@ -337,6 +342,17 @@ private:
     void hideArcValueBubble();
     void buildControls();
     void buildPartControls();
+    void buildChordAndLookAheadControls();
+    /** A bound toggle whose text says its state, "Chords: ON" or "Chords: OFF", amber while on. */
+    void addStateNamingToggle (juce::TextButton& button, const juce::String& name, const juce::String& parameterId,
+                               std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment);
+    void buildMidiPartControls();
+    /** Shows or hides the selected part's setting controls for the page and section now chosen. */
+    void showPartSettingsControls (bool generativeActive, bool midiActive, bool drumActive, bool partsExist);
+    /** Places the setting controls on the page grid of the right column. */
+    void layoutPartSettings (int x0, int frameBottom);
+    /** Imports the selected MIDI part's file again, a moment later, with the options now set. */
+    void reimportSelectedMidiFile();
     void buildEffectsControls();
     void layoutEffectsControls (int leftX, int rightX, int topY, int modulationY);
     const GenerativeTemplate& partList() const;
@@ -444,6 +460,24 @@ private:
     int drumSubTab = 0;
     std::array<juce::TextButton, 2> drumSubTabs { juce::TextButton { "Pattern" }, juce::TextButton { "Mix" } };
     bool arrangeViewShown = false;
+    // MIDI part controls.
+    KnobControl midiPlayKnob;
+    juce::Label midiSnapCaption;
+    juce::ComboBox midiSnapBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> midiSnapAttachment;
+    juce::TextButton midiTripletsToggle;
+    juce::Label midiTripletsCaption { {}, "Triplets" };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> midiTripletsAttachment;
+    juce::TextButton midiSnapToScaleToggle;
+    juce::Label midiSnapToScaleCaption { {}, "Snap To Scale" };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> midiSnapToScaleAttachment;
+    juce::TextButton midiMelodyOnlyToggle;
+    juce::Label midiMelodyOnlyCaption { {}, "Melody Only" };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> midiMelodyOnlyAttachment;
+    TickKnobControl midiVolumeKnob;
+    VelocityRangeKnob midiVelocityRangeKnob;
+    KnobControl midiMicroDelayKnob, midiArticulationKnob;
+    TickKnobControl midiPanKnob;
     int midiSubTab = 0;
     std::array<juce::TextButton, 2> midiSubTabs { juce::TextButton { "Performance" }, juce::TextButton { "Melody" } };
 
@@ -455,17 +489,59 @@ private:
     // Generative part controls.
     KnobControl restKnob, articulationKnob, microDelayKnob;
     TickKnobControl volumeKnob, panKnob;
-    AutomationChanceRingSlider volumeRing, panRing;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> volumeRingAttachment, panRingAttachment;
+    AutomationChanceRingSlider volumeRing, panRing, midiVolumeRing, midiPanRing;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> volumeRingAttachment, panRingAttachment,
+        midiVolumeRingAttachment, midiPanRingAttachment;
     RingDisplay volumeRingDisplay, panRingDisplay, midiVolumeRingDisplay, midiPanRingDisplay;
     VelocityRangeKnob velocityRangeKnob;
     KnobControl phraseLengthKnob, lengthRangeKnob, runChanceKnob, repeatGapKnob, arrangeEnterKnob, playLengthKnob, restLengthKnob;
+    juce::TextButton keyScaleArrangementButton { "Key/Scale Arrangement..." }, arrangementGridButton { "Arrangement Grid..." };
+    juce::Label keyScaleSummaryLabel;
+    // The chord page.
+    juce::TextButton chordsToggle { "Chords: OFF" };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> chordsAttachment;
+    juce::Label chordTypeCaption;
+    juce::ComboBox chordTypeBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> chordTypeAttachment;
+    juce::Label arpStyleCaption;
+    juce::ComboBox arpStyleBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> arpStyleAttachment;
+    juce::Label holdLengthCaption;
+    juce::ComboBox holdLengthBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> holdLengthAttachment;
+    juce::Label voicingCaption;
+    juce::ComboBox voicingBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> voicingAttachment;
+    KnobControl arpChanceKnob;
+    // The runs page.
     juce::Label runNoteLengthCaption;
     juce::ComboBox runNoteLengthBox;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> runNoteLengthAttachment;
     juce::TextButton randomLengthToggle;
     juce::Label randomLengthCaption { {}, "Random Length" };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> randomLengthAttachment;
+    // The look-ahead page, then the pause-part boxes of the Generative, MIDI and Drum pages.
+    juce::Label watchPartCaption { {}, "Watch Part #" };
+    juce::ComboBox watchPartBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> watchPartAttachment;
+    juce::Label lookAheadModeCaption;
+    juce::ComboBox lookAheadModeBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> lookAheadModeAttachment;
+    juce::TextButton lookAheadSyncToggle { "Sync: OFF" };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> lookAheadSyncAttachment;
+    juce::Label lookAheadMeasuresCaption;
+    juce::ComboBox lookAheadMeasuresBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> lookAheadMeasuresAttachment;
+    KnobControl watchChanceKnob;
+    juce::Label generativePauseCaption;
+    juce::ComboBox generativePauseBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> generativePauseAttachment;
+    juce::Label midiPauseCaption;
+    juce::ComboBox midiPauseBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> midiPauseAttachment;
+    juce::Label drumPauseCaption;
+    juce::ComboBox drumPauseBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> drumPauseAttachment;
 
     // Effects: the block switches, their knobs, type boxes and sync switches. Each note-value
     // knob shares its place with the time or rate knob it stands in for.
