@@ -615,7 +615,11 @@ void OrvoSamplerAudioProcessorEditor::layoutHeaderRow (juce::Rectangle<int> head
         headerDividerX[(size_t) flexibleGapsUsed++] = (float) gap.getX() + (float) gap.getWidth() * 0.5f;
     };
     const auto tall = [&] (juce::Rectangle<int> s) { return s.withTrimmedTop (15).withTrimmedBottom (15); };
-    const auto boxRow = [&] (juce::Rectangle<int> s) { return s.withY (top + (height - 22) / 2).withHeight (22); };
+    // Boxes keep their width and sit centred on a slot squeezed narrower than them.
+    const auto boxRow = [&] (juce::Rectangle<int> s, int width)
+    {
+        return juce::Rectangle<int> (s.getX() + (s.getWidth() - width) / 2, top + (height - 22) / 2, width, 22);
+    };
     const auto recordSize = [&] (juce::Rectangle<int> s) { return s.withTrimmedTop (18).withTrimmedBottom (18); };
 
     productButton.setBounds (tall (slot (52)));
@@ -624,11 +628,11 @@ void OrvoSamplerAudioProcessorEditor::layoutHeaderRow (juce::Rectangle<int> head
     slot (6);
     instrumentButton.setBounds (tall (slot (52)));
     flexibleGap();
-    keyRootBox.setBounds (boxRow (slot (70)));
+    keyRootBox.setBounds (boxRow (slot (70), 70));
     slot (8);
-    keyModeBox.setBounds (boxRow (slot (scaleWidth)));
+    keyModeBox.setBounds (boxRow (slot (scaleWidth), scaleWidth));
     slot (8);
-    meterBox.setBounds (boxRow (slot (70)));
+    meterBox.setBounds (boxRow (slot (70), 70));
     slot (8);
     metronomeButton.setBounds (tall (slot (52)));
     slot (8);
@@ -641,11 +645,12 @@ void OrvoSamplerAudioProcessorEditor::layoutHeaderRow (juce::Rectangle<int> head
     recordButton.setBounds (recordSize (slot (36)));
     slot (10);
     const auto preFx = slot (44);
+    const int preFxX = preFx.getX() + (preFx.getWidth() - 44) / 2;
     const int t = (height - 46) / 2;
-    preFxCaption.setBounds (preFx.getX(), top + t, 44, 16);
-    preFxBox.setBounds (preFx.getX() + 8, top + 18 + t, 28, 28);
+    preFxCaption.setBounds (preFxX, top + t, 44, 16);
+    preFxBox.setBounds (preFxX + 8, top + 18 + t, 28, 28);
     slot (10);
-    recordFormatBox.setBounds (boxRow (slot (75)));
+    recordFormatBox.setBounds (boxRow (slot (75), 75));
     flexibleGap();
     settingsButton.setBounds (tall (slot (52)));
 }

@@ -309,6 +309,7 @@ private:
     friend struct HeaderAccess;
     friend struct PartSettingsAccess;
     friend struct EffectsAccess;
+    friend struct LayoutAccess;
 
     void buildHeaderControls();
     void buildPartStrip();
