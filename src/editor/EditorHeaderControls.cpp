@@ -216,6 +216,7 @@ void OrvoSamplerAudioProcessorEditor::buildPartStrip()
         label->setColour (juce::Label::textColourId, OrvoLookAndFeel::textDim);
         addAndMakeVisible (*label);
     }
+    addChildComponent (instrumentInfoButton);
 
     addCombo (clockDivBox, ParamIDs::generativeClockDiv, clockDivAttachment, { "/4", "/2 (Cut Time)", "x1", "x2", "x4" });
     clockDivBox.setTooltip ("Clock Div: this part's speed against the beat. x1 is normal, /2 is half speed, x2 is double.");
@@ -541,6 +542,7 @@ void OrvoSamplerAudioProcessorEditor::updateInstrumentLabel()
     {
         instrumentLabel.setText ({}, juce::dontSendNotification);
         midiFileLabel.setText ({}, juce::dontSendNotification);
+        layoutInstrumentInfoButton();
         return;
     }
 
@@ -550,6 +552,29 @@ void OrvoSamplerAudioProcessorEditor::updateInstrumentLabel()
                              juce::dontSendNotification);
     midiFileLabel.setText (part.importedMidi != juce::File() ? "MIDI File: " + part.importedMidi.getFileName() : "No MIDI file loaded",
                            juce::dontSendNotification);
+    layoutInstrumentInfoButton();
+}
+
+void OrvoSamplerAudioProcessorEditor::layoutInstrumentInfoButton()
+{
+    const int channel = audioProcessor.liveTemplate.getSelectedChannel();
+    if (channel >= 17)
+    {
+        instrumentInfoButton.setVisible (false);
+        return;
+    }
+
+    // A channel plays an instrument exactly while it has an instrument file recorded.
+    const bool loaded = audioProcessor.liveTemplate.getChannelInstrumentFile (channel).isNotEmpty();
+    instrumentInfoButton.setVisible (loaded);
+    if (! loaded)
+        return;
+
+    // Just right of the centred name, but never past the label's last 15 pixels.
+    const auto label = instrumentLabel.getBounds();
+    const int textWidth = (int) std::ceil (instrumentLabel.getFont().getStringWidthFloat (instrumentLabel.getText()));
+    const int x = juce::jmin (label.getX() + label.getWidth() / 2 + textWidth / 2 + 6, label.getX() + label.getWidth() - 15);
+    instrumentInfoButton.setBounds (x, label.getY() + label.getHeight() / 2 - 7, 15, 15);
 }
 
 void OrvoSamplerAudioProcessorEditor::updateMetronomeBlink()

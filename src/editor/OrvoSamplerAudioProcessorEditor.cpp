@@ -497,6 +497,7 @@ void OrvoSamplerAudioProcessorEditor::resized()
     nextPartButton.setBounds (cx + 157, yb - 123, 36, 24);
     partReadout.setBounds (cx - 157, yb - 132, 314, 42);
     instrumentLabel.setBounds (cx - 193, yb - 84, 386, 18);
+    layoutInstrumentInfoButton();
     midiFileLabel.setBounds (cx - 193, yb - 60, 386, 16);
     soloButton.setBounds (cx - 193, yb - 36, 66, 24);
     muteButton.setBounds (cx - 121, yb - 36, 66, 24);

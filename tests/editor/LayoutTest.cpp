@@ -194,6 +194,8 @@ struct LayoutAccess
         return *std::array<Editor::ArcKnobControl*, 4> { &e.attackKnob, &e.decayKnob, &e.sustainKnob, &e.releaseKnob }[(size_t) i];
     }
     static float gainHitRadius (Editor& e) { return e.masterGainKnob.slider.hitRadius; }
+    static juce::Label& instrumentLabel (Editor& e) { return e.instrumentLabel; }
+    static InfoIconButton& infoButton (Editor& e) { return e.instrumentInfoButton; }
 };
 
 namespace
@@ -357,6 +359,34 @@ TEST_F (LayoutTest, ASkinBackgroundIsFittedAndCentredWithoutTheGradient)
     skin->background.image1x.clear (skin->background.image1x.getBounds(), juce::Colours::darkred);
     EXPECT_EQ (snapshot().getPixelAt (5, 150), juce::Colours::darkred);
     LayoutAccess::lookAndFeel (*editor).setSkin (nullptr);
+}
+
+TEST_F (LayoutTest, InfoButtonFollowsTheInstrumentNameWhileAnInstrumentIsLoaded)
+{
+    auto& live = processor().liveTemplate;
+    auto& label = LayoutAccess::instrumentLabel (*editor);
+    auto& info = LayoutAccess::infoButton (*editor);
+    const int channel = live.getSelectedChannel();
+    live.setChannelInstrumentFile (channel, {});
+    editor->updateInstrumentLabel();
+    EXPECT_FALSE (info.isVisible());
+
+    live.setChannelInstrumentFile (channel, "/nowhere/Soft Piano.sfz");
+    editor->updateInstrumentLabel();
+    ASSERT_TRUE (info.isVisible());
+    const int textWidth = (int) std::ceil (label.getFont().getStringWidthFloat (label.getText()));
+    EXPECT_EQ (info.getBounds(), juce::Rectangle<int> (427 + 193 + textWidth / 2 + 6, 676, 15, 15)) << label.getText();
+
+    // However long the name, the button stays inside the label's right end.
+    label.setText (juce::String::repeatedString ("Long Name ", 20), juce::dontSendNotification);
+    editor->layoutInstrumentInfoButton();
+    EXPECT_EQ (info.getBounds(), juce::Rectangle<int> (798, 676, 15, 15));
+
+    // Without an instrument it hides and keeps its last place.
+    live.setChannelInstrumentFile (channel, {});
+    editor->layoutInstrumentInfoButton();
+    EXPECT_FALSE (info.isVisible());
+    EXPECT_EQ (info.getBounds(), juce::Rectangle<int> (798, 676, 15, 15));
 }
 
 } // namespace
