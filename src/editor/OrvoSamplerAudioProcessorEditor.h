@@ -6,6 +6,7 @@
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "ui/ArcSlider.h"
 #include "ui/ArcValueBubble.h"
+#include "ui/CaptionIconButton.h"
 #include "ui/AutomationChanceRingSlider.h"
 #include "ui/CircularHitTestSlider.h"
 #include "ui/FolderTabButton.h"
@@ -400,9 +401,9 @@ private:
     //==============================================================================
     // Header: menus, transport, metronome, measure and MIDI learn.
     juce::ImageButton productButton;
-    juce::TextButton templateButton { juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x92\xbe")) };
-    juce::TextButton instrumentButton { juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb8")) };
-    juce::TextButton settingsButton { juce::String (juce::CharPointer_UTF8 ("\xe2\x9a\x99\xef\xb8\x8f")) };
+    CaptionIconButton templateButton { juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x92\xbe")) };
+    CaptionIconButton instrumentButton { juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb8")) };
+    CaptionIconButton settingsButton { juce::String (juce::CharPointer_UTF8 ("\xe2\x9a\x99\xef\xb8\x8f")) };
     WordmarkImageButton playStopButton { "Generative Engine" };
     MetronomeIconButton metronomeButton;
     MeasureCounterDisplay measureCounter;
