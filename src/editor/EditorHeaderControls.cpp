@@ -216,6 +216,7 @@ void OrvoSamplerAudioProcessorEditor::buildPartStrip()
         label->setColour (juce::Label::textColourId, OrvoLookAndFeel::textDim);
         addAndMakeVisible (*label);
     }
+    addChildComponent (instrumentInfoButton);
 
     addCombo (clockDivBox, ParamIDs::generativeClockDiv, clockDivAttachment, { "/4", "/2 (Cut Time)", "x1", "x2", "x4" });
     clockDivBox.setTooltip ("Clock Div: this part's speed against the beat. x1 is normal, /2 is half speed, x2 is double.");
@@ -541,6 +542,7 @@ void OrvoSamplerAudioProcessorEditor::updateInstrumentLabel()
     {
         instrumentLabel.setText ({}, juce::dontSendNotification);
         midiFileLabel.setText ({}, juce::dontSendNotification);
+        layoutInstrumentInfoButton();
         return;
     }
 
@@ -550,6 +552,29 @@ void OrvoSamplerAudioProcessorEditor::updateInstrumentLabel()
                              juce::dontSendNotification);
     midiFileLabel.setText (part.importedMidi != juce::File() ? "MIDI File: " + part.importedMidi.getFileName() : "No MIDI file loaded",
                            juce::dontSendNotification);
+    layoutInstrumentInfoButton();
+}
+
+void OrvoSamplerAudioProcessorEditor::layoutInstrumentInfoButton()
+{
+    const int channel = audioProcessor.liveTemplate.getSelectedChannel();
+    if (channel >= 17)
+    {
+        instrumentInfoButton.setVisible (false);
+        return;
+    }
+
+    // A channel plays an instrument exactly while it has an instrument file recorded.
+    const bool loaded = audioProcessor.liveTemplate.getChannelInstrumentFile (channel).isNotEmpty();
+    instrumentInfoButton.setVisible (loaded);
+    if (! loaded)
+        return;
+
+    // Just right of the centred name, but never past the label's last 15 pixels.
+    const auto label = instrumentLabel.getBounds();
+    const int textWidth = (int) std::ceil (instrumentLabel.getFont().getStringWidthFloat (instrumentLabel.getText()));
+    const int x = juce::jmin (label.getX() + label.getWidth() / 2 + textWidth / 2 + 6, label.getX() + label.getWidth() - 15);
+    instrumentInfoButton.setBounds (x, label.getY() + label.getHeight() / 2 - 7, 15, 15);
 }
 
 void OrvoSamplerAudioProcessorEditor::updateMetronomeBlink()
@@ -615,7 +640,11 @@ void OrvoSamplerAudioProcessorEditor::layoutHeaderRow (juce::Rectangle<int> head
         headerDividerX[(size_t) flexibleGapsUsed++] = (float) gap.getX() + (float) gap.getWidth() * 0.5f;
     };
     const auto tall = [&] (juce::Rectangle<int> s) { return s.withTrimmedTop (15).withTrimmedBottom (15); };
-    const auto boxRow = [&] (juce::Rectangle<int> s) { return s.withY (top + (height - 22) / 2).withHeight (22); };
+    // Boxes keep their width and sit centred on a slot squeezed narrower than them.
+    const auto boxRow = [&] (juce::Rectangle<int> s, int width)
+    {
+        return juce::Rectangle<int> (s.getX() + (s.getWidth() - width) / 2, top + (height - 22) / 2, width, 22);
+    };
     const auto recordSize = [&] (juce::Rectangle<int> s) { return s.withTrimmedTop (18).withTrimmedBottom (18); };
 
     productButton.setBounds (tall (slot (52)));
@@ -624,11 +653,11 @@ void OrvoSamplerAudioProcessorEditor::layoutHeaderRow (juce::Rectangle<int> head
     slot (6);
     instrumentButton.setBounds (tall (slot (52)));
     flexibleGap();
-    keyRootBox.setBounds (boxRow (slot (70)));
+    keyRootBox.setBounds (boxRow (slot (70), 70));
     slot (8);
-    keyModeBox.setBounds (boxRow (slot (scaleWidth)));
+    keyModeBox.setBounds (boxRow (slot (scaleWidth), scaleWidth));
     slot (8);
-    meterBox.setBounds (boxRow (slot (70)));
+    meterBox.setBounds (boxRow (slot (70), 70));
     slot (8);
     metronomeButton.setBounds (tall (slot (52)));
     slot (8);
@@ -641,11 +670,12 @@ void OrvoSamplerAudioProcessorEditor::layoutHeaderRow (juce::Rectangle<int> head
     recordButton.setBounds (recordSize (slot (36)));
     slot (10);
     const auto preFx = slot (44);
+    const int preFxX = preFx.getX() + (preFx.getWidth() - 44) / 2;
     const int t = (height - 46) / 2;
-    preFxCaption.setBounds (preFx.getX(), top + t, 44, 16);
-    preFxBox.setBounds (preFx.getX() + 8, top + 18 + t, 28, 28);
+    preFxCaption.setBounds (preFxX, top + t, 44, 16);
+    preFxBox.setBounds (preFxX + 8, top + 18 + t, 28, 28);
     slot (10);
-    recordFormatBox.setBounds (boxRow (slot (75)));
+    recordFormatBox.setBounds (boxRow (slot (75), 75));
     flexibleGap();
     settingsButton.setBounds (tall (slot (52)));
 }

@@ -368,14 +368,53 @@ void OrvoSamplerAudioProcessorEditor::updateGenerativePanel()
 //==============================================================================
 void OrvoSamplerAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (OrvoLookAndFeel::panelBg);
-    g.setColour (OrvoLookAndFeel::panelRaised);
-    g.fillRoundedRectangle (bodyBounds.toFloat(), 8.0f);
+    const auto bounds = getLocalBounds().toFloat();
+    const auto& skin = lookAndFeel.getSkin();
 
+    if (skin != nullptr && skin->background.isPresent())
+    {
+        // The skin's picture replaces the painted background: fitted whole and centred, so a
+        // picture of another shape leaves the edges uncovered rather than being distorted.
+        const auto& art = skin->background;
+        const bool sharp = g.getInternalContext().getPhysicalPixelScaleFactor() >= 1.5f && art.image2x.isValid();
+        const auto& picture = sharp || ! art.image1x.isValid() ? art.image2x : art.image1x;
+        const float scale = juce::jmin (bounds.getWidth() / (float) picture.getWidth(), bounds.getHeight() / (float) picture.getHeight());
+
+        if (! g.getClipBounds().isEmpty())
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.setOpacity (1.0f);
+            g.drawImageTransformed (picture, juce::AffineTransform::scale (scale).translated (
+                                                 (bounds.getWidth() - (float) picture.getWidth() * scale) * 0.5f,
+                                                 (bounds.getHeight() - (float) picture.getHeight() * scale) * 0.5f));
+        }
+    }
+    else
+    {
+        g.setGradientFill ({ OrvoLookAndFeel::panelBg.brighter (0.02f), 0.0f, 0.0f,
+                             OrvoLookAndFeel::panelShadow, 0.0f, bounds.getHeight(), false });
+        g.fillAll();
+        // A vignette: darker towards the corners.
+        g.setGradientFill ({ juce::Colours::transparentBlack, bounds.getCentre(),
+                             juce::Colours::black.withAlpha ((juce::uint8) 0x59), bounds.getTopLeft(), true });
+        g.fillAll();
+    }
+
+    // The raised panel behind the middle of the window: a shadow, a shaded face and an outline.
+    const auto body = bodyBounds.toFloat();
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x66));
+    g.fillRoundedRectangle (body.translated (0.0f, 2.0f), 6.0f);
+    g.setGradientFill ({ OrvoLookAndFeel::panelRaised.brighter (0.03f), 0.0f, body.getY(),
+                         OrvoLookAndFeel::panelRaised.darker (0.15f), 0.0f, body.getBottom(), false });
+    g.fillRoundedRectangle (body, 6.0f);
     g.setColour (OrvoLookAndFeel::trackColour);
+    g.drawRoundedRectangle (body, 6.0f, 1.2f);
+
+    g.setColour (OrvoLookAndFeel::textDim);
     for (auto x : headerDividerX)
         if (x > 0.0f)
-            g.drawLine (x, (float) headerBounds.getY() + 14.0f, x, (float) headerBounds.getBottom() - 14.0f, 1.0f);
+            g.drawLine (x, (float) headerBounds.getY() + 12.0f, x, (float) headerBounds.getBottom() - 12.0f, 1.0f);
 }
 
 void OrvoSamplerAudioProcessorEditor::resized()
@@ -408,9 +447,15 @@ void OrvoSamplerAudioProcessorEditor::resized()
 
     // Centre column: the master gain knob inside the envelope arcs, the transport above them and
     // the selected part's strip below.
-    const int dial = juce::jmin (440, bodyBounds.getHeight(), 420);
-    const auto v = (float) dial;
-    const int cx = bodyBounds.getX() + 385 + 220;
+    auto columns = bodyBounds;
+    columns.removeFromLeft (360);
+    columns.removeFromLeft (25);
+    const auto rightColumn = columns.removeFromRight (360);
+    columns.removeFromRight (25);
+    const auto centreColumn = columns;
+    const auto v = (float) juce::jmin (centreColumn.getWidth(), bodyBounds.getHeight(), 420);
+    const int dial = juce::roundToInt (v);
+    const int cx = centreColumn.getCentreX();
     const int cy = bodyBounds.getCentreY();
     const int knobSide = juce::roundToInt (v * 0.464f);
     masterGainKnob.slider.setBounds (cx - knobSide / 2, cy - knobSide / 2, knobSide, knobSide);
@@ -427,10 +472,21 @@ void OrvoSamplerAudioProcessorEditor::resized()
         arc->slider.hitInnerRadius = (outer ? 0.335f : 0.28f) * v;
         arc->slider.hitOuterRadius = (outer ? 0.4f : 0.335f) * v;
     }
-    attackKnob.caption.setBounds (399, 548, 80, 18);
-    decayKnob.caption.setBounds (434, 512, 80, 18);
-    sustainKnob.caption.setBounds (726, 512, 80, 18);
-    releaseKnob.caption.setBounds (761, 548, 80, 18);
+
+    // Each envelope caption sits just outside the start of its arc, turned a little further away
+    // from the arc, then nudged clear of the neighbouring caption.
+    struct ArcCaption { ArcKnobControl& arc; float startDegrees, turn; int moveX, moveY; };
+    const ArcCaption arcCaptions[] { { attackKnob, 233.0f, -0.16f, 2, -10 }, { decayKnob, 246.0f, -0.16f, 15, 0 },
+                                     { sustainKnob, 114.0f, 0.16f, -15, 0 }, { releaseKnob, 127.0f, 0.16f, -2, -10 } };
+    for (const auto& c : arcCaptions)
+    {
+        const float phi = juce::degreesToRadians (c.startDegrees) + c.turn;
+        const float radius = c.arc.slider.arcRadius + 0.0725f * v;
+        const auto centre = c.arc.slider.getBounds().getCentre().toFloat();
+        const int px = juce::roundToInt (centre.x + radius * std::sin (phi));
+        const int py = juce::roundToInt (centre.y - radius * std::cos (phi));
+        c.arc.caption.setBounds (px - 40 + c.moveX, py - 9 + c.moveY, 80, 18);
+    }
 
     const int bodyTop = bodyBounds.getY();
     const int yb = bodyBounds.getBottom();
@@ -441,6 +497,7 @@ void OrvoSamplerAudioProcessorEditor::resized()
     nextPartButton.setBounds (cx + 157, yb - 123, 36, 24);
     partReadout.setBounds (cx - 157, yb - 132, 314, 42);
     instrumentLabel.setBounds (cx - 193, yb - 84, 386, 18);
+    layoutInstrumentInfoButton();
     midiFileLabel.setBounds (cx - 193, yb - 60, 386, 16);
     soloButton.setBounds (cx - 193, yb - 36, 66, 24);
     muteButton.setBounds (cx - 121, yb - 36, 66, 24);
@@ -449,9 +506,11 @@ void OrvoSamplerAudioProcessorEditor::resized()
     addPartButton.setBounds (cx + 127, yb - 36, 66, 24);
 
     // Right column: the tabs and the page grid, measured up from the bottom of the dial frame.
-    const int x0 = bodyBounds.getRight() - 360;
-    const int rx = x0 + 180;
-    const int frameBottom = cy + 272;
+    const int x0 = rightColumn.getX();
+    const int rx = x0 + rightColumn.getWidth() / 2;
+    const auto dialFrame = juce::Rectangle<int> (dial + 12, juce::jmax (dial + 12, 544)).withCentre ({ cx, cy })
+                               .getIntersection (bodyBounds.reduced (10));
+    const int frameBottom = dialFrame.getBottom();
     int tabX = rx - 174;
     for (auto* tab : { &generativeTab, &midiTab, &drumsTab, &arrangeTab })
     {
@@ -478,8 +537,12 @@ void OrvoSamplerAudioProcessorEditor::resized()
     layoutPartSettings (x0, frameBottom);
     layoutEffectsControls (bodyBounds.getX(), x0, bodyTop + 24, frameBottom - 262);
 
-    nonFiniteLabel.setBounds (0, editorHeight - 44, editorWidth, 22);
-    preloadDiagnosticLabel.setBounds (0, editorHeight - 22, editorWidth, 22);
+    // The diagnostic lines lie over the header's right end.
+    const int width = getWidth(), height = getHeight();
+    const int warningWidth = juce::jmin (220, width);
+    nonFiniteLabel.setBounds (width - warningWidth + 4, 2, warningWidth - 8, juce::jmin (26, height) - 4);
+    const int readoutWidth = juce::jmin (340, width);
+    preloadDiagnosticLabel.setBounds (width - readoutWidth + 4, 28, readoutWidth - 8, juce::jmin (juce::jmax (height - 26, 4), 22) - 4);
 }
 
 //==============================================================================

@@ -9,6 +9,7 @@
 #include "ui/AutomationChanceRingSlider.h"
 #include "ui/CircularHitTestSlider.h"
 #include "ui/FolderTabButton.h"
+#include "ui/InfoIconButton.h"
 #include "ui/AutomationRecordButton.h"
 #include "ui/MeasureCounterDisplay.h"
 #include "ui/MetronomeIconButton.h"
@@ -252,6 +253,9 @@ public:
     void updateGenerativePartLabel();
     /** Shows what the selected part plays under the part readout. */
     void updateInstrumentLabel();
+    /** Shows the round "i" button just right of the instrument name while the selected part's
+        channel has an instrument, and hides it otherwise. */
+    void layoutInstrumentInfoButton();
     /** Follows a change of the parts made outside the editor (an undo or redo, a reorder): the
         page of the selected part's kind, its labels and the Master FX switch. The Arrange view
         stays as it was. */
@@ -309,6 +313,7 @@ private:
     friend struct HeaderAccess;
     friend struct PartSettingsAccess;
     friend struct EffectsAccess;
+    friend struct LayoutAccess;
 
     void buildHeaderControls();
     void buildPartStrip();
@@ -427,6 +432,7 @@ private:
     juce::TextButton previousPartButton { "<" }, nextPartButton { ">" };
     PartReadoutLabel partReadout;
     juce::Label instrumentLabel, midiFileLabel;
+    InfoIconButton instrumentInfoButton { "Instrument Info" };
     juce::String lastMidiReplaceFolder;
     RightClickTextButton soloButton { "Solo" }, muteButton { "Mute" };
     juce::TextButton addPartButton { "+ Part" }, removePartButton { "- Part" };

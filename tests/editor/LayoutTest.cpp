@@ -1,0 +1,392 @@
+// Where the editor puts its controls in the fixed window, and what it paints behind them.
+#include "EditorFixture.h"
+
+#include "ui/Skin.h"
+
+struct LayoutAccess
+{
+    struct Place
+    {
+        const char* name;
+        juce::Component* component;
+        juce::Rectangle<int> expected;
+    };
+
+    /** Every control whose place does not depend on the fonts, with its rectangle in the
+        1240 x 1000 window. Controls of different pages share places. */
+    static std::vector<Place> fixedPlaces (Editor& e)
+    {
+        return {
+            // Status line, overlays and the bottom band.
+            { "MIDI learn status", &e.midiLearnStatusLabel, { 19, 91, 1032, 18 } },
+            { "non-finite warning", &e.nonFiniteLabel, { 1024, 2, 212, 22 } },
+            { "reverb readout", &e.preloadDiagnosticLabel, { 904, 28, 332, 18 } },
+            { "Cutoff Freq", &e.cutoffKnob.slider, { 23, 799, 104, 77 } },
+            { "Resonance", &e.resonanceKnob.slider, { 23, 905, 104, 77 } },
+            { "Glide", &e.glideKnob.slider, { 1113, 799, 104, 77 } },
+            { "BPM", &e.tempoKnob.slider, { 1113, 905, 104, 77 } },
+            { "cutoff ring", &e.cutoffRing, { 46, 797, 59, 59 } },
+            { "resonance ring", &e.resonanceRing, { 46, 903, 59, 59 } },
+            { "keyboard", &e.keyboard, { 155, 878, 930, 80 } },
+            // Centre column.
+            { "gain", &e.masterGainKnob.slider, { 523, 337, 195, 195 } },
+            { "-dB", &e.gainDownButton, { 554, 514, 30, 18 } },
+            { "+dB", &e.gainUpButton, { 656, 514, 30, 18 } },
+            { "Attack", &e.attackKnob.slider, { 355, 224, 420, 420 } },
+            { "Decay", &e.decayKnob.slider, { 383, 224, 420, 420 } },
+            { "Sustain", &e.sustainKnob.slider, { 437, 224, 420, 420 } },
+            { "Release", &e.releaseKnob.slider, { 465, 224, 420, 420 } },
+            { "Attack caption", &e.attackKnob.caption, { 399, 548, 80, 18 } },
+            { "Decay caption", &e.decayKnob.caption, { 434, 512, 80, 18 } },
+            { "Sustain caption", &e.sustainKnob.caption, { 726, 512, 80, 18 } },
+            { "Release caption", &e.releaseKnob.caption, { 761, 548, 80, 18 } },
+            { "play/stop", &e.playStopButton, { 528, 120, 185, 45 } },
+            { "template name", &e.templateNameLabel, { 450, 171, 340, 28 } },
+            { "Master FX", &e.masterFxButton, { 564, 203, 113, 28 } },
+            { "<", &e.previousPartButton, { 427, 635, 36, 24 } },
+            { ">", &e.nextPartButton, { 777, 635, 36, 24 } },
+            { "part readout", &e.partReadout, { 463, 626, 314, 42 } },
+            { "instrument label", &e.instrumentLabel, { 427, 674, 386, 18 } },
+            { "MIDI file label", &e.midiFileLabel, { 427, 698, 386, 16 } },
+            { "Solo", &e.soloButton, { 427, 722, 66, 24 } },
+            { "Mute", &e.muteButton, { 499, 722, 66, 24 } },
+            { "clock division", &e.clockDivBox, { 571, 722, 98, 24 } },
+            { "- Part", &e.removePartButton, { 675, 722, 66, 24 } },
+            { "+ Part", &e.addPartButton, { 747, 722, 66, 24 } },
+            // Effect columns.
+            { "Reverb switch", &e.reverbSwitch, { 139, 120, 113, 28 } },
+            { "reverb type", &e.reverbTypeBox, { 120, 156, 150, 22 } },
+            { "Rvb Mix %", &e.reverbMixKnob.slider, { 20, 212, 110, 88 } },
+            { "Rvb Size", &e.reverbSizeKnob.slider, { 260, 212, 110, 88 } },
+            { "Rvb Damp %", &e.reverbDampingKnob.slider, { 140, 277, 110, 88 } },
+            { "Freeze caption", &e.freezeCaption, { 255, 320, 120, 12 } },
+            { "Freeze", &e.freezeToggle, { 306, 334, 18, 18 } },
+            { "Diffuse caption", &e.diffuseCaption, { 45, 320, 60, 12 } },
+            { "Diffuse", &e.diffuseToggle, { 66, 334, 18, 18 } },
+            { "Rev > Delay caption", &e.reverbBeforeDelayCaption, { 165, 207, 60, 12 } },
+            { "Rev > Delay", &e.reverbBeforeDelayToggle, { 186, 221, 18, 18 } },
+            { "Modulation switch", &e.modulationSwitch, { 139, 430, 113, 28 } },
+            { "modulation type", &e.modulationTypeBox, { 120, 466, 150, 22 } },
+            { "Mod Mix %", &e.modulationMixKnob.slider, { 20, 522, 110, 88 } },
+            { "Mod Rate Freq", &e.modulationRateKnob.slider, { 260, 522, 110, 88 } },
+            { "mod sync division", &e.modulationSyncDivisionKnob.slider, { 260, 522, 110, 88 } },
+            { "Mod Depth", &e.modulationDepthKnob.slider, { 140, 587, 110, 88 } },
+            { "mod Sync caption", &e.modulationSyncCaption, { 255, 630, 120, 12 } },
+            { "mod Sync", &e.modulationSyncToggle, { 306, 644, 18, 18 } },
+            { "Delay switch", &e.delaySwitch, { 989, 120, 113, 28 } },
+            { "delay type", &e.delayTypeBox, { 970, 156, 150, 22 } },
+            { "Dly Mix %", &e.delayMixKnob.slider, { 870, 212, 110, 88 } },
+            { "Dly Time", &e.delayTimeKnob.slider, { 1110, 212, 110, 88 } },
+            { "delay sync division", &e.delaySyncDivisionKnob.slider, { 1110, 212, 110, 88 } },
+            { "Dly Fdbk", &e.delayFeedbackKnob.slider, { 990, 277, 110, 88 } },
+            { "delay Sync caption", &e.delaySyncCaption, { 1105, 320, 120, 12 } },
+            { "delay Sync", &e.delaySyncToggle, { 1156, 334, 18, 18 } },
+            // Right column: tabs and section tabs.
+            { "Generative tab", &e.generativeTab, { 871, 430, 93, 28 } },
+            { "MIDI tab", &e.midiTab, { 956, 430, 93, 28 } },
+            { "Drums tab", &e.drumsTab, { 1041, 430, 93, 28 } },
+            { "Arrange tab", &e.arrangeTab, { 1126, 430, 93, 28 } },
+            { "Performance", &e.generativeSubTabs[0], { 867, 466, 76, 24 } },
+            { "Runs", &e.generativeSubTabs[1], { 947, 466, 60, 24 } },
+            { "Chords", &e.generativeSubTabs[2], { 1011, 466, 64, 24 } },
+            { "Look Ahead", &e.generativeSubTabs[3], { 1079, 466, 72, 24 } },
+            { "Rules", &e.generativeSubTabs[4], { 1155, 466, 68, 24 } },
+            { "MIDI Performance", &e.midiSubTabs[0], { 867, 466, 176, 24 } },
+            { "MIDI Melody", &e.midiSubTabs[1], { 1047, 466, 176, 24 } },
+            { "Drums Mix", &e.drumSubTabs[1], { 867, 466, 176, 24 } },
+            { "Drums Pattern", &e.drumSubTabs[0], { 1047, 466, 176, 24 } },
+            { "Generative notice", &e.generativeNoticeLabel, { 865, 519, 360, 179 } },
+            { "MIDI notice", &e.midiNoticeLabel, { 865, 519, 360, 179 } },
+            { "Drum notice", &e.drumNoticeLabel, { 865, 519, 360, 179 } },
+            // Generative Performance (the Drums Mix page shows the same knobs).
+            { "Rest %", &e.restKnob.slider, { 874, 523, 102, 70 } },
+            { "Articulation", &e.articulationKnob.slider, { 994, 523, 102, 70 } },
+            { "Micro Delay", &e.microDelayKnob.slider, { 1114, 523, 102, 70 } },
+            { "Volume", &e.volumeKnob.slider, { 874, 624, 102, 70 } },
+            { "Pan", &e.panKnob.slider, { 994, 624, 102, 70 } },
+            { "Vel Range", &e.velocityRangeKnob, { 1114, 624, 102, 70 } },
+            { "volume ring", &e.volumeRing, { 900, 622, 51, 51 } },
+            { "pan ring", &e.panRing, { 1020, 622, 51, 51 } },
+            { "drum Pause Part", &e.drumPauseBox, { 994, 544, 102, 28 } },
+            // Runs.
+            { "Run Chance %", &e.runChanceKnob.slider, { 874, 523, 102, 70 } },
+            { "Phrase Len", &e.phraseLengthKnob.slider, { 994, 523, 102, 70 } },
+            { "Len Range", &e.lengthRangeKnob.slider, { 1114, 523, 102, 70 } },
+            { "Repeat Gap", &e.repeatGapKnob.slider, { 874, 624, 102, 70 } },
+            { "Note Length", &e.runNoteLengthBox, { 994, 645, 102, 28 } },
+            { "Random Length", &e.randomLengthToggle, { 1156, 650, 18, 18 } },
+            { "Random Length caption", &e.randomLengthCaption, { 1114, 623, 102, 22 } },
+            // Chords.
+            { "Chords switch", &e.chordsToggle, { 874, 544, 102, 28 } },
+            { "Chord Type", &e.chordTypeBox, { 994, 544, 102, 28 } },
+            { "Hold Length", &e.holdLengthBox, { 1114, 544, 102, 28 } },
+            { "Arp %", &e.arpChanceKnob.slider, { 874, 624, 102, 70 } },
+            { "Arp Type", &e.arpStyleBox, { 994, 645, 102, 28 } },
+            { "Voicing", &e.voicingBox, { 1114, 645, 102, 28 } },
+            // Look Ahead.
+            { "Watch %", &e.watchChanceKnob.slider, { 874, 523, 102, 70 } },
+            { "watch part", &e.watchPartBox, { 994, 544, 102, 28 } },
+            { "Watch Part # caption", &e.watchPartCaption, { 994, 522, 102, 22 } },
+            { "Mode", &e.lookAheadModeBox, { 1114, 544, 102, 28 } },
+            { "Sync: OFF", &e.lookAheadSyncToggle, { 874, 645, 102, 28 } },
+            { "Measures", &e.lookAheadMeasuresBox, { 994, 645, 102, 28 } },
+            { "Pause Part", &e.generativePauseBox, { 1114, 645, 102, 28 } },
+            // Arrange.
+            { "Enter At Measure", &e.arrangeEnterKnob.slider, { 874, 523, 102, 70 } },
+            { "Play For", &e.playLengthKnob.slider, { 994, 523, 102, 70 } },
+            { "Rest For", &e.restLengthKnob.slider, { 1114, 523, 102, 70 } },
+            { "Key/Scale Arrangement", &e.keyScaleArrangementButton, { 874, 636, 200, 28 } },
+            { "Arrangement Grid", &e.arrangementGridButton, { 1080, 636, 136, 28 } },
+            { "key/scale summary", &e.keyScaleSummaryLabel, { 874, 678, 342, 16 } },
+            // MIDI Performance and Melody.
+            { "Play %", &e.midiPlayKnob.slider, { 874, 523, 102, 70 } },
+            { "MIDI Articulation", &e.midiArticulationKnob.slider, { 994, 523, 102, 70 } },
+            { "MIDI Micro Delay", &e.midiMicroDelayKnob.slider, { 1114, 523, 102, 70 } },
+            { "MIDI Volume", &e.midiVolumeKnob.slider, { 874, 624, 102, 70 } },
+            { "MIDI Pan", &e.midiPanKnob.slider, { 994, 624, 102, 70 } },
+            { "MIDI Vel Range", &e.midiVelocityRangeKnob, { 1114, 624, 102, 70 } },
+            { "MIDI volume ring", &e.midiVolumeRing, { 900, 622, 51, 51 } },
+            { "MIDI pan ring", &e.midiPanRing, { 1020, 622, 51, 51 } },
+            { "Melody Only", &e.midiMelodyOnlyToggle, { 1036, 549, 18, 18 } },
+            { "Melody Only caption", &e.midiMelodyOnlyCaption, { 994, 499, 102, 24 } },
+            { "Snap To Scale", &e.midiSnapToScaleToggle, { 1156, 549, 18, 18 } },
+            { "Snap To Scale caption", &e.midiSnapToScaleCaption, { 1114, 499, 102, 24 } },
+            { "MIDI Pause Part", &e.midiPauseBox, { 874, 645, 102, 28 } },
+            { "Snap to", &e.midiSnapBox, { 994, 645, 102, 28 } },
+            { "Triplets", &e.midiTripletsToggle, { 1156, 650, 18, 18 } },
+            { "Triplets caption", &e.midiTripletsCaption, { 1114, 623, 102, 22 } },
+        };
+    }
+
+    /** The header controls in the order of their slots, each with its rectangle inside the slot
+        that starts at x (the slot's width is the control's). */
+    static std::vector<std::pair<juce::Component*, std::function<juce::Rectangle<int> (int)>>> headerControls (Editor& e)
+    {
+        const auto tall = [] (int w) { return [w] (int x) { return juce::Rectangle<int> (x, 30, w, 45); }; };
+        const auto box = [] (int w) { return [w] (int x) { return juce::Rectangle<int> (x, 41, w, 22); }; };
+        return { { &e.productButton, tall (52) }, { &e.templateButton, tall (52) }, { &e.instrumentButton, tall (52) },
+                 { &e.keyRootBox, box (70) }, { &e.keyModeBox, box (scaleBoxWidth (e)) }, { &e.meterBox, box (70) },
+                 { &e.metronomeButton, tall (52) },
+                 { &e.measureCounter, [] (int x) { return juce::Rectangle<int> (x, 27, 92, 51); } },
+                 { &e.automationRecordButton, [] (int x) { return juce::Rectangle<int> (x, 33, 36, 39); } },
+                 { &e.midiLearnButton, tall (52) },
+                 { &e.recordButton, [] (int x) { return juce::Rectangle<int> (x, 33, 36, 39); } },
+                 { &e.preFxCaption, [] (int x) { return juce::Rectangle<int> (x, 29, 44, 16); } },
+                 { &e.preFxBox, [] (int x) { return juce::Rectangle<int> (x + 8, 47, 28, 28); } },
+                 { &e.recordFormatBox, box (75) }, { &e.settingsButton, tall (52) } };
+    }
+
+    /** The key mode box's width: its widest item measured in a 16-pixel font, plus room for the arrow. */
+    static int scaleBoxWidth (Editor& e)
+    {
+        int width = 120;
+        for (int i = 0; i < e.keyModeBox.getNumItems(); ++i)
+            width = juce::jmax (width, juce::roundToInt (juce::Font (16.0f).getStringWidthFloat (e.keyModeBox.getItemText (i))) + 44);
+        return width;
+    }
+
+    static std::array<float, 5> dividers (Editor& e) { return e.headerDividerX; }
+    static juce::ComboBox& keyModeBox (Editor& e) { return e.keyModeBox; }
+    static OrvoKeyboardComponent& keyboard (Editor& e) { return e.keyboard; }
+    static OrvoLookAndFeel& lookAndFeel (Editor& e) { return e.lookAndFeel; }
+    static Editor::ArcKnobControl& arc (Editor& e, int i)
+    {
+        return *std::array<Editor::ArcKnobControl*, 4> { &e.attackKnob, &e.decayKnob, &e.sustainKnob, &e.releaseKnob }[(size_t) i];
+    }
+    static float gainHitRadius (Editor& e) { return e.masterGainKnob.slider.hitRadius; }
+    static juce::Label& instrumentLabel (Editor& e) { return e.instrumentLabel; }
+    static InfoIconButton& infoButton (Editor& e) { return e.instrumentInfoButton; }
+};
+
+namespace
+{
+
+class LayoutTest : public EditorTest
+{
+protected:
+    /** The header's slot starts for a key mode box of width b: fixed slots and gaps, and five
+        flexible gaps sharing what the header has spare. Index i is step i + 1. */
+    static std::vector<int> headerSlotStarts (int b)
+    {
+        const int spare = juce::jmax (0, 1210 - 799 - b);
+        int flexUsed = 0;
+        const auto flex = [&] { const int w = spare / 5 + (flexUsed < spare % 5 ? 1 : 0); ++flexUsed; return w; };
+        const std::vector<int> fixed { 52, 6, 52, 6, 52, -1, 70, 8, b, 8, 70, 8, 52, 8, 92, -1, 36, -1, 52, -1, 36, 10, 44, 10, 75, -1, 52 };
+        std::vector<int> starts;
+        int x = 15;
+        for (int w : fixed)
+        {
+            starts.push_back (x);
+            x += w < 0 ? flex() : w;
+        }
+        return starts;
+    }
+
+    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+
+    static int distance (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+    }
+};
+
+TEST_F (LayoutTest, EveryControlSitsAtItsFixedPlace)
+{
+    ASSERT_EQ (editor->getBounds().getWidth(), 1240);
+    ASSERT_EQ (editor->getBounds().getHeight(), 1000);
+
+    for (const auto& place : LayoutAccess::fixedPlaces (*editor))
+        EXPECT_EQ (place.component->getBounds(), place.expected) << place.name;
+
+    // A second layout moves nothing.
+    editor->resized();
+    for (const auto& place : LayoutAccess::fixedPlaces (*editor))
+        EXPECT_EQ (place.component->getBounds(), place.expected) << place.name << " after a second layout";
+}
+
+TEST_F (LayoutTest, HeaderFollowsTheMeasuredKeyModeWidth)
+{
+    const int b = LayoutAccess::scaleBoxWidth (*editor);
+    ASSERT_LE (b + 799, 1210) << "the shipped key modes fit the header";
+    const auto starts = headerSlotStarts (b);
+    // Control slots are the odd steps: 1, 3, 5, 7, ... 27, with the "Pre FX" pair sharing step 23.
+    const int controlSteps[] { 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 23, 25, 27 };
+    const auto controls = LayoutAccess::headerControls (*editor);
+    for (size_t i = 0; i < controls.size(); ++i)
+        EXPECT_EQ (controls[i].first->getBounds(), controls[i].second (starts[(size_t) controlSteps[i] - 1])) << "header control " << i;
+
+
+    // Dividers sit in the middle of the flexible gaps (steps 6, 16, 18, 20, 26).
+    const int gapSteps[] { 6, 16, 18, 20, 26 };
+    const auto dividers = LayoutAccess::dividers (*editor);
+    for (size_t i = 0; i < 5; ++i)
+    {
+        const int start = starts[(size_t) gapSteps[i] - 1];
+        const int end = starts[(size_t) gapSteps[i]];
+        EXPECT_FLOAT_EQ (dividers[i], (float) start + (float) (end - start) * 0.5f) << "divider " << i + 1;
+    }
+    EXPECT_EQ (controls.back().first->getRight(), 1225) << "the row fills the header exactly";
+}
+
+TEST_F (LayoutTest, AWideKeyModeItemClosesTheGapsAndSqueezesTheRightEnd)
+{
+    auto& modes = LayoutAccess::keyModeBox (*editor);
+    modes.addItem (juce::String::repeatedString ("W", 40), 999);
+    const int b = LayoutAccess::scaleBoxWidth (*editor);
+    ASSERT_GE (b + 799, 1210 + 100) << "the test item must overflow the header";
+    editor->resized();
+
+    // Every flexible gap is empty, and its divider touches the control before it but is still drawn.
+    const auto controls = LayoutAccess::headerControls (*editor);
+    const auto dividers = LayoutAccess::dividers (*editor);
+    EXPECT_FLOAT_EQ (dividers[0], (float) controls[2].first->getRight());
+    EXPECT_FLOAT_EQ (dividers[1], (float) controls[7].first->getRight());
+    EXPECT_FLOAT_EQ (dividers[2], (float) controls[8].first->getRight());
+    for (auto x : dividers)
+        EXPECT_GT (x, 0.0f);
+
+    // The key mode box keeps its width even past the header; the boxes and the "Pre FX" group at
+    // the right end keep theirs and centre on what is left of their slots; the settings button
+    // has no room left at all.
+    EXPECT_EQ (modes.getWidth(), b);
+    for (size_t i : { 11u, 12u, 13u })
+        EXPECT_EQ (controls[i].first->getWidth(), controls[i].second (0).getWidth()) << "header control " << i;
+    EXPECT_EQ (controls.back().first->getWidth(), 0);
+}
+
+TEST_F (LayoutTest, WidgetsGetTheirRadiiAndTheKeyboardCentresMiddleC)
+{
+    EXPECT_FLOAT_EQ (LayoutAccess::gainHitRadius (*editor), 80.64f);
+    const float arcRadii[][3] { { 154.35f, 140.7f, 168.0f }, { 129.15f, 117.6f, 140.7f }, { 129.15f, 117.6f, 140.7f }, { 154.35f, 140.7f, 168.0f } };
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& arc = LayoutAccess::arc (*editor, i).slider;
+        EXPECT_NEAR (arc.arcRadius, arcRadii[i][0], 1e-3f) << i;
+        EXPECT_NEAR (arc.hitInnerRadius, arcRadii[i][1], 1e-3f) << i;
+        EXPECT_NEAR (arc.hitOuterRadius, arcRadii[i][2], 1e-3f) << i;
+    }
+
+    auto& keyboard = LayoutAccess::keyboard (*editor);
+    ASSERT_GT (keyboard.getKeyWidth(), 0.0f);
+    const int expected = juce::roundToInt (60.0 - (double) keyboard.getWidth() / keyboard.getKeyWidth() * 6.0 / 7.0);
+    EXPECT_EQ (keyboard.getLowestVisibleKey(), juce::jlimit (keyboard.getRangeStart(), keyboard.getRangeEnd(), expected));
+}
+
+TEST_F (LayoutTest, PaintsTheBackgroundTheBodyPanelAndTheDividers)
+{
+    const auto image = snapshot();
+
+    // The corner shows the background gradient's top under the full darkness of the vignette.
+    const auto corner = OrvoLookAndFeel::panelBg.brighter (0.02f).overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 0x59));
+    EXPECT_LE (distance (image.getPixelAt (0, 0), corner), 6) << image.getPixelAt (0, 0).toDisplayString (true);
+
+    // The body's face starts from the raised colour brightened; its outline is the track colour.
+    const auto faceTop = OrvoLookAndFeel::panelRaised.brighter (0.03f);
+    EXPECT_LE (distance (image.getPixelAt (300, 112), faceTop), 6) << image.getPixelAt (300, 112).toDisplayString (true);
+    const auto outline = image.getPixelAt (15, 400);
+    const auto insideFace = image.getPixelAt (19, 400);
+    EXPECT_LT (distance (outline, OrvoLookAndFeel::trackColour), distance (insideFace, OrvoLookAndFeel::trackColour));
+    // Below the body, 2 pixels of shadow darken the gap.
+    EXPECT_LT (image.getPixelAt (300, 759).getBrightness(), image.getPixelAt (300, 765).getBrightness());
+
+    // Every divider is a light line between y 27 and 78 on the dark header.
+    for (auto x : LayoutAccess::dividers (*editor))
+    {
+        const int column = (int) std::floor (x);
+        EXPECT_GT (image.getPixelAt (column, 50).getBrightness(), image.getPixelAt (column - 3, 50).getBrightness() + 0.1f) << x;
+        EXPECT_LT (std::abs (image.getPixelAt (column, 20).getBrightness() - image.getPixelAt (column - 3, 20).getBrightness()), 0.02f) << x;
+    }
+}
+
+TEST_F (LayoutTest, ASkinBackgroundIsFittedAndCentredWithoutTheGradient)
+{
+    // Half the window's width and 0.4 of its height: fitted at scale 2, it covers 1240 x 800 and
+    // leaves 100 rows uncovered at the top and the bottom.
+    auto skin = std::make_shared<Skin>();
+    skin->background.image2x = juce::Image (juce::Image::ARGB, 620, 400, true);
+    skin->background.image2x.clear (skin->background.image2x.getBounds(), juce::Colours::darkgreen);
+    LayoutAccess::lookAndFeel (*editor).setSkin (skin);
+
+    const auto image = snapshot();
+    EXPECT_EQ (image.getPixelAt (5, 150), juce::Colours::darkgreen) << "only a 2x picture is drawn at scale 1";
+    EXPECT_EQ (image.getPixelAt (5, 895), juce::Colours::darkgreen);
+    EXPECT_NE (image.getPixelAt (5, 50), juce::Colours::darkgreen);
+    EXPECT_EQ (image.getPixelAt (5, 50).getAlpha(), 0) << "no gradient under the uncovered edge";
+    EXPECT_NE (image.getPixelAt (5, 905), juce::Colours::darkgreen);
+
+    // With both pictures, scale 1 draws the 1x one.
+    skin->background.image1x = juce::Image (juce::Image::ARGB, 620, 400, true);
+    skin->background.image1x.clear (skin->background.image1x.getBounds(), juce::Colours::darkred);
+    EXPECT_EQ (snapshot().getPixelAt (5, 150), juce::Colours::darkred);
+    LayoutAccess::lookAndFeel (*editor).setSkin (nullptr);
+}
+
+TEST_F (LayoutTest, InfoButtonFollowsTheInstrumentNameWhileAnInstrumentIsLoaded)
+{
+    auto& live = processor().liveTemplate;
+    auto& label = LayoutAccess::instrumentLabel (*editor);
+    auto& info = LayoutAccess::infoButton (*editor);
+    const int channel = live.getSelectedChannel();
+    live.setChannelInstrumentFile (channel, {});
+    editor->updateInstrumentLabel();
+    EXPECT_FALSE (info.isVisible());
+
+    live.setChannelInstrumentFile (channel, "/nowhere/Soft Piano.sfz");
+    editor->updateInstrumentLabel();
+    ASSERT_TRUE (info.isVisible());
+    const int textWidth = (int) std::ceil (label.getFont().getStringWidthFloat (label.getText()));
+    EXPECT_EQ (info.getBounds(), juce::Rectangle<int> (427 + 193 + textWidth / 2 + 6, 676, 15, 15)) << label.getText();
+
+    // However long the name, the button stays inside the label's right end.
+    label.setText (juce::String::repeatedString ("Long Name ", 20), juce::dontSendNotification);
+    editor->layoutInstrumentInfoButton();
+    EXPECT_EQ (info.getBounds(), juce::Rectangle<int> (798, 676, 15, 15));
+
+    // Without an instrument it hides and keeps its last place.
+    live.setChannelInstrumentFile (channel, {});
+    editor->layoutInstrumentInfoButton();
+    EXPECT_FALSE (info.isVisible());
+    EXPECT_EQ (info.getBounds(), juce::Rectangle<int> (798, 676, 15, 15));
+}
+
+} // namespace
