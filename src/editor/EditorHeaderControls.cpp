@@ -584,7 +584,7 @@ void OrvoSamplerAudioProcessorEditor::updateMetronomeBlink()
 
     if (audioProcessor.transport.isTempoBlinkOn())
     {
-        const auto& metronome = audioProcessor.output.getMetronome();
+        const auto metronome = audioProcessor.output.getPublishedBeat();
         const auto samplesPerBeat = metronome.samplesPerBeat;
         if (samplesPerBeat < 1)
             return;

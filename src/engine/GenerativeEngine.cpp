@@ -40,6 +40,7 @@ bool GenerativeEngine::loadTemplate (const juce::File& file, juce::String& error
 void GenerativeEngine::installTemplate (GenerativeTemplate newTemplate)
 {
     performance.install (std::move (newTemplate));
+    publishRenderPosition();
 }
 
 void GenerativeEngine::newBlankTemplate()
@@ -54,6 +55,7 @@ void GenerativeEngine::newBlankTemplate()
 void GenerativeEngine::reset()
 {
     performance.rewind();
+    publishRenderPosition();
 }
 
 bool GenerativeEngine::addPart()
@@ -135,6 +137,7 @@ void GenerativeEngine::renderNextBlock (juce::MidiBuffer& midi, int numSamples) 
     if (! performance.templateLoaded || performance.partStates.empty() || performance.liveTemplate.parts.empty())
     {
         performance.renderPosition = blockEnd;
+        publishRenderPosition();
         return;
     }
 
@@ -183,6 +186,7 @@ void GenerativeEngine::renderNextBlock (juce::MidiBuffer& midi, int numSamples) 
     evaluateAutomation (blockStart);
     updateKeyScaleSchedule (blockStart);
     performance.renderPosition = blockEnd;
+    publishRenderPosition();
 }
 
 int GenerativeEngine::chooseDecidingPart (int64_t blockEnd) const noexcept
@@ -389,7 +393,7 @@ void GenerativeEngine::evaluateAutomation (int64_t blockStart) noexcept
             if ((target == AutomationCutoff || target == AutomationResonance) && v > 0.0f)
                 v = std::pow (v, 1.0f / range.skew);
 
-            output.value = range.minimum + v * (range.maximum - range.minimum);
+            output.value.store (range.minimum + v * (range.maximum - range.minimum), std::memory_order_relaxed);
             output.active.store (true, std::memory_order_relaxed);
         }
     }
@@ -483,6 +487,7 @@ void GenerativeEngine::rescaleSampleRate (double newSampleRate) noexcept
     };
 
     performance.renderPosition = scale (performance.renderPosition);
+    publishRenderPosition();
     performance.lastBlockStart = scale (performance.lastBlockStart);
 
     for (auto& on : performance.pendingNoteOns)

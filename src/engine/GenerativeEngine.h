@@ -121,10 +121,18 @@ public:
     /** Sets the rate without rescaling stored times: follow it with reset(). */
     void setSampleRate (double newSampleRate) noexcept         { performance.sampleRate = newSampleRate; }
 
-    /** The sample the next block starts at. */
+    /** The sample the next block starts at. The audio thread's own clock: read it on that thread
+        or with processing suspended. */
     int64_t getRenderPosition() const noexcept                 { return performance.renderPosition; }
+    /** The render position as the last block, seek or rewind left it. Any thread. */
+    int64_t getPublishedRenderPosition() const noexcept        { return publishedRenderPosition.load (std::memory_order_relaxed); }
     /** Places the next block at a sample, as a seek does. */
-    void setRenderPosition (int64_t sample) noexcept           { performance.renderPosition = sample; performance.lastBlockStart = sample; }
+    void setRenderPosition (int64_t sample) noexcept
+    {
+        performance.renderPosition = sample;
+        performance.lastBlockStart = sample;
+        publishRenderPosition();
+    }
 
     int getNumPartStates() const noexcept                      { return (int) performance.partStates.size(); }
     const PartState& getPartState (int partIndex) const        { return performance.partStates[(size_t) partIndex]; }
@@ -178,6 +186,10 @@ public:
 
 private:
     GenerativePerformance performance;
+    // A copy of performance.renderPosition for the message thread, stored whenever it moves.
+    std::atomic<int64_t> publishedRenderPosition { 0 };
+
+    void publishRenderPosition() noexcept { publishedRenderPosition.store (performance.renderPosition, std::memory_order_relaxed); }
 
     static bool flagIn (const std::atomic<bool>* flags, int i) noexcept { return i >= 0 && i < numFlags && flags[i].load(); }
     static void setFlagIn (std::atomic<bool>* flags, int i, bool on) noexcept { if (i >= 0 && i < numFlags) flags[i].store (on); }

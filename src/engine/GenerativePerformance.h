@@ -44,7 +44,8 @@ struct GenerativePerformance
     /** One evaluated automation lane, read by the processor after each block. */
     struct AutomationOutput
     {
-        float value = 0.0f;
+        // The lane's value of the last block; the knob animation reads it on the message thread.
+        std::atomic<float> value { 0.0f };
         // Read by the message thread when a knob move takes a playing lane over.
         std::atomic<bool> active { false };
         int64_t cycle = -1;
@@ -56,7 +57,7 @@ struct GenerativePerformance
 
         AutomationOutput& operator= (const AutomationOutput& other) noexcept
         {
-            value = other.value;
+            value.store (other.value.load (std::memory_order_relaxed), std::memory_order_relaxed);
             active.store (other.active.load (std::memory_order_relaxed), std::memory_order_relaxed);
             cycle = other.cycle;
             cycleOn = other.cycleOn;

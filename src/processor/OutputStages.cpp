@@ -34,4 +34,25 @@ void OutputStages::changeMetronomeSampleRate (double newRate, int64_t position) 
     metronome.sampleRate = newRate;
     metronome.clickSamplesLeft = 0;
     metronome.position = position;
+    publishBeat();
+}
+
+void OutputStages::moveMetronomeTo (int64_t position) noexcept
+{
+    metronome.position = position;
+    publishBeat();
+}
+
+OutputStages::PublishedBeat OutputStages::getPublishedBeat() const noexcept
+{
+    return { publishedBeatPosition.load (std::memory_order_relaxed),
+             publishedSamplesPerBeat.load (std::memory_order_relaxed),
+             publishedBeatsPerBar.load (std::memory_order_relaxed) };
+}
+
+void OutputStages::publishBeat() noexcept
+{
+    publishedBeatPosition.store (metronome.position, std::memory_order_relaxed);
+    publishedSamplesPerBeat.store (metronome.samplesPerBeat, std::memory_order_relaxed);
+    publishedBeatsPerBar.store (metronome.beatsPerBar, std::memory_order_relaxed);
 }

@@ -27,7 +27,8 @@ class OrvoSamplerAudioProcessor;
     Threads: the stage methods and the preview-tone table belong to the audio thread. The message
     thread talks to them through atomics (fade target and time, trim, keys-play mode) and through
     the auditioner's own try-locked sound; the metronome is re-based by the transport on the audio
-    thread, and by a template load or prepareToPlay while no block runs.
+    thread, and by a template load or prepareToPlay while no block runs. The beat display reads the
+    count through atomic copies that every block and every re-base publish.
 */
 class OutputStages
 {
@@ -86,11 +87,25 @@ public:
     //==============================================================================
     // Metronome.
 
-    /** The metronome's count and the values of its last block, for the beat display. */
+    /** The metronome's count and the values of its last block. The audio thread owns it, so read
+        it between blocks; the editor reads getPublishedBeat() instead. */
     const MetronomeState& getMetronome() const noexcept { return metronome; }
+
+    /** Where the click count stood after the last block, for the beat display. */
+    struct PublishedBeat
+    {
+        int64_t position = 0;
+        int64_t samplesPerBeat = 1;
+        int beatsPerBar = 4;
+    };
+
+    /** The count as the last block (or the last re-base) left it. Any thread; the three values
+        may come from two neighbouring blocks, which a display never shows. */
+    PublishedBeat getPublishedBeat() const noexcept;
+
     /** Re-bases the click count on the engine's render position after a restart, seek or template
         load; a click that sounds plays on. */
-    void moveMetronomeTo (int64_t position) noexcept    { metronome.position = position; }
+    void moveMetronomeTo (int64_t position) noexcept;
     /** Takes a new sample rate and re-bases the count on position, cutting a sounding click. */
     void changeMetronomeSampleRate (double newRate, int64_t position) noexcept;
 
@@ -130,6 +145,11 @@ private:
 
     std::atomic<float> templateFade { 1.0f };
     MetronomeState metronome;
+    std::atomic<int64_t> publishedBeatPosition { 0 };
+    std::atomic<int64_t> publishedSamplesPerBeat { 1 };
+    std::atomic<int> publishedBeatsPerBar { 4 };
+
+    void publishBeat() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputStages)
 };

@@ -211,6 +211,7 @@ void OutputStages::renderMetronome (juce::AudioBuffer<float>& buffer, int numSam
     const auto& live = processor.generativeEngine.getLiveTemplate();
     metronome.render (buffer, numSamples, processor.parameterMirror.parameterValue (ParamIDs::metronomeEnabled) >= 0.5f,
                       processor.parameterMirror.parameterValue (ParamIDs::metronomeGain), live.tempoBpm, live.meterNumerator, live.meterDenominator);
+    publishBeat();
 }
 
 void OutputStages::applySafetyLimiter (juce::AudioBuffer<float>& buffer) noexcept

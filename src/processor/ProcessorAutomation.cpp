@@ -167,7 +167,7 @@ double AutomationRecording::automationTransportMeasures() const noexcept
     if (! (rate > 0.0))
         return 0.0;
 
-    return (double) processor.generativeEngine.getRenderPosition() / rate * automationMeasuresPerSecond();
+    return (double) processor.generativeEngine.getPublishedRenderPosition() / rate * automationMeasuresPerSecond();
 }
 
 double AutomationRecording::automationRecordingNow (bool isPlaying, double transportMeasures, double clockMs,

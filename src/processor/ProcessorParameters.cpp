@@ -393,7 +393,7 @@ void PartParameterMirror::pushPartSoundSettings (int partIndex) noexcept
             const auto& output = processor.generativeEngine.getPartState ((size_t) partIndex).automation[target];
 
             if (output.active.load (std::memory_order_relaxed))
-                return output.value;
+                return output.value.load (std::memory_order_relaxed);
         }
 
         return own;

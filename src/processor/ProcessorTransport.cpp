@@ -224,7 +224,7 @@ void ProcessorTransport::stopForNewTemplate()
     restartRequested.store (false);
     allNotesOffRequested.store (false);
     transportCommand.store (noCommand);
-    stopCountdownSeconds = -1.0;
+    stopCountdownSeconds.store (-1.0);
 }
 
 void ProcessorTransport::setHostReadings (bool followTempo, double tempo, bool meterValid, int numerator, int denominator) noexcept
@@ -249,25 +249,22 @@ bool ProcessorTransport::runTransport (juce::MidiBuffer& midi, int numSamples) n
 
     switch (transportCommand.exchange (noCommand))
     {
-        case startCommand: stopCountdownSeconds = -1.0; break;
-        case stopCommand:  stopCountdownSeconds = stopTailSeconds; break;
+        case startCommand: stopCountdownSeconds.store (-1.0); break;
+        case stopCommand:  stopCountdownSeconds.store (stopTailSeconds); break;
         default:           break;
     }
 
     if (allNotesOffRequested.exchange (false))
         synth.allNotesOff (0, true);
 
-    if (stopCountdownSeconds > 0.0)
+    if (const double countdown = stopCountdownSeconds.load(); countdown > 0.0)
     {
-        stopCountdownSeconds -= numSamples / std::max (processor.getSampleRate(), 1.0);
+        const double left = countdown - numSamples / std::max (processor.getSampleRate(), 1.0);
+        stopCountdownSeconds.store (left > 0.0 ? left : -1.0);
 
-        if (stopCountdownSeconds <= 0.0)
-        {
+        if (left <= 0.0)
             for (int channel = 1; channel < SamplerEngine::numChannels; ++channel)
                 synth.allNotesOff (channel, false);
-
-            stopCountdownSeconds = -1.0;
-        }
     }
 
     bool render = false;
@@ -282,7 +279,7 @@ bool ProcessorTransport::runTransport (juce::MidiBuffer& midi, int numSamples) n
     if (processor.generativeEngine.hasKeyScalePlanEnded() && playing.exchange (false))
     {
         allNotesOffRequested.store (true);
-        stopCountdownSeconds = stopTailSeconds;
+        stopCountdownSeconds.store (stopTailSeconds);
     }
 
     return true;
@@ -341,7 +338,7 @@ void ProcessorTransport::readPlayHead (int numSamples, bool& render) noexcept
             if (playing.load())
             {
                 processor.samplerEngine.synth.allNotesOff (0, true);
-                stopCountdownSeconds = stopTailSeconds;
+                stopCountdownSeconds.store (stopTailSeconds);
             }
 
             return;
@@ -358,7 +355,7 @@ void ProcessorTransport::readPlayHead (int numSamples, bool& render) noexcept
 
         // A host that stopped and starts again within the stop's tail must not have its new
         // playback cut when that old countdown runs out.
-        stopCountdownSeconds = -1.0;
+        stopCountdownSeconds.store (-1.0);
         render = true;
         return;
     }

@@ -15,9 +15,10 @@ class OrvoSamplerAudioProcessor;
     composes the block (running free, or in step with the host from the host's next bar line) and
     keeps the engine's sample positions in musical place across a sample-rate change. The host
     readings are written by the audio thread and read by the parameter update, the saved state and
-    the editor, hence atomic; the stop countdown belongs to the audio thread alone, and the message
-    thread reaches it only through a command the next block takes, so that a Start right after a
-    Stop is never cut when the Stop's countdown would have run out.
+    the editor, hence atomic. Only the audio thread runs the stop countdown (the editor reads it,
+    so it is atomic too); the message thread reaches it only through a command the next block
+    takes, so that a Start right after a Stop is never cut when the Stop's countdown would have run
+    out.
 */
 class ProcessorTransport
 {
@@ -128,7 +129,7 @@ private:
     std::atomic<bool> restartRequested { false };
     std::atomic<int> restartMeasure { 1 };
     std::atomic<bool> allNotesOffRequested { false };
-    double stopCountdownSeconds = -1.0;
+    std::atomic<double> stopCountdownSeconds { -1.0 };
     std::atomic<int> transportCommand { noCommand };
     std::atomic<bool> tempoBlink { true };
 

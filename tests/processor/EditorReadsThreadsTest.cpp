@@ -1,0 +1,112 @@
+// Reads what the editor's timers show (transport, stop countdown, metronome beat, automation
+// values, render position) while blocks render on another thread. Built for ThreadSanitizer: a
+// value the audio thread writes without publishing it atomically fails the run there.
+#include "ProcessorHarness.h"
+#include "support/TestSupport.h"
+
+#include "processor/ParamIDs.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace orvo::test;
+
+TEST (EditorReadsThreadsTest, DisplayedValuesReadBesideRenderingBlocks)
+{
+    ProcessorHarness h (true, 48000.0, 256);
+
+    GenerativeTemplate t;
+    t.tempoBpm = 240.0;
+    auto part = partOnChannel ("Part 1", 1);
+    part.restProbability = 0.0;
+    part.automation[AutomationVolume].mode = AutomationLane::Loop;
+    part.automation[AutomationVolume].length = 1.0f;
+    part.automation[AutomationVolume].chance = 1.0f;
+    part.automation[AutomationVolume].points = { { 0.0f, 0.3f }, { 1.0f, 0.9f } };
+    t.parts.push_back (part);
+    installTemplate (*h, t);
+
+    h->parameterMirror.selectGenerativePartAndLoad (0);
+    h->parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 1.0f);
+    h->transport.requestStart();
+
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> stopRequested { false };
+    std::thread audio ([&]
+                       {
+                           while (blocks.load() < 400 || ! stopRequested.load())
+                           {
+                               h.renderBlock (256);
+                               ++blocks;
+                           }
+                       });
+
+    bool sawCountdown = false, sawLaneValue = false;
+    int64_t lastRenderPosition = 0;
+    int64_t maxRenderPosition = 0;
+
+    for (int i = 0; blocks.load() < 400; ++i)
+    {
+        // A stop starts the countdown; the next start cancels it and plays from the top.
+        if (i % 400 == 100)
+            h->transport.requestStop();
+        else if (i % 400 == 300)
+            h->transport.requestStart();
+
+        if (i % 500 == 0)
+            h->automation.startAutomationRecording();
+        else if (i % 500 == 250)
+            h->automation.stopAutomationRecording();
+
+        const double countdown = h->transport.getStopCountdownSeconds();
+        EXPECT_TRUE (countdown == -1.0 || (countdown > 0.0 && countdown <= 3.0)) << countdown;
+        sawCountdown = sawCountdown || countdown > 0.0;
+
+        const auto beat = h->output.getPublishedBeat();
+        EXPECT_GE (beat.samplesPerBeat, 1);
+        EXPECT_GE (beat.beatsPerBar, 1);
+        EXPECT_GE (beat.position, 0);
+
+        const auto& lane = h->generativeEngine.getPartState (0).automation[AutomationVolume];
+        if (lane.active.load())
+        {
+            const float value = lane.value.load();
+            EXPECT_TRUE (value >= -100.0f && value <= 12.0f) << value;
+            sawLaneValue = true;
+        }
+
+        lastRenderPosition = h->generativeEngine.getPublishedRenderPosition();
+        maxRenderPosition = std::max (maxRenderPosition, lastRenderPosition);
+
+        (void) h->transport.isPlaying();
+        (void) h->transport.isFollowingHostTempo();
+        (void) h->transport.getHostTempo();
+        (void) h->transport.getHostNumerator();
+        (void) h->transport.getHostDenominator();
+        (void) h->transport.isTempoBlinkOn();
+        (void) h->automation.isRecording();
+        (void) h->automation.automationLaneState (AutomationVolume);
+        (void) h->recorder.isRecording();
+        (void) h->output.getPublishedFadeGain();
+
+        std::this_thread::yield();
+    }
+
+    stopRequested = true;
+    audio.join();
+    if (h->automation.isRecording())
+        h->automation.stopAutomationRecording();
+
+    EXPECT_TRUE (sawCountdown) << "a stop counted down while the editor read it";
+    EXPECT_TRUE (sawLaneValue) << "the lane played a value";
+    EXPECT_GT (maxRenderPosition, 0);
+
+    // Between blocks the published copies equal the audio thread's own values.
+    EXPECT_EQ (h->generativeEngine.getPublishedRenderPosition(), h->generativeEngine.getRenderPosition());
+    const auto beat = h->output.getPublishedBeat();
+    EXPECT_EQ (beat.position, h->output.getMetronome().position);
+    EXPECT_EQ (beat.samplesPerBeat, h->output.getMetronome().samplesPerBeat);
+    EXPECT_EQ (beat.beatsPerBar, h->output.getMetronome().beatsPerBar);
+}
