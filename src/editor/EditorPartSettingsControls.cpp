@@ -223,31 +223,30 @@ void OrvoSamplerAudioProcessorEditor::reimportSelectedMidiFile()
     if (audioProcessor.parameterMirror.isLoadingPartParameters())
         return;
 
-    // Every change schedules its own import; the import jobs answer only the latest request, so a
-    // quick run of changes ends with the file read once more with the final options.
+    // A quick run of changes ends with the file read once, with the final options, a moment after
+    // the last change. The timer is the editor's, so a closed editor leaves nothing pending.
+    midiReimportTimer.startTimer (midiReimportDelayMs);
+}
+
+void OrvoSamplerAudioProcessorEditor::reimportSelectedMidiFileNow()
+{
+    const int index = selectedPartIndex();
+    if (index < 0)
+        return;
+
+    const auto& part = partList().parts[(size_t) index];
+    if (part.kind != GenerativePart::MidiImport || ! part.importedMidi.existsAsFile())
+        return;
+
     juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-    juce::Timer::callAfterDelay (midiReimportDelayMs, [safeThis]
+    audioProcessor.liveTemplate.loadImportedMidiAsync (part.importedMidi,
+                                                       [safeThis] (bool, const juce::String&, const juce::String&, int, bool)
     {
-        if (safeThis == nullptr)
-            return;
-
-        const int index = safeThis->selectedPartIndex();
-        if (index < 0)
-            return;
-
-        const auto& part = safeThis->partList().parts[(size_t) index];
-        if (part.kind != GenerativePart::MidiImport || ! part.importedMidi.existsAsFile())
-            return;
-
-        safeThis->audioProcessor.liveTemplate.loadImportedMidiAsync (part.importedMidi,
-                                                                      [safeThis] (bool, const juce::String&, const juce::String&, int, bool)
+        if (safeThis != nullptr)
         {
-            if (safeThis != nullptr)
-            {
-                safeThis->updateGenerativePartLabel();
-                safeThis->updateInstrumentLabel();
-            }
-        });
+            safeThis->updateGenerativePartLabel();
+            safeThis->updateInstrumentLabel();
+        }
     });
 }
 

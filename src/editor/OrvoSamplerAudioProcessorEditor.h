@@ -183,6 +183,14 @@ public:
         OrvoSamplerAudioProcessorEditor& editor;
     };
 
+    /** Reads the selected MIDI part's file again once its options have settled. */
+    struct MidiReimportTimer : juce::Timer
+    {
+        explicit MidiReimportTimer (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
+        void timerCallback() override { stopTimer(); editor.reimportSelectedMidiFileNow(); }
+        OrvoSamplerAudioProcessorEditor& editor;
+    };
+
     /** Puts a knob's own text back once its ring has been left alone long enough. */
     struct RingTextRestoreTimer : juce::Timer
     {
@@ -359,6 +367,7 @@ private:
     void layoutPartSettings (int x0, int frameBottom);
     /** Imports the selected MIDI part's file again, a moment later, with the options now set. */
     void reimportSelectedMidiFile();
+    void reimportSelectedMidiFileNow();
     void buildEffectsControls();
     void layoutEffectsControls (int leftX, int rightX, int topY, int modulationY);
     const GenerativeTemplate& partList() const;
@@ -601,6 +610,7 @@ private:
     RingTextRestoreTimer ringTextRestoreTimer { *this };
     AutomationKnobAnimationTimer animationTimer { *this };
     LibraryPromptTimer libraryPromptTimer { *this };
+    MidiReimportTimer midiReimportTimer { *this };
     OrvoLookAndFeel lookAndFeel;
 
     // What resized() leaves for paint(): the header and body bands and the header's five
