@@ -21,10 +21,7 @@ TEST (EditorReadsThreadsTest, DisplayedValuesReadBesideRenderingBlocks)
     t.tempoBpm = 240.0;
     auto part = partOnChannel ("Part 1", 1);
     part.restProbability = 0.0;
-    part.automation[AutomationVolume].mode = AutomationLane::Loop;
-    part.automation[AutomationVolume].length = 1.0f;
-    part.automation[AutomationVolume].chance = 1.0f;
-    part.automation[AutomationVolume].points = { { 0.0f, 0.3f }, { 1.0f, 0.9f } };
+    part.automation[AutomationVolume] = loopingVolumeLane();
     t.parts.push_back (part);
     installTemplate (*h, t);
 

@@ -87,10 +87,7 @@ void setUpPlayingParts (ProcessorHarness& h)
         part.pitchRangeLow = 60;
         part.pitchRangeHigh = 72;
         part.release = 0.05f;
-        part.automation[AutomationVolume].mode = AutomationLane::Loop;
-        part.automation[AutomationVolume].length = 1.0f;
-        part.automation[AutomationVolume].chance = 1.0f;
-        part.automation[AutomationVolume].points = { { 0.0f, 0.3f }, { 1.0f, 0.9f } };
+        part.automation[AutomationVolume] = loopingVolumeLane();
         t.parts.push_back (part);
     }
 

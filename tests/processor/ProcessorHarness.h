@@ -131,6 +131,17 @@ inline GenerativePart partOnChannel (const juce::String& name, int channel)
     return part;
 }
 
+/** A volume lane that always plays, looping every measure from 0.3 up to 0.9. */
+inline AutomationLane loopingVolumeLane()
+{
+    AutomationLane lane;
+    lane.mode = AutomationLane::Loop;
+    lane.length = 1.0f;
+    lane.chance = 1.0f;
+    lane.points = { { 0.0f, 0.3f }, { 1.0f, 0.9f } };
+    return lane;
+}
+
 /** Makes the template the live one, the way a load does it: with processing suspended. */
 inline void installTemplate (OrvoSamplerAudioProcessor& processor, GenerativeTemplate t)
 {
