@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace orvo::test;
@@ -33,7 +34,7 @@ TEST (EditorReadsThreadsTest, DisplayedValuesReadBesideRenderingBlocks)
     std::atomic<bool> stopRequested { false };
     std::thread audio ([&]
                        {
-                           while (blocks.load() < 400 || ! stopRequested.load())
+                           while (! stopRequested.load())
                            {
                                h.renderBlock (256);
                                ++blocks;
@@ -43,19 +44,17 @@ TEST (EditorReadsThreadsTest, DisplayedValuesReadBesideRenderingBlocks)
     bool sawCountdown = false, sawLaneValue = false;
     int64_t lastRenderPosition = 0;
     int64_t maxRenderPosition = 0;
+    int reads = 0;
 
-    for (int i = 0; blocks.load() < 400; ++i)
+    // Everything the editor's timers read, once.
+    const auto readAll = [&]
     {
-        // A stop starts the countdown; the next start cancels it and plays from the top.
-        if (i % 400 == 100)
-            h->transport.requestStop();
-        else if (i % 400 == 300)
-            h->transport.requestStart();
-
-        if (i % 500 == 0)
+        if (reads % 500 == 0)
             h->automation.startAutomationRecording();
-        else if (i % 500 == 250)
+        else if (reads % 500 == 250)
             h->automation.stopAutomationRecording();
+
+        ++reads;
 
         const double countdown = h->transport.getStopCountdownSeconds();
         EXPECT_TRUE (countdown == -1.0 || (countdown > 0.0 && countdown <= 3.0)) << countdown;
@@ -87,9 +86,27 @@ TEST (EditorReadsThreadsTest, DisplayedValuesReadBesideRenderingBlocks)
         (void) h->automation.automationLaneState (AutomationVolume);
         (void) h->recorder.isRecording();
         (void) h->output.getPublishedFadeGain();
+    };
 
-        std::this_thread::yield();
-    }
+    const auto readUntil = [&] (const std::function<bool()>& done)
+    {
+        while (! done())
+        {
+            readAll();
+            std::this_thread::yield();
+        }
+    };
+
+    // Phases counted in blocks, so the reads see each state however the threads are scheduled:
+    // playing, then a stop whose three-second countdown outlasts the window read, then playing
+    // again from the top.
+    readUntil ([&] { return blocks.load() >= 50; });
+    h->transport.requestStop();
+    const int stoppedAt = blocks.load();
+    readUntil ([&] { return sawCountdown || blocks.load() >= stoppedAt + 400; });
+    h->transport.requestStart();
+    const int startedAt = blocks.load();
+    readUntil ([&] { return (sawLaneValue && blocks.load() >= startedAt + 100) || blocks.load() >= startedAt + 600; });
 
     stopRequested = true;
     audio.join();
