@@ -199,6 +199,9 @@ void OrvoSamplerAudioProcessorEditor::buildPartStrip()
     nextPartButton.onClick = [this] { selectNeighbourPart (1); };
     soloButton.setColour (juce::TextButton::buttonOnColourId, OrvoLookAndFeel::accentYellow);
     muteButton.setColour (juce::TextButton::buttonOnColourId, OrvoLookAndFeel::accentPink);
+    soloButton.onClick = [this] { soloClicked(); };
+    muteButton.onClick = [this] { muteClicked(); };
+    addPartButton.onClick = [this] { addPartClicked(); };
 
     partReadout.setFont (juce::Font (14.0f, juce::Font::bold));
     partReadout.setJustificationType (juce::Justification::centred);

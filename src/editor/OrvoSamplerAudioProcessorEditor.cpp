@@ -48,6 +48,7 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     : juce::AudioProcessorEditor (p), audioProcessor (p)
 {
     setLookAndFeel (&lookAndFeel);
+    setWantsKeyboardFocus (true);
 
     audioProcessor.onHistoryChanged = [this] { refreshStructure(); };
 
@@ -603,6 +604,8 @@ void OrvoSamplerAudioProcessorEditor::refresh()
                                       : "MIDI Learn: move a control on your hardware to bind " + controlMap.getPendingLearnParamID(),
                                   juce::dontSendNotification);
     automationRecordButton.setToggleState (audioProcessor.automation.isRecording(), juce::dontSendNotification);
+    updateSoloMuteButtons();
+    reclaimKeyboardFocus();
 
     endTapGestureWhenIdle (juce::Time::getMillisecondCounter());
 }

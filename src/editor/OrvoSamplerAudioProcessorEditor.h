@@ -61,6 +61,11 @@ public:
     ~OrvoSamplerAudioProcessorEditor() override;
 
     void parentHierarchyChanged() override;
+    /** Space plays or stops; Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, Ctrl+S saves the
+        template. False for every other key, which then goes on to the toolkit. */
+    bool keyPressed (const juce::KeyPress& key) override;
+    /** Saves over the current template file when there is one; nothing without one. */
+    void saveTemplateShortcut();
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -323,11 +328,21 @@ private:
     friend struct PartSettingsAccess;
     friend struct EffectsAccess;
     friend struct LayoutAccess;
+    friend struct KeyRoutingAccess;
 
     void buildHeaderControls();
     void buildPartStrip();
     void buildTabs();
     void playStopClicked();
+    /** The selected part's mute and solo switches: a part is never both muted and soloed. */
+    void soloClicked();
+    void muteClicked();
+    /** Shows the switches of the selected part on the Solo and Mute buttons. */
+    void updateSoloMuteButtons();
+    void addPartClicked();
+    /** Gives the keyboard focus back to the editor of the application's window while no other
+        component holds it, so that its shortcuts keep working. */
+    void reclaimKeyboardFocus();
     void fadeSoundingKeys();
     void showTempoBlinkMenu();
     void midiLearnClicked();
