@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# The editor driven as a person would on a virtual X display: "+dB" clicked twice, then Ctrl+Z,
+# Ctrl+Shift+Z and Space. After each step a screenshot shows the window still in its own colours
+# and the gain's text box showing the value of that step; after SIGTERM the saved state holds the
+# gain of the redone step.
+#   usage: editor-gain-undo.sh <path to ORVO>
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+app="$1"
+
+if [ -z "${ORVO_E2E_INSIDE_XVFB:-}" ]; then
+    for tool in xvfb-run xdotool import convert python3; do
+        command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+    done
+    export ORVO_E2E_INSIDE_XVFB=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+
+work="$(mktemp -d /tmp/orvo-e2e-gain-XXXXXX)"
+app_pid=""
+
+cleanup() {
+    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
+    # ORVO_E2E_KEEP names a folder that receives the screenshots for a look at a failure.
+    [ -n "${ORVO_E2E_KEEP:-}" ] && cp -r "$work/." "$ORVO_E2E_KEEP/" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+use_fresh_home
+export JACK_DEFAULT_SERVER="orvo-e2e-none-$$-$RANDOM"
+export JACK_NO_START_SERVER=1
+
+# A library that is already set up, so that no library question covers the window.
+mkdir -p "$HOME/ORVO Library" "$XDG_CONFIG_HOME/ORVO Audio"
+cat >"$XDG_CONFIG_HOME/ORVO Audio/ORVO Library.settings" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="orvoLibraryRoot" val="$HOME/ORVO Library"/>
+</PROPERTIES>
+XML
+
+template="$(find "$(dirname "$app")/resources/StarterContent/Templates" -name '*.otp' 2>/dev/null | sort | head -n 1 || true)"
+[ -n "$template" ] || { echo "SKIP: no starter template next to the application"; exit 77; }
+
+"$app" "$template" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+window_shown() {
+    alive "$app_pid" || fail "the application ended early"
+    xdotool search --onlyvisible --name "^ORVO Sampler$" >/dev/null 2>&1
+}
+wait_for 30 window_shown || fail "no visible window titled \"ORVO Sampler\" within 30 s"
+window="$(xdotool search --onlyvisible --name "^ORVO Sampler$" | head -n 1)"
+# The template loads after the window appears; its load sets the gain to 0 dB.
+sleep 3
+eval "$(xdotool getwindowgeometry --shell "$window" | head -n 5)"
+[ "$WIDTH" -eq 1240 ] && [ "$HEIGHT" -eq 1000 ] || fail "the window is ${WIDTH} x ${HEIGHT}, not 1240 x 1000"
+
+# Fixed places of the 1240 x 1000 page: the "+dB" button's centre, the gain's text box, and two
+# palette probes (the header's background and the body's background).
+plus_db=($((X + 671)) $((Y + 523)))
+gain_text="60x26+$((X + 590))+$((Y + 506))"
+play_stop="280x44+$((X + 540))+$((Y + 130))"
+probes=("$((X + 330)),$((Y + 8))" "$((X + 620)),$((Y + 620))")
+
+shot=0
+screenshot() {
+    shot=$((shot + 1))
+    sleep 0.6
+    import -window root "$work/shot-$shot.png"
+    convert "$work/shot-$shot.png" -crop "$gain_text" +repage "$work/gain-$shot.png"
+    gain_hash[$shot]="$(convert "$work/gain-$shot.png" rgb:- | md5sum | cut -d' ' -f1)"
+    play_hash[$shot]="$(convert "$work/shot-$shot.png" -crop "$play_stop" +repage rgb:- | md5sum | cut -d' ' -f1)"
+    local colours=""
+    for p in "${probes[@]}"; do
+        colours+="$(convert "$work/shot-$shot.png" -format "%[pixel:p{$p}]" info:) "
+    done
+    probe_colours[$shot]="$colours"
+}
+declare -a gain_hash play_hash probe_colours
+
+screenshot                                 # 1: 0 dB
+xdotool mousemove "${plus_db[@]}" click 1
+screenshot                                 # 2: +1 dB
+xdotool mousemove "${plus_db[@]}" click 1
+screenshot                                 # 3: +2 dB
+# The pointer leaves the button so that its hover look stays out of the later shots.
+xdotool mousemove $((X + 620)) $((Y + 900))
+xdotool key --window "$window" ctrl+z
+screenshot                                 # 4: +1 dB again
+xdotool key --window "$window" ctrl+shift+z
+screenshot                                 # 5: +2 dB again
+xdotool key --window "$window" space
+screenshot                                 # 6: playing, still +2 dB
+
+for i in 2 3 4 5 6; do
+    [ "${probe_colours[$i]}" = "${probe_colours[1]}" ] \
+        || fail "screenshot $i: the palette probes show ${probe_colours[$i]}instead of ${probe_colours[1]}"
+done
+[ "${probe_colours[1]}" != "$(printf 'srgb(0,0,0) %.0s' "${probes[@]}")" ] || fail "the window is black"
+[ "${gain_hash[2]}" != "${gain_hash[1]}" ] || fail "the first \"+dB\" click left the gain text as it was"
+[ "${gain_hash[3]}" != "${gain_hash[2]}" ] || fail "the second \"+dB\" click left the gain text as it was"
+[ "${gain_hash[4]}" = "${gain_hash[2]}" ] || fail "Ctrl+Z did not bring back the gain text of the first click"
+[ "${gain_hash[5]}" = "${gain_hash[3]}" ] || fail "Ctrl+Shift+Z did not bring back the gain text of the second click"
+[ "${gain_hash[6]}" = "${gain_hash[3]}" ] || fail "Space changed the gain text"
+[ "${play_hash[5]}" = "${play_hash[1]}" ] || fail "the play/stop button changed before Space"
+[ "${play_hash[6]}" != "${play_hash[5]}" ] || fail "Space did not light the play/stop button"
+
+terminate_and_expect_success
+expect_saved_processor_state
+
+# The state is base64 in the toolkit's own alphabet, least significant bits first; the gain is a
+# PARAM element of the XML inside it.
+gain="$(python3 - "$settings" <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+size, data = re.search(r'name="filterState" val="(\d+)\.([^"]+)"', text).groups()
+table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+bits = 0
+for i, c in enumerate(data):
+    bits |= table.index(c) << (6 * i)
+raw = bits.to_bytes(int(size) + 8, "little")[: int(size)]
+match = re.search(rb'<PARAM id="masterGain" value="([^"]+)"', raw)
+print(match.group(1).decode() if match else "none")
+PY
+)"
+python3 -c "import sys; sys.exit(0 if abs(float('$gain') - 2.0) < 1e-3 else 1)" 2>/dev/null \
+    || fail "the saved master gain is $gain dB, not 2 dB"
+
+echo "PASS"
