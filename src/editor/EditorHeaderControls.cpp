@@ -201,6 +201,8 @@ void OrvoSamplerAudioProcessorEditor::buildPartStrip()
     muteButton.setColour (juce::TextButton::buttonOnColourId, OrvoLookAndFeel::accentPink);
     soloButton.onClick = [this] { soloClicked(); };
     muteButton.onClick = [this] { muteClicked(); };
+    soloButton.onRightClick = [this] (const juce::MouseEvent&) { showClearSwitchesMenu (false); };
+    muteButton.onRightClick = [this] (const juce::MouseEvent&) { showClearSwitchesMenu (true); };
     addPartButton.onClick = [this] { addPartClicked(); };
 
     partReadout.setFont (juce::Font (14.0f, juce::Font::bold));

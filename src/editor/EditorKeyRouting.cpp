@@ -116,6 +116,34 @@ void OrvoSamplerAudioProcessorEditor::muteClicked()
     updateGenerativePartLabel();
 }
 
+void OrvoSamplerAudioProcessorEditor::clearPartSwitches (bool mutes)
+{
+    auto& engine = audioProcessor.generativeEngine;
+    for (int part = 0; part < 16; ++part)
+    {
+        if (mutes)
+            engine.setPartMuted (part, false);
+        else
+            engine.setPartSoloed (part, false);
+    }
+    updateSoloMuteButtons();
+    updateGenerativePartLabel();
+}
+
+void OrvoSamplerAudioProcessorEditor::showClearSwitchesMenu (bool mutes)
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, mutes ? "Clear All Mutes" : "Clear All Solos");
+
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (mutes ? &muteButton : &soloButton),
+                        [safeThis, mutes] (int result)
+    {
+        if (safeThis != nullptr && result == 1)
+            safeThis->clearPartSwitches (mutes);
+    });
+}
+
 void OrvoSamplerAudioProcessorEditor::updateSoloMuteButtons()
 {
     const int part = selectedPartIndex();

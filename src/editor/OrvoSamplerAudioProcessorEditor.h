@@ -337,6 +337,10 @@ private:
     /** The selected part's mute and solo switches: a part is never both muted and soloed. */
     void soloClicked();
     void muteClicked();
+    /** Switches the mutes, or the solos, of every part off. */
+    void clearPartSwitches (bool mutes);
+    /** The right-click menu of Solo or Mute with its one "Clear All" item. */
+    void showClearSwitchesMenu (bool mutes);
     /** Shows the switches of the selected part on the Solo and Mute buttons. */
     void updateSoloMuteButtons();
     void addPartClicked();

@@ -12,6 +12,7 @@ struct KeyRoutingAccess
     static juce::Button& solo (Editor& e)      { return e.soloButton; }
     static juce::Button& mute (Editor& e)      { return e.muteButton; }
     static juce::Button& addPart (Editor& e)   { return e.addPartButton; }
+    static void clearPartSwitches (Editor& e, bool mutes) { e.clearPartSwitches (mutes); }
 };
 
 namespace keyrouting
@@ -161,6 +162,24 @@ TEST_F (KeyRoutingTest, SoloAndMuteSwitchTheSelectedPartAndExcludeEachOther)
     EXPECT_FALSE (engine.isPartMuted (1));
     EXPECT_FALSE (mute.getToggleState());
     EXPECT_FALSE (engine.isPartSoloed (0));
+}
+
+TEST_F (KeyRoutingTest, ClearAllTakesOnlyItsOwnSwitchOffEveryPart)
+{
+    installParts (harness, { GenerativePart::Generative, GenerativePart::Generative, GenerativePart::Generative });
+    editor = openEditor();
+    auto& engine = processor().generativeEngine;
+    engine.setPartMuted (0, true);
+    engine.setPartMuted (2, true);
+    engine.setPartSoloed (1, true);
+
+    KeyRoutingAccess::clearPartSwitches (*editor, true);
+    EXPECT_FALSE (engine.isPartMuted (0));
+    EXPECT_FALSE (engine.isPartMuted (2));
+    EXPECT_TRUE (engine.isPartSoloed (1));
+
+    KeyRoutingAccess::clearPartSwitches (*editor, false);
+    EXPECT_FALSE (engine.isPartSoloed (1));
 }
 
 TEST_F (KeyRoutingTest, AddPartAppendsAndSelectsUntilTheTemplateIsFull)
