@@ -31,6 +31,33 @@ alive() {
 }
 ended() { ! alive "$1"; }
 
+# Ends the script with status 77 (skipped) when one of the named tools is missing.
+require_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+    done
+}
+
+# Runs the script (its path and arguments given) again on a virtual X display of its own, once.
+rerun_on_virtual_display() {
+    [ -n "${ORVO_E2E_INSIDE_XVFB:-}" ] && return 0
+    export ORVO_E2E_INSIDE_XVFB=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$@"
+}
+
+# Names the folder $1 as the ORVO Library the user has set up, so that no library question
+# covers the window and the starter content is installed there.
+use_library() {
+    mkdir -p "$1" "$XDG_CONFIG_HOME/ORVO Audio"
+    cat >"$XDG_CONFIG_HOME/ORVO Audio/ORVO Library.settings" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="orvoLibraryRoot" val="$1"/>
+</PROPERTIES>
+XML
+}
+
 # A home of the script's own, so that no run reads or writes anybody's settings.
 use_fresh_home() {
     export HOME="$work/home"

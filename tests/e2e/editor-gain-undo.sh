@@ -9,13 +9,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 app="$1"
 
-if [ -z "${ORVO_E2E_INSIDE_XVFB:-}" ]; then
-    for tool in xvfb-run xdotool import convert python3; do
-        command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-    done
-    export ORVO_E2E_INSIDE_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
+require_tools xvfb-run xdotool import convert python3
+rerun_on_virtual_display "$0" "$@"
 
 work="$(mktemp -d /tmp/orvo-e2e-gain-XXXXXX)"
 app_pid=""
@@ -32,14 +27,7 @@ use_fresh_home
 export JACK_DEFAULT_SERVER="orvo-e2e-none-$$-$RANDOM"
 export JACK_NO_START_SERVER=1
 
-# A library that is already set up, so that no library question covers the window.
-mkdir -p "$HOME/ORVO Library" "$XDG_CONFIG_HOME/ORVO Audio"
-cat >"$XDG_CONFIG_HOME/ORVO Audio/ORVO Library.settings" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="orvoLibraryRoot" val="$HOME/ORVO Library"/>
-</PROPERTIES>
-XML
+use_library "$HOME/ORVO Library"
 
 template="$(find "$(dirname "$app")/resources/StarterContent/Templates" -name '*.otp' 2>/dev/null | sort | head -n 1 || true)"
 [ -n "$template" ] || { echo "SKIP: no starter template next to the application"; exit 77; }

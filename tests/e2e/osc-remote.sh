@@ -46,12 +46,7 @@ cat >"$settings_folder/ORVO External Control.settings" <<XML
 </PROPERTIES>
 XML
 
-cat >"$settings_folder/ORVO Library.settings" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="orvoLibraryRoot" val="$library"/>
-</PROPERTIES>
-XML
+use_library "$library"
 
 # Replies go to the sender's address at port 8001, whatever port the request came from.
 stdbuf -oL oscdump 8001 >"$work/replies.log" 2>&1 &

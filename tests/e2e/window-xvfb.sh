@@ -9,13 +9,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 app="$1"
 
-if [ -z "${ORVO_E2E_INSIDE_XVFB:-}" ]; then
-    for tool in xvfb-run xdotool; do
-        command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-    done
-    export ORVO_E2E_INSIDE_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
+require_tools xvfb-run xdotool
+rerun_on_virtual_display "$0" "$@"
 
 work="$(mktemp -d /tmp/orvo-e2e-window-XXXXXX)"
 app_pid=""
