@@ -45,8 +45,11 @@ public:
         effects chains. Audio thread, prepareToPlay, or message thread with processing suspended. */
     void updateEngineParameters() noexcept;
 
-    /** The plain value of a parameter in its own units, 0 when the ID names none. */
+    /** The plain value of a parameter in its own units, 0 when the ID names none. Finds the
+        parameter by ID: the audio thread reads through getValueTable() instead. */
     float parameterValue (const juce::String& paramID) const noexcept;
+    /** Every parameter's live value, looked up once: what the audio block reads. */
+    const ParameterValueTable& getValueTable() const noexcept { return parameterValueTable; }
     /** Sets a parameter to a plain value (snapped by its range) and notifies its listeners. */
     void writeParameter (const juce::String& paramID, float value);
     /** writeParameter for a value the model sets itself (a lane's chance, a named state's level):

@@ -209,8 +209,9 @@ void OutputStages::applyOutputFade (juce::AudioBuffer<float>& buffer) noexcept
 void OutputStages::renderMetronome (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
     const auto& live = processor.generativeEngine.getLiveTemplate();
-    metronome.render (buffer, numSamples, processor.parameterMirror.parameterValue (ParamIDs::metronomeEnabled) >= 0.5f,
-                      processor.parameterMirror.parameterValue (ParamIDs::metronomeGain), live.tempoBpm, live.meterNumerator, live.meterDenominator);
+    const auto& values = processor.parameterMirror.getValueTable();
+    metronome.render (buffer, numSamples, values.metronomeEnabled.get() >= 0.5f,
+                      values.metronomeGain.get(), live.tempoBpm, live.meterNumerator, live.meterDenominator);
     publishBeat();
 }
 

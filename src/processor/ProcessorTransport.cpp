@@ -315,7 +315,7 @@ void ProcessorTransport::readPlayHead (int numSamples, bool& render) noexcept
         live.meterDenominator = host.denominator;
     }
 
-    if (host.positionValid && processor.parameterMirror.parameterValue (ParamIDs::syncToHostTransport) >= 0.5f)
+    if (host.positionValid && processor.parameterMirror.getValueTable().syncToHostTransport.get() >= 0.5f)
     {
         const bool running = host.hostPlaying && playing.load();
 
