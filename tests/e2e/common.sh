@@ -58,6 +58,15 @@ use_library() {
 XML
 }
 
+# Fails unless the application's window, titled "ORVO Sampler", is visible within 30 s.
+wait_for_main_window() {
+    window_shown() {
+        alive "$app_pid" || fail "the application ended early"
+        xdotool search --onlyvisible --name "^ORVO Sampler$" >/dev/null 2>&1
+    }
+    wait_for 30 window_shown || fail "no visible window titled \"ORVO Sampler\" within 30 s"
+}
+
 # A home of the script's own, so that no run reads or writes anybody's settings.
 use_fresh_home() {
     export HOME="$work/home"

@@ -35,11 +35,7 @@ template="$(find "$(dirname "$app")/resources/StarterContent/Templates" -name '*
 "$app" "$template" >"$work/app.log" 2>&1 &
 app_pid=$!
 
-window_shown() {
-    alive "$app_pid" || fail "the application ended early"
-    xdotool search --onlyvisible --name "^ORVO Sampler$" >/dev/null 2>&1
-}
-wait_for 30 window_shown || fail "no visible window titled \"ORVO Sampler\" within 30 s"
+wait_for_main_window
 window="$(xdotool search --onlyvisible --name "^ORVO Sampler$" | head -n 1)"
 # The template loads after the window appears; its load sets the gain to 0 dB.
 sleep 3

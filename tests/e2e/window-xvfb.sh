@@ -33,11 +33,7 @@ if [ -n "$template" ]; then args+=("$template"); fi
 "$app" "${args[@]}" >"$work/app.log" 2>&1 &
 app_pid=$!
 
-window_shown() {
-    alive "$app_pid" || fail "the application ended early"
-    xdotool search --onlyvisible --name "^ORVO Sampler$" >/dev/null 2>&1
-}
-wait_for 30 window_shown || fail "no visible window titled \"ORVO Sampler\" within 30 s"
+wait_for_main_window
 grep -q "runs without a window" "$work/app.log" && fail "the application ran headless although a display exists"
 
 # On a first start the whole 1240 x 1000 editor lies on the 1280 x 1024 screen.
