@@ -37,12 +37,10 @@ public:
     static constexpr int numFlags = GenerativePerformance::numFlags;
     static constexpr size_t noteQueueCapacity = GenerativePerformance::noteQueueCapacity;
 
-    using AutomationOutput = GenerativePerformance::AutomationOutput;
     using PartState = GenerativePerformance::PartState;
     using PendingNoteOff = GenerativePerformance::PendingNoteOff;
-    using PendingNoteOn = GenerativePerformance::PendingNoteOn;
-    using PendingNoteOffs = NoteQueue<PendingNoteOff, &PendingNoteOff::offSample>;
-    using PendingNoteOns = NoteQueue<PendingNoteOn, &PendingNoteOn::onSample>;
+    using PendingNoteOffs = GenerativePerformance::PendingNoteOffs;
+    using PendingNoteOns = GenerativePerformance::PendingNoteOns;
 
     GenerativeEngine() = default;
 

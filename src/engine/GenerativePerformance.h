@@ -222,8 +222,10 @@ struct GenerativePerformance
     int currentKeyScaleIndex = -1;
     bool keyScalePlanEnded = false;
     std::vector<PartState> partStates;
-    NoteQueue<PendingNoteOff, &PendingNoteOff::offSample> pendingNoteOffs { noteQueueCapacity };
-    NoteQueue<PendingNoteOn, &PendingNoteOn::onSample> pendingNoteOns { noteQueueCapacity };
+    using PendingNoteOffs = NoteQueue<PendingNoteOff, &PendingNoteOff::offSample>;
+    using PendingNoteOns = NoteQueue<PendingNoteOn, &PendingNoteOn::onSample>;
+    PendingNoteOffs pendingNoteOffs { noteQueueCapacity };
+    PendingNoteOns pendingNoteOns { noteQueueCapacity };
     std::vector<ParsedMidiImport> midiImports;
     std::atomic<bool> partMuted[numFlags] {};
     std::atomic<bool> partSoloed[numFlags] {};
