@@ -124,6 +124,8 @@ public:
     int64_t getRenderPosition() const noexcept                 { return performance.renderPosition; }
     /** The render position as the last block, seek or rewind left it. Any thread. */
     int64_t getPublishedRenderPosition() const noexcept        { return publishedRenderPosition.load (std::memory_order_relaxed); }
+    /** The length of a measure in samples (tempo, meter and rate) published with the position. Any thread. */
+    double getPublishedSamplesPerMeasure() const noexcept      { return publishedSamplesPerMeasure.load (std::memory_order_relaxed); }
     /** Places the next block at a sample, as a seek does. */
     void setRenderPosition (int64_t sample) noexcept
     {
@@ -184,10 +186,16 @@ public:
 
 private:
     GenerativePerformance performance;
-    // A copy of performance.renderPosition for the message thread, stored whenever it moves.
+    // Copies of performance.renderPosition and of the measure it counts in, for the message
+    // thread: the audio block writes tempo and meter into the template before every block.
     std::atomic<int64_t> publishedRenderPosition { 0 };
+    std::atomic<double> publishedSamplesPerMeasure { 1.0 };
 
-    void publishRenderPosition() noexcept { publishedRenderPosition.store (performance.renderPosition, std::memory_order_relaxed); }
+    void publishRenderPosition() noexcept
+    {
+        publishedRenderPosition.store (performance.renderPosition, std::memory_order_relaxed);
+        publishedSamplesPerMeasure.store (performance.samplesPerMeasure(), std::memory_order_relaxed);
+    }
 
     static bool flagIn (const std::atomic<bool>* flags, int i) noexcept { return i >= 0 && i < numFlags && flags[i].load(); }
     static void setFlagIn (std::atomic<bool>* flags, int i, bool on) noexcept { if (i >= 0 && i < numFlags) flags[i].store (on); }
