@@ -200,7 +200,16 @@ void OrvoSamplerAudioProcessorEditor::showPartListMenu()
     juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
     auto chosen = [safeThis] (int itemId)
     {
-        if (safeThis != nullptr)
+        if (safeThis == nullptr)
+            return;
+
+        // The list opens on the first press of a double-click on the readout, so the second press
+        // lands on the open list, which only closes it and never reaches the readout. Such a
+        // closing press still names the part, as a double-click on the readout does.
+        const auto& mouse = juce::Desktop::getInstance().getMainMouseSource();
+        if (itemId == 0 && mouse.getNumberOfMultipleClicks() >= 2 && mouse.getComponentUnderMouse() == &safeThis->partReadout)
+            safeThis->renameSelectedPart();
+        else
             safeThis->partListItemChosen (itemId);
     };
 

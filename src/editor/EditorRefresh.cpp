@@ -36,6 +36,21 @@ juce::uint64 muteSoloBits (const GenerativeEngine& engine, int partCount)
     return bits;
 }
 
+/** Disables a control while the host drives what it shows, saying so in its tooltip, and gives
+    its own tooltip back afterwards. */
+template <typename Control>
+void showFollowingHost (Control& control, bool followed, bool& wasFollowed, juce::String& ownTooltip, const char* followingTooltip)
+{
+    if (followed == wasFollowed)
+        return;
+
+    if (followed)
+        ownTooltip = control.getTooltip();
+    control.setEnabled (! followed);
+    control.setTooltip (followed ? juce::String (followingTooltip) : ownTooltip);
+    wasFollowed = followed;
+}
+
 /** Equal within the rounding of a float, which is all a knob shows. */
 bool sameKnobValue (double a, double b)
 {
@@ -77,6 +92,11 @@ void OrvoSamplerAudioProcessorEditor::refresh()
     midiLearnButton.setToggleState (audioProcessor.externalControlMap.isLearning(), juce::dontSendNotification);
     automationRecordButton.setToggleState (audioProcessor.automation.isRecording(), juce::dontSendNotification);
     updateSoloMuteButtons();
+    if (const bool masterFx = audioProcessor.parameterMirror.isMasterFxMode(); masterFx != masterFxButton.getToggleState())
+    {
+        masterFxButton.setToggleState (masterFx, juce::dontSendNotification);
+        updateEffectColours();
+    }
 }
 
 void OrvoSamplerAudioProcessorEditor::followSelectedPartKind (int selected)
@@ -134,14 +154,7 @@ void OrvoSamplerAudioProcessorEditor::followHostTempoAndMeter()
     else if (cache.followingHostTempo)
         tempo.setValue (audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeTempo), juce::dontSendNotification);
 
-    if (tempoFollowed != cache.followingHostTempo)
-    {
-        if (tempoFollowed)
-            cache.tempoOwnTooltip = tempo.getTooltip();
-        tempo.setEnabled (! tempoFollowed);
-        tempo.setTooltip (tempoFollowed ? juce::String ("Following the DAW's tempo") : cache.tempoOwnTooltip);
-        cache.followingHostTempo = tempoFollowed;
-    }
+    showFollowingHost (tempo, tempoFollowed, cache.followingHostTempo, cache.tempoOwnTooltip, "Following the DAW's tempo");
 
     // A host meter the box does not list leaves the box as it was.
     const bool meterFollowed = transport.isHostMeterValid();
@@ -160,14 +173,7 @@ void OrvoSamplerAudioProcessorEditor::followHostTempoAndMeter()
                                 juce::dontSendNotification);
     }
 
-    if (meterFollowed != cache.followingHostMeter)
-    {
-        if (meterFollowed)
-            cache.meterOwnTooltip = meterBox.getTooltip();
-        meterBox.setEnabled (! meterFollowed);
-        meterBox.setTooltip (meterFollowed ? juce::String ("Following the DAW's time signature") : cache.meterOwnTooltip);
-        cache.followingHostMeter = meterFollowed;
-    }
+    showFollowingHost (meterBox, meterFollowed, cache.followingHostMeter, cache.meterOwnTooltip, "Following the DAW's time signature");
 }
 
 void OrvoSamplerAudioProcessorEditor::followEngineKey()
