@@ -140,20 +140,32 @@ void OrvoSamplerAudioProcessorEditor::exportSkinTemplate()
     if (! requireOrvoLibrary())
         return;
 
-    auto* dialog = new juce::AlertWindow ("Export Skin Template",
-                                          "Name your new skin. ORVO will create a folder of placeholder art you can replace, "
-                                          "a skin.json, a README and a labelled picture of the layout in your Skins folder.",
-                                          juce::MessageBoxIconType::NoIcon, this);
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    const auto onExport = [safeThis] (const juce::String& typedName)
+    {
+        if (safeThis != nullptr)
+            safeThis->exportSkinTemplateNamed (typedName);
+    };
+    const juce::String title ("Export Skin Template");
+    const juce::String message ("Name your new skin. ORVO will create a folder of placeholder art you can replace, a skin.json, "
+                                "a README and a labelled picture of the layout in your Skins folder.");
+
+    if (askForName != nullptr)
+    {
+        askForName (title, message, "My Skin", onExport);
+        return;
+    }
+
+    auto* dialog = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, this);
     dialog->addTextEditor ("name", "My Skin", "Skin name");
     dialog->addButton ("Export", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     // The modal manager calls back before it deletes the dialog, so the typed text is still there.
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis, dialog] (int result)
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([dialog, onExport] (int result)
     {
-        if (result == 1 && safeThis != nullptr)
-            safeThis->exportSkinTemplateNamed (dialog->getTextEditorContents ("name"));
+        if (result == 1)
+            onExport (dialog->getTextEditorContents ("name"));
     }), true);
 }
 

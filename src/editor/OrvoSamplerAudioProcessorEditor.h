@@ -268,6 +268,11 @@ public:
     /** Shows an information alert with one "OK" button and returns at once. Replaceable like
         showWarning. */
     std::function<void (const juce::String& title, const juce::String& message)> showInformation;
+    /** Asks for a name in a dialog with the title, the message and the initial text, and calls
+        onAccept with the typed text when the user accepts; nothing when the dialog is cancelled.
+        Replaceable, so that a caller without a user can answer. */
+    std::function<void (const juce::String& title, const juce::String& message, const juce::String& initialName,
+                        std::function<void (const juce::String& typedName)> onAccept)> askForName;
     /** Opens a folder in the file manager. Replaceable, so that a caller without a desktop can see
         what would be opened. */
     std::function<void (const juce::File& folder)> revealFolder;
