@@ -66,6 +66,7 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     });
 
     buildControls();
+    addChildComponent (ruleTablePanel);
 
     for (auto* label : { &nonFiniteLabel, &preloadDiagnosticLabel })
     {
@@ -364,6 +365,15 @@ void OrvoSamplerAudioProcessorEditor::updateGenerativePanel()
 
     showPartSettingsControls (generativeActive, midiActive, drumActive, index >= 0);
     updateRunNoteLengthLock();
+
+    // The rule tables belong to the Rules section, in the selected part's colour.
+    const bool rulesShown = generativeActive && generativeSubTab == 4;
+    if (rulesShown)
+    {
+        ruleTablePanel.setAccentColour (audioProcessor.liveTemplate.colourForPart (index));
+        ruleTablePanel.refresh();
+    }
+    ruleTablePanel.setVisible (rulesShown);
 }
 
 //==============================================================================
@@ -536,6 +546,7 @@ void OrvoSamplerAudioProcessorEditor::resized()
     drumSubTabs[0].setBounds (x0 + 182, frameBottom - 240, 176, 24);
 
     layoutPartSettings (x0, frameBottom);
+    ruleTablePanel.setBounds (x0, frameBottom - 212, 360, 204);
     layoutEffectsControls (bodyBounds.getX(), x0, bodyTop + 24, frameBottom - 262);
 
     // The diagnostic lines lie over the header's right end.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ValueTextFormats.h"
+#include "editor/parts/RuleTablePanel.h"
 #include "model/DrumLane.h"
 #include "model/PartRules.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
@@ -577,6 +578,9 @@ private:
     juce::Label drumPauseCaption;
     juce::ComboBox drumPauseBox;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> drumPauseAttachment;
+
+    // The part panels.
+    RuleTablePanel ruleTablePanel { audioProcessor };
 
     // Effects: the block switches, their knobs, type boxes and sync switches. Each note-value
     // knob shares its place with the time or rate knob it stands in for.

@@ -37,6 +37,8 @@ struct EditorAccess
     static size_t storedTaps (const Editor& e)                      { return e.tapTimes.size(); }
     static bool tapGestureOpen (const Editor& e)                    { return e.tapGestureOpen; }
     static juce::uint32 lastTapMillis (const Editor& e)             { return e.lastTapMillis; }
+    static RuleTablePanel& ruleTablePanel (Editor& e)               { return e.ruleTablePanel; }
+    static juce::TextButton& generativeSubTab (Editor& e, int i)    { return e.generativeSubTabs[(size_t) i]; }
 };
 
 class EditorTest : public ::testing::Test
