@@ -519,11 +519,20 @@ juce::File RuleTablePanel::userPresetsFile() const
     return UserRulePresets::userPresetsFile();
 }
 
-void RuleTablePanel::rememberAppliedPreset (int partIndex, Table table, const juce::String& name, const PartRules& rulesAfter)
+void RuleTablePanel::rememberApplied (const juce::String& presetName, const PartRules& rules, bool wholeVoice)
 {
-    // One record per part and table: a newer preset of the same table replaces the older one.
-    appliedPresets.erase (std::remove_if (appliedPresets.begin(), appliedPresets.end(), [&] (const AppliedPreset& a)
-                                          { return a.partIndex == partIndex && a.table == table; }),
-                          appliedPresets.end());
-    appliedPresets.push_back ({ partIndex, table, name, weightsOf (rulesAfter, table) });
+    const int partIndex = processor.parameterMirror.getSelectedPartIndex();
+
+    for (const auto table : allTables)
+    {
+        if (! wholeVoice && table != shownTable)
+            continue;
+
+        // One record per part and table: a newer preset of the same table replaces the older one.
+        appliedPresets.erase (std::remove_if (appliedPresets.begin(), appliedPresets.end(), [&] (const AppliedPreset& a)
+                                              { return a.partIndex == partIndex && a.table == table; }),
+                              appliedPresets.end());
+        appliedPresets.push_back ({ partIndex, table, presetName, weightsOf (rules, table) });
+    }
+    repaint();
 }

@@ -97,8 +97,9 @@ public:
     void loadUserPresets();
     /** The file the user's presets are read from and written to. */
     juce::File userPresetsFile() const;
-    /** Remembers a preset just applied to the shown table of a part. */
-    void rememberAppliedPreset (int partIndex, Table table, const juce::String& name, const PartRules& rulesAfter);
+    /** Remembers a preset just applied to the selected part: for the shown table, or for all four
+        tables when a whole voice was applied, with the weights the part holds right after. */
+    void rememberApplied (const juce::String& presetName, const PartRules& rules, bool wholeVoice);
 
     /** What the status at the caption line's right end says: "Follows the key" or "Custom" on the
         scale table, "Stock" or "Edited" on the others. */

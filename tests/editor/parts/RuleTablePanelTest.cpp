@@ -275,8 +275,10 @@ TEST_F (RuleTablePanelTest, ThePresetCaptionLastsAsLongAsTheTableHoldsThePreset)
     click ({ columnX (0), panel.getChartBounds().getY() + 1 });
     EXPECT_TRUE (panel.getPresetCaption().isEmpty()) << panel.getPresetCaption();
 
-    // A remembered preset names the table for its own part only.
-    panel.rememberAppliedPreset (0, Table::rhythm, "Mine", rulesOf (partAt (harness, 0)));
+    // A remembered voice names every table of its own part, and only while the table holds it.
+    panel.rememberApplied ("Mine", rulesOf (partAt (harness, 0)), true);
+    EXPECT_EQ (panel.getPresetCaption(), "Mine");
+    panel.showTable (Table::harmony);
     EXPECT_EQ (panel.getPresetCaption(), "Mine");
     processor().parameterMirror.selectGenerativePartAndLoad (1);
     EXPECT_NE (panel.getPresetCaption(), "Mine");
