@@ -10,21 +10,22 @@
 
 namespace
 {
-using Table = RuleTablePanel::Table;
+// The helpers of this file carry names of their own: the folder is compiled in groups of files.
 
-constexpr Table allTables[] { Table::scale, Table::nextNote, Table::harmony, Table::rhythm };
+constexpr RulePresets::Table ruleTablesInOrder[] { RulePresets::Table::scale, RulePresets::Table::nextNote,
+                                                   RulePresets::Table::harmony, RulePresets::Table::rhythm };
 
 /** How each table is shown: its column labels, the line above the chart and its selector's tooltip. */
-struct TableLook
+struct RuleTableLook
 {
     std::array<const char*, 12> labels;
     const char* description;
     const char* tooltip;
 };
 
-const TableLook& lookOf (Table table)
+const RuleTableLook& ruleTableLook (RulePresets::Table table)
 {
-    static const TableLook looks[] {
+    static const RuleTableLook looks[] {
         { { "Root", "m2", "M2", "m3", "M3", "P4", "Tri", "P5", "m6", "M6", "m7", "M7" },
           "Which notes it may play, and how often. 0 = never, chords too.",
           "Scale Rule: which notes this part may play (relative to the key), and how often." },
@@ -42,43 +43,43 @@ const TableLook& lookOf (Table table)
     return looks[juce::jlimit (0, 3, (int) table)];
 }
 
-int columnCount (Table table) { return table == Table::rhythm ? 9 : 12; }
+int ruleColumnCount (RulePresets::Table table) { return table == RulePresets::Table::rhythm ? 9 : 12; }
 
 /** One table of the rules as a list of weights. */
-std::vector<int> weightsOf (const PartRules& rules, Table table)
+std::vector<int> ruleWeights (const PartRules& rules, RulePresets::Table table)
 {
     const auto list = [] (const auto& weights) { return std::vector<int> (weights.begin(), weights.end()); };
     switch (table)
     {
-        case Table::scale:    return list (rules.scale);
-        case Table::nextNote: return list (rules.nextNote);
-        case Table::harmony:  return list (rules.harmony);
-        case Table::rhythm:   break;
+        case RulePresets::Table::scale:    return list (rules.scale);
+        case RulePresets::Table::nextNote: return list (rules.nextNote);
+        case RulePresets::Table::harmony:  return list (rules.harmony);
+        case RulePresets::Table::rhythm:   break;
     }
     return list (rules.rhythm);
 }
 
-int& weightAt (PartRules& rules, Table table, int column)
+int& ruleWeightAt (PartRules& rules, RulePresets::Table table, int column)
 {
     switch (table)
     {
-        case Table::scale:    return rules.scale[(size_t) column];
-        case Table::nextNote: return rules.nextNote[(size_t) column];
-        case Table::harmony:  return rules.harmony[(size_t) column];
-        case Table::rhythm:   break;
+        case RulePresets::Table::scale:    return rules.scale[(size_t) column];
+        case RulePresets::Table::nextNote: return rules.nextNote[(size_t) column];
+        case RulePresets::Table::harmony:  return rules.harmony[(size_t) column];
+        case RulePresets::Table::rhythm:   break;
     }
     return rules.rhythm[(size_t) column];
 }
 
-bool sameRules (const PartRules& a, const PartRules& b)
+bool samePartRules (const PartRules& a, const PartRules& b)
 {
     return a.scale == b.scale && a.nextNote == b.nextNote && a.harmony == b.harmony && a.rhythm == b.rhythm
            && a.scaleIsDefault == b.scaleIsDefault;
 }
 
-/** The weights of a built-in or saved preset when it is one for this table. */
+/** True when a built-in preset holds exactly these weights. */
 template <typename Preset>
-bool presetHolds (const Preset& preset, const std::vector<int>& weights)
+bool presetHoldsWeights (const Preset& preset, const std::vector<int>& weights)
 {
     return std::equal (preset.weights.begin(), preset.weights.end(), weights.begin(), weights.end());
 }
@@ -90,11 +91,11 @@ RuleTablePanel::RuleTablePanel (OrvoSamplerAudioProcessor& p) : processor (p)
     for (size_t i = 0; i < tableButtons.size(); ++i)
     {
         auto& button = tableButtons[i];
-        const auto table = allTables[i];
+        const auto table = ruleTablesInOrder[i];
         button.setButtonText (RulePresets::tableName (table));
         button.setClickingTogglesState (false);
         button.onClick = [this, table] { showTable (table); };
-        button.setTooltip (lookOf (table).tooltip);
+        button.setTooltip (ruleTableLook (table).tooltip);
     }
 
     resetTableButton.onClick = [this] { resetShownTable(); };
@@ -181,7 +182,7 @@ void RuleTablePanel::timerCallback()
         return;
 
     const auto view = readModel();
-    if (view.partIndex != cachedPartIndex || ! sameRules (view.rules, cachedRules) || view.key != cachedKey || view.mode != cachedMode)
+    if (view.partIndex != cachedPartIndex || ! samePartRules (view.rules, cachedRules) || view.key != cachedKey || view.mode != cachedMode)
         refresh();
 }
 
@@ -201,7 +202,7 @@ void RuleTablePanel::pushUndo (const PartRules& before, const PartRules& after, 
 
 void RuleTablePanel::recordStep (int partIndex, const PartRules& before, const PartRules& after, const juce::String& stepName)
 {
-    if (sameRules (before, after))
+    if (samePartRules (before, after))
         return;
 
     auto& live = processor.liveTemplate;
@@ -221,7 +222,7 @@ void RuleTablePanel::showTable (Table table)
 void RuleTablePanel::updateButtonLabels()
 {
     for (size_t i = 0; i < tableButtons.size(); ++i)
-        tableButtons[i].setToggleState (allTables[i] == shownTable, juce::dontSendNotification);
+        tableButtons[i].setToggleState (ruleTablesInOrder[i] == shownTable, juce::dontSendNotification);
 
     const auto text = "Reset " + RulePresets::tableName (shownTable);
     if (resetTableButton.getButtonText() != text)
@@ -252,9 +253,9 @@ void RuleTablePanel::resetShownTable()
     }
     else
     {
-        const auto stock = weightsOf (view.stock, shownTable);
-        for (int i = 0; i < columnCount (shownTable); ++i)
-            weightAt (reset, shownTable, i) = stock[(size_t) i];
+        const auto stock = ruleWeights (view.stock, shownTable);
+        for (int i = 0; i < ruleColumnCount (shownTable); ++i)
+            ruleWeightAt (reset, shownTable, i) = stock[(size_t) i];
     }
 
     applyRules (reset);
@@ -320,13 +321,13 @@ void RuleTablePanel::paintAt (juce::Point<int> position, bool erase)
     if (chart.getWidth() < 1 || position.x < chart.getX() || position.x >= chart.getRight())
         return;
 
-    const int n = columnCount (shownTable);
+    const int n = ruleColumnCount (shownTable);
     const int column = juce::jmin (n - 1, n * (position.x - chart.getX()) / chart.getWidth());
     const int value = erase ? 0
                             : juce::jlimit (0, 100, (int) std::lround (100.0 * (chart.getBottom() - position.y)
                                                                        / juce::jmax (chart.getHeight(), 1)));
     auto rules = shownRules();
-    auto& weight = weightAt (rules, shownTable, column);
+    auto& weight = ruleWeightAt (rules, shownTable, column);
 
     if (weight == value && column == lastPaintedColumn)
         return;
@@ -376,7 +377,7 @@ void RuleTablePanel::paint (juce::Graphics& g)
 
     g.setColour (OrvoLookAndFeel::textDim);
     g.setFont (juce::Font (11.0f));
-    g.drawFittedText (lookOf (shownTable).description, descriptionLine.reduced (4, 0), juce::Justification::centredLeft, 1, 0.9f);
+    g.drawFittedText (ruleTableLook (shownTable).description, descriptionLine.reduced (4, 0), juce::Justification::centredLeft, 1, 0.9f);
 
     paintChart (g, view);
     paintCaptions (g, view);
@@ -387,10 +388,10 @@ void RuleTablePanel::paintChart (juce::Graphics& g, const ModelView& view)
     g.setColour (OrvoLookAndFeel::panelShadow);
     g.fillRoundedRectangle (chart.toFloat().expanded (0.0f, 2.0f), 3.0f);
 
-    const int n = columnCount (shownTable);
-    const auto weights = weightsOf (view.rules, shownTable);
+    const int n = ruleColumnCount (shownTable);
+    const auto weights = ruleWeights (view.rules, shownTable);
     const auto stockScale = GenerativeTemplate::defaultScaleRule ((GenerativeTemplate::Mode) view.mode);
-    const auto& labels = lookOf (shownTable).labels;
+    const auto& labels = ruleTableLook (shownTable).labels;
     const float c = (float) chart.getWidth() / (float) n;
     const float chartHeight = (float) chart.getHeight();
 
@@ -460,12 +461,12 @@ juce::String RuleTablePanel::statusText (const ModelView& view) const
     if (shownTable == Table::scale)
         return view.rules.scaleIsDefault ? "Follows the key" : "Custom";
 
-    return weightsOf (view.rules, shownTable) == weightsOf (view.stock, shownTable) ? "Stock" : "Edited";
+    return ruleWeights (view.rules, shownTable) == ruleWeights (view.stock, shownTable) ? "Stock" : "Edited";
 }
 
 juce::String RuleTablePanel::presetCaption (const ModelView& view) const
 {
-    const auto weights = weightsOf (view.rules, shownTable);
+    const auto weights = ruleWeights (view.rules, shownTable);
 
     for (const auto& applied : appliedPresets)
         if (applied.partIndex == view.partIndex && applied.table == shownTable && applied.weights == weights)
@@ -478,7 +479,7 @@ juce::String RuleTablePanel::presetCaption (const ModelView& view) const
     if (shownTable == Table::rhythm)
     {
         for (const auto& preset : RulePresets::rhythmPresets())
-            if (presetHolds (preset, weights))
+            if (presetHoldsWeights (preset, weights))
                 return preset.name;
     }
     else
@@ -487,7 +488,7 @@ juce::String RuleTablePanel::presetCaption (const ModelView& view) const
                               : shownTable == Table::nextNote ? RulePresets::nextNotePresets()
                                                               : RulePresets::harmonyPresets();
         for (const auto& preset : presets)
-            if (presetHolds (preset, weights))
+            if (presetHoldsWeights (preset, weights))
                 return preset.name;
     }
 
@@ -502,7 +503,7 @@ juce::String RuleTablePanel::presetCaption (const ModelView& view) const
         asRules.nextNote = entry.nextNote;
         asRules.harmony = entry.harmony;
         asRules.rhythm = entry.rhythm;
-        if (weightsOf (asRules, shownTable) == weights)
+        if (ruleWeights (asRules, shownTable) == weights)
             return entry.name;
     }
     return {};
@@ -523,7 +524,7 @@ void RuleTablePanel::rememberApplied (const juce::String& presetName, const Part
 {
     const int partIndex = processor.parameterMirror.getSelectedPartIndex();
 
-    for (const auto table : allTables)
+    for (const auto table : ruleTablesInOrder)
     {
         if (! wholeVoice && table != shownTable)
             continue;
@@ -532,7 +533,7 @@ void RuleTablePanel::rememberApplied (const juce::String& presetName, const Part
         appliedPresets.erase (std::remove_if (appliedPresets.begin(), appliedPresets.end(), [&] (const AppliedPreset& a)
                                               { return a.partIndex == partIndex && a.table == table; }),
                               appliedPresets.end());
-        appliedPresets.push_back ({ partIndex, table, presetName, weightsOf (rules, table) });
+        appliedPresets.push_back ({ partIndex, table, presetName, ruleWeights (rules, table) });
     }
     repaint();
 }
