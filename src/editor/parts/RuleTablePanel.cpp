@@ -182,7 +182,8 @@ void RuleTablePanel::timerCallback()
         return;
 
     const auto view = readModel();
-    if (view.partIndex != cachedPartIndex || ! samePartRules (view.rules, cachedRules) || view.key != cachedKey || view.mode != cachedMode)
+    if (view.partIndex != cachedPartIndex || ! samePartRules (view.rules, cachedRules) || view.key != cachedKey
+        || view.mode != cachedMode)
         refresh();
 }
 
@@ -299,8 +300,11 @@ void RuleTablePanel::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
+    // Past the chart's sides the first or last column goes on being drawn; above and below it,
+    // full and empty.
     const auto position = e.getPosition();
-    paintAt ({ juce::jlimit (chart.getX(), juce::jmax (chart.getX(), chart.getRight() - 1), position.x), position.y }, isPopupClick (e));
+    const int x = juce::jlimit (chart.getX(), juce::jmax (chart.getX(), chart.getRight() - 1), position.x);
+    paintAt ({ x, position.y }, isPopupClick (e));
 }
 
 void RuleTablePanel::mouseUp (const juce::MouseEvent&)
@@ -313,7 +317,8 @@ void RuleTablePanel::finishDrag()
 {
     dragging = false;
     lastPaintedColumn = -1;
-    recordStep (dragPartIndex, rulesAtMouseDown, readModel (dragPartIndex).rules, RulePresets::tableName (shownTable) + " Rule");
+    recordStep (dragPartIndex, rulesAtMouseDown, readModel (dragPartIndex).rules,
+                RulePresets::tableName (shownTable) + " Rule");
 }
 
 void RuleTablePanel::paintAt (juce::Point<int> position, bool erase)
@@ -377,7 +382,8 @@ void RuleTablePanel::paint (juce::Graphics& g)
 
     g.setColour (OrvoLookAndFeel::textDim);
     g.setFont (juce::Font (11.0f));
-    g.drawFittedText (ruleTableLook (shownTable).description, descriptionLine.reduced (4, 0), juce::Justification::centredLeft, 1, 0.9f);
+    g.drawFittedText (ruleTableLook (shownTable).description, descriptionLine.reduced (4, 0),
+                      juce::Justification::centredLeft, 1, 0.9f);
 
     paintChart (g, view);
     paintCaptions (g, view);
@@ -417,7 +423,8 @@ void RuleTablePanel::paintChart (juce::Graphics& g, const ModelView& view)
         const auto textColour = w > 0 ? OrvoLookAndFeel::textLight : OrvoLookAndFeel::textDim;
         g.setColour (textColour);
         g.setFont (juce::Font (10.0f));
-        g.drawText (juce::String (w), juce::Rectangle<float> (x, (float) valueStrip.getY(), c, 12.0f), juce::Justification::centred, true);
+        g.drawText (juce::String (w), juce::Rectangle<float> (x, (float) valueStrip.getY(), c, 12.0f),
+                    juce::Justification::centred, true);
 
         const juce::Rectangle<int> labelBox ((int) x, labelRow.getY(), (int) c, 13);
         g.setFont (juce::Font (shownTable == Table::rhythm ? 9.5f : 10.5f));

@@ -118,6 +118,7 @@ TEST_F (RuleTablePanelTest, WherePressesLandAndWhatTheySet)
     const auto chart = panel.getChartBounds();
     ASSERT_GT (chart.getHeight(), 20);
     const int x = columnX (3);
+    const int middle = (int) std::lround (100.0 * (chart.getBottom() - chart.getCentreY()) / chart.getHeight());
 
     struct Case { const char* name; juce::Point<int> at; int expected; };
     const Case cases[] {
@@ -125,7 +126,7 @@ TEST_F (RuleTablePanelTest, WherePressesLandAndWhatTheySet)
         { "first row below the chart", { x, chart.getBottom() }, 0 },
         { "six rows above", { x, chart.getY() - 6 }, 100 },
         { "five rows below", { x, chart.getBottom() + 5 }, 0 },
-        { "middle", { x, chart.getCentreY() }, (int) std::lround (100.0 * (chart.getBottom() - chart.getCentreY()) / chart.getHeight()) },
+        { "middle", { x, chart.getCentreY() }, middle },
         { "seven rows above", { x, chart.getY() - 7 }, 50 },
         { "six rows below", { x, chart.getBottom() + 6 }, 50 },
         { "left of the chart", { chart.getX() - 1, chart.getCentreY() }, 50 },
