@@ -82,7 +82,11 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     refreshTimer.startTimer (250);
     animationTimer.startTimer (33);
 
+    recordButton.onClick = [this] { recordButtonClicked(); };
+    refreshRecordControls();
+
     setResizable (false, false);
+    applyControlHelp();
     tooltipWindow.setMillisecondsBeforeTipAppears (OrvoLibrary::getShowControlHelp() ? 500 : std::numeric_limits<int>::max());
     setResizeLimits (editorWidth, editorHeight, editorWidth, editorHeight);
     setSize (editorWidth, editorHeight);

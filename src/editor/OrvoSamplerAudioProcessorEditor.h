@@ -241,6 +241,18 @@ public:
         without a user can read what would have been said. */
     std::function<void (const juce::String& title, const juce::String& message)> showWarning;
 
+    /** The record button's action: starts a recording into the temporary folder, or stops the
+        running one (whichever editor started it) and asks where to save it. */
+    void recordButtonClicked();
+    /** What the Save dialog of a stopped recording is: it proposes the file and calls chosen with
+        the file picked, or with an empty File when the user cancels. Replaceable, so that a caller
+        without a user can pick the file. */
+    std::function<void (const juce::File& proposed, std::function<void (const juce::File&)> chosen)> chooseRecordingTarget;
+
+    /** Gives the controls their help texts, leaving any tooltip a control already has (the
+        bare names of the play/stop, metronome and record buttons excepted). */
+    void applyControlHelp();
+
     /** The tool windows the editor tracks, one at most of each kind. */
     enum class ToolWindow { loudness, checkTemplate, oscMapping, ccMappings, states, arrangementGrid };
     juce::Component::SafePointer<juce::DialogWindow>& toolWindow (ToolWindow kind);
@@ -361,6 +373,15 @@ private:
         children of the editor. */
     static void placeRingAroundDial (AutomationChanceRingSlider& ring, VelocityInnerKnobSlider& knob);
     void warn (const juce::String& title, const juce::String& message);
+
+    // Recording to a file.
+    void startRecording();
+    void stopRecording();
+    /** The save dialog's answer: moves the pending recording there, or deletes it when target is empty. */
+    void saveRecordingTo (const juce::File& target);
+    /** The record button shows whether the recorder runs; the format and "Pre FX" boxes are
+        enabled only while it does not. */
+    void refreshRecordControls();
 
     void bindSlider (juce::Slider& slider, const juce::String& parameterId,
                      std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);

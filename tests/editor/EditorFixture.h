@@ -39,6 +39,18 @@ struct EditorAccess
     static juce::uint32 lastTapMillis (const Editor& e)             { return e.lastTapMillis; }
     static RuleTablePanel& ruleTablePanel (Editor& e)               { return e.ruleTablePanel; }
     static juce::TextButton& generativeSubTab (Editor& e, int i)    { return e.generativeSubTabs[(size_t) i]; }
+    static RecordIconButton& recordButton (Editor& e)               { return e.recordButton; }
+    static juce::ComboBox& recordFormatBox (Editor& e)              { return e.recordFormatBox; }
+    static juce::Button& preFxBox (Editor& e)                       { return e.preFxBox; }
+    static juce::File pendingRecordingFile (const Editor& e)        { return e.pendingRecordingFile; }
+    static juce::Button& playStopButton (Editor& e)                 { return e.playStopButton; }
+    static juce::Button& metronomeButton (Editor& e)                { return e.metronomeButton; }
+    static Editor::KnobControl& articulationKnob (Editor& e)        { return e.articulationKnob; }
+    static Editor::KnobControl& midiArticulationKnob (Editor& e)    { return e.midiArticulationKnob; }
+    static VelocityRangeKnob& midiVelocityRangeKnob (Editor& e)     { return e.midiVelocityRangeKnob; }
+    static juce::ComboBox& generativePauseBox (Editor& e)           { return e.generativePauseBox; }
+    static juce::ComboBox& midiPauseBox (Editor& e)                 { return e.midiPauseBox; }
+    static juce::ComboBox& drumPauseBox (Editor& e)                 { return e.drumPauseBox; }
 };
 
 class EditorTest : public ::testing::Test
