@@ -296,6 +296,7 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     buildPartControls();
     buildEffectsControls();
     buildTabs();
+    addChildComponent (drumPatternPanel);
     addAndMakeVisible (keyboard);
 }
 

@@ -37,6 +37,8 @@ struct EditorAccess
     static size_t storedTaps (const Editor& e)                      { return e.tapTimes.size(); }
     static bool tapGestureOpen (const Editor& e)                    { return e.tapGestureOpen; }
     static juce::uint32 lastTapMillis (const Editor& e)             { return e.lastTapMillis; }
+    static DrumPatternPanel& drumPatternPanel (Editor& e)           { return e.drumPatternPanel; }
+    static int& drumSubTab (Editor& e)                              { return e.drumSubTab; }
 };
 
 class EditorTest : public ::testing::Test
