@@ -301,6 +301,7 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     buildPartControls();
     buildEffectsControls();
     buildTabs();
+    addChildComponent (drumPatternPanel);
     addAndMakeVisible (keyboard);
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/ValueTextFormats.h"
 #include "editor/parts/RuleTablePanel.h"
+#include "editor/parts/DrumPatternPanel.h"
 #include "model/DrumLane.h"
 #include "model/PartRules.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
@@ -404,6 +405,8 @@ private:
     void buildMidiPartControls();
     /** Shows or hides the selected part's setting controls for the page and section now chosen. */
     void showPartSettingsControls (bool generativeActive, bool midiActive, bool drumActive, bool partsExist);
+    /** Shows the drum pattern panel (in the selected part's colour, refreshed) or hides it. */
+    void showDrumPatternPanel (bool shown);
     /** Places the setting controls on the page grid of the right column. */
     void layoutPartSettings (int x0, int frameBottom);
     /** Imports the selected MIDI part's file again, a moment later, with the options now set. */
@@ -516,6 +519,7 @@ private:
     TopLevelTab currentTopLevelTab = TopLevelTab::Generative;
     int drumSubTab = 0;
     std::array<juce::TextButton, 2> drumSubTabs { juce::TextButton { "Pattern" }, juce::TextButton { "Mix" } };
+    DrumPatternPanel drumPatternPanel { audioProcessor };
     bool arrangeViewShown = false;
     // MIDI part controls.
     KnobControl midiPlayKnob;

@@ -51,6 +51,8 @@ struct EditorAccess
     static juce::ComboBox& generativePauseBox (Editor& e)           { return e.generativePauseBox; }
     static juce::ComboBox& midiPauseBox (Editor& e)                 { return e.midiPauseBox; }
     static juce::ComboBox& drumPauseBox (Editor& e)                 { return e.drumPauseBox; }
+    static DrumPatternPanel& drumPatternPanel (Editor& e)           { return e.drumPatternPanel; }
+    static int& drumSubTab (Editor& e)                              { return e.drumSubTab; }
 };
 
 class EditorTest : public ::testing::Test
