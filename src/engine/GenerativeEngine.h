@@ -116,8 +116,10 @@ public:
     bool isTemplateLoaded() const noexcept                     { return performance.templateLoaded; }
 
     double getSampleRate() const noexcept                      { return performance.sampleRate; }
+    /** The sample rate as the last prepare left it. Any thread. */
+    double getPublishedSampleRate() const noexcept             { return publishedSampleRate.load (std::memory_order_relaxed); }
     /** Sets the rate without rescaling stored times: follow it with reset(). */
-    void setSampleRate (double newSampleRate) noexcept         { performance.sampleRate = newSampleRate; }
+    void setSampleRate (double newSampleRate) noexcept         { storeSampleRate (newSampleRate); }
 
     /** The sample the next block starts at. The audio thread's own clock: read it on that thread
         or with processing suspended. */
@@ -186,15 +188,23 @@ public:
 
 private:
     GenerativePerformance performance;
-    // Copies of performance.renderPosition and of the measure it counts in, for the message
-    // thread: the audio block writes tempo and meter into the template before every block.
+    // Copies of performance.renderPosition, of the measure it counts in and of
+    // performance.sampleRate for the message thread, stored whenever they change: the audio block
+    // writes tempo and meter into the template before every block, and the device may prepare
+    // the processor on its own thread.
     std::atomic<int64_t> publishedRenderPosition { 0 };
     std::atomic<double> publishedSamplesPerMeasure { 1.0 };
+    std::atomic<double> publishedSampleRate { performance.sampleRate };
 
     void publishRenderPosition() noexcept
     {
         publishedRenderPosition.store (performance.renderPosition, std::memory_order_relaxed);
         publishedSamplesPerMeasure.store (performance.samplesPerMeasure(), std::memory_order_relaxed);
+    }
+    void storeSampleRate (double newSampleRate) noexcept
+    {
+        performance.sampleRate = newSampleRate;
+        publishedSampleRate.store (newSampleRate, std::memory_order_relaxed);
     }
 
     static bool flagIn (const std::atomic<bool>* flags, int i) noexcept { return i >= 0 && i < numFlags && flags[i].load(); }
