@@ -44,20 +44,16 @@ struct EditorAccess
     static const MeasureCounterDisplay& measureCounter (Editor& e)  { return e.measureCounter; }
     static juce::ComboBox& meterBox (Editor& e)                     { return e.meterBox; }
     static juce::ComboBox& keyModeBox (Editor& e)                   { return e.keyModeBox; }
-    static juce::Button& playStopButton (Editor& e)                 { return e.playStopButton; }
-    static juce::Button& metronomeButton (Editor& e)                { return e.metronomeButton; }
     static juce::Label& partReadout (Editor& e)                     { return e.partReadout; }
     static juce::Label& midiFileLabel (Editor& e)                   { return e.midiFileLabel; }
     static juce::Label& templateNameLabel (Editor& e)               { return e.templateNameLabel; }
     static juce::Label& midiLearnStatusLabel (Editor& e)            { return e.midiLearnStatusLabel; }
     static void setLoadingTemplateName (Editor& e, const juce::String& name) { e.loadingTemplateName = name; }
-    static Editor::KnobControl& articulationKnob (Editor& e)        { return e.articulationKnob; }
     static Editor::TickKnobControl& midiPanKnob (Editor& e)         { return e.midiPanKnob; }
     static juce::ComboBox& chordTypeBox (Editor& e)                 { return e.chordTypeBox; }
     static juce::Label& chordTypeCaption (Editor& e)                { return e.chordTypeCaption; }
-    static juce::Button& generativeSubTab (Editor& e, int i)        { return e.generativeSubTabs[(size_t) i]; }
     static juce::Button& midiSubTab (Editor& e, int i)              { return e.midiSubTabs[(size_t) i]; }
-    static juce::Button& drumSubTab (Editor& e, int i)              { return e.drumSubTabs[(size_t) i]; }
+    static juce::Button& drumSubTabButton (Editor& e, int i)        { return e.drumSubTabs[(size_t) i]; }
     static juce::Button& generativeTab (Editor& e)                  { return e.generativeTab; }
     static juce::Button& midiTab (Editor& e)                        { return e.midiTab; }
     static juce::Button& drumsTab (Editor& e)                       { return e.drumsTab; }
