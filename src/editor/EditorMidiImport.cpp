@@ -81,6 +81,7 @@ void OrvoSamplerAudioProcessorEditor::newMidiPartImported (int partIndex, uint64
     {
         openPartDialog (PartDialog::alert ("Couldn't import MIDI file", error, juce::MessageBoxIconType::WarningIcon), nullptr);
         updateGenerativePartLabel();
+        updateInstrumentLabel();
         return;
     }
 
@@ -115,6 +116,8 @@ void OrvoSamplerAudioProcessorEditor::newMidiPartImported (int partIndex, uint64
 
     showMidiFileNotes (notes);
     updateGenerativePartLabel();
+    // The part turns into a MIDI part of its file only once the notes are in.
+    updateInstrumentLabel();
 }
 
 void OrvoSamplerAudioProcessorEditor::snapImportedPartToScale (int partIndex, uint64_t generation)

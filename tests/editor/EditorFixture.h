@@ -37,6 +37,26 @@ struct EditorAccess
     static size_t storedTaps (const Editor& e)                      { return e.tapTimes.size(); }
     static bool tapGestureOpen (const Editor& e)                    { return e.tapGestureOpen; }
     static juce::uint32 lastTapMillis (const Editor& e)             { return e.lastTapMillis; }
+    // The part strip, adding and removing parts, and MIDI imports.
+    static juce::String readoutText (Editor& e)                     { return e.partReadout.getText(); }
+    static PartReadoutLabel& partReadout (Editor& e)                { return e.partReadout; }
+    static juce::Button& previousPartButton (Editor& e)             { return e.previousPartButton; }
+    static juce::Button& nextPartButton (Editor& e)                 { return e.nextPartButton; }
+    static juce::Button& soloButton (Editor& e)                     { return e.soloButton; }
+    static juce::Button& muteButton (Editor& e)                     { return e.muteButton; }
+    static juce::Button& removePartButton (Editor& e)               { return e.removePartButton; }
+    static juce::ComboBox& watchPartBox (Editor& e)                 { return e.watchPartBox; }
+    static juce::ComboBox& generativePauseBox (Editor& e)           { return e.generativePauseBox; }
+    static juce::Label& instrumentLabel (Editor& e)                 { return e.instrumentLabel; }
+    static juce::Label& midiFileLabel (Editor& e)                   { return e.midiFileLabel; }
+    static juce::Label& drumNoticeLabel (Editor& e)                 { return e.drumNoticeLabel; }
+    static juce::Component& importBanner (Editor& e)                { return e.importBanner; }
+    static void showTab (Editor& e, Editor::TopLevelTab tab)        { e.arrangeViewShown = false; e.currentTopLevelTab = tab; e.updateTopLevelTab(); }
+    static void showArrange (Editor& e)                             { e.arrangeViewShown = true; e.updateTopLevelTab(); }
+    static void addPartChosen (Editor& e, int item)                 { e.addPartChosen (item); }
+    static void newMidiPartFileChosen (Editor& e, const juce::File& f, int grid, bool melodyOnly) { e.newMidiPartFileChosen (f, grid, melodyOnly); }
+    static void replacementMidiFileChosen (Editor& e, const juce::File& f, int selectedAtOpen)   { e.replacementMidiFileChosen (f, selectedAtOpen); }
+    static bool keyTakenFromMidiFile (const Editor& e)              { return e.midiFileImported; }
 };
 
 class EditorTest : public ::testing::Test
