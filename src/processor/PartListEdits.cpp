@@ -48,7 +48,7 @@ bool PartListEdits::removePart (int partIndex)
 
     // The selected part's latest knob values are still only in the parameters; they go into the
     // part before it moves, or the reload below would bring back older ones.
-    processor.parameterMirror.updateEngineParameters();
+    processor.parameterMirror.storeSelectedPartFromParameters();
 
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
         processor.samplerEngine.declickStopVoicesForChannel (channel);

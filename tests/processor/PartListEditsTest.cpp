@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+
 using namespace orvo::test;
 
 namespace
@@ -192,6 +195,27 @@ TEST (PartListEdits, AnInstrumentLoadOrImportStartedBeforeARemovalNeverLandsOnTh
     EXPECT_EQ (f.h->liveTemplate.getChannelInstrumentFile (2), f.instruments[2].getFullPathName());
     EXPECT_EQ (f.h->generativeEngine.getMidiImports()[1].notes.front().note, 62);
     EXPECT_EQ (partAt (f.h, 1).kind, GenerativePart::Generative);
+}
+
+TEST (PartListEdits, QueuedNotesOfTheRemovedPartStaySilentAndThoseBehindItFollowTheirPart)
+{
+    FivePartsForRemoval f;
+    auto& engine = f.h->generativeEngine;
+    engine.getPendingNoteOns().push_back ({ 100, 60, 2, 1 });
+    engine.getPendingNoteOns().push_back ({ 100, 62, 4, 3 });
+    engine.getPendingNoteOffs().push_back ({ 200, 61, 2, 1 });
+    engine.getPendingNoteOffs().push_back ({ 200, 63, 1, 0 });
+
+    ASSERT_TRUE (f.h->partListEdits.removePart (1));
+
+    std::vector<std::tuple<int, int, int, bool>> ons, offs; // note, part, channel, silent
+    for (const auto& on : std::as_const (engine).getPendingNoteOns())
+        ons.emplace_back (on.note, on.part, on.channel, on.silent);
+    for (const auto& off : std::as_const (engine).getPendingNoteOffs())
+        offs.emplace_back (off.note, off.part, off.channel, off.silent);
+
+    EXPECT_EQ (ons, (std::vector<std::tuple<int, int, int, bool>> { { 60, -1, 2, true }, { 62, 2, 3, false } }));
+    EXPECT_EQ (offs, (std::vector<std::tuple<int, int, int, bool>> { { 61, -1, 2, true }, { 63, 0, 1, false } }));
 }
 
 TEST (PartListEdits, ADrumPartComesWithDrumDefaultsAndIsSelected)
