@@ -206,6 +206,8 @@ void OrvoSamplerAudioProcessorEditor::updateGenerativePartColours()
     for (auto* button : buttons)
         button->setColour (juce::TextButton::buttonOnColourId, colour);
 
+    drumPatternPanel.setAccentColour (colour);
+    ruleTablePanel.setAccentColour (colour);
     instrumentButton.setColour (juce::TextButton::buttonColourId, colour);
     updateEffectColours();
 }
@@ -339,6 +341,12 @@ void OrvoSamplerAudioProcessorEditor::showPartSettingsControlsForSelection()
     showSections (drumSubTabs, drumSubTab, drumContent);
 
     showPartSettingsControls (generativeContent, midiContent, drumContent, selected >= 0);
+
+    // The rule tables belong to the Rules section.
+    const bool rulesShown = generativeContent && generativeSubTab == 4;
+    if (rulesShown)
+        ruleTablePanel.refresh();
+    ruleTablePanel.setVisible (rulesShown);
 }
 
 void OrvoSamplerAudioProcessorEditor::updateKeyScaleSummary()

@@ -66,6 +66,7 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     });
 
     buildControls();
+    addChildComponent (ruleTablePanel);
 
     for (auto* label : { &nonFiniteLabel, &preloadDiagnosticLabel })
     {
@@ -81,7 +82,11 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     refreshTimer.startTimer (250);
     animationTimer.startTimer (33);
 
+    recordButton.onClick = [this] { recordButtonClicked(); };
+    refreshRecordControls();
+
     setResizable (false, false);
+    applyControlHelp();
     tooltipWindow.setMillisecondsBeforeTipAppears (OrvoLibrary::getShowControlHelp() ? 500 : std::numeric_limits<int>::max());
     setResizeLimits (editorWidth, editorHeight, editorWidth, editorHeight);
     setSize (editorWidth, editorHeight);
@@ -296,6 +301,7 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     buildPartControls();
     buildEffectsControls();
     buildTabs();
+    addChildComponent (drumPatternPanel);
     addAndMakeVisible (keyboard);
     addChildComponent (importBanner);
 }
@@ -503,6 +509,7 @@ void OrvoSamplerAudioProcessorEditor::resized()
     drumSubTabs[0].setBounds (x0 + 182, frameBottom - 240, 176, 24);
 
     layoutPartSettings (x0, frameBottom);
+    ruleTablePanel.setBounds (x0, frameBottom - 212, 360, 204);
     layoutEffectsControls (bodyBounds.getX(), x0, bodyTop + 24, frameBottom - 262);
 
     // The diagnostic lines lie over the header's right end.

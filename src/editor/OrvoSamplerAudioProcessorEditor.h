@@ -2,6 +2,8 @@
 
 #include "editor/MidiImportOptionsComponent.h"
 #include "editor/ValueTextFormats.h"
+#include "editor/parts/RuleTablePanel.h"
+#include "editor/parts/DrumPatternPanel.h"
 #include "model/DrumLane.h"
 #include "model/PartRules.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
@@ -243,6 +245,18 @@ public:
         without a user can read what would have been said. */
     std::function<void (const juce::String& title, const juce::String& message)> showWarning;
 
+    /** The record button's action: starts a recording into the temporary folder, or stops the
+        running one (whichever editor started it) and asks where to save it. */
+    void recordButtonClicked();
+    /** What the Save dialog of a stopped recording is: it proposes the file and calls chosen with
+        the file picked, or with an empty File when the user cancels. Replaceable, so that a caller
+        without a user can pick the file. */
+    std::function<void (const juce::File& proposed, std::function<void (const juce::File&)> chosen)> chooseRecordingTarget;
+
+    /** Gives the controls their help texts, leaving any tooltip a control already has (the
+        bare names of the play/stop, metronome and record buttons excepted). */
+    void applyControlHelp();
+
     /** The tool windows the editor tracks, one at most of each kind. */
     enum class ToolWindow { loudness, checkTemplate, oscMapping, ccMappings, states, arrangementGrid };
     juce::Component::SafePointer<juce::DialogWindow>& toolWindow (ToolWindow kind);
@@ -429,6 +443,15 @@ private:
     static void placeRingAroundDial (AutomationChanceRingSlider& ring, VelocityInnerKnobSlider& knob);
     void warn (const juce::String& title, const juce::String& message);
 
+    // Recording to a file.
+    void startRecording();
+    void stopRecording();
+    /** The save dialog's answer: moves the pending recording there, or deletes it when target is empty. */
+    void saveRecordingTo (const juce::File& target);
+    /** The record button shows whether the recorder runs; the format and "Pre FX" boxes are
+        enabled only while it does not. */
+    void refreshRecordControls();
+
     void bindSlider (juce::Slider& slider, const juce::String& parameterId,
                      std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
     void pickForMidiLearn (const juce::String& parameterId);
@@ -450,6 +473,8 @@ private:
     void buildMidiPartControls();
     /** Shows or hides the selected part's setting controls for the page and section now chosen. */
     void showPartSettingsControls (bool generativeActive, bool midiActive, bool drumActive, bool partsExist);
+    /** Shows the drum pattern panel (in the selected part's colour, refreshed) or hides it. */
+    void showDrumPatternPanel (bool shown);
     /** Places the setting controls on the page grid of the right column. */
     void layoutPartSettings (int x0, int frameBottom);
     /** Imports the selected MIDI part's file again, a moment later, with the options now set. */
@@ -562,6 +587,7 @@ private:
     TopLevelTab currentTopLevelTab = TopLevelTab::Generative;
     int drumSubTab = 0;
     std::array<juce::TextButton, 2> drumSubTabs { juce::TextButton { "Pattern" }, juce::TextButton { "Mix" } };
+    DrumPatternPanel drumPatternPanel { audioProcessor };
     bool arrangeViewShown = false;
     // MIDI part controls.
     KnobControl midiPlayKnob;
@@ -645,6 +671,9 @@ private:
     juce::Label drumPauseCaption;
     juce::ComboBox drumPauseBox;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> drumPauseAttachment;
+
+    // The part panels.
+    RuleTablePanel ruleTablePanel { audioProcessor };
 
     // Effects: the block switches, their knobs, type boxes and sync switches. Each note-value
     // knob shares its place with the time or rate knob it stands in for.

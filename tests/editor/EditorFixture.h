@@ -46,7 +46,6 @@ struct EditorAccess
     static juce::Button& muteButton (Editor& e)                     { return e.muteButton; }
     static juce::Button& removePartButton (Editor& e)               { return e.removePartButton; }
     static juce::ComboBox& watchPartBox (Editor& e)                 { return e.watchPartBox; }
-    static juce::ComboBox& generativePauseBox (Editor& e)           { return e.generativePauseBox; }
     static juce::Label& instrumentLabel (Editor& e)                 { return e.instrumentLabel; }
     static juce::Label& midiFileLabel (Editor& e)                   { return e.midiFileLabel; }
     static juce::Label& drumNoticeLabel (Editor& e)                 { return e.drumNoticeLabel; }
@@ -57,6 +56,22 @@ struct EditorAccess
     static void newMidiPartFileChosen (Editor& e, const juce::File& f, int grid, bool melodyOnly) { e.newMidiPartFileChosen (f, grid, melodyOnly); }
     static void replacementMidiFileChosen (Editor& e, const juce::File& f, int selectedAtOpen)   { e.replacementMidiFileChosen (f, selectedAtOpen); }
     static bool keyTakenFromMidiFile (const Editor& e)              { return e.midiFileImported; }
+    static RuleTablePanel& ruleTablePanel (Editor& e)               { return e.ruleTablePanel; }
+    static juce::TextButton& generativeSubTab (Editor& e, int i)    { return e.generativeSubTabs[(size_t) i]; }
+    static RecordIconButton& recordButton (Editor& e)               { return e.recordButton; }
+    static juce::ComboBox& recordFormatBox (Editor& e)              { return e.recordFormatBox; }
+    static juce::Button& preFxBox (Editor& e)                       { return e.preFxBox; }
+    static juce::File pendingRecordingFile (const Editor& e)        { return e.pendingRecordingFile; }
+    static juce::Button& playStopButton (Editor& e)                 { return e.playStopButton; }
+    static juce::Button& metronomeButton (Editor& e)                { return e.metronomeButton; }
+    static Editor::KnobControl& articulationKnob (Editor& e)        { return e.articulationKnob; }
+    static Editor::KnobControl& midiArticulationKnob (Editor& e)    { return e.midiArticulationKnob; }
+    static VelocityRangeKnob& midiVelocityRangeKnob (Editor& e)     { return e.midiVelocityRangeKnob; }
+    static juce::ComboBox& generativePauseBox (Editor& e)           { return e.generativePauseBox; }
+    static juce::ComboBox& midiPauseBox (Editor& e)                 { return e.midiPauseBox; }
+    static juce::ComboBox& drumPauseBox (Editor& e)                 { return e.drumPauseBox; }
+    static DrumPatternPanel& drumPatternPanel (Editor& e)           { return e.drumPatternPanel; }
+    static int& drumSubTab (Editor& e)                              { return e.drumSubTab; }
 };
 
 class EditorTest : public ::testing::Test
