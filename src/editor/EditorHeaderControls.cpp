@@ -223,6 +223,7 @@ void OrvoSamplerAudioProcessorEditor::buildPartStrip()
         addAndMakeVisible (*label);
     }
     addChildComponent (instrumentInfoButton);
+    instrumentLabel.addMouseListener (&instrumentReadoutListener, false);
 
     addCombo (clockDivBox, ParamIDs::generativeClockDiv, clockDivAttachment, { "/4", "/2 (Cut Time)", "x1", "x2", "x4" });
     clockDivBox.setTooltip ("Clock Div: this part's speed against the beat. x1 is normal, /2 is half speed, x2 is double.");

@@ -2,6 +2,7 @@
 
 #include "model/ModelNames.h"
 #include "processor/ParamIDs.h"
+#include "ui/PopupClick.h"
 
 // Bringing Standard MIDI Files into parts: a new MIDI part from a chosen file, and another file for
 // the selected MIDI part. Reading the file is the processor's work; the editor chooses the file,
@@ -224,4 +225,21 @@ void OrvoSamplerAudioProcessorEditor::midiFileReplaced (bool ok, const juce::Str
     showMidiFileNotes (notes);
     updateGenerativePartLabel();
     updateInstrumentLabel();
+}
+
+void OrvoSamplerAudioProcessorEditor::InstrumentReadoutListener::mouseDown (const juce::MouseEvent& e)
+{
+    const int selected = editor.selectedPartIndex();
+    if (! isPopupClick (e) || selected < 0 || editor.partList().parts[(size_t) selected].kind != GenerativePart::MidiImport)
+        return;
+
+    juce::PopupMenu menu;
+    menu.addItem (1, "Replace MIDI File...");
+
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeEditor (&editor);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&editor.instrumentLabel), [safeEditor] (int result)
+    {
+        if (safeEditor != nullptr && result == 1)
+            safeEditor->replaceSelectedPartMidiFile();
+    });
 }

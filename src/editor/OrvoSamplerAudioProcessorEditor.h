@@ -221,6 +221,14 @@ public:
         OrvoSamplerAudioProcessorEditor& editor;
     };
 
+    /** Offers another file for a MIDI part on a popup click on the instrument readout. */
+    struct InstrumentReadoutListener : juce::MouseListener
+    {
+        explicit InstrumentReadoutListener (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
+        void mouseDown (const juce::MouseEvent& e) override;
+        OrvoSamplerAudioProcessorEditor& editor;
+    };
+
     //==============================================================================
     /** Ends the tapping run's gesture once nowMillis is at least 2601 ms past the last tap. */
     void endTapGestureWhenIdle (juce::uint32 nowMillis);
@@ -503,6 +511,7 @@ private:
 
     // Listeners and their state.
     TapTempoListener tapTempoListener { *this };
+    InstrumentReadoutListener instrumentReadoutListener { *this };
     std::deque<double> tapTimes;
     bool tapGestureOpen = false;
     juce::uint32 lastTapMillis = 0;
