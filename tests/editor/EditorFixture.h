@@ -56,6 +56,8 @@ struct EditorAccess
     static void newMidiPartFileChosen (Editor& e, const juce::File& f, int grid, bool melodyOnly) { e.newMidiPartFileChosen (f, grid, melodyOnly); }
     static void replacementMidiFileChosen (Editor& e, const juce::File& f, int selectedAtOpen)   { e.replacementMidiFileChosen (f, selectedAtOpen); }
     static bool keyTakenFromMidiFile (const Editor& e)              { return e.midiFileImported; }
+    static juce::Button& midiTripletsToggle (Editor& e)             { return e.midiTripletsToggle; }
+    static juce::Button& midiSnapToScaleToggle (Editor& e)          { return e.midiSnapToScaleToggle; }
     static RuleTablePanel& ruleTablePanel (Editor& e)               { return e.ruleTablePanel; }
     static juce::TextButton& generativeSubTab (Editor& e, int i)    { return e.generativeSubTabs[(size_t) i]; }
     static RecordIconButton& recordButton (Editor& e)               { return e.recordButton; }

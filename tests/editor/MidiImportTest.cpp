@@ -1,6 +1,7 @@
 // New MIDI parts from a chosen file, the key question, and replacing a MIDI part's file.
 #include "EditorFixture.h"
 
+#include "engine/MidiImportParser.h"
 #include "model/ModelNames.h"
 #include "processor/ParamIDs.h"
 #include "processor/PartTestFixtures.h"
@@ -164,6 +165,34 @@ TEST_F (MidiImportTest, AReplacementActsOnlyOnThePartSelectedWhenItWasAskedForAn
     EXPECT_TRUE (findAsked ("Couldn't replace the MIDI file")->dialog.message.endsWith ("\n\nThe part keeps its old file."));
     EXPECT_EQ (partAt (harness, 1).importedMidi, scale);
     EXPECT_EQ (partAt (harness, 1).kind, GenerativePart::MidiImport);
+}
+
+TEST_F (MidiImportTest, AnOptionChangeReadsThePartsFileAgainOnlyWhileTheEditorIsOpen)
+{
+    useParts ({ GenerativePart::Generative });
+    importNewPart (scale);
+    const auto notesOfPart = [this] { return processor().generativeEngine.getMidiImports()[1].notes.size(); };
+    const auto scaleNotes = notesOfPart();
+
+    // The part now names another file: a new reading of it shows in the part's notes.
+    const auto other = testdataFolder().getChildFile ("midi-corpus/test-2-tracks-type-1.mid");
+    const auto otherNotes = MidiImportParser::parseFile (other, GenerativePart::MidiQuantize (0), false, true).notes.size();
+    ASSERT_NE (otherNotes, scaleNotes);
+    partAt (harness, 1).importedMidi = other;
+
+    EditorAccess::midiSnapToScaleToggle (*editor).triggerClick(); // works on the notes as they play: no new reading
+    runMessageLoopFor (800);
+    EXPECT_EQ (notesOfPart(), scaleNotes);
+
+    EditorAccess::midiTripletsToggle (*editor).triggerClick();
+    runMessageLoopFor (30);
+    editor.reset(); // closed before the reading was due
+    runMessageLoopFor (800);
+    EXPECT_EQ (notesOfPart(), scaleNotes);
+
+    editor = openEditor();
+    EditorAccess::midiTripletsToggle (*editor).triggerClick();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return notesOfPart() != scaleNotes; }, 10000));
 }
 
 TEST_F (MidiImportTest, TheOptionsPanelGivesTheGridOfItsChoiceAndLaysOutItsTwoRows)
