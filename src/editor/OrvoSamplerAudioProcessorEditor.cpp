@@ -48,6 +48,12 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     : juce::AudioProcessorEditor (p), audioProcessor (p)
 {
     setLookAndFeel (&lookAndFeel);
+    lookAndFeel.setSkin (skinManager.getCurrentSkin());
+    skinManager.onSkinChanged = [this]
+    {
+        lookAndFeel.setSkin (skinManager.getCurrentSkin());
+        repaint();
+    };
     setWantsKeyboardFocus (true);
 
     audioProcessor.onHistoryChanged = [this] { refreshStructure(); };

@@ -25,6 +25,7 @@
 #include "ui/SquareCheckboxButton.h"
 #include "ui/WordmarkImageButton.h"
 #include "ui/OrvoLookAndFeel.h"
+#include "ui/SkinManager.h"
 #include "ui/VelocityInnerKnobSlider.h"
 #include "ui/VelocityRangeKnob.h"
 
@@ -51,8 +52,9 @@
     contents hold references into the processor and the editor.
 
     Members are declared in construction order and that order matters: each attachment follows the
-    control it drives, so it is released first. The look and feel is declared last and goes first,
-    so the destructor takes it off the editor before any member is destroyed. Every timer and
+    control it drives, so it is released first. The look and feel and the skin manager come after
+    every control and go first, so the destructor takes the look off the editor before any member
+    is destroyed. Every timer and
     listener of the editor is a member object rather than a base class.
 
     Message thread only.
@@ -252,6 +254,41 @@ public:
     /** Shows a warning with one "OK" button and returns at once. Replaceable, so that a caller
         without a user can read what would have been said. */
     std::function<void (const juce::String& title, const juce::String& message)> showWarning;
+
+    //=======================================================================
+    // Skins.
+
+    /** Makes the named skin of the library's Skins folder the editor's look (an empty name: the
+        built-in look). Says in an alert why a skin could not be loaded, or which of its items were
+        left out. */
+    void selectSkinFromMenu (const juce::String& skinName);
+    /** Asks for a skin name and writes a skin template, with a labelled picture of the window,
+        into a new folder of the library's Skins folder. Asks for the library first when none is
+        set up; returns at once. */
+    void exportSkinTemplate();
+    /** The export after the name dialog's "Export": the typed name is cleaned, a free folder name
+        found, the template written and the result reported. */
+    void exportSkinTemplateNamed (const juce::String& typedName);
+    /** The typed name as a skin name: letters, digits, spaces, "-" and "_" only, trimmed, at most
+        60 characters, "My Skin" when nothing is left. */
+    static juce::String cleanSkinTemplateName (const juce::String& typedName);
+    /** The window in its built-in look with every skinnable control outlined and named by kind,
+        above a 34-pixel caption strip. The skin is put back afterwards without a reload. */
+    juce::Image createSkinLayoutImage();
+    /** The skin in use, shared with the look and feel. */
+    const SkinManager& getSkinManager() const noexcept { return skinManager; }
+
+    /** Shows an information alert with one "OK" button and returns at once. Replaceable like
+        showWarning. */
+    std::function<void (const juce::String& title, const juce::String& message)> showInformation;
+    /** Asks for a name in a dialog with the title, the message and the initial text, and calls
+        onAccept with the typed text when the user accepts; nothing when the dialog is cancelled.
+        Replaceable, so that a caller without a user can answer. */
+    std::function<void (const juce::String& title, const juce::String& message, const juce::String& initialName,
+                        std::function<void (const juce::String& typedName)> onAccept)> askForName;
+    /** Opens a folder in the file manager. Replaceable, so that a caller without a desktop can see
+        what would be opened. */
+    std::function<void (const juce::File& folder)> revealFolder;
 
     /** The record button's action: starts a recording into the temporary folder, or stops the
         running one (whichever editor started it) and asks where to save it. */
@@ -497,6 +534,7 @@ private:
     void updateRunNoteLengthLock();
     juce::Label& noticeLabelFor (TopLevelTab tab);
     void storeLibraryPromptedFlag();
+    void inform (const juce::String& title, const juce::String& message);
 
     //==============================================================================
     // Template loading and the tooltip window.
@@ -741,6 +779,9 @@ private:
     LibraryPromptTimer libraryPromptTimer { *this };
     MidiReimportTimer midiReimportTimer { *this };
     OrvoLookAndFeel lookAndFeel;
+    // Built after the look and feel, it seeds the starter skins and selects the saved skin; it
+    // goes first, so its watch stops before anything it calls back into.
+    SkinManager skinManager;
 
     // What resized() leaves for paint(): the header and body bands and the header's five
     // dividers (none drawn at 0 or less).
