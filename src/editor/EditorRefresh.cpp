@@ -83,6 +83,7 @@ void OrvoSamplerAudioProcessorEditor::refresh()
     }
 
     updateGenerativeTemplateLabel();
+    keepImportResultsAboveOrvo();
     endTapGestureWhenIdle (juce::Time::getMillisecondCounter());
     followHostTempoAndMeter();
     followEngineKey();

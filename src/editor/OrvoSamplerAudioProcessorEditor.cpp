@@ -120,9 +120,10 @@ OrvoSamplerAudioProcessorEditor::~OrvoSamplerAudioProcessorEditor()
         audioProcessor.output.startFade (1.0f, 0.05f);
     }
 
-    // All six are read before the first deletion, since closing one window may close another.
+    // All of them are read before the first deletion, since closing one window may close another.
     const juce::Component::SafePointer<juce::DialogWindow> windows[] = { loudnessWindow, checkTemplateWindow, statesWindow,
-                                                                        arrangementGridWindow, oscMappingWindow, ccMappingsWindow };
+                                                                        arrangementGridWindow, oscMappingWindow, ccMappingsWindow,
+                                                                        importResultsWindow };
     for (const auto& window : windows)
         if (window != nullptr)
             delete window.getComponent();
@@ -310,6 +311,8 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     addChildComponent (drumPatternPanel);
     addAndMakeVisible (keyboard);
     addChildComponent (importBanner);
+    instrumentButton.onClick = [this] { showInstrumentMenu(); };
+    instrumentInfoButton.onClick = [this] { showInstrumentAboutWindow(); };
 }
 
 const GenerativeTemplate& OrvoSamplerAudioProcessorEditor::partList() const
