@@ -215,6 +215,11 @@ void OrvoLibrary::setShowControlHelp (bool shouldShow)
     storeSetting (showControlHelpKey, shouldShow);
 }
 
+juce::String OrvoLibrary::getSelectedSkinName()
+{
+    return openSettings()->getValue (selectedSkinKey);
+}
+
 void OrvoLibrary::setSelectedSkinName (const juce::String& skinFolderName)
 {
     storeSetting (selectedSkinKey, skinFolderName);

@@ -240,6 +240,10 @@ public:
         without a user can read what would have been said. */
     std::function<void (const juce::String& title, const juce::String& message)> showWarning;
 
+    /** Shows the folder in the desktop's file manager. Replaceable, so that a caller without a
+        desktop can see which folder would have been shown. */
+    std::function<void (const juce::File& folder)> revealFolder;
+
     /** The tool windows the editor tracks, one at most of each kind. */
     enum class ToolWindow { loudness, checkTemplate, oscMapping, ccMappings, states, arrangementGrid };
     juce::Component::SafePointer<juce::DialogWindow>& toolWindow (ToolWindow kind);
@@ -277,6 +281,36 @@ public:
     /** Sets the metronome button's flash from the metronome's count: brightest on each beat,
         white on the first beat of the bar, dark while the tempo blink is off. */
     void updateMetronomeBlink();
+
+    //==============================================================================
+    // The product and settings menus and the windows they open.
+
+    /** The mark button's menu; its one item shows the About box. */
+    void showOrvoMenu();
+    /** The About box; its "Credits" button opens the instrument credits window. */
+    void showAboutDialog();
+    /** The settings button's menu, built from the current state at every click. */
+    void showSettingsMenu();
+    /** The audio device, MIDI input and metronome volume window. Only the application's own
+        window has a device setup to show: inside a host this does nothing. */
+    void showAudioMidiSettingsDialog();
+    /** Lists the MIDI CC mappings, each with a "Clear" button; brings the list forward instead
+        when it is open already. */
+    void showCcMappingsDialog();
+    /** Asks, then replaces every MIDI CC mapping by the built-in defaults. */
+    void resetCcMappingsWithConfirmation();
+    /** Writes the MIDI CC mappings to the external-control settings file; a failure is said in an
+        alert, since the mappings in memory no longer match what the next start would read. */
+    void saveCcMappings();
+
+    //==============================================================================
+    // Skins.
+
+    /** Switches to the skin in that folder of the library's Skins folder; an empty name returns
+        to the built-in look. Failures and warnings are shown in alerts. */
+    void selectSkinFromMenu (const juce::String& skinName);
+    /** Writes a skin template into the library's Skins folder for a skin author to start from. */
+    void exportSkinTemplate();
 
     //==============================================================================
     // The effects section.
@@ -396,6 +430,18 @@ private:
     void updateRunNoteLengthLock();
     juce::Label& noticeLabelFor (TopLevelTab tab);
     void storeLibraryPromptedFlag();
+
+    // The menus as built for one click, and what their items do.
+    juce::PopupMenu buildOrvoMenu();
+    void orvoMenuChosen (int itemId);
+    /** The settings menu; skinNames receives the skin items' folder names, in item order. */
+    juce::PopupMenu buildSettingsMenu (juce::StringArray& skinNames);
+    /** Carries out a settings menu item; skin items are resolved against the names listed when
+        the menu was built, never against a new scan. */
+    void settingsMenuChosen (int itemId, const juce::StringArray& skinNames);
+    void showCreditsWindow();
+    /** The folder name of the skin in use; empty for the built-in look. */
+    juce::String currentSkinName() const;
 
     //==============================================================================
     // Template loading and the tooltip window.
