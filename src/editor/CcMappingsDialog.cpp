@@ -46,18 +46,21 @@ public:
             addAndMakeVisible (*row.label);
 
             row.clearButton = std::make_unique<juce::TextButton> ("Clear");
-            // Every line of the parameter goes, whichever of them was clicked. The rebuild deletes
-            // this button, so nothing of the line is touched after it.
-            row.clearButton->onClick = [this, id = parameterId]
-            {
-                processor.externalControlMap.removeMappingsFor (id);
-                save();
-                rebuild();
-                resized();
-            };
+            row.clearButton->onClick = [this, id = parameterId] { clearMappingsOf (id); };
             addAndMakeVisible (*row.clearButton);
             rows.push_back (std::move (row));
         }
+        resized();
+    }
+
+    /** Every line of the parameter goes, whichever of them was clicked. The rebuild deletes the
+        clicked button together with the click handler that called this, so the parameter comes
+        as a copy and nothing of the handler is used afterwards. */
+    void clearMappingsOf (juce::String parameterId)
+    {
+        processor.externalControlMap.removeMappingsFor (parameterId);
+        save();
+        rebuild();
         resized();
     }
 

@@ -173,6 +173,13 @@ void OrvoSamplerAudioProcessorEditor::showAboutDialog()
         if (result != 0 && safeThis != nullptr)
             safeThis->showCreditsWindow();
     }), true);
+
+    // Going modal hands the focus to the first button, and a focused button takes Return for
+    // itself: Return would open the credits. It belongs to "OK", the button marked for it.
+    for (auto* child : box->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            if (button->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey)))
+                button->grabKeyboardFocus();
 }
 
 void OrvoSamplerAudioProcessorEditor::showCreditsWindow()

@@ -5,6 +5,12 @@
 ModelessToolWindow::ModelessToolWindow (juce::DialogWindow::LaunchOptions& options)
     : juce::DialogWindow (options.dialogTitle, options.dialogBackgroundColour, options.escapeKeyTriggersCloseButton, true, 1.0f)
 {
+    // The frame is chosen before the window is sized to its content: a title bar taken away
+    // afterwards would leave its height to the content, which would then lay out for a size it
+    // was never given.
+    setUsingNativeTitleBar (options.useNativeTitleBar);
+    setResizable (options.resizable, options.useBottomRightCornerResizer);
+
     if (options.content.willDeleteObject())
         setContentOwned (options.content.release(), true);
     else
@@ -12,8 +18,6 @@ ModelessToolWindow::ModelessToolWindow (juce::DialogWindow::LaunchOptions& optio
 
     NoScrollWheel::apply (*this);
     centreAroundComponent (options.componentToCentreAround, getWidth(), getHeight());
-    setResizable (options.resizable, options.useBottomRightCornerResizer);
-    setUsingNativeTitleBar (options.useNativeTitleBar);
 }
 
 ModelessToolWindow::~ModelessToolWindow() = default;
