@@ -215,11 +215,6 @@ void OrvoLibrary::setShowControlHelp (bool shouldShow)
     storeSetting (showControlHelpKey, shouldShow);
 }
 
-juce::String OrvoLibrary::getSelectedSkinName()
-{
-    return openSettings()->getValue (selectedSkinKey);
-}
-
 void OrvoLibrary::setSelectedSkinName (const juce::String& skinFolderName)
 {
     storeSetting (selectedSkinKey, skinFolderName);

@@ -41,9 +41,6 @@ struct OrvoLibrary
     /** Stores the help-text preference and saves the file at once. */
     static void setShowControlHelp (bool shouldShow);
 
-    /** The chosen skin's folder name; empty for the built-in look. */
-    static juce::String getSelectedSkinName();
-
     /** Stores the chosen skin's folder name (empty for the built-in look) and saves at once. */
     static void setSelectedSkinName (const juce::String& skinFolderName);
 

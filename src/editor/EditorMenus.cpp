@@ -67,14 +67,6 @@ juce::String applicationVersion()
     return "1.1.0";
 }
 
-/** Starts the desktop's opener on the folder with an argument list, never through a shell, so
-    no character of the path can be read as a command. */
-void openInFileManager (const juce::File& folder)
-{
-    juce::ChildProcess opener;
-    opener.start (juce::StringArray { "xdg-open", folder.getFullPathName() }, 0);
-}
-
 /** The compatibility logo of the About box, drawn from the bundled picture when there is one. */
 class VstLogoPanel : public juce::Component
 {
@@ -208,13 +200,6 @@ void OrvoSamplerAudioProcessorEditor::showCreditsWindow()
 //==============================================================================
 // The settings menu.
 
-juce::String OrvoSamplerAudioProcessorEditor::currentSkinName() const
-{
-    // The skin in use and the saved choice change together, and a saved skin that cannot be
-    // used is forgotten at start-up, so the saved name is the one in use.
-    return OrvoLibrary::getSelectedSkinName();
-}
-
 juce::PopupMenu OrvoSamplerAudioProcessorEditor::buildSettingsMenu (juce::StringArray& skinNames)
 {
     auto& history = audioProcessor.undoHistory;
@@ -259,7 +244,7 @@ juce::PopupMenu OrvoSamplerAudioProcessorEditor::buildSettingsMenu (juce::String
 
     const bool library = OrvoLibrary::isConfigured();
     skinNames = library ? skinFolderNames (OrvoLibrary::getSkinsFolder()) : juce::StringArray();
-    const auto current = currentSkinName();
+    const auto& current = skinManager.getSelectedName();
 
     juce::PopupMenu skins;
     skins.addItem (SettingsItem::defaultSkin, "Default", true, current.isEmpty());
@@ -327,10 +312,7 @@ void OrvoSamplerAudioProcessorEditor::settingsMenuChosen (int itemId, const juce
             // A folder that cannot be made is still asked for: the file manager then says why.
             const auto folder = OrvoLibrary::getSkinsFolder();
             folder.createDirectory();
-            if (revealFolder != nullptr)
-                revealFolder (folder);
-            else
-                openInFileManager (folder);
+            showFolder (folder);
             break;
         }
         case SettingsItem::hostTransport:

@@ -267,6 +267,7 @@ void OrvoSamplerAudioProcessorEditor::showPartSettingsControls (bool generativeA
           generativeMix);
     show ({ &articulationKnob.slider }, generativeActive && generativeSubTab == 0);
     show ({ &drumPauseBox }, drumMix);
+    showDrumPatternPanel (drumActive && drumSubTab == 0);
 
     show ({ &runChanceKnob.slider, &phraseLengthKnob.slider, &lengthRangeKnob.slider, &repeatGapKnob.slider, &runNoteLengthBox,
             &randomLengthToggle, &randomLengthCaption },
@@ -294,6 +295,7 @@ void OrvoSamplerAudioProcessorEditor::layoutPartSettings (int x0, int frameBotto
 {
     for (auto* label : { &midiNoticeLabel, &drumNoticeLabel, &generativeNoticeLabel })
         label->setBounds (x0, frameBottom - 187, 360, 179);
+    drumPatternPanel.setBounds (x0, frameBottom - 210, 360, 202);
 
     // Pages share the places of one grid of three columns; captions of knobs and boxes are
     // attached above them, those of switches and the watched-part box are placed by hand.

@@ -1,15 +1,275 @@
-// Skin selection and the skin template export: stand-ins until the skin manager is part of the
-// editor. Choosing a skin only remembers the choice, so the menu ticks it; nothing is drawn
-// differently and no template is written.
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 
 #include "base/OrvoLibrary.h"
+#include "ui/SkinTemplateExporter.h"
 
+#include <algorithm>
+#include <cwctype>
+
+namespace
+{
+constexpr int layoutCaptionHeight = 34;
+constexpr int maxSkinNameLength = 60;
+constexpr int maxListedWarnings = 8;
+
+const char* const layoutCaption =
+    "Outlined = can be skinned (button, tab, dropdown, checkbox, knob, gain knob). Value rings, the keyboard, the header "
+    "menu buttons, the ORVO button and the metronome/record buttons are not skinnable. Only controls on the tabs showing "
+    "here are outlined; every tab uses the same art.";
+
+/** The kind a skin can give the component, or empty for one a skin never draws. */
+juce::String skinKindOf (juce::Component& component)
+{
+    if (dynamic_cast<juce::ComboBox*> (&component) != nullptr)
+        return "dropdown";
+    if (dynamic_cast<FolderTabButton*> (&component) != nullptr)
+        return "tab";
+    if (dynamic_cast<SquareCheckboxButton*> (&component) != nullptr)
+        return "checkbox";
+
+    if (auto* button = dynamic_cast<juce::Button*> (&component))
+    {
+        auto style = button->getProperties()["skinStyle"].toString();
+        if (style.isEmpty() && button->isColourSpecified (OrvoLookAndFeel::toggleOutlineColourId))
+            style = "checkbox";
+        return style == "tab" || style == "checkbox" || style == "button" ? style : juce::String();
+    }
+
+    if (auto* slider = dynamic_cast<juce::Slider*> (&component))
+    {
+        // The value rings around knobs are always painted.
+        if (dynamic_cast<ArcSlider*> (slider) != nullptr || dynamic_cast<VelocityRingSlider*> (slider) != nullptr
+            || dynamic_cast<AutomationChanceRingSlider*> (slider) != nullptr)
+            return {};
+        if (dynamic_cast<CircularHitTestSlider*> (slider) != nullptr)
+            return "gain knob";
+
+        switch (slider->getSliderStyle())
+        {
+            case juce::Slider::Rotary:
+            case juce::Slider::RotaryHorizontalDrag:
+            case juce::Slider::RotaryVerticalDrag:
+            case juce::Slider::RotaryHorizontalVerticalDrag:
+                return "knob";
+            default:
+                return {};
+        }
+    }
+
+    return {};
+}
+
+juce::Colour colourOfKind (const juce::String& kind)
+{
+    if (kind == "dropdown") return juce::Colour (0xFF35C9E8);
+    if (kind == "tab")      return juce::Colour (0xFF9A8CFF);
+    if (kind == "checkbox") return juce::Colour (0xFFFF7AB8);
+    if (kind == "button")   return juce::Colour (0xFFFFB54A);
+    return juce::Colour (0xFF5EE08A);
+}
+
+/** Outlines and names every visible skinnable control below the component, back to front, in
+    the coordinates of the root. */
+void markSkinnableControls (juce::Graphics& g, juce::Component& root, juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (! child->isVisible())
+            continue;
+
+        if (const auto kind = skinKindOf (*child); kind.isNotEmpty())
+        {
+            const auto colour = colourOfKind (kind);
+            const auto r = root.getLocalArea (child, child->getLocalBounds()).toFloat();
+            g.setColour (colour);
+            g.drawRect (r, 1.5f);
+
+            const juce::Rectangle<float> labelBox (r.getX(), r.getY() - 11.0f, g.getCurrentFont().getStringWidthFloat (kind) + 6.0f, 11.0f);
+            g.fillRect (labelBox);
+            g.setColour (juce::Colours::black);
+            g.drawText (kind, labelBox, juce::Justification::centred, true);
+        }
+
+        markSkinnableControls (g, root, *child);
+    }
+}
+} // namespace
+
+//==============================================================================
 void OrvoSamplerAudioProcessorEditor::selectSkinFromMenu (const juce::String& skinName)
 {
-    OrvoLibrary::setSelectedSkinName (skinName);
+    juce::String error;
+    juce::StringArray warnings;
+
+    if (! skinManager.selectSkin (skinName, error, &warnings))
+    {
+        warn ("Couldn't load skin", error);
+        return;
+    }
+
+    if (warnings.isEmpty())
+        return;
+
+    auto message = juce::String ("Some of this skin couldn't be used:\n\n");
+    for (int i = 0; i < juce::jmin (maxListedWarnings, warnings.size()); ++i)
+        message << juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa2 ")) << warnings[i] << "\n";
+    if (warnings.size() > maxListedWarnings)
+        message << "...and " << (warnings.size() - maxListedWarnings) << " more.";
+
+    inform ("Skin loaded with warnings", message);
 }
 
 void OrvoSamplerAudioProcessorEditor::exportSkinTemplate()
 {
+    // Without a library the template would land in "/Skins": ask for the library first, as the
+    // other library commands do.
+    if (! requireOrvoLibrary())
+        return;
+
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    const auto onExport = [safeThis] (const juce::String& typedName)
+    {
+        if (safeThis != nullptr)
+            safeThis->exportSkinTemplateNamed (typedName);
+    };
+    const juce::String title ("Export Skin Template");
+    const juce::String message ("Name your new skin. ORVO will create a folder of placeholder art you can replace, a skin.json, "
+                                "a README and a labelled picture of the layout in your Skins folder.");
+
+    if (askForName != nullptr)
+    {
+        askForName (title, message, "My Skin", onExport);
+        return;
+    }
+
+    auto* dialog = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, this);
+    dialog->addTextEditor ("name", "My Skin", "Skin name");
+    dialog->addButton ("Export", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The modal manager calls back before it deletes the dialog, so the typed text is still there.
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([dialog, onExport] (int result)
+    {
+        if (result == 1)
+            onExport (dialog->getTextEditorContents ("name"));
+    }), true);
+}
+
+juce::String OrvoSamplerAudioProcessorEditor::cleanSkinTemplateName (const juce::String& typedName)
+{
+    juce::String kept;
+
+    for (auto p = typedName.trim().getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (std::iswalnum ((wint_t) c) || c == ' ' || c == '-' || c == '_')
+            kept += juce::String::charToString (c);
+    }
+
+    kept = kept.trim().substring (0, maxSkinNameLength);
+    return kept.isEmpty() ? juce::String ("My Skin") : kept;
+}
+
+void OrvoSamplerAudioProcessorEditor::exportSkinTemplateNamed (const juce::String& typedName)
+{
+    // The library may have gone while the dialog was open; "/Skins" is no place for a template.
+    if (! requireOrvoLibrary())
+        return;
+
+    const auto name = cleanSkinTemplateName (typedName);
+    const auto skins = OrvoLibrary::getSkinsFolder();
+    skins.createDirectory();
+
+    auto target = skins.getChildFile (name);
+    for (int counter = 2; target.exists(); ++counter)
+        target = skins.getChildFile (name + " " + juce::String (counter));
+
+    juce::String error;
+
+    if (! SkinTemplateExporter::exportTemplate (target, name, error))
+    {
+        warn ("Couldn't export the skin template", error);
+        return;
+    }
+
+    const auto layout = target.getChildFile ("layout.png");
+    layout.deleteFile();
+    {
+        // A layout picture that cannot be written is not worth a second alert: the template is there.
+        juce::FileOutputStream out (layout, 16384);
+        if (out.openedOk())
+            juce::PNGImageFormat().writeImageToStream (createSkinLayoutImage(), out);
+    }
+
+    showFolder (target);
+
+    inform ("Skin template created",
+            "\"" + target.getFileName() + "\" is in your Skins folder. Open README.txt and layout.png to get started, then "
+            "replace the placeholder PNGs with your art and pick the skin from Settings > Skin.");
+}
+
+juce::Image OrvoSamplerAudioProcessorEditor::createSkinLayoutImage()
+{
+    // The picture shows the built-in look whatever skin is in use. Both repaints only schedule
+    // drawing, which happens after this returns with the skin back in place, so the window never
+    // shows the built-in look.
+    const auto kept = lookAndFeel.getSkin();
+    lookAndFeel.setSkin (nullptr);
+    repaint();
+    const auto snapshot = createComponentSnapshot (getLocalBounds(), false, 1.0f);
+    lookAndFeel.setSkin (kept);
+    repaint();
+
+    const int width = snapshot.getWidth();
+    const int height = snapshot.getHeight();
+    juce::Image image (juce::Image::ARGB, width, height + layoutCaptionHeight, true);
+    juce::Graphics g (image);
+    g.drawImageAt (snapshot, 0, 0);
+
+    g.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 10.0f, juce::Font::bold));
+    markSkinnableControls (g, *this, *this);
+
+    g.setColour (juce::Colour (0xFF1A1D24));
+    g.fillRect (0, height, width, layoutCaptionHeight);
+    g.setColour (juce::Colour (0xD9FFFFFF));
+    g.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain));
+    g.drawFittedText (layoutCaption, { 8, height + 2, width - 16, 30 }, juce::Justification::centredLeft, 2);
+    return image;
+}
+
+void OrvoSamplerAudioProcessorEditor::inform (const juce::String& title, const juce::String& message)
+{
+    if (showInformation != nullptr)
+    {
+        showInformation (title, message);
+        return;
+    }
+
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                      .withTitle (title)
+                                      .withMessage (message)
+                                      .withButton ("OK")
+                                      .withAssociatedComponent (this),
+                                  nullptr);
+}
+
+void OrvoSamplerAudioProcessorEditor::showFolder (const juce::File& folder)
+{
+    if (revealFolder != nullptr)
+    {
+        revealFolder (folder);
+        return;
+    }
+
+    // xdg-open started with an argument vector: JUCE's revealToUser builds a shell command line on
+    // Linux, where a folder name could carry shell syntax. Openers are kept until they end, so
+    // that each finished one is reaped rather than left a zombie.
+    static std::vector<std::unique_ptr<juce::ChildProcess>> openers;
+    openers.erase (std::remove_if (openers.begin(), openers.end(), [] (const auto& p) { return ! p->isRunning(); }),
+                   openers.end());
+
+    auto opener = std::make_unique<juce::ChildProcess>();
+    if (opener->start (juce::StringArray { "xdg-open", folder.getFullPathName() }, 0))
+        openers.push_back (std::move (opener));
 }

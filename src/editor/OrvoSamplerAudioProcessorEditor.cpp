@@ -48,6 +48,12 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     : juce::AudioProcessorEditor (p), audioProcessor (p)
 {
     setLookAndFeel (&lookAndFeel);
+    lookAndFeel.setSkin (skinManager.getCurrentSkin());
+    skinManager.onSkinChanged = [this]
+    {
+        lookAndFeel.setSkin (skinManager.getCurrentSkin());
+        repaint();
+    };
     setWantsKeyboardFocus (true);
 
     audioProcessor.onHistoryChanged = [this] { refreshStructure(); };
@@ -66,6 +72,7 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     });
 
     buildControls();
+    addChildComponent (ruleTablePanel);
     productButton.onClick = [this] { showOrvoMenu(); };
     settingsButton.onClick = [this] { showSettingsMenu(); };
 
@@ -83,7 +90,11 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     refreshTimer.startTimer (250);
     animationTimer.startTimer (33);
 
+    recordButton.onClick = [this] { recordButtonClicked(); };
+    refreshRecordControls();
+
     setResizable (false, false);
+    applyControlHelp();
     tooltipWindow.setMillisecondsBeforeTipAppears (OrvoLibrary::getShowControlHelp() ? 500 : std::numeric_limits<int>::max());
     setResizeLimits (editorWidth, editorHeight, editorWidth, editorHeight);
     setSize (editorWidth, editorHeight);
@@ -302,6 +313,7 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     buildPartControls();
     buildEffectsControls();
     buildTabs();
+    addChildComponent (drumPatternPanel);
     addAndMakeVisible (keyboard);
 }
 
@@ -370,6 +382,15 @@ void OrvoSamplerAudioProcessorEditor::updateGenerativePanel()
 
     showPartSettingsControls (generativeActive, midiActive, drumActive, index >= 0);
     updateRunNoteLengthLock();
+
+    // The rule tables belong to the Rules section, in the selected part's colour.
+    const bool rulesShown = generativeActive && generativeSubTab == 4;
+    if (rulesShown)
+    {
+        ruleTablePanel.setAccentColour (audioProcessor.liveTemplate.colourForPart (index));
+        ruleTablePanel.refresh();
+    }
+    ruleTablePanel.setVisible (rulesShown);
 }
 
 //==============================================================================
@@ -542,6 +563,7 @@ void OrvoSamplerAudioProcessorEditor::resized()
     drumSubTabs[0].setBounds (x0 + 182, frameBottom - 240, 176, 24);
 
     layoutPartSettings (x0, frameBottom);
+    ruleTablePanel.setBounds (x0, frameBottom - 212, 360, 204);
     layoutEffectsControls (bodyBounds.getX(), x0, bodyTop + 24, frameBottom - 262);
 
     // The diagnostic lines lie over the header's right end.

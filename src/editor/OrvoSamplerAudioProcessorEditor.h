@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/ValueTextFormats.h"
+#include "editor/parts/RuleTablePanel.h"
+#include "editor/parts/DrumPatternPanel.h"
 #include "model/DrumLane.h"
 #include "model/PartRules.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
@@ -21,6 +23,7 @@
 #include "ui/SquareCheckboxButton.h"
 #include "ui/WordmarkImageButton.h"
 #include "ui/OrvoLookAndFeel.h"
+#include "ui/SkinManager.h"
 #include "ui/VelocityInnerKnobSlider.h"
 #include "ui/VelocityRangeKnob.h"
 
@@ -46,8 +49,9 @@
     contents hold references into the processor and the editor.
 
     Members are declared in construction order and that order matters: each attachment follows the
-    control it drives, so it is released first. The look and feel is declared last and goes first,
-    so the destructor takes it off the editor before any member is destroyed. Every timer and
+    control it drives, so it is released first. The look and feel and the skin manager come after
+    every control and go first, so the destructor takes the look off the editor before any member
+    is destroyed. Every timer and
     listener of the editor is a member object rather than a base class.
 
     Message thread only.
@@ -240,9 +244,52 @@ public:
         without a user can read what would have been said. */
     std::function<void (const juce::String& title, const juce::String& message)> showWarning;
 
-    /** Shows the folder in the desktop's file manager. Replaceable, so that a caller without a
-        desktop can see which folder would have been shown. */
+    //=======================================================================
+    // Skins.
+
+    /** Makes the named skin of the library's Skins folder the editor's look (an empty name: the
+        built-in look). Says in an alert why a skin could not be loaded, or which of its items were
+        left out. */
+    void selectSkinFromMenu (const juce::String& skinName);
+    /** Asks for a skin name and writes a skin template, with a labelled picture of the window,
+        into a new folder of the library's Skins folder. Asks for the library first when none is
+        set up; returns at once. */
+    void exportSkinTemplate();
+    /** The export after the name dialog's "Export": the typed name is cleaned, a free folder name
+        found, the template written and the result reported. */
+    void exportSkinTemplateNamed (const juce::String& typedName);
+    /** The typed name as a skin name: letters, digits, spaces, "-" and "_" only, trimmed, at most
+        60 characters, "My Skin" when nothing is left. */
+    static juce::String cleanSkinTemplateName (const juce::String& typedName);
+    /** The window in its built-in look with every skinnable control outlined and named by kind,
+        above a 34-pixel caption strip. The skin is put back afterwards without a reload. */
+    juce::Image createSkinLayoutImage();
+    /** The skin in use, shared with the look and feel. */
+    const SkinManager& getSkinManager() const noexcept { return skinManager; }
+
+    /** Shows an information alert with one "OK" button and returns at once. Replaceable like
+        showWarning. */
+    std::function<void (const juce::String& title, const juce::String& message)> showInformation;
+    /** Asks for a name in a dialog with the title, the message and the initial text, and calls
+        onAccept with the typed text when the user accepts; nothing when the dialog is cancelled.
+        Replaceable, so that a caller without a user can answer. */
+    std::function<void (const juce::String& title, const juce::String& message, const juce::String& initialName,
+                        std::function<void (const juce::String& typedName)> onAccept)> askForName;
+    /** Opens a folder in the file manager. Replaceable, so that a caller without a desktop can see
+        what would be opened. */
     std::function<void (const juce::File& folder)> revealFolder;
+
+    /** The record button's action: starts a recording into the temporary folder, or stops the
+        running one (whichever editor started it) and asks where to save it. */
+    void recordButtonClicked();
+    /** What the Save dialog of a stopped recording is: it proposes the file and calls chosen with
+        the file picked, or with an empty File when the user cancels. Replaceable, so that a caller
+        without a user can pick the file. */
+    std::function<void (const juce::File& proposed, std::function<void (const juce::File&)> chosen)> chooseRecordingTarget;
+
+    /** Gives the controls their help texts, leaving any tooltip a control already has (the
+        bare names of the play/stop, metronome and record buttons excepted). */
+    void applyControlHelp();
 
     /** The tool windows the editor tracks, one at most of each kind. */
     enum class ToolWindow { loudness, checkTemplate, oscMapping, ccMappings, states, arrangementGrid };
@@ -302,15 +349,6 @@ public:
     /** Writes the MIDI CC mappings to the external-control settings file; a failure is said in an
         alert, since the mappings in memory no longer match what the next start would read. */
     void saveCcMappings();
-
-    //==============================================================================
-    // Skins.
-
-    /** Switches to the skin in that folder of the library's Skins folder; an empty name returns
-        to the built-in look. Failures and warnings are shown in alerts. */
-    void selectSkinFromMenu (const juce::String& skinName);
-    /** Writes a skin template into the library's Skins folder for a skin author to start from. */
-    void exportSkinTemplate();
 
     //==============================================================================
     // The effects section.
@@ -395,6 +433,15 @@ private:
     static void placeRingAroundDial (AutomationChanceRingSlider& ring, VelocityInnerKnobSlider& knob);
     void warn (const juce::String& title, const juce::String& message);
 
+    // Recording to a file.
+    void startRecording();
+    void stopRecording();
+    /** The save dialog's answer: moves the pending recording there, or deletes it when target is empty. */
+    void saveRecordingTo (const juce::File& target);
+    /** The record button shows whether the recorder runs; the format and "Pre FX" boxes are
+        enabled only while it does not. */
+    void refreshRecordControls();
+
     void bindSlider (juce::Slider& slider, const juce::String& parameterId,
                      std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
     void pickForMidiLearn (const juce::String& parameterId);
@@ -416,6 +463,8 @@ private:
     void buildMidiPartControls();
     /** Shows or hides the selected part's setting controls for the page and section now chosen. */
     void showPartSettingsControls (bool generativeActive, bool midiActive, bool drumActive, bool partsExist);
+    /** Shows the drum pattern panel (in the selected part's colour, refreshed) or hides it. */
+    void showDrumPatternPanel (bool shown);
     /** Places the setting controls on the page grid of the right column. */
     void layoutPartSettings (int x0, int frameBottom);
     /** Imports the selected MIDI part's file again, a moment later, with the options now set. */
@@ -430,6 +479,7 @@ private:
     void updateRunNoteLengthLock();
     juce::Label& noticeLabelFor (TopLevelTab tab);
     void storeLibraryPromptedFlag();
+    void inform (const juce::String& title, const juce::String& message);
 
     // The menus as built for one click, and what their items do.
     juce::PopupMenu buildOrvoMenu();
@@ -440,8 +490,8 @@ private:
         the menu was built, never against a new scan. */
     void settingsMenuChosen (int itemId, const juce::StringArray& skinNames);
     void showCreditsWindow();
-    /** The folder name of the skin in use; empty for the built-in look. */
-    juce::String currentSkinName() const;
+    /** Shows the folder in the file manager, through revealFolder when it is set. */
+    void showFolder (const juce::File& folder);
 
     //==============================================================================
     // Template loading and the tooltip window.
@@ -540,6 +590,7 @@ private:
     TopLevelTab currentTopLevelTab = TopLevelTab::Generative;
     int drumSubTab = 0;
     std::array<juce::TextButton, 2> drumSubTabs { juce::TextButton { "Pattern" }, juce::TextButton { "Mix" } };
+    DrumPatternPanel drumPatternPanel { audioProcessor };
     bool arrangeViewShown = false;
     // MIDI part controls.
     KnobControl midiPlayKnob;
@@ -624,6 +675,9 @@ private:
     juce::ComboBox drumPauseBox;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> drumPauseAttachment;
 
+    // The part panels.
+    RuleTablePanel ruleTablePanel { audioProcessor };
+
     // Effects: the block switches, their knobs, type boxes and sync switches. Each note-value
     // knob shares its place with the time or rate knob it stands in for.
     RightClickTextButton modulationSwitch { "Modulation" }, delaySwitch { "Delay: OFF" }, reverbSwitch { "Reverb: OFF" };
@@ -677,6 +731,9 @@ private:
     LibraryPromptTimer libraryPromptTimer { *this };
     MidiReimportTimer midiReimportTimer { *this };
     OrvoLookAndFeel lookAndFeel;
+    // Built after the look and feel, it seeds the starter skins and selects the saved skin; it
+    // goes first, so its watch stops before anything it calls back into.
+    SkinManager skinManager;
 
     // What resized() leaves for paint(): the header and body bands and the header's five
     // dividers (none drawn at 0 or less).

@@ -1,6 +1,7 @@
 #include "engine/DrumStepPlayer.h"
 
 #include "engine/GenerativePerformance.h"
+#include "model/EuclideanPattern.h"
 #include "model/ModelNames.h"
 
 #include <algorithm>
@@ -8,14 +9,7 @@
 
 bool DrumStepPlayer::euclideanHit (int index, int steps, int pulses, int rotation) noexcept
 {
-    const auto m = juce::jlimit (1, 32, steps);
-    const auto k = std::min (m, pulses);
-
-    if (k <= 0)
-        return false;
-
-    const auto position = (((index - rotation) % m) + m) % m;
-    return (position * k) % m < k;
+    return EuclideanRhythm::isHit (index, steps, pulses, rotation);
 }
 
 void DrumStepPlayer::step (GenerativePerformance& performance, int b) noexcept

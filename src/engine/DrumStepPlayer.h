@@ -18,6 +18,6 @@ public:
     static void step (GenerativePerformance& performance, int partIndex) noexcept;
 
     /** True when an Euclidean cycle of `steps` steps with `pulses` pulses, rotated by `rotation`,
-        has a hit at the index. */
+        has a hit at the index: the rule the pattern editor draws with (EuclideanRhythm). */
     static bool euclideanHit (int index, int steps, int pulses, int rotation) noexcept;
 };

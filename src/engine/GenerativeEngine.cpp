@@ -459,7 +459,7 @@ void GenerativeEngine::rescaleSampleRate (double newSampleRate) noexcept
 
     if (oldRate <= 0.0 || newSampleRate <= 0.0 || oldRate == newSampleRate)
     {
-        performance.sampleRate = newSampleRate;
+        storeSampleRate (newSampleRate);
         return;
     }
 
@@ -513,7 +513,7 @@ void GenerativeEngine::rescaleSampleRate (double newSampleRate) noexcept
             span = { scale (span.first), scale (span.second) };
     }
 
-    performance.sampleRate = newSampleRate;
+    storeSampleRate (newSampleRate);
 }
 
 //==============================================================================

@@ -116,8 +116,10 @@ public:
     bool isTemplateLoaded() const noexcept                     { return performance.templateLoaded; }
 
     double getSampleRate() const noexcept                      { return performance.sampleRate; }
+    /** The sample rate as the last prepare left it. Any thread. */
+    double getPublishedSampleRate() const noexcept             { return publishedSampleRate.load (std::memory_order_relaxed); }
     /** Sets the rate without rescaling stored times: follow it with reset(). */
-    void setSampleRate (double newSampleRate) noexcept         { performance.sampleRate = newSampleRate; }
+    void setSampleRate (double newSampleRate) noexcept         { storeSampleRate (newSampleRate); }
 
     /** The sample the next block starts at. The audio thread's own clock: read it on that thread
         or with processing suspended. */
@@ -184,10 +186,17 @@ public:
 
 private:
     GenerativePerformance performance;
-    // A copy of performance.renderPosition for the message thread, stored whenever it moves.
+    // Copies of performance.renderPosition and performance.sampleRate for the message thread,
+    // stored whenever they change; the device may prepare the processor on its own thread.
     std::atomic<int64_t> publishedRenderPosition { 0 };
+    std::atomic<double> publishedSampleRate { performance.sampleRate };
 
     void publishRenderPosition() noexcept { publishedRenderPosition.store (performance.renderPosition, std::memory_order_relaxed); }
+    void storeSampleRate (double newSampleRate) noexcept
+    {
+        performance.sampleRate = newSampleRate;
+        publishedSampleRate.store (newSampleRate, std::memory_order_relaxed);
+    }
 
     static bool flagIn (const std::atomic<bool>* flags, int i) noexcept { return i >= 0 && i < numFlags && flags[i].load(); }
     static void setFlagIn (std::atomic<bool>* flags, int i, bool on) noexcept { if (i >= 0 && i < numFlags) flags[i].store (on); }

@@ -103,6 +103,7 @@ public:
 
     /** Records the mix before the master chain (true) or after it (false) from the next block. */
     void setRecordDry (bool dry) noexcept                 { recordDry.store (dry); }
+    bool isRecordingDry() const noexcept                  { return recordDry.load(); }
 
     /** Expires when the processor starts to go: jobs that call back later check it first. */
     std::weak_ptr<bool> getLifetimeToken() const noexcept { return lifetimeToken; }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
+#include <utility>
 
 namespace
 {
@@ -15,6 +17,14 @@ bool renameOver (const juce::File& source, const juce::File& target)
 {
     // rename(2) replaces the target in one step, so no moment exists without a whole file.
     return std::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+}
+
+// Six significant digits, as a stream prints a double: whole rates show no decimal point.
+juce::String rateText (double sampleRate)
+{
+    std::ostringstream text;
+    text << sampleRate;
+    return text.str();
 }
 } // namespace
 
@@ -101,7 +111,7 @@ juce::String PerformanceRecorder::start (const juce::File& file, Format format, 
     {
         stream.reset();
         partial.deleteFile();
-        return "This format couldn't write " + juce::String (numChannels) + " channels at " + juce::String (sampleRate) + "Hz.";
+        return "This format couldn't write " + juce::String (numChannels) + " channels at " + rateText (sampleRate) + "Hz.";
     }
 
     stream.release();
@@ -180,14 +190,26 @@ juce::String PerformanceRecorder::stop()
     if (fadeProblem.isNotEmpty())
         problems.add (fadeProblem.replace (partialFile.getFullPathName(), currentFile.getFullPathName()));
 
-    if (! renameOver (partialFile, currentFile))
+    if (renameOver (partialFile, currentFile))
+    {
+        finishedFile = currentFile;
+    }
+    else
+    {
+        finishedFile = partialFile;
         problems.add ("Couldn't move the recording to " + currentFile.getFullPathName() + "; it was kept as "
                       + partialFile.getFullPathName() + ".");
+    }
 
     for (const auto& problem : problems)
         OrvoLog::write (problem);
 
     return problems.joinIntoString (" ");
+}
+
+juce::File PerformanceRecorder::takeFinishedRecording()
+{
+    return std::exchange (finishedFile, juce::File());
 }
 
 bool PerformanceRecorder::readsBackWhole (const juce::File& file, juce::int64 expectedLength, int expectedChannels)

@@ -20,6 +20,10 @@
     faded copy reads back whole) and then renamed to the chosen file, so a full disk or a failed
     rewrite never costs the recording itself.
 
+    A finished recording stays the recorder's until someone takes it (takeFinishedRecording): the
+    recorder lives as long as the processor, so the file survives the editor that started it, and an
+    editor opened later can still stop the recording and save it.
+
     The processor owns exactly one recorder and the thread it writes with; the editor's record button
     starts and stops it on the message thread.
 */
@@ -53,8 +57,7 @@ public:
 
     /** Starts recording into file after stopping any running recording. Returns an empty text on
         success, else one sentence naming what went wrong; a failed start leaves the recorder idle and
-        the file untouched. What stopping the earlier recording had to report goes to the system log.
-        Set recordPreFx before calling it. */
+        the file untouched. What stopping the earlier recording had to report goes to the system log. */
     juce::String start (const juce::File& file, Format format, double sampleRate, int numChannels);
 
     /** Ends the running recording, if any: writes out what is queued, fades both ends and puts the
@@ -62,6 +65,15 @@ public:
         disk thread could not take in time or a fade or move that failed (the recording is then
         kept unfaded, or where it was written). */
     juce::String stop();
+
+    /** The file of the last recording that stop finished, handed over once: the recorder forgets it,
+        and the taker saves or deletes it. Empty when no finished recording is waiting. A recording
+        finished while an earlier one was still waiting replaces it here; the earlier file stays
+        on disk. Message thread. */
+    juce::File takeFinishedRecording();
+
+    /** The format of the running recording, or of the last one started. */
+    Format getRecordingFormat() const noexcept { return currentFormat; }
 
     /** True between a successful start and the next stop. */
     bool isRecording() const noexcept { return recording.load(); }
@@ -84,9 +96,6 @@ public:
     /** Blocks dropped so far in the running or last recording because the FIFO was full. */
     int getDroppedBlockCount() const noexcept { return droppedBlocks.load(); }
 
-    /** When set, the processor feeds the dry sum of the parts instead of the final mix. */
-    std::atomic<bool> recordPreFx { false };
-
 private:
     static juce::File hiddenSibling (const juce::File& file, const juce::String& purpose);
     bool readsBackWhole (const juce::File& file, juce::int64 expectedLength, int expectedChannels);
@@ -101,7 +110,7 @@ private:
     std::atomic<bool> recording { false };
     std::atomic<int> droppedBlocks { 0 };
 
-    juce::File currentFile, partialFile;
+    juce::File currentFile, partialFile, finishedFile;
     Format currentFormat = WAV;
     double currentSampleRate = 44100.0;
     int currentChannels = 2;

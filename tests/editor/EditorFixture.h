@@ -42,6 +42,22 @@ struct EditorAccess
     static void chooseSetting (Editor& e, int id, const juce::StringArray& skins) { e.settingsMenuChosen (id, skins); }
     static juce::Component::SafePointer<juce::DialogWindow>& importResultsWindow (Editor& e) { return e.importResultsWindow; }
     static juce::Component::SafePointer<juce::AlertWindow>& instrumentSavingOverlay (Editor& e) { return e.instrumentSavingOverlay; }
+    static RuleTablePanel& ruleTablePanel (Editor& e)               { return e.ruleTablePanel; }
+    static juce::TextButton& generativeSubTab (Editor& e, int i)    { return e.generativeSubTabs[(size_t) i]; }
+    static RecordIconButton& recordButton (Editor& e)               { return e.recordButton; }
+    static juce::ComboBox& recordFormatBox (Editor& e)              { return e.recordFormatBox; }
+    static juce::Button& preFxBox (Editor& e)                       { return e.preFxBox; }
+    static juce::File pendingRecordingFile (const Editor& e)        { return e.pendingRecordingFile; }
+    static juce::Button& playStopButton (Editor& e)                 { return e.playStopButton; }
+    static juce::Button& metronomeButton (Editor& e)                { return e.metronomeButton; }
+    static Editor::KnobControl& articulationKnob (Editor& e)        { return e.articulationKnob; }
+    static Editor::KnobControl& midiArticulationKnob (Editor& e)    { return e.midiArticulationKnob; }
+    static VelocityRangeKnob& midiVelocityRangeKnob (Editor& e)     { return e.midiVelocityRangeKnob; }
+    static juce::ComboBox& generativePauseBox (Editor& e)           { return e.generativePauseBox; }
+    static juce::ComboBox& midiPauseBox (Editor& e)                 { return e.midiPauseBox; }
+    static juce::ComboBox& drumPauseBox (Editor& e)                 { return e.drumPauseBox; }
+    static DrumPatternPanel& drumPatternPanel (Editor& e)           { return e.drumPatternPanel; }
+    static int& drumSubTab (Editor& e)                              { return e.drumSubTab; }
 };
 
 class EditorTest : public ::testing::Test

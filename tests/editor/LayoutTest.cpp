@@ -98,6 +98,7 @@ struct LayoutAccess
             { "Generative notice", &e.generativeNoticeLabel, { 865, 519, 360, 179 } },
             { "MIDI notice", &e.midiNoticeLabel, { 865, 519, 360, 179 } },
             { "Drum notice", &e.drumNoticeLabel, { 865, 519, 360, 179 } },
+            { "drum pattern panel", &e.drumPatternPanel, { 865, 496, 360, 202 } },
             // Generative Performance (the Drums Mix page shows the same knobs).
             { "Rest %", &e.restKnob.slider, { 874, 523, 102, 70 } },
             { "Articulation", &e.articulationKnob.slider, { 994, 523, 102, 70 } },

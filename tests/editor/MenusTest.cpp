@@ -74,6 +74,7 @@ protected:
     ~MenusTest() override
     {
         storeLibrarySetting ("orvoLibraryRoot", {});
+        editor.reset();
         storeLibrarySetting ("selectedSkin", {});
         storeLibrarySetting ("showControlHelp", {});
     }
@@ -273,7 +274,7 @@ TEST_F (MenusTest, WithoutALibraryTheSkinMenuHoldsOnlyTheBuiltInLook)
     EXPECT_EQ (reveals, 0);
 }
 
-TEST_F (MenusTest, SkinsAreListedNaturallyAndTheOneInUseTicked)
+TEST_F (MenusTest, SkinsAreListedNaturallyAndChosenByTheirItem)
 {
     const auto root = library.getChildFile ("ORVO Library");
     useLibrary (root);
@@ -283,30 +284,54 @@ TEST_F (MenusTest, SkinsAreListedNaturallyAndTheOneInUseTicked)
     skins.getChildFile ("No Manifest").createDirectory();
     skins.getChildFile ("Manifest Folder").getChildFile ("skin.json").createDirectory();
     writeText (skins.getChildFile ("loose.json"), "{}");
+    editor->showWarning = [] (const juce::String& title, const juce::String& message) { ADD_FAILURE() << title << ": " << message; };
 
-    const struct { const char* selected; std::vector<int> ticked; } cases[] {
-        { "", { 999 } }, { "skin 3", { 1001 } }, { "Skin 3", {} }, { "Skin 10", { 1002 } },
-    };
-    for (const auto& c : cases)
+    const auto skinItems = [this]
     {
-        storeLibrarySetting ("selectedSkin", c.selected);
-        const auto items = settingsItems();
-        EXPECT_EQ (skinNames, (juce::StringArray { "Skin 2", "skin 3", "Skin 10" }));
-        std::vector<int> ticked, listed;
-        for (const auto& item : items)
+        std::vector<int> listed, ticked;
+        for (const auto& item : settingsItems())
         {
             if (item.submenu != "Skin")
                 continue;
             listed.push_back (item.id);
             if (item.ticked)
                 ticked.push_back (item.id);
+            EXPECT_TRUE (item.enabled) << item.id;
         }
-        EXPECT_EQ (listed, (std::vector<int> { 999, 1000, 1001, 1002, 5, 8 }));
-        EXPECT_EQ (itemWithId (items, 1002)->text, "Skin 10");
-        EXPECT_EQ (ticked, c.ticked) << "selected \"" << c.selected << "\"";
-        EXPECT_TRUE (itemWithId (items, 5)->enabled);
-        EXPECT_TRUE (itemWithId (items, 8)->enabled);
+        return std::pair (listed, ticked);
+    };
+
+    EXPECT_EQ (skinItems().first, (std::vector<int> { 999, 1000, 1001, 1002, 5, 8 }));
+    EXPECT_EQ (skinNames, (juce::StringArray { "Skin 2", "skin 3", "Skin 10" }));
+
+    // Each choice goes by the names listed when the menu was built; one past them does nothing.
+    const struct { int chosen; std::vector<int> ticked; } cases[] {
+        { 999, { 999 } }, { 1001, { 1001 } }, { 1002, { 1002 } }, { 1003, { 1002 } }, { 999, { 999 } },
+    };
+    for (const auto& c : cases)
+    {
+        choose (c.chosen);
+        EXPECT_EQ (skinItems().second, c.ticked) << "after choosing " << c.chosen;
     }
+}
+
+TEST_F (MenusTest, TheSkinInUseIsTickedByItsExactName)
+{
+    const auto root = library.getChildFile ("ORVO Library");
+    useLibrary (root);
+    for (auto name : { "Dark", "dark" })
+        writeText (root.getChildFile ("Skins").getChildFile (name).getChildFile ("skin.json"), "{}");
+
+    settingsItems();
+    const int index = skinNames.indexOf ("dark", false);
+    ASSERT_GE (index, 0);
+    choose (1000 + index);
+
+    juce::StringArray ticked;
+    for (const auto& item : settingsItems())
+        if (item.ticked && item.submenu == "Skin")
+            ticked.add (item.text);
+    EXPECT_EQ (ticked, juce::StringArray { "dark" });
 }
 
 TEST_F (MenusTest, OpenSkinsFolderMakesTheFolderAndShowsIt)

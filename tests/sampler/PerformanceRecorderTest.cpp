@@ -256,6 +256,7 @@ TEST_F (PerformanceRecorderTest, RefusesToStartWithASentenceAndLeavesTheFileAlon
         { missingFolder, PerformanceRecorder::WAV, recordingRate, 2, "Couldn't create " + missingFolder.getFullPathName() },
         { existing, PerformanceRecorder::WAV, recordingRate, 100, "This format couldn't write 100 channels at 48000Hz." },
         { existing, PerformanceRecorder::FLAC, recordingRate, 9, "This format couldn't write 9 channels at 48000Hz." },
+        { existing, PerformanceRecorder::WAV, 22050.125, 100, "This format couldn't write 100 channels at 22050.1Hz." },
         { existing, PerformanceRecorder::OggVorbis, recordingRate, 0, "This format couldn't write 0 channels at 48000Hz." },
         { existing, (PerformanceRecorder::Format) 4, recordingRate, 2, "This format couldn't write 2 channels at 48000Hz." },
     };
@@ -352,4 +353,41 @@ TEST_F (PerformanceRecorderTest, AFailedFadeKeepsTheFileAsItWas)
     }
 
     EXPECT_EQ (filesIn (folder.getFolder()), juce::StringArray ({ "notes.wav", "take.wav" }));
+}
+
+TEST_F (PerformanceRecorderTest, HandsTheFinishedRecordingOverOnce)
+{
+    PerformanceRecorder recorder (writerThread);
+    const auto take = folder.getChildFile ("take.wav");
+    EXPECT_EQ (recorder.takeFinishedRecording(), juce::File());
+
+    ASSERT_EQ (recorder.start (take, PerformanceRecorder::WAV, recordingRate, 2), juce::String());
+    pushSignal (recorder, 4800);
+    EXPECT_EQ (recorder.takeFinishedRecording(), juce::File());   // not finished yet
+    recorder.stop();
+    EXPECT_EQ (recorder.takeFinishedRecording(), take);
+    EXPECT_EQ (recorder.takeFinishedRecording(), juce::File());
+
+    // A refused start finishes nothing.
+    EXPECT_NE (recorder.start (folder.getChildFile ("missing/take.wav"), PerformanceRecorder::WAV, recordingRate, 2), juce::String());
+    recorder.stop();
+    EXPECT_EQ (recorder.takeFinishedRecording(), juce::File());
+
+    // A recording that could not be put in place is handed over where it was written.
+    const auto blocked = folder.getChildFile ("blocked.wav");
+    blocked.createDirectory();
+    ASSERT_EQ (recorder.start (blocked, PerformanceRecorder::WAV, recordingRate, 2), juce::String());
+    pushSignal (recorder, 4800);
+    EXPECT_NE (recorder.stop(), juce::String());
+
+    const auto kept = recorder.takeFinishedRecording();
+    EXPECT_NE (kept, blocked);
+    EXPECT_EQ (kept.getParentDirectory(), folder.getFolder());
+
+    // Its name no longer tells the format; its content still does.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (kept.createInputStream()));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 4800);
 }

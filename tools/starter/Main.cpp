@@ -3,7 +3,8 @@
 //
 //   orvo_starter_synth instruments <resources folder>   the starter instruments and MIDI themes
 //   orvo_starter_synth images <resources folder>        the mark and the wordmark
-//   orvo_starter_synth all <resources folder>           both
+//   orvo_starter_synth skins <resources folder>         the starter skins
+//   orvo_starter_synth all <resources folder>           all three
 #include "StarterContent.h"
 
 #include <juce_events/juce_events.h>
@@ -14,9 +15,9 @@ int main (int argc, char** argv)
 {
     const juce::String command = argc > 1 ? argv[1] : "";
 
-    if (argc != 3 || ! (command == "instruments" || command == "images" || command == "all"))
+    if (argc != 3 || ! (command == "instruments" || command == "images" || command == "skins" || command == "all"))
     {
-        std::fprintf (stderr, "Usage: orvo_starter_synth instruments|images|all <resources folder>\n");
+        std::fprintf (stderr, "Usage: orvo_starter_synth instruments|images|skins|all <resources folder>\n");
         return 2;
     }
 
@@ -24,9 +25,11 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     juce::String error;
 
-    const bool ok = (command == "images"
-                         || (StarterContent::writeInstruments (resources, error) && StarterContent::writeThemes (resources, error)))
-                 && (command == "instruments" || StarterContent::drawImages (resources, error));
+    const auto wants = [&command] (const char* step) { return command == step || command == "all"; };
+    const bool ok = (! wants ("instruments")
+                     || (StarterContent::writeInstruments (resources, error) && StarterContent::writeThemes (resources, error)))
+                 && (! wants ("images") || StarterContent::drawImages (resources, error))
+                 && (! wants ("skins") || StarterContent::drawSkins (resources, error));
 
     if (! ok)
     {

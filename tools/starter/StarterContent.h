@@ -5,8 +5,8 @@
 /**
     The starter content that the build makes instead of keeping it in the repository: the
     synthesised starter instruments, written as instrument containers into the resources'
-    "StarterContent/Instruments" and "StarterContent/Extra Instruments", and the MIDI theme that a
-    starter template replays.
+    "StarterContent/Instruments" and "StarterContent/Extra Instruments", the MIDI theme that a
+    starter template replays, and the starter skins in "StarterContent/Skins".
 
     Every run writes the same bytes, so a rebuild never changes what the library receives.
 */
@@ -21,4 +21,8 @@ bool writeThemes (const juce::File& resources, juce::String& error);
 
 /** Draws the mark and the wordmark as PNG files into the resources folder. */
 bool drawImages (const juce::File& resources, juce::String& error);
+
+/** Draws the starter skins, each a folder of pictures with its skin.json, into
+    resources/StarterContent/Skins. */
+bool drawSkins (const juce::File& resources, juce::String& error);
 } // namespace StarterContent

@@ -1,0 +1,157 @@
+#include "editor/OrvoSamplerAudioProcessorEditor.h"
+
+#include "base/AtomicFile.h"
+#include "base/OrvoLibrary.h"
+
+#include <cstdio>
+#include <utility>
+
+// Recording to a file from the header's record button. The processor's recorder writes the
+// recording into the temporary folder; when it stops, the editor takes the finished file from the
+// recorder and a Save dialog chooses where it goes.
+
+namespace
+{
+struct RecordFormatInfo
+{
+    PerformanceRecorder::Format format;
+    const char* extension;
+};
+
+/** The recorder's format and the file extension of an index of the format box (0 "WAV" to
+    3 "OGG"); an index outside the box, as from a box with nothing selected, is clamped. */
+RecordFormatInfo recordFormatInfoFor (int index)
+{
+    const auto format = (PerformanceRecorder::Format) juce::jlimit (0, PerformanceRecorder::numFormats - 1, index);
+    return { format, PerformanceRecorder::formatExtensions[format] };
+}
+
+/** Puts the recording in the target's place, replacing a file there only whole: on the same file
+    system rename(2) swaps it in one step; across file systems the copy goes to a sibling of the
+    target first and is renamed over it once complete. A failure leaves the target as it was. */
+bool moveRecordingOver (const juce::File& recording, const juce::File& target)
+{
+    if (std::rename (recording.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        return true;
+
+    if (! copyFileAtomically (recording, target))
+        return false;
+
+    recording.deleteFile();
+    return true;
+}
+} // namespace
+
+void OrvoSamplerAudioProcessorEditor::recordButtonClicked()
+{
+    if (audioProcessor.recorder.isRecording())
+        stopRecording();
+    else
+        startRecording();
+}
+
+void OrvoSamplerAudioProcessorEditor::refreshRecordControls()
+{
+    const auto& recorder = audioProcessor.recorder;
+    const bool recording = recorder.isRecording();
+
+    recordButton.setToggleState (recording, juce::dontSendNotification);
+    recordFormatBox.setEnabled (! recording);
+    preFxBox.setEnabled (! recording);
+
+    // An editor opened while a recording runs shows what that recording was started with, and the
+    // Save dialog proposes its format's extension.
+    if (recording)
+    {
+        recordFormatBox.setSelectedId ((int) recorder.getRecordingFormat() + 1, juce::dontSendNotification);
+        preFxBox.setToggleState (audioProcessor.isRecordingDry(), juce::dontSendNotification);
+    }
+}
+
+void OrvoSamplerAudioProcessorEditor::startRecording()
+{
+    const auto info = recordFormatInfoFor (recordFormatBox.getSelectedId() - 1);
+    pendingRecordingFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getChildFile ("ORVO Recording " + juce::Uuid().toString() + "." + info.extension);
+
+    audioProcessor.setRecordDry (preFxBox.getToggleState());
+    const auto problem = audioProcessor.recorder.start (pendingRecordingFile, info.format, audioProcessor.getSampleRate(),
+                                                        audioProcessor.getTotalNumOutputChannels());
+    if (problem.isNotEmpty())
+        warn ("Couldn't start recording", problem);
+
+    refreshRecordControls();
+}
+
+void OrvoSamplerAudioProcessorEditor::stopRecording()
+{
+    auto& recorder = audioProcessor.recorder;
+    const juce::String extension = recordFormatInfoFor ((int) recorder.getRecordingFormat()).extension;
+
+    // The recorder writes out the queue, fades both ends and logs what went wrong on the way; the
+    // file it hands over is the recording this click stopped, whichever editor started it.
+    const auto problems = recorder.stop();
+    pendingRecordingFile = recorder.takeFinishedRecording();
+    refreshRecordControls();
+
+    if (! pendingRecordingFile.existsAsFile())
+    {
+        pendingRecordingFile = juce::File();
+        warn ("Couldn't save recording", problems.isNotEmpty() ? problems : juce::String ("The recording couldn't be finished."));
+        return;
+    }
+
+    auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    if (OrvoLibrary::isConfigured())
+        if (const auto recordings = OrvoLibrary::getRootFolder().getChildFile ("Recordings"); recordings.createDirectory().wasOk())
+            folder = recordings;
+
+    const auto proposed = folder.getChildFile ("ORVO Recording " + juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H-%M-%S")
+                                               + "." + extension);
+
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    auto chosen = [safeThis] (const juce::File& target)
+    {
+        if (safeThis != nullptr)
+            safeThis->saveRecordingTo (target);
+    };
+
+    if (chooseRecordingTarget != nullptr)
+    {
+        chooseRecordingTarget (proposed, std::move (chosen));
+        return;
+    }
+
+    recordingChooser = std::make_unique<juce::FileChooser> ("Save recording as...", proposed, "*." + extension);
+    recordingChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                       | juce::FileBrowserComponent::warnAboutOverwriting,
+                                   [chosen] (const juce::FileChooser& chooser) { chosen (chooser.getResult()); });
+}
+
+void OrvoSamplerAudioProcessorEditor::saveRecordingTo (const juce::File& target)
+{
+    const auto recording = std::exchange (pendingRecordingFile, juce::File());
+
+    if (target == juce::File())
+    {
+        recording.deleteFile();
+        return;
+    }
+
+    // Checked before the target is touched: the user's file there stays unless a whole recording
+    // can take its place.
+    if (! recording.existsAsFile())
+    {
+        warn ("Couldn't save recording", "The recording " + recording.getFullPathName() + " no longer exists, so "
+                                             + target.getFullPathName() + " was left as it was.");
+        return;
+    }
+
+    if (! moveRecordingOver (recording, target))
+    {
+        pendingRecordingFile = recording;
+        warn ("Couldn't save recording", "Couldn't move the recording to " + target.getFullPathName()
+                                             + " - it's still available at " + recording.getFullPathName());
+    }
+}

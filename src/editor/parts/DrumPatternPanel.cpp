@@ -1,0 +1,520 @@
+// The drum pattern panel's controls, its lane edits and what it reads of the part: names, hit
+// testing, tooltips and the polling timer. The painting and the mouse handling of the grid live
+// in DrumPatternPainting.cpp and DrumGridEditing.cpp.
+#include "editor/parts/DrumPatternPanel.h"
+
+#include "model/ModelNames.h"
+#include "processor/OrvoSamplerAudioProcessor.h"
+#include "sampler/SamplerSound.h"
+#include "ui/OrvoLookAndFeel.h"
+
+#include <cmath>
+
+namespace
+{
+/** The four step settings of a drum part as the controls show them. */
+struct DrumStepSettings
+{
+    int steps = 16;
+    int resolution = GenerativePart::Drum1_16;
+    float swing = 0.0f;
+    int swingUnit = 1;
+};
+
+/** Writes step settings into a part between two audio blocks, clamped to their ranges; nothing
+    when the part is gone. The undo and redo of "Drum Settings" use it too, so they hold only the
+    processor and the index, never the panel. */
+void writeDrumStepSettings (OrvoSamplerAudioProcessor& processor, int partIndex, DrumStepSettings settings)
+{
+    processor.liveTemplate.editLiveTemplate ([partIndex, settings] (GenerativeTemplate& t)
+    {
+        if (partIndex < 0 || partIndex >= (int) t.parts.size())
+            return;
+
+        auto& part = t.parts[(size_t) partIndex];
+        part.drumSteps = juce::jlimit (1, DrumLane::numSteps, settings.steps);
+        part.drumResolution = juce::jlimit (0, numDrumResolutions - 1, settings.resolution);
+        part.drumSwing = juce::jlimit (0.0f, 1.0f, settings.swing);
+        part.drumSwingUnit = settings.swingUnit;
+    });
+}
+
+/** The General MIDI percussion names of keys 35 to 84. */
+constexpr const char* generalMidiDrumNames[] {
+    "Kick 2", "Kick", "Side Stick", "Snare", "Clap", "Snare 2", "Low Tom", "Closed Hat", "Low Tom 2", "Pedal Hat",
+    "Mid Tom", "Open Hat", "Mid Tom 2", "Hi Tom", "Crash", "Hi Tom 2", "Ride", "China", "Ride Bell", "Tambourine",
+    "Splash", "Cowbell", "Crash 2", "Vibraslap", "Ride 2", "Bongo Hi", "Bongo Lo", "Conga Mute", "Conga Open", "Conga Lo",
+    "Timbale Hi", "Timbale Lo", "Agogo Hi", "Agogo Lo", "Cabasa", "Maracas", "Whistle", "Whistle Long", "Guiro", "Guiro Long",
+    "Claves", "Wood Block", "Wood Block 2", "Cuica", "Cuica Open", "Triangle", "Triangle Open", "Shaker", "Jingle Bell", "Bell Tree",
+};
+constexpr int firstGeneralMidiDrumKey = 35;
+
+/** The relative luminance of a colour, its sRGB channels linearised. */
+double relativeLuminance (juce::Colour colour)
+{
+    const auto linear = [] (juce::uint8 channel)
+    {
+        const double c = channel / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow ((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear (colour.getRed()) + 0.7152 * linear (colour.getGreen()) + 0.0722 * linear (colour.getBlue());
+}
+} // namespace
+
+//==============================================================================
+DrumPatternPanel::DrumPatternPanel (OrvoSamplerAudioProcessor& p)
+    : processor (p)
+{
+    const auto setUpBar = [this] (juce::Slider& slider, double minimum, double maximum, double value, const char* suffix, const char* tip)
+    {
+        slider.setSliderStyle (juce::Slider::LinearBar);
+        slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 80, 22);
+        slider.setRange (minimum, maximum, 1.0);
+        slider.setValue (value, juce::dontSendNotification);
+        slider.setTextValueSuffix (suffix);
+        slider.setTooltip (tip);
+        // Scrolling over the panel moves the lanes; it must never change a setting on the way.
+        slider.setScrollWheelEnabled (false);
+        addAndMakeVisible (slider);
+    };
+    setUpBar (stepsSlider, 1.0, 32.0, 16.0, " steps", "Steps: how long the pattern is before it loops, from 1 to 32.");
+    setUpBar (swingSlider, 0.0, 100.0, 0.0, "% swing", "Swing: pushes every second step later for a shuffled feel. 0 is straight.");
+
+    for (int i = 0; i < numDrumResolutions; ++i)
+        resolutionBox.addItem (drumResolutionNames[i], i + 1);
+    resolutionBox.setSelectedId (GenerativePart::Drum1_16 + 1, juce::dontSendNotification);
+    resolutionBox.setTooltip ("Step size: how long each step is. 1/16 is the usual sixteenth-note grid.");
+    addAndMakeVisible (resolutionBox);
+
+    swingUnitBox.addItem ("16ths", 1);
+    swingUnitBox.addItem ("8ths", 2);
+    swingUnitBox.setSelectedId (1, juce::dontSendNotification);
+    swingUnitBox.setTooltip ("Which notes swing. 16ths: every second step, the off 16th notes on a 1/16 grid. 8ths: every "
+                             "second pair of steps, the off-beat eighth notes - use this when the pattern is straight eighths "
+                             "(hits on the even steps).");
+    addAndMakeVisible (swingUnitBox);
+
+    pageButton.setTooltip ("Show steps 1-16 or 17-32 (only when the pattern is longer than 16 steps).");
+    addChildComponent (pageButton);
+    addButton.setTooltip ("Add a drum to the pattern.");
+    addAndMakeVisible (addButton);
+
+    // Callbacks last, so that setting the controls up writes nothing into a part.
+    stepsSlider.onValueChange = [this] { applySettings(); };
+    stepsSlider.onDragStart = [this] { processor.undoHistory.beginNamedGesture ("Drum Steps"); };
+    stepsSlider.onDragEnd = [this] { processor.undoHistory.endNamedGesture(); };
+    resolutionBox.onChange = [this] { applySettings(); };
+    swingSlider.onValueChange = [this] { applySettings(); };
+    swingSlider.onDragStart = [this] { processor.undoHistory.beginNamedGesture ("Swing"); };
+    swingSlider.onDragEnd = [this] { processor.undoHistory.endNamedGesture(); };
+    swingUnitBox.onChange = [this] { applySettings(); };
+    pageButton.onClick = [this]
+    {
+        page = 1 - page;
+        pageButton.setButtonText (page == 1 ? "17-32" : "1-16");
+        repaint();
+    };
+    addButton.onClick = [this] { showDrumChooser (-1, addButton.getScreenBounds()); };
+
+    setAccentColour (accent);
+    startTimer (33);
+}
+
+DrumPatternPanel::~DrumPatternPanel()
+{
+    stopTimer();
+}
+
+//==============================================================================
+int DrumPatternPanel::selectedPartIndex() const
+{
+    return processor.parameterMirror.getSelectedPartIndex();
+}
+
+const GenerativePart* DrumPatternPanel::selectedDrumPart() const
+{
+    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
+    const int index = selectedPartIndex();
+
+    if (index < 0 || index >= (int) parts.size())
+        return nullptr;
+
+    const auto& part = parts[(size_t) index];
+    return part.kind == GenerativePart::Drum ? &part : nullptr;
+}
+
+int DrumPatternPanel::getVisibleRows() const noexcept
+{
+    return juce::jmax (1, juce::jmax (getHeight() - controlRowHeight, 0) / rowPitch);
+}
+
+float DrumPatternPanel::cellWidth() const noexcept
+{
+    return (float) (getWidth() - cellsX) / (float) stepsPerPage;
+}
+
+int DrumPatternPanel::cellX (int step) const noexcept
+{
+    return juce::roundToInt ((float) (step - stepsPerPage * page) * cellWidth() + (float) cellsX);
+}
+
+//==============================================================================
+void DrumPatternPanel::resized()
+{
+    auto row = juce::Rectangle<int> (0, 2, getWidth(), juce::jmax (juce::jmin (getHeight(), controlRowHeight) - 4, 0));
+
+    addButton.setBounds (row.removeFromRight (24));
+    row.removeFromRight (3);
+
+    if (pageButton.isVisible())
+    {
+        pageButton.setBounds (row.removeFromRight (44));
+        row.removeFromRight (3);
+    }
+
+    stepsSlider.setBounds (row.removeFromLeft (80));
+    row.removeFromLeft (3);
+    resolutionBox.setBounds (row.removeFromLeft (70));
+    row.removeFromLeft (3);
+    swingUnitBox.setBounds (row.removeFromRight (62));
+    row.removeFromRight (3);
+    swingSlider.setBounds (row);
+}
+
+void DrumPatternPanel::setAccentColour (juce::Colour colour)
+{
+    accent = colour;
+    accentIsLight = relativeLuminance (colour) > 0.3;
+
+    for (auto* slider : { &stepsSlider, &swingSlider })
+    {
+        slider->setColour (juce::Slider::trackColourId, colour);
+        slider->setColour (juce::Slider::textBoxTextColourId, accentIsLight ? juce::Colours::black : OrvoLookAndFeel::textLight);
+    }
+
+    repaint();
+}
+
+void DrumPatternPanel::refresh()
+{
+    const auto* part = selectedDrumPart();
+
+    if (part == nullptr)
+    {
+        repaint();
+        return;
+    }
+
+    {
+        const juce::ScopedValueSetter<bool> filling (updating, true);
+        stepsSlider.setValue (part->drumSteps, juce::dontSendNotification);
+        resolutionBox.setSelectedId (part->drumResolution + 1, juce::dontSendNotification);
+        swingSlider.setValue (part->drumSwing * 100.0, juce::dontSendNotification);
+        swingUnitBox.setSelectedId (part->drumSwingUnit == 2 ? 2 : 1, juce::dontSendNotification);
+    }
+
+    pageButton.setVisible (part->drumSteps > stepsPerPage);
+    resized();
+
+    if (part->drumSteps <= stepsPerPage)
+    {
+        page = 0;
+        pageButton.setButtonText ("1-16");
+    }
+
+    const int laneCount = (int) part->drumLanes.size();
+    firstVisibleLane = juce::jlimit (0, juce::jmax (0, laneCount - getVisibleRows()), firstVisibleLane);
+
+    if (const int index = selectedPartIndex(); index != lastPartIndex)
+    {
+        lastPartIndex = index;
+        page = 0;
+        pageButton.setButtonText ("1-16");
+        firstVisibleLane = 0;
+    }
+
+    repaint();
+}
+
+void DrumPatternPanel::applySettings()
+{
+    const auto* part = selectedDrumPart();
+
+    if (updating || part == nullptr)
+        return;
+
+    const int index = selectedPartIndex();
+    const int unitId = swingUnitBox.getSelectedId();
+    const int resolutionId = resolutionBox.getSelectedId();
+    const DrumStepSettings next { juce::roundToInt (stepsSlider.getValue()), resolutionId < 2 ? 0 : resolutionId - 1,
+                                  (float) (swingSlider.getValue() / 100.0), unitId == 2 ? 2 : 1 };
+    const DrumStepSettings old { part->drumSteps, part->drumResolution, part->drumSwing, part->drumSwingUnit };
+
+    if (next.steps == old.steps && next.resolution == old.resolution && next.swingUnit == old.swingUnit
+        && std::abs (next.swing - old.swing) < 1.0e-6f)
+        return;
+
+    writeDrumStepSettings (processor, index, next);
+
+    auto& owner = processor;
+    processor.undoHistory.pushCustomAction ("Drum Settings",
+                                            [&owner, index, old] { writeDrumStepSettings (owner, index, old); },
+                                            [&owner, index, next] { writeDrumStepSettings (owner, index, next); });
+
+    pageButton.setVisible (stepsSlider.getValue() > stepsPerPage);
+    resized();
+    repaint();
+}
+
+void DrumPatternPanel::editLanes (const std::function<void (std::vector<DrumLane>&)>& edit)
+{
+    const auto* part = selectedDrumPart();
+
+    if (part == nullptr || edit == nullptr)
+        return;
+
+    const int index = selectedPartIndex();
+    const auto before = part->drumLanes;
+    auto edited = before;
+    edit (edited);
+
+    // A stroke passing over cells already in its state, or a drag that lands on the same level,
+    // must cost neither a swap of the lanes nor an undo step.
+    if (edited == before)
+        return;
+
+    auto& live = processor.liveTemplate;
+    live.setDrumLanes (index, edited);
+    repaint();
+    processor.undoHistory.pushCustomAction ("Drum Pattern",
+                                            [&live, index, before] { live.setDrumLanes (index, before); },
+                                            [&live, index, edited] { live.setDrumLanes (index, edited); });
+}
+
+//==============================================================================
+juce::String DrumPatternPanel::nameForKey (int key) const
+{
+    if (const auto* part = selectedDrumPart())
+    {
+        const auto& synth = processor.samplerEngine.synth;
+
+        for (int i = 0; i < synth.getNumSounds(); ++i)
+        {
+            const auto sound = synth.getSound (i);
+            const auto* samplerSound = dynamic_cast<const SamplerSound*> (sound.get());
+
+            if (samplerSound != nullptr && samplerSound->midiChannel == part->midiChannel
+                && samplerSound->zone.loNote <= key && key <= samplerSound->zone.hiNote && samplerSound->zone.name.isNotEmpty())
+                return samplerSound->zone.name;
+        }
+    }
+
+    const int gm = key - firstGeneralMidiDrumKey;
+
+    if (gm >= 0 && gm < (int) std::size (generalMidiDrumNames))
+        return generalMidiDrumNames[gm];
+
+    return "Drum " + juce::String (key);
+}
+
+bool DrumPatternPanel::laneShowsVelocity (int lane) const
+{
+    const auto* part = selectedDrumPart();
+
+    if (part == nullptr || lane < 0 || lane >= (int) part->drumLanes.size())
+        return false;
+
+    return levelModeLanes.count ({ selectedPartIndex(), part->drumLanes[(size_t) lane].key }) > 0;
+}
+
+void DrumPatternPanel::toggleLaneLevelMode (int lane)
+{
+    const auto* part = selectedDrumPart();
+
+    if (part == nullptr || lane < 0 || lane >= (int) part->drumLanes.size())
+        return;
+
+    const std::pair<int, int> entry { selectedPartIndex(), part->drumLanes[(size_t) lane].key };
+
+    if (levelModeLanes.erase (entry) == 0)
+        levelModeLanes.insert (entry);
+
+    repaint();
+}
+
+void DrumPatternPanel::setLaneBarFromX (int lane, float x)
+{
+    const float m = juce::jlimit (0.0f, 1.0f, x / (float) nameAreaWidth);
+    const bool velocity = laneShowsVelocity (lane);
+
+    editLanes ([lane, m, velocity] (std::vector<DrumLane>& lanes)
+    {
+        if (lane < 0 || lane >= (int) lanes.size())
+            return;
+
+        auto& edited = lanes[(size_t) lane];
+
+        if (velocity)
+        {
+            edited.velocityLevel = juce::jlimit (1, 127, juce::roundToInt (m * 127.0f));
+        }
+        else
+        {
+            // The bar spans silence at its left edge, then -12 dB to +6 dB.
+            const float dB = 18.0f * m - 12.0f;
+            edited.volume = dB > -12.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f;
+        }
+    });
+}
+
+//==============================================================================
+DrumPatternPanel::Hit DrumPatternPanel::hitTest (juce::Point<int> position) const
+{
+    const auto* part = selectedDrumPart();
+
+    if (part == nullptr || position.y < controlRowHeight)
+        return {};
+
+    const int row = (position.y - controlRowHeight) / rowPitch;
+    const int lane = firstVisibleLane + row;
+
+    if (row >= getVisibleRows() || lane >= (int) part->drumLanes.size())
+        return {};
+
+    const int top = controlRowHeight + rowPitch * row;
+
+    if (position.y >= top + rowHeight)
+        return { Area::none, lane, -1 };
+
+    if (position.x >= 0 && position.x < nameAreaWidth)
+        return { Area::laneName, lane, -1 };
+
+    if (position.x >= euclideanButtonX && position.x < euclideanButtonX + euclideanButtonWidth)
+        return { Area::euclideanButton, lane, -1 };
+
+    const int width = juce::roundToInt (cellWidth());
+    const int firstStep = stepsPerPage * page;
+
+    for (int step = firstStep; step < firstStep + stepsPerPage && step < part->drumSteps; ++step)
+        if (const int left = cellX (step); position.x >= left && position.x < left + width)
+            return { Area::stepCell, lane, step };
+
+    return { Area::none, lane, -1 };
+}
+
+juce::String DrumPatternPanel::getTooltip()
+{
+    if (selectedDrumPart() == nullptr)
+        return {};
+
+    return tooltipAt (getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()).roundToInt());
+}
+
+juce::String DrumPatternPanel::tooltipAt (juce::Point<int> position) const
+{
+    const auto* part = selectedDrumPart();
+    const auto hit = hitTest (position);
+
+    if (part == nullptr || hit.area != Area::laneName)
+        return {};
+
+    const auto& lane = part->drumLanes[(size_t) hit.lane];
+
+    if (laneShowsVelocity (hit.lane))
+        return "Velocity " + juce::String (lane.velocityLevel);
+
+    const double dB = lane.volume > 0.0f ? 20.0 * std::log10 ((double) lane.volume) : -100.0;
+
+    if (dB > -12.0)
+    {
+        // Rounded first, so that a level a hair below 0 dB reads 0.0 rather than -0.0.
+        auto shown = std::round (dB * 10.0) / 10.0;
+        if (shown == 0.0)
+            shown = 0.0;
+        return (dB > 0.0 ? "+" : "") + juce::String (shown, 1) + " dB";
+    }
+
+    return juce::String (juce::CharPointer_UTF8 ("-\xe2\x88\x9e dB"));
+}
+
+//==============================================================================
+void DrumPatternPanel::timerCallback()
+{
+    const auto* part = selectedDrumPart();
+    const int index = selectedPartIndex();
+
+    if (part != nullptr && isVisible())
+    {
+        // A checksum of what the controls and rows are built from: a change made elsewhere (an
+        // undo, a kit load, remote control) reaches them within a tick. Swing is left out.
+        auto sum = (juce::uint32) (part->drumSteps * 10 + part->drumResolution + (int) part->drumLanes.size() * 1000 + index * 100000);
+
+        for (const auto& lane : part->drumLanes)
+            sum = sum * 31u + (juce::uint32) lane.key;
+
+        if ((int) sum != signature)
+        {
+            signature = (int) sum;
+            refresh();
+        }
+    }
+
+    int step = -1;
+    const double sampleRate = processor.generativeEngine.getPublishedSampleRate();
+
+    if (part != nullptr && processor.transport.isPlaying() && sampleRate > 0.0)
+    {
+        // Tempo and the part's multiplier are written by every audio block: read between two.
+        double tempo = 120.0;
+        double multiplier = 1.0;
+        processor.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
+        {
+            tempo = t.tempoBpm;
+            if (index >= 0 && index < (int) t.parts.size())
+                multiplier = t.parts[(size_t) index].tempoMultiplier;
+        });
+
+        const double beats = drumResolutionBeats[juce::jlimit (0, numDrumResolutions - 1, part->drumResolution)];
+        const double samplesPerStep = sampleRate * beats * 60.0 / juce::jmax (tempo * multiplier, 0.01);
+
+        if (samplesPerStep >= 1.0)
+        {
+            const auto stepsPlayed = (int64_t) std::floor ((double) processor.generativeEngine.getPublishedRenderPosition() / samplesPerStep);
+            const int length = juce::jlimit (1, DrumLane::numSteps, part->drumSteps);
+            step = (int) (((stepsPlayed % length) + length) % length);
+        }
+    }
+
+    if (step != playheadStep)
+    {
+        playheadStep = step;
+
+        if (getWidth() > 0 && getHeight() > controlRowHeight)
+            repaint (0, controlRowHeight, getWidth(), getHeight() - controlRowHeight);
+    }
+}
+
+//==============================================================================
+void DrumPatternPanel::showEuclideanEditor (int lane)
+{
+    if (openEuclideanEditor != nullptr)
+        openEuclideanEditor (lane);
+}
+
+void DrumPatternPanel::showDrumChooser (int lane, juce::Rectangle<int> screenArea)
+{
+    if (openDrumChooser != nullptr)
+        openDrumChooser (lane, screenArea);
+}
+
+void DrumPatternPanel::showCellMenu (int lane, int step)
+{
+    if (openCellMenu != nullptr)
+        openCellMenu (lane, step);
+}
+
+void DrumPatternPanel::showLaneMenu (int lane)
+{
+    if (openLaneMenu != nullptr)
+        openLaneMenu (lane);
+}

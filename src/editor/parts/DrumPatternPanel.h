@@ -1,0 +1,192 @@
+#pragma once
+
+#include "model/DrumLane.h"
+#include "model/GenerativePart.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <set>
+#include <utility>
+#include <vector>
+
+class OrvoSamplerAudioProcessor;
+
+/**
+    The step-sequencer view of the selected Drum part: one row per lane with its name, level bar,
+    Euclidean switch and the 16 step cells of the shown page, above them a control row for the
+    part's pattern length, step size, swing and swing unit, and a running playhead.
+
+    The panel holds no pattern of its own. Every paint, tick and edit looks the selected part up
+    anew in the live template, so a panel never edits a part that is no longer selected; lane edits
+    of every drum editor pass through editLanes, which hands the new lane list to the processor and
+    records one "Drum Pattern" undo step whose functions know only the processor and the part's
+    index, so they stay valid after the panel is gone. The four step settings are written straight
+    into the live part between two audio blocks and recorded as "Drum Settings".
+
+    Nothing tells the panel that the pattern changed elsewhere (an undo, a kit load, remote
+    control): a 33 ms timer compares a checksum of the shown layout with the part and refreshes
+    when it moved, and places the playhead from the engine's published render position.
+
+    The Euclidean lane editor, the cell and lane menus and the drum chooser open through the
+    replaceable openers below; until an opener is installed the request does nothing.
+
+    Message thread only.
+*/
+class DrumPatternPanel : public juce::Component,
+                         public juce::TooltipClient,
+                         public juce::Timer
+{
+public:
+    /** What lies under a point of the panel. */
+    enum class Area { none = 0, laneName = 1, euclideanButton = 2, stepCell = 3 };
+
+    struct Hit
+    {
+        Area area = Area::none;
+        int lane = -1;
+        int step = -1;
+    };
+
+    explicit DrumPatternPanel (OrvoSamplerAudioProcessor& processor);
+    ~DrumPatternPanel() override;
+
+    //==============================================================================
+    // Mouse handling of the grid: painting strokes, lane mute and level, the Euclidean switch,
+    // the menus and scrolling.
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    /** The level of the lane whose name area is under the mouse; empty anywhere else. */
+    juce::String getTooltip() override;
+    /** Follows changes of the part made elsewhere and moves the playhead. */
+    void timerCallback() override;
+
+    //==============================================================================
+    /** Shows the selected drum part's step settings in the controls, keeps the scroll position
+        inside the lanes and goes back to the first page and lane when another part is selected. */
+    void refresh();
+    /** Colours the grid and the two sliders after the part being edited; text on a light colour
+        turns black. */
+    void setAccentColour (juce::Colour colour);
+    /** Writes the four step controls into the selected drum part as one undo step; nothing while
+        refresh fills the controls, or when the values equal the part's. */
+    void applySettings();
+
+    /** Lets `edit` change a copy of the selected drum part's lanes and stores the result as one
+        "Drum Pattern" undo step, joining a named gesture that is open. Without a drum part `edit`
+        is not called; an edit that changes nothing stores and records nothing. */
+    void editLanes (const std::function<void (std::vector<DrumLane>&)>& edit);
+
+    /** The name a drum key shows: the kit's own name for the key on the part's channel, else the
+        General MIDI name, else "Drum" and the number. */
+    juce::String nameForKey (int key) const;
+    /** True when the lane's level bar shows and sets its velocity level rather than its volume. */
+    bool laneShowsVelocity (int lane) const;
+    /** Switches the level bar of the lane's drum key between volume and velocity level, for this
+        part only; kept in memory, neither saved nor undoable. */
+    void toggleLaneLevelMode (int lane);
+    /** Sets the lane's volume, or its velocity level, from an x position across the name area. */
+    void setLaneBarFromX (int lane, float x);
+
+    using juce::Component::hitTest;
+    /** What lies under a point in panel coordinates. */
+    Hit hitTest (juce::Point<int> position) const;
+    /** The tooltip for a point in panel coordinates. */
+    juce::String tooltipAt (juce::Point<int> position) const;
+
+    //==============================================================================
+    // The editors the grid opens. Each opener may be replaced; none is installed yet.
+
+    /** Opens the Euclidean rhythm editor of a lane. */
+    void showEuclideanEditor (int lane);
+    /** Opens the chooser of a drum key, to replace a lane's drum or, with lane -1, to add a lane;
+        the area (screen coordinates) is where it points. */
+    void showDrumChooser (int lane, juce::Rectangle<int> screenArea);
+    /** Opens the menu of one step. */
+    void showCellMenu (int lane, int step);
+    /** Opens the menu of one lane. */
+    void showLaneMenu (int lane);
+
+    std::function<void (int lane)> openEuclideanEditor;
+    std::function<void (int lane, juce::Rectangle<int> screenArea)> openDrumChooser;
+    std::function<void (int lane, int step)> openCellMenu;
+    std::function<void (int lane)> openLaneMenu;
+
+    //==============================================================================
+    // What the grid shows.
+
+    /** 0 while steps 1-16 show, 1 for steps 17-32. */
+    int getPage() const noexcept                { return page; }
+    /** The lane in the top row. */
+    int getFirstVisibleLane() const noexcept    { return firstVisibleLane; }
+    /** How many lane rows fit under the control row; at least 1. */
+    int getVisibleRows() const noexcept;
+    /** The step drawn as playing; -1 while stopped or without a drum part. */
+    int getPlayheadStep() const noexcept        { return playheadStep; }
+    juce::Colour getAccentColour() const noexcept { return accent; }
+
+    // Grid geometry in panel coordinates.
+    static constexpr int controlRowHeight = 26;
+    static constexpr int rowPitch = 21;
+    static constexpr int rowHeight = 20;
+    static constexpr int nameAreaWidth = 66;
+    static constexpr int euclideanButtonX = 67;
+    static constexpr int euclideanButtonWidth = 16;
+    static constexpr int cellsX = 86;
+    static constexpr int stepsPerPage = 16;
+
+    /** The velocity a paint stroke gives the steps it switches on. */
+    static constexpr int paintOnVelocity = 95;
+
+private:
+    friend struct DrumPatternPanelAccess; // the panel's tests reach the controls through it
+
+    /** The selected part when it is a Drum part, else nullptr. Points into the live template; only
+        fields the message thread alone writes (kind, channel, lanes, step settings) are read
+        through it. */
+    const GenerativePart* selectedDrumPart() const;
+    int selectedPartIndex() const;
+    /** The width of a step cell, and the left edge of a step's cell on the current page. */
+    float cellWidth() const noexcept;
+    int cellX (int step) const noexcept;
+    /** Muted, or another lane of the part is soloed and this one is not. */
+    static bool isLaneSilenced (const DrumLane& lane, bool anySolo) noexcept { return lane.muted || (anySolo && ! lane.solo); }
+
+    void startPaintStroke (int lane, int step);
+    void paintCell (int lane, int step);
+    void paintLaneRow (juce::Graphics& g, const GenerativePart& part, int lane, int row, bool anySolo) const;
+
+    std::set<std::pair<int, int>> levelModeLanes; // (part index, drum key)
+    OrvoSamplerAudioProcessor& processor;
+
+    juce::Slider stepsSlider;
+    juce::ComboBox resolutionBox;
+    juce::Slider swingSlider;
+    juce::ComboBox swingUnitBox;
+    juce::TextButton pageButton { "1-16" };
+    juce::TextButton addButton { "+" };
+
+    int page = 0;
+    int firstVisibleLane = 0;
+    int playheadStep = -1;
+
+    bool painting = false;
+    int paintVelocity = 0;
+    int lastPaintedLane = -1, lastPaintedStep = -1;
+
+    int pressedNameLane = -1;
+    int pressX = 0;
+    bool levelDrag = false;
+
+    int lastPartIndex = -1;
+    int signature = -1;
+    juce::Colour accent { 0xffd6a23a };
+    bool accentIsLight = false;
+    bool updating = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumPatternPanel)
+};
