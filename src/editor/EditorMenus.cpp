@@ -50,14 +50,12 @@ juce::StringArray skinFolderNames (const juce::File& skinsFolder)
     return names;
 }
 
-/** "2026-12-16" from the compiler's "Dec 16 2026". */
+/** The day the program was linked, as year-month-day. The compiler's date would be that of the
+    first compile the compiler cache kept, which can be long before the build. */
 juce::String buildDate()
 {
-    const juce::String compiled (__DATE__);
-    const auto month = juce::StringArray { "Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" }.indexOf (compiled.substring (0, 3)) + 1;
-    const auto day = compiled.substring (4, 6).trim().getIntValue();
-    return compiled.substring (7).trim() + "-" + juce::String (month).paddedLeft ('0', 2) + "-" + juce::String (day).paddedLeft ('0', 2);
+    const auto linked = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getLastModificationTime();
+    return linked.formatted ("%Y-%m-%d");
 }
 
 juce::String applicationVersion()
