@@ -35,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -70,6 +71,12 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     /** Saves over the current template file when there is one; nothing without one. */
     void saveTemplateShortcut();
+    /** Sees every press in the window, after the pressed component: a right-click opens the menu
+        of the tab, control or control caption under it, a press on the part readout lists the
+        parts. */
+    void mouseDown (const juce::MouseEvent& e) override;
+    /** A double-click on the part readout names the selected part. */
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -180,6 +187,11 @@ public:
     {
         explicit AutomationKnobAnimationTimer (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
         void timerCallback() override;
+        /** Shows the automation value on the knob while there is one, else the parameter's value
+            (the knob's own without the parameter); never moves a knob the mouse holds and never
+            writes the parameter. */
+        void updateKnobVisual (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
+                               std::optional<float> automationValue, juce::Slider& slider);
         OrvoSamplerAudioProcessorEditor& editor;
     };
 
@@ -219,6 +231,40 @@ public:
         void tap (double nowSeconds, juce::uint32 nowMillis);
         OrvoSamplerAudioProcessorEditor& editor;
     };
+
+    /** Which menu a press opens, with what that menu needs to know. */
+    struct MouseRoute
+    {
+        enum class Menu { none, tabSettings, controlValues, replaceMidiFile, partList };
+        Menu menu = Menu::none;
+        juce::String tabId, title;                        // tabSettings
+        juce::Component* control = nullptr;               // controlValues
+        std::optional<AutomationTarget> automationTarget; // controlValues of a knob an automation lane drives
+    };
+
+    //==============================================================================
+    // Mouse routing and the part list.
+
+    /** Decides which menu a press opens. The editor hears a press on its own background twice (as
+        itself and as its own nested listener); the second hearing of one press opens nothing. */
+    MouseRoute routeMouseDown (const juce::MouseEvent& e);
+    /** Shows a menu at a component and hands the chosen item ID (0 when dismissed) to the callback,
+        asynchronously. Replaceable, so that a caller without a user can pick an item itself. */
+    std::function<void (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen)> showPopupMenu;
+    /** Asks for a new name of part partNumber (1-based), showing its current one, and hands the
+        answer on; a cancelled question hands nothing. Replaceable, like showPopupMenu. */
+    std::function<void (int partNumber, const juce::String& currentName, std::function<void (const juce::String&)> named)> askPartName;
+    /** One item per part, ID 100 + its index, the selected part ticked. */
+    juce::PopupMenu buildPartListMenu() const;
+    /** Opens the part list at the part readout; nothing without parts. */
+    void showPartListMenu();
+    /** Selects the part of a chosen part list item; a dismissed menu, the selected part or a part
+        that is gone change nothing. */
+    void partListItemChosen (int itemId);
+    /** Asks for the selected part's name; a name that changes becomes the undo step "Part Name". */
+    void renameSelectedPart();
+    /** The page that shows parts of a kind. */
+    static TopLevelTab tabOfPartKind (GenerativePart::PartKind kind) noexcept;
 
     //==============================================================================
     /** Ends the tapping run's gesture once nowMillis is at least 2601 ms past the last tap. */
@@ -475,7 +521,17 @@ private:
     const GenerativeTemplate& partList() const;
     /** The selected part's index in the part list, clamped to it; -1 while there are no parts. */
     int selectedPartIndex() const;
+    // The 250 ms refresh and the 33 ms animation, step by step.
     void refresh();
+    void followSelectedPartKind (int selected);
+    void refreshPartStructure (int selected);
+    void followHostTempoAndMeter();
+    void followEngineKey();
+    void refreshStatusLines();
+    void animate();
+    void pulseTemplateLabelWhileLoading();
+    void showAutomationOnKnobs();
+    void updateMeasureCounter();
     void updateRunNoteLengthLock();
     juce::Label& noticeLabelFor (TopLevelTab tab);
     void storeLibraryPromptedFlag();
@@ -509,6 +565,9 @@ private:
     std::deque<double> tapTimes;
     bool tapGestureOpen = false;
     juce::uint32 lastTapMillis = 0;
+    // The last press on the editor's own background, to hear it once.
+    juce::Time lastOwnPressTime;
+    int lastOwnPressSource = -1;
 
     // Bindings, clipboards and the library prompt.
     std::map<juce::Component*, juce::String> controlParameterIds;
@@ -707,9 +766,25 @@ private:
     std::unique_ptr<juce::FileChooser> fileChooser;
     bool midiFileImported = false;
 
-    // What the 250 ms refresh showed last; -1 so that its first tick updates everything.
-    int shownPartCount = -1;
-    int shownSelectedPart = -1;
+    /** What the 250 ms refresh showed last; the starting values make its first tick update
+        everything. */
+    struct RefreshCache
+    {
+        int selectedPart = -1;
+        int partCount = -1;
+        juce::uint64 partNameHash = 0;
+        juce::uint64 muteSoloBits = 0;
+        int keyScaleChangeCount = -1;
+        int keyScaleEnd = -1;
+        bool keyScaleOn = false;
+        bool keyScaleInnerLoopOn = false;
+        int playState = -1;
+        bool followingHostTempo = false;
+        bool followingHostMeter = false;
+        // The tooltips to give back when following the host ends.
+        juce::String tempoOwnTooltip, meterOwnTooltip;
+    };
+    RefreshCache refreshCache;
 
     // The refresh's diagnostics.
     juce::Label nonFiniteLabel, preloadDiagnosticLabel;

@@ -126,6 +126,8 @@ public:
     int64_t getRenderPosition() const noexcept                 { return performance.renderPosition; }
     /** The render position as the last block, seek or rewind left it. Any thread. */
     int64_t getPublishedRenderPosition() const noexcept        { return publishedRenderPosition.load (std::memory_order_relaxed); }
+    /** The length of a measure in samples (tempo, meter and rate) published with the position. Any thread. */
+    double getPublishedSamplesPerMeasure() const noexcept      { return publishedSamplesPerMeasure.load (std::memory_order_relaxed); }
     /** Places the next block at a sample, as a seek does. */
     void setRenderPosition (int64_t sample) noexcept
     {
@@ -186,12 +188,19 @@ public:
 
 private:
     GenerativePerformance performance;
-    // Copies of performance.renderPosition and performance.sampleRate for the message thread,
-    // stored whenever they change; the device may prepare the processor on its own thread.
+    // Copies of performance.renderPosition, of the measure it counts in and of
+    // performance.sampleRate for the message thread, stored whenever they change: the audio block
+    // writes tempo and meter into the template before every block, and the device may prepare
+    // the processor on its own thread.
     std::atomic<int64_t> publishedRenderPosition { 0 };
+    std::atomic<double> publishedSamplesPerMeasure { 1.0 };
     std::atomic<double> publishedSampleRate { performance.sampleRate };
 
-    void publishRenderPosition() noexcept { publishedRenderPosition.store (performance.renderPosition, std::memory_order_relaxed); }
+    void publishRenderPosition() noexcept
+    {
+        publishedRenderPosition.store (performance.renderPosition, std::memory_order_relaxed);
+        publishedSamplesPerMeasure.store (performance.samplesPerMeasure(), std::memory_order_relaxed);
+    }
     void storeSampleRate (double newSampleRate) noexcept
     {
         performance.sampleRate = newSampleRate;

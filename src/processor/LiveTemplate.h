@@ -95,6 +95,10 @@ public:
     /** Sets the key and scale parameters in one step, so that no block composes with the new root
         in the old mode; does nothing when either parameter is missing. */
     void setKeyAndScaleTogether (int keyRoot, int modeIndex);
+    /** Names a part between two blocks, cleaned as the engine cleans names (an empty name becomes
+        "Part" and its channel); returns the name the part has now, empty for a part that does not
+        exist. */
+    juce::String setPartName (int partIndex, const juce::String& name);
 
     //==============================================================================
     // The template's file and the recent lists (message thread).

@@ -92,6 +92,9 @@ public:
 
     /** The text of the editor's non-finite diagnostic, empty while nothing was caught. */
     juce::String getNonFiniteDiagnostic() const;
+    /** The chain the effect controls edit: the master chain in master-effects mode, else the
+        selected part's channel chain (channel 1 without parts). */
+    const EffectsChain& getEffectsChainInView() const;
 
     //==============================================================================
     // Suspending the audio block around structural changes. Guards nest: processing resumes

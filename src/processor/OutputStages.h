@@ -54,6 +54,8 @@ public:
     void renderMetronome (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     /** Limits the first two output channels, each with its own gain carried from block to block. */
     void applySafetyLimiter (juce::AudioBuffer<float>& buffer) noexcept;
+    /** The limiter's gain on output channel 0 or 1 as the last block left it. Any thread. */
+    float getPublishedLimiterGain (int channel) const noexcept { return publishedLimiterGains[channel == 1 ? 1 : 0].load (std::memory_order_relaxed); }
     /** Adds the auditioned file, skipping the block while the loader holds its sound. */
     void renderFilePreview (juce::AudioBuffer<float>& buffer) noexcept;
     /** Adds every sounding preview tone with its attack or release. */
@@ -135,6 +137,7 @@ private:
     std::atomic<int> keysPlayMode { 0 };
     bool anyPreviewToneActive = false;
     float limiterGains[2] { 1.0f, 1.0f };
+    std::atomic<float> publishedLimiterGains[2] { 1.0f, 1.0f };
 
     std::atomic<float> fadeTargetGain { 1.0f };
     std::atomic<float> fadeSeconds { 1.0f };

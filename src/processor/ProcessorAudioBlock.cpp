@@ -145,6 +145,23 @@ void OrvoSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 }
 
 //==============================================================================
+const EffectsChain& OrvoSamplerAudioProcessor::getEffectsChainInView() const
+{
+    if (parameterMirror.isMasterFxMode())
+        return masterEffects;
+
+    const auto& parts = generativeEngine.getLiveTemplate().parts;
+    int channel = 1;
+
+    if (! parts.empty())
+    {
+        const auto index = (size_t) juce::jlimit (0, (int) parts.size() - 1, parameterMirror.getSelectedPartIndex());
+        channel = juce::jlimit (1, SamplerEngine::numChannels, parts[index].midiChannel);
+    }
+
+    return samplerEngine.channels[(size_t) channel].effects;
+}
+
 juce::String OrvoSamplerAudioProcessor::getNonFiniteDiagnostic() const
 {
     const auto synthesis = samplerEngine.getNonFiniteDiagnostic();
@@ -152,29 +169,14 @@ juce::String OrvoSamplerAudioProcessor::getNonFiniteDiagnostic() const
     if (synthesis.isNotEmpty())
         return synthesis;
 
-    const EffectsChain* chain = &masterEffects;
-
-    if (! parameterMirror.isMasterFxMode())
-    {
-        const auto& parts = generativeEngine.getLiveTemplate().parts;
-        int channel = 1;
-
-        if (! parts.empty())
-        {
-            const auto index = (size_t) juce::jlimit (0, (int) parts.size() - 1, parameterMirror.getSelectedPartIndex());
-            channel = juce::jlimit (1, SamplerEngine::numChannels, parts[index].midiChannel);
-        }
-
-        chain = &samplerEngine.channels[(size_t) channel].effects;
-    }
-
-    const int stage = chain->getFirstNonFiniteStage();
+    const auto& chain = getEffectsChainInView();
+    const int stage = chain.getFirstNonFiniteStage();
 
     if (stage < 0)
         return {};
 
     return juce::String ("NaN/Inf: ") + EffectsChain::nonFiniteStageNames[juce::jmin (stage, 2)] + " "
-           + SamplerEngine::sideLetter (chain->getFirstNonFiniteChannel());
+           + SamplerEngine::sideLetter (chain.getFirstNonFiniteChannel());
 }
 
 //==============================================================================
@@ -220,7 +222,10 @@ void OutputStages::applySafetyLimiter (juce::AudioBuffer<float>& buffer) noexcep
     const int limited = juce::jmin (2, buffer.getNumChannels());
 
     for (int c = 0; c < limited; ++c)
+    {
         limitChannel (buffer.getWritePointer (c), buffer.getNumSamples(), limiterGains[c]);
+        publishedLimiterGains[c].store (limiterGains[c], std::memory_order_relaxed);
+    }
 }
 
 void OutputStages::limitChannel (float* samples, int numSamples, float& gain) noexcept

@@ -26,6 +26,18 @@ void LiveTemplate::setKeyScaleChanges (GenerativeTemplate::KeyScalePlan plan)
     processor.generativeEngine.setKeyScaleChanges (std::move (plan));
 }
 
+juce::String LiveTemplate::setPartName (int partIndex, const juce::String& name)
+{
+    juce::String named;
+    editLiveTemplate ([&] (GenerativeTemplate& t)
+    {
+        processor.generativeEngine.setPartName (partIndex, name);
+        if (juce::isPositiveAndBelow (partIndex, t.parts.size()))
+            named = t.parts[(size_t) partIndex].name;
+    });
+    return named;
+}
+
 void LiveTemplate::setKeyAndScaleTogether (int keyRoot, int modeIndex)
 {
     if (processor.parameters.getParameter (ParamIDs::generativeKeyRoot) == nullptr

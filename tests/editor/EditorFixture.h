@@ -42,6 +42,30 @@ struct EditorAccess
     static void chooseSetting (Editor& e, int id, const juce::StringArray& skins) { e.settingsMenuChosen (id, skins); }
     static juce::Component::SafePointer<juce::DialogWindow>& importResultsWindow (Editor& e) { return e.importResultsWindow; }
     static juce::Component::SafePointer<juce::AlertWindow>& instrumentSavingOverlay (Editor& e) { return e.instrumentSavingOverlay; }
+
+    // Mouse routing and the periodic refresh.
+    static void refreshTick (Editor& e)                             { e.refreshTimer.timerCallback(); }
+    static void animationTick (Editor& e)                           { e.animationTimer.timerCallback(); }
+    static const MeasureCounterDisplay& measureCounter (Editor& e)  { return e.measureCounter; }
+    static juce::ComboBox& meterBox (Editor& e)                     { return e.meterBox; }
+    static juce::ComboBox& keyModeBox (Editor& e)                   { return e.keyModeBox; }
+    static juce::Label& partReadout (Editor& e)                     { return e.partReadout; }
+    static juce::Label& midiFileLabel (Editor& e)                   { return e.midiFileLabel; }
+    static juce::Label& templateNameLabel (Editor& e)               { return e.templateNameLabel; }
+    static juce::Label& midiLearnStatusLabel (Editor& e)            { return e.midiLearnStatusLabel; }
+    static void setLoadingTemplateName (Editor& e, const juce::String& name) { e.loadingTemplateName = name; }
+    static Editor::TickKnobControl& midiPanKnob (Editor& e)         { return e.midiPanKnob; }
+    static juce::ComboBox& chordTypeBox (Editor& e)                 { return e.chordTypeBox; }
+    static juce::Label& chordTypeCaption (Editor& e)                { return e.chordTypeCaption; }
+    static juce::Button& midiSubTab (Editor& e, int i)              { return e.midiSubTabs[(size_t) i]; }
+    static juce::Button& drumSubTabButton (Editor& e, int i)        { return e.drumSubTabs[(size_t) i]; }
+    static juce::Button& generativeTab (Editor& e)                  { return e.generativeTab; }
+    static juce::Button& midiTab (Editor& e)                        { return e.midiTab; }
+    static juce::Button& drumsTab (Editor& e)                       { return e.drumsTab; }
+    static juce::Button& arrangeTab (Editor& e)                     { return e.arrangeTab; }
+    static juce::Button& reverbSwitch (Editor& e)                   { return e.reverbSwitch; }
+    static juce::Button& delaySwitch (Editor& e)                    { return e.delaySwitch; }
+    static juce::Button& modulationSwitch (Editor& e)               { return e.modulationSwitch; }
     static RuleTablePanel& ruleTablePanel (Editor& e)               { return e.ruleTablePanel; }
     static juce::TextButton& generativeSubTab (Editor& e, int i)    { return e.generativeSubTabs[(size_t) i]; }
     static RecordIconButton& recordButton (Editor& e)               { return e.recordButton; }

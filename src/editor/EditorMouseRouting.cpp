@@ -1,0 +1,303 @@
+// Where a press in the window goes: the right-click menus of tabs, controls and captions, the part
+// list of the part readout and the naming of the selected part.
+#include "editor/OrvoSamplerAudioProcessorEditor.h"
+
+#include "ui/PopupClick.h"
+
+namespace
+{
+using Route = OrvoSamplerAudioProcessorEditor::MouseRoute;
+
+Route routeTo (Route::Menu menu)
+{
+    Route route;
+    route.menu = menu;
+    return route;
+}
+
+Route tabSettingsRoute (const char* tabId, const char* title)
+{
+    auto route = routeTo (Route::Menu::tabSettings);
+    route.tabId = tabId;
+    route.title = title;
+    return route;
+}
+
+Route controlValuesRoute (juce::Component& control, std::optional<AutomationTarget> target)
+{
+    auto route = routeTo (Route::Menu::controlValues);
+    route.control = &control;
+    route.automationTarget = target;
+    return route;
+}
+
+/** True for a control whose own popup already answers a right-click: a combo box's list, or a
+    button's own menu. A control menu on top of it would open two menus for one click. */
+bool answersPopupClicksItself (const juce::Component& control)
+{
+    if (dynamic_cast<const juce::ComboBox*> (&control) != nullptr)
+        return true;
+
+    const auto* button = dynamic_cast<const RightClickTextButton*> (&control);
+    return button != nullptr && button->onRightClick != nullptr;
+}
+
+juce::String partListItemText (int index, const GenerativePart& part, bool muted, bool soloed)
+{
+    static const char* const kindWords[] { "Generative", "MIDI", "Drums" };
+    const int kind = part.kind == GenerativePart::MidiImport ? 1 : part.kind == GenerativePart::Drum ? 2 : 0;
+
+    auto text = juce::String (index + 1) + "   " + kindWords[kind];
+    if (! GenerativeEngine::isDefaultPartName (part.name))
+        text << " - " << part.name;
+    if (index < 16 && muted)
+        text << "  (muted)";
+    else if (index < 16 && soloed)
+        text << "  (solo)";
+    return text;
+}
+} // namespace
+
+//==============================================================================
+void OrvoSamplerAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    const auto route = routeMouseDown (e);
+
+    // The tab settings, control value and MIDI file menus are the part panels' own; this window
+    // opens only the part list itself.
+    if (route.menu == MouseRoute::Menu::partList)
+        showPartListMenu();
+}
+
+void OrvoSamplerAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == &partReadout)
+        renameSelectedPart();
+}
+
+OrvoSamplerAudioProcessorEditor::MouseRoute OrvoSamplerAudioProcessorEditor::routeMouseDown (const juce::MouseEvent& e)
+{
+    auto* clicked = e.eventComponent;
+    if (clicked == nullptr)
+        return {};
+
+    if (clicked == this)
+    {
+        const int source = e.source.getIndex();
+        if (e.eventTime == lastOwnPressTime && source == lastOwnPressSource)
+            return {};
+        lastOwnPressTime = e.eventTime;
+        lastOwnPressSource = source;
+    }
+
+    if (! isPopupClick (e))
+    {
+        if (clicked == &partReadout && ! partList().parts.empty())
+            return routeTo (MouseRoute::Menu::partList);
+        return {};
+    }
+
+    const std::tuple<juce::Component*, const char*, const char*> tabs[] {
+        { &generativeSubTabs[0], "gen.performance", "Performance" }, { &generativeSubTabs[1], "gen.runs", "Runs" },
+        { &generativeSubTabs[2], "gen.chords", "Chords" },           { &generativeSubTabs[3], "gen.lookahead", "Look Ahead" },
+        { &generativeSubTabs[4], "gen.rules", "Rules" },             { &midiSubTabs[0], "midi.performance", "Performance" },
+        { &midiSubTabs[1], "midi.melody", "Melody" },                { &arrangeTab, "arrange", "Arrange" },
+        { &drumSubTabs[0], "drum.pattern", "Drum Pattern" },         { &drumSubTabs[1], "drum.mix", "Drum Mix" },
+        { &generativeTab, "gen.all", "Generative" },                 { &midiTab, "midi.all", "MIDI" },
+        { &drumsTab, "drum.all", "Drums" },
+    };
+    for (const auto& [tab, tabId, title] : tabs)
+        if (clicked == tab)
+            return tabSettingsRoute (tabId, title);
+
+    if (clicked == &midiFileLabel)
+    {
+        const int index = selectedPartIndex();
+        if (index >= 0 && partList().parts[(size_t) index].kind == GenerativePart::MidiImport)
+            return routeTo (MouseRoute::Menu::replaceMidiFile);
+    }
+
+    // The control behind the press: the pressed component or its nearest bound parent, or, for a
+    // press on the background, the control of the caption under it (captions let presses through).
+    juce::Component* control = nullptr;
+    if (clicked != this)
+    {
+        for (auto* c = clicked; c != nullptr && c != this && control == nullptr; c = c->getParentComponent())
+            if (controlParameterIds.count (c) > 0)
+                control = c;
+
+        if (control == nullptr || answersPopupClicksItself (*control))
+            return {};
+    }
+    else
+    {
+        // Where captions overlap the smaller one is the one in front of the eye. A caption is a
+        // child of the editor, so a visible one shows wherever the editor does.
+        int smallestArea = 0;
+        for (auto* child : getChildren())
+        {
+            const auto* caption = dynamic_cast<juce::Label*> (child);
+            auto* attached = caption != nullptr ? caption->getAttachedComponent() : nullptr;
+            if (attached == nullptr || ! caption->isVisible() || controlParameterIds.count (attached) == 0
+                || ! caption->getBounds().expanded (2).contains (e.getPosition()))
+                continue;
+
+            const int area = caption->getWidth() * caption->getHeight();
+            if (control == nullptr || area < smallestArea)
+            {
+                control = attached;
+                smallestArea = area;
+            }
+        }
+        if (control == nullptr)
+            return {};
+    }
+
+    if (control == &reverbSwitch)     return tabSettingsRoute ("fx.reverb", "Reverb");
+    if (control == &delaySwitch)      return tabSettingsRoute ("fx.delay", "Delay");
+    if (control == &modulationSwitch) return tabSettingsRoute ("fx.chorus", "Modulation");
+
+    const std::pair<juce::Component*, AutomationTarget> automatable[] {
+        { &cutoffKnob.slider, AutomationCutoff }, { &resonanceKnob.slider, AutomationResonance },
+        { &volumeKnob.slider, AutomationVolume }, { &midiVolumeKnob.slider, AutomationVolume },
+        { &panKnob.slider, AutomationPan },       { &midiPanKnob.slider, AutomationPan },
+    };
+    for (auto [knob, target] : automatable)
+    {
+        if (control == knob)
+        {
+            // A press on the knob itself reaches the knob's own automation menu instead.
+            if (clicked == knob)
+                return {};
+            return controlValuesRoute (*control, target);
+        }
+    }
+
+    return controlValuesRoute (*control, std::nullopt);
+}
+
+//==============================================================================
+// The part list and the part's name.
+
+juce::PopupMenu OrvoSamplerAudioProcessorEditor::buildPartListMenu() const
+{
+    juce::PopupMenu menu;
+    const auto& parts = partList().parts;
+    const int selected = selectedPartIndex();
+    const auto& engine = audioProcessor.generativeEngine;
+
+    for (int i = 0; i < (int) parts.size(); ++i)
+        menu.addItem (100 + i, partListItemText (i, parts[(size_t) i], engine.isPartMuted (i), engine.isPartSoloed (i)), true,
+                      i == selected);
+    return menu;
+}
+
+void OrvoSamplerAudioProcessorEditor::showPartListMenu()
+{
+    if (partList().parts.empty())
+        return;
+
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    auto chosen = [safeThis] (int itemId)
+    {
+        if (safeThis == nullptr)
+            return;
+
+        // The list opens on the first press of a double-click on the readout, so the second press
+        // lands on the open list, which only closes it and never reaches the readout. Such a
+        // closing press still names the part, as a double-click on the readout does.
+        const auto& mouse = juce::Desktop::getInstance().getMainMouseSource();
+        if (itemId == 0 && mouse.getNumberOfMultipleClicks() >= 2 && mouse.getComponentUnderMouse() == &safeThis->partReadout)
+            safeThis->renameSelectedPart();
+        else
+            safeThis->partListItemChosen (itemId);
+    };
+
+    if (showPopupMenu != nullptr)
+    {
+        showPopupMenu (buildPartListMenu(), partReadout, std::move (chosen));
+        return;
+    }
+
+    buildPartListMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&partReadout)
+                                                                   .withMinimumWidth (partReadout.getWidth()),
+                                       std::move (chosen));
+}
+
+void OrvoSamplerAudioProcessorEditor::partListItemChosen (int itemId)
+{
+    const int index = itemId - 100;
+    const auto& parts = partList().parts;
+    if (index < 0 || index >= (int) parts.size() || index == selectedPartIndex())
+        return;
+
+    currentTopLevelTab = tabOfPartKind (parts[(size_t) index].kind);
+    audioProcessor.parameterMirror.selectGenerativePartAndLoad (index);
+    updateInstrumentLabel();
+    updateTopLevelTab();
+}
+
+OrvoSamplerAudioProcessorEditor::TopLevelTab OrvoSamplerAudioProcessorEditor::tabOfPartKind (GenerativePart::PartKind kind) noexcept
+{
+    switch (kind)
+    {
+        case GenerativePart::MidiImport: return TopLevelTab::MIDI;
+        case GenerativePart::Drum:       return TopLevelTab::Drum;
+        case GenerativePart::Generative: break;
+    }
+    return TopLevelTab::Generative;
+}
+
+void OrvoSamplerAudioProcessorEditor::renameSelectedPart()
+{
+    const int index = selectedPartIndex();
+    if (index < 0)
+        return;
+
+    const auto oldName = partList().parts[(size_t) index].name;
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+
+    // The answer names the part that was selected when the question was asked, even when the
+    // selection has moved on meanwhile.
+    auto named = [safeThis, index, oldName] (const juce::String& text)
+    {
+        if (safeThis == nullptr)
+            return;
+
+        auto& live = safeThis->audioProcessor.liveTemplate;
+        const auto newName = live.setPartName (index, text);
+        if (newName.isEmpty() || newName == oldName)
+            return;
+
+        safeThis->audioProcessor.undoHistory.pushCustomAction ("Part Name",
+                                                               [&live, index, oldName] { live.setPartName (index, oldName); },
+                                                               [&live, index, newName] { live.setPartName (index, newName); });
+        safeThis->updateGenerativePartLabel();
+    };
+
+    if (askPartName != nullptr)
+    {
+        askPartName (index + 1, oldName, std::move (named));
+        return;
+    }
+
+    constexpr int maxNameLength = 24;
+    auto* window = new juce::AlertWindow ("Name this part",
+                                          "Give part " + juce::String (index + 1) + " a name, up to " + juce::String (maxNameLength)
+                                              + " characters. Leave it empty to remove the name.",
+                                          juce::MessageBoxIconType::NoIcon, this);
+    window->addTextEditor ("name", GenerativeEngine::isDefaultPartName (oldName) ? juce::String() : oldName, "Name");
+    auto* field = window->getTextEditor ("name");
+    field->setInputRestrictions (maxNameLength);
+    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([safeWindow, named] (int result)
+    {
+        if (result == 1 && safeWindow != nullptr)
+            named (safeWindow->getTextEditorContents ("name"));
+    }), true);
+    field->grabKeyboardFocus();
+    field->selectAll();
+}
