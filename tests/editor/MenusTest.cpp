@@ -382,6 +382,16 @@ TEST_F (MenusTest, AudioSettingsNeedTheApplicationsWindow)
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), before);
 }
 
+TEST_F (MenusTest, TheRefreshKeepsTheWheelOffEveryKnob)
+{
+    juce::Slider added;
+    editor->addAndMakeVisible (added);
+    EditorAccess::refreshTick (*editor);
+    EXPECT_FALSE (added.isScrollWheelEnabled());
+    EXPECT_FALSE (EditorAccess::tempoKnob (*editor).slider.isScrollWheelEnabled());
+    editor->removeChildComponent (&added);
+}
+
 TEST (AudioMidiSettingsContent, VolumeTextsAndLayout)
 {
     const struct { double value; const char* text; } texts[] {
