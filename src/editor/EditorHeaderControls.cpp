@@ -204,6 +204,7 @@ void OrvoSamplerAudioProcessorEditor::buildPartStrip()
     soloButton.onRightClick = [this] (const juce::MouseEvent&) { showClearSwitchesMenu (false); };
     muteButton.onRightClick = [this] (const juce::MouseEvent&) { showClearSwitchesMenu (true); };
     addPartButton.onClick = [this] { addPartClicked(); };
+    removePartButton.onClick = [this] { chooseRemoveGenerativePart(); };
 
     partReadout.setFont (juce::Font (14.0f, juce::Font::bold));
     partReadout.setJustificationType (juce::Justification::centred);
@@ -461,20 +462,6 @@ void OrvoSamplerAudioProcessorEditor::masterFxClicked()
     updateEffectColours();
 }
 
-void OrvoSamplerAudioProcessorEditor::selectNeighbourPart (int step)
-{
-    const int count = (int) partList().parts.size();
-    if (count == 0)
-        return;
-
-    const int index = audioProcessor.parameterMirror.getSelectedPartIndex() + step;
-    if (index >= 0 && index < count)
-    {
-        audioProcessor.parameterMirror.selectGenerativePartAndLoad (index);
-        refreshStructure();
-    }
-}
-
 void OrvoSamplerAudioProcessorEditor::warn (const juce::String& title, const juce::String& message)
 {
     if (showWarning != nullptr)
@@ -514,16 +501,6 @@ void OrvoSamplerAudioProcessorEditor::refreshStructure()
     repaint();
 }
 
-void OrvoSamplerAudioProcessorEditor::updateTopLevelTab()
-{
-    generativeTab.setToggleState (! arrangeViewShown && currentTopLevelTab == TopLevelTab::Generative, juce::dontSendNotification);
-    midiTab.setToggleState (! arrangeViewShown && currentTopLevelTab == TopLevelTab::MIDI, juce::dontSendNotification);
-    drumsTab.setToggleState (! arrangeViewShown && currentTopLevelTab == TopLevelTab::Drum, juce::dontSendNotification);
-    arrangeTab.setToggleState (arrangeViewShown, juce::dontSendNotification);
-    updateGenerativePartLabel();
-    updateGenerativePanel();
-}
-
 void OrvoSamplerAudioProcessorEditor::updateGenerativeTemplateLabel()
 {
     juce::String name;
@@ -531,33 +508,6 @@ void OrvoSamplerAudioProcessorEditor::updateGenerativeTemplateLabel()
     if (name.isEmpty())
         name = juce::File (audioProcessor.liveTemplate.getCurrentTemplateFile()).getFileNameWithoutExtension();
     templateNameLabel.setText (name.isNotEmpty() ? name : "Untitled Template", juce::dontSendNotification);
-}
-
-void OrvoSamplerAudioProcessorEditor::updateGenerativePartLabel()
-{
-    const int index = selectedPartIndex();
-    partReadout.setText (index < 0 ? juce::String ("No parts") : juce::String (index + 1) + ". " + partList().parts[(size_t) index].name,
-                         juce::dontSendNotification);
-}
-
-void OrvoSamplerAudioProcessorEditor::updateInstrumentLabel()
-{
-    const int index = selectedPartIndex();
-    if (index < 0)
-    {
-        instrumentLabel.setText ({}, juce::dontSendNotification);
-        midiFileLabel.setText ({}, juce::dontSendNotification);
-        layoutInstrumentInfoButton();
-        return;
-    }
-
-    const auto& part = partList().parts[(size_t) index];
-    const auto file = audioProcessor.liveTemplate.getChannelInstrumentFile (part.midiChannel);
-    instrumentLabel.setText (file.isNotEmpty() ? juce::File (file).getFileNameWithoutExtension() : "No instrument loaded",
-                             juce::dontSendNotification);
-    midiFileLabel.setText (part.importedMidi != juce::File() ? "MIDI File: " + part.importedMidi.getFileName() : "No MIDI file loaded",
-                           juce::dontSendNotification);
-    layoutInstrumentInfoButton();
 }
 
 void OrvoSamplerAudioProcessorEditor::layoutInstrumentInfoButton()

@@ -63,10 +63,28 @@ void OrvoSamplerAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
     const auto route = routeMouseDown (e);
 
-    // The tab settings, control value and MIDI file menus are the part panels' own; this window
-    // opens only the part list itself.
+    // The tab settings and control value menus are the part panels' own.
     if (route.menu == MouseRoute::Menu::partList)
         showPartListMenu();
+    else if (route.menu == MouseRoute::Menu::replaceMidiFile)
+        showReplaceMidiFileMenu();
+}
+
+void OrvoSamplerAudioProcessorEditor::showReplaceMidiFileMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "Replace MIDI File...");
+
+    auto chosen = [safeThis = juce::Component::SafePointer (this)] (int result)
+    {
+        if (safeThis != nullptr && result == 1)
+            safeThis->replaceSelectedPartMidiFile();
+    };
+
+    if (showPopupMenu != nullptr)
+        showPopupMenu (std::move (menu), midiFileLabel, std::move (chosen));
+    else
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&midiFileLabel), std::move (chosen));
 }
 
 void OrvoSamplerAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)

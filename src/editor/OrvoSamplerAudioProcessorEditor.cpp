@@ -315,6 +315,7 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     buildTabs();
     addChildComponent (drumPatternPanel);
     addAndMakeVisible (keyboard);
+    addChildComponent (importBanner);
 }
 
 const GenerativeTemplate& OrvoSamplerAudioProcessorEditor::partList() const
@@ -346,51 +347,6 @@ juce::Label& OrvoSamplerAudioProcessorEditor::noticeLabelFor (TopLevelTab tab)
         case TopLevelTab::Generative: break;
     }
     return generativeNoticeLabel;
-}
-
-void OrvoSamplerAudioProcessorEditor::updateGenerativePanel()
-{
-    const auto& live = partList();
-    const int index = selectedPartIndex();
-    const auto selectedKind = index >= 0 ? live.parts[(size_t) index].kind : GenerativePart::Generative;
-    const auto viewActive = [&] (TopLevelTab view, GenerativePart::PartKind kind)
-    {
-        return index >= 0 && ! arrangeViewShown && currentTopLevelTab == view && selectedKind == kind;
-    };
-    const bool generativeActive = viewActive (TopLevelTab::Generative, GenerativePart::Generative);
-    const bool midiActive = viewActive (TopLevelTab::MIDI, GenerativePart::MidiImport);
-    const bool drumActive = viewActive (TopLevelTab::Drum, GenerativePart::Drum);
-
-    const auto showSections = [] (auto& tabs, int chosen, bool active)
-    {
-        for (int i = 0; i < (int) tabs.size(); ++i)
-        {
-            tabs[(size_t) i].setVisible (active);
-            tabs[(size_t) i].setToggleState (i == chosen, juce::dontSendNotification);
-        }
-    };
-    showSections (generativeSubTabs, generativeSubTab, generativeActive);
-    showSections (midiSubTabs, midiSubTab, midiActive);
-    showSections (drumSubTabs, drumSubTab, drumActive);
-
-    for (auto tab : { TopLevelTab::Generative, TopLevelTab::MIDI, TopLevelTab::Drum })
-    {
-        const bool shown = ! arrangeViewShown && currentTopLevelTab == tab;
-        const bool active = tab == TopLevelTab::Generative ? generativeActive : tab == TopLevelTab::MIDI ? midiActive : drumActive;
-        noticeLabelFor (tab).setVisible (shown && ! active);
-    }
-
-    showPartSettingsControls (generativeActive, midiActive, drumActive, index >= 0);
-    updateRunNoteLengthLock();
-
-    // The rule tables belong to the Rules section, in the selected part's colour.
-    const bool rulesShown = generativeActive && generativeSubTab == 4;
-    if (rulesShown)
-    {
-        ruleTablePanel.setAccentColour (audioProcessor.liveTemplate.colourForPart (index));
-        ruleTablePanel.refresh();
-    }
-    ruleTablePanel.setVisible (rulesShown);
 }
 
 //==============================================================================
@@ -447,6 +403,8 @@ void OrvoSamplerAudioProcessorEditor::paint (juce::Graphics& g)
 
 void OrvoSamplerAudioProcessorEditor::resized()
 {
+    importBanner.setBounds (15, 6, getWidth() - 30, juce::jmin (54, getHeight()));
+
     // Bands: the header, the MIDI-learn status line, the body and the bottom band.
     auto area = getLocalBounds().reduced (15);
     headerBounds = area.removeFromTop (75);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/MidiImportOptionsComponent.h"
 #include "editor/ValueTextFormats.h"
 #include "editor/parts/RuleTablePanel.h"
 #include "editor/parts/DrumPatternPanel.h"
@@ -12,6 +13,7 @@
 #include "ui/AutomationChanceRingSlider.h"
 #include "ui/CircularHitTestSlider.h"
 #include "ui/FolderTabButton.h"
+#include "ui/ImportConfirmationBanner.h"
 #include "ui/InfoIconButton.h"
 #include "ui/AutomationRecordButton.h"
 #include "ui/MeasureCounterDisplay.h"
@@ -31,6 +33,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -258,6 +261,8 @@ public:
     juce::PopupMenu buildPartListMenu() const;
     /** Opens the part list at the part readout; nothing without parts. */
     void showPartListMenu();
+    /** Offers another file for the selected MIDI part at the MIDI file label. */
+    void showReplaceMidiFileMenu();
     /** Selects the part of a chosen part list item; a dismissed menu, the selected part or a part
         that is gone change nothing. */
     void partListItemChosen (int itemId);
@@ -364,6 +369,9 @@ public:
     void updateGenerativePartLabel();
     /** Shows what the selected part plays under the part readout. */
     void updateInstrumentLabel();
+    /** Gives the controls that edit the selected part its colour (the effects their block's colour
+        while they edit the master effects). */
+    void updateGenerativePartColours();
     /** Shows the round "i" button just right of the instrument name while the selected part's
         channel has an instrument, and hides it otherwise. */
     void layoutInstrumentInfoButton();
@@ -415,6 +423,42 @@ public:
     void loadTemplateFileNow (const juce::File& file);
 
     //==============================================================================
+    // Adding, removing and importing parts.
+
+    /** A question, note or warning of the part operations, with at most one text field. Buttons
+        answer 1 for the first (bound to Return) and 0 for the second (bound to Escape). */
+    struct PartDialog
+    {
+        juce::String title, message;
+        juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
+        juce::StringArray buttons { "OK" };
+        juce::String fieldName, fieldText;  // no field while fieldName is empty
+
+        /** A note or warning with one "OK" button. */
+        static PartDialog alert (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon);
+        /** A question with two answers, the first bound to Return. */
+        static PartDialog question (const juce::String& title, const juce::String& message, const juce::String& yes, const juce::String& no);
+    };
+    /** Shows a part dialog and returns at once; the answer and the field's text come later, once.
+        Replaceable, so that a caller without a user can read the dialog and answer it. */
+    std::function<void (const PartDialog& dialog, std::function<void (int result, const juce::String& fieldText)> answer)> showPartDialog;
+
+    /** The "+ Part" menu: a generative part, a MIDI part from a file or a drum part. */
+    void showAddPartMenu();
+    /** Adds the kind of part chosen in the add menu (1 generative, 2 MIDI from a file, 3 drum). */
+    void addPartChosen (int itemId);
+    /** "- Part": asks which part of the current tab's kind to remove, and removes it. */
+    void chooseRemoveGenerativePart();
+    /** The number typed into the remove dialog: leading blanks, a sign and the digits up to the
+        first other character; 0 without digits. */
+    static int parsePartNumber (const juce::String& text);
+    /** Chooses a MIDI file with the quantise grid beside the file list and makes a new MIDI part
+        of it; melodyOnly is the "Melody Only" switch as it stood when the add menu was used. */
+    void chooseImportedMidiFile (bool melodyOnly);
+    /** Chooses another file for the selected MIDI part. */
+    void replaceSelectedPartMidiFile();
+
+    //==============================================================================
     // The control kits: style the bundle, add it, bind it to its parameter and record the binding.
     void addKnob (KnobControl& control, const juce::String& parameterId, const juce::String& caption, juce::Colour colour);
     void addTickKnob (TickKnobControl& control, const juce::String& parameterId, const juce::String& caption);
@@ -462,6 +506,29 @@ private:
     /** Shows the switches of the selected part on the Solo and Mute buttons. */
     void updateSoloMuteButtons();
     void addPartClicked();
+    /** Selects a part from the part strip and shows the page of its kind. */
+    void selectPartAndShowIt (int index);
+    /** The visibility of the part pages for the current tab, sub-tabs and selected part; the one
+        place the part panels are shown and hidden. */
+    void showPartSettingsControlsForSelection();
+    void updatePartLinkChoices (int count, int selected);
+    void updateKeyScaleSummary();
+    /** The remove dialog's answer: positions are the parts of the dialog's kind when it opened,
+        generation the part list's number then. */
+    void removeDialogAnswered (int result, const juce::String& typed, const std::vector<int>& positions,
+                               const juce::String& noun, uint64_t generation);
+    void openPartDialog (const PartDialog& dialog, std::function<void (int, const juce::String&)> answer);
+    /** A new MIDI part of the chosen file (nothing for a file that does not exist). */
+    void newMidiPartFileChosen (const juce::File& file, int grid, bool melodyOnly);
+    /** The import of a new MIDI part ended; partIndex and generation are those of the new part. */
+    void newMidiPartImported (int partIndex, uint64_t generation, bool ok, const juce::String& error,
+                              const juce::String& notes, int fileKey, bool fileMinor);
+    /** Switches "Snap To Scale" on for a part the import made, if the parts have not moved since. */
+    void snapImportedPartToScale (int partIndex, uint64_t generation);
+    void replacementMidiFileChosen (const juce::File& file, int selectedAtOpen);
+    void midiFileReplaced (bool ok, const juce::String& error, const juce::String& notes, int fileKey, bool fileMinor);
+    void setKeyFromMidiFile (int fileKey, bool fileMinor);
+    void showMidiFileNotes (const juce::String& notes);
     /** Gives the keyboard focus back to the editor of the application's window while no other
         component holds it, so that its shortcuts keep working. */
     void reclaimKeyboardFocus();
@@ -764,7 +831,10 @@ private:
 
     // Choosers and the state of the MIDI file import.
     std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<MidiImportOptionsComponent> midiImportOptions;
+    juce::File lastMidiReplacementFile;
     bool midiFileImported = false;
+    ImportConfirmationBanner importBanner;
 
     /** What the 250 ms refresh showed last; the starting values make its first tick update
         everything. */

@@ -517,6 +517,99 @@ void GenerativeEngine::rescaleSampleRate (double newSampleRate) noexcept
 }
 
 //==============================================================================
+bool GenerativeEngine::removePart (int partIndex)
+{
+    auto& parts = performance.liveTemplate.parts;
+
+    if (partIndex < 0 || partIndex >= (int) parts.size())
+        return false;
+
+    const auto eraseAt = [partIndex] (auto& items)
+    {
+        if (partIndex < (int) items.size())
+            items.erase (items.begin() + partIndex);
+    };
+
+    eraseAt (parts);
+    eraseAt (performance.partStates);
+    eraseAt (performance.midiImports);
+
+    for (auto& state : performance.liveTemplate.states)
+        eraseAt (state.parts);
+
+    const int remaining = (int) parts.size();
+
+    // The switches are kept by place: every later part takes its switches one place down, and
+    // the place freed at the end starts off.
+    for (auto* flags : { performance.partMuted, performance.partSoloed, performance.partReverbFreeze })
+    {
+        for (int k = partIndex; k < remaining && k + 1 < numFlags; ++k)
+            flags[k].store (flags[k + 1].load());
+
+        if (remaining < numFlags)
+            flags[remaining].store (false);
+    }
+
+    const auto followRemoval = [partIndex] (int link) { return link == partIndex ? -1 : (link > partIndex ? link - 1 : link); };
+
+    for (int k = 0; k < remaining; ++k)
+    {
+        auto& part = parts[(size_t) k];
+        part.midiChannel = k + 1;
+
+        if (isDefaultPartName (part.name))
+            part.name = "Part " + juce::String (k + 1);
+
+        // Parts that moved down keep in step with the template rather than with a neighbour
+        // whose speed they never chose.
+        if (k >= partIndex)
+            part.tempoMultiplier = 1.0f;
+
+        // Following a part that is gone would leave the look-ahead waiting for notes forever.
+        if (part.lookAheadWatchPart == partIndex)
+        {
+            part.lookAheadEnabled = false;
+            part.lookAheadSyncEnabled = false;
+        }
+
+        part.lookAheadWatchPart = followRemoval (part.lookAheadWatchPart);
+        part.pauseTargetPart = followRemoval (part.pauseTargetPart);
+    }
+
+    // Notes the removed part still had queued stay out (their voices were faded already); those
+    // of later parts follow their part to its new place and channel.
+    for (auto& note : performance.pendingNoteOns)
+    {
+        if (note.part == partIndex)
+        {
+            note.silent = true;
+            note.checkMute = false;
+            note.part = -1;
+        }
+        else if (note.part > partIndex)
+        {
+            --note.part;
+            note.channel = note.part + 1;
+        }
+    }
+
+    for (auto& note : performance.pendingNoteOffs)
+    {
+        if (note.part == partIndex)
+        {
+            note.silent = true;
+            note.part = -1;
+        }
+        else if (note.part > partIndex)
+        {
+            --note.part;
+            note.channel = note.part + 1;
+        }
+    }
+
+    return true;
+}
+
 void GenerativeEngine::reorderPartStates (const std::vector<int>& order)
 {
     auto permute = [&order] (auto& items)

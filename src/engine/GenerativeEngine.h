@@ -157,6 +157,14 @@ public:
         being reordered; entry k of the order is the old index of the part that goes to place k. */
     void reorderPartStates (const std::vector<int>& order);
 
+    /** Removes the part at an index with everything the engine keeps for it: its runtime state,
+        imported file, switches, pending notes and its entry in every named state. Later parts move
+        down one place, take the channel of their new place and, with a default name, the name of
+        their new number; they restart at the template tempo. Links to the removed part are cut
+        (a look-ahead that watched it is switched off) and links to later parts follow them. False,
+        changing nothing, for an index outside the parts. Processing must be suspended. */
+    bool removePart (int partIndex);
+
     /** Blocks left in which a key change cuts notes out of the new scale (set by a named state). */
     int getStateKeyCutCountdown() const noexcept               { return performance.stateKeyCutCountdown; }
     void setStateKeyCutCountdown (int blocks) noexcept         { performance.stateKeyCutCountdown = blocks; }

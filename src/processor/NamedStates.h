@@ -66,7 +66,8 @@ public:
     void stopRamps();
     /** Drops every glide and the current state: the parts they named are about to be replaced. */
     void forgetRampsAndCurrentState();
-    /** Moves the glides along with a reorder of the parts: entry k is the new index of old part k. */
+    /** Moves the glides along with a reorder or a removal of parts: entry k is the new index of old
+        part k, -1 for a removed part, whose glides are dropped. */
     void followPartOrder (const std::vector<int>& newIndexOf);
 
     /** Moves every glide to where it stands at nowMs (on the hi-res millisecond counter), ends the

@@ -8,6 +8,7 @@
 #include "processor/LiveTemplate.h"
 #include "processor/NamedStates.h"
 #include "processor/OutputStages.h"
+#include "processor/PartListEdits.h"
 #include "processor/PartParameterMirror.h"
 #include "processor/ProcessorTransport.h"
 #include "processor/RemoteControl.h"
@@ -36,7 +37,7 @@
 
     Its work is divided into topics, each an object that owns its state and says what may change
     it: the live template (files, edits, content, order, jobs), the transport, the part-parameter
-    mirror, named states, automation recording, template preloads, the output stages, remote
+    mirror, named states, the edits of the part list, automation recording, template preloads, the output stages, remote
     control and the saving of auto-mapped instruments into the library. Beside them it holds the engines, which have methods of their own. Members are
     declared in construction order, and that order is part of the design: the threads and pools
     that run jobs against other members are stopped and drained in the destructor before anything
@@ -158,6 +159,8 @@ public:
     RemoteControl remoteControl;
 
     NamedStates namedStates { *this };
+
+    PartListEdits partListEdits { *this };
 
 private:
     juce::AudioBuffer<float> dryRecordBuffer;

@@ -44,6 +44,9 @@ public:
     /** Writes every parameter into the live template, the sampler channels, the voices and the
         effects chains. Audio thread, prepareToPlay, or message thread with processing suspended. */
     void updateEngineParameters() noexcept;
+    /** Copies the part-view parameters into the selected part now, as the next audio block would,
+        and nothing else. Message thread, with processing suspended, before parts move. */
+    void storeSelectedPartFromParameters() noexcept;
 
     /** The plain value of a parameter in its own units, 0 when the ID names none. Finds the
         parameter by ID: the audio thread reads through getValueTable() instead. */

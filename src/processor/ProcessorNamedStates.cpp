@@ -2,6 +2,7 @@
 
 #include "processor/ParamIDs.h"
 
+#include <algorithm>
 #include <cmath>
 
 // Named states are snapshots of a template's key, tempo, plan and per-part mutes, levels and
@@ -378,4 +379,8 @@ void NamedStates::followPartOrder (const std::vector<int>& newIndexOf)
     for (auto& ramp : stateRamps)
         if (ramp.partIndex >= 0 && ramp.partIndex < n)
             ramp.partIndex = newIndexOf[(size_t) ramp.partIndex];
+
+    // A glide whose part was removed has nothing left to move.
+    stateRamps.erase (std::remove_if (stateRamps.begin(), stateRamps.end(), [] (const StateRamp& ramp) { return ramp.partIndex < 0; }),
+                      stateRamps.end());
 }

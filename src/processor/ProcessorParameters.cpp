@@ -267,6 +267,14 @@ void PartParameterMirror::updateEngineParameters() noexcept
     pushMasterEffects();
 }
 
+void PartParameterMirror::storeSelectedPartFromParameters() noexcept
+{
+    const juce::ScopedTryLock loadLock (parameterLoadLock);
+
+    if (loadLock.isLocked() && ! loadingPartParameters.load())
+        writeSelectedPartBack();
+}
+
 void PartParameterMirror::writeSelectedPartBack() noexcept
 {
     auto& templ = processor.generativeEngine.getLiveTemplate();

@@ -92,7 +92,10 @@ bool LiveTemplate::addGenerativePart()
     processor.samplerEngine.clearInstrumentForChannel (newChannel);
 
     if (SamplerEngine::isValidChannel (newChannel))
+    {
         channelInstrumentFiles[(size_t) newChannel] = {};
+        channelMissingInstrumentFiles[(size_t) newChannel] = {};
+    }
 
     processor.parameterMirror.selectGenerativePartAndLoad ((int) parts.size() - 1);
     return true;

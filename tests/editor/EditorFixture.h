@@ -49,7 +49,6 @@ struct EditorAccess
     static const MeasureCounterDisplay& measureCounter (Editor& e)  { return e.measureCounter; }
     static juce::ComboBox& meterBox (Editor& e)                     { return e.meterBox; }
     static juce::ComboBox& keyModeBox (Editor& e)                   { return e.keyModeBox; }
-    static juce::Label& partReadout (Editor& e)                     { return e.partReadout; }
     static juce::Label& midiFileLabel (Editor& e)                   { return e.midiFileLabel; }
     static juce::Label& templateNameLabel (Editor& e)               { return e.templateNameLabel; }
     static juce::Label& midiLearnStatusLabel (Editor& e)            { return e.midiLearnStatusLabel; }
@@ -66,6 +65,26 @@ struct EditorAccess
     static juce::Button& reverbSwitch (Editor& e)                   { return e.reverbSwitch; }
     static juce::Button& delaySwitch (Editor& e)                    { return e.delaySwitch; }
     static juce::Button& modulationSwitch (Editor& e)               { return e.modulationSwitch; }
+    // The part strip, adding and removing parts, and MIDI imports.
+    static juce::String readoutText (Editor& e)                     { return e.partReadout.getText(); }
+    static PartReadoutLabel& partReadout (Editor& e)                { return e.partReadout; }
+    static juce::Button& previousPartButton (Editor& e)             { return e.previousPartButton; }
+    static juce::Button& nextPartButton (Editor& e)                 { return e.nextPartButton; }
+    static juce::Button& soloButton (Editor& e)                     { return e.soloButton; }
+    static juce::Button& muteButton (Editor& e)                     { return e.muteButton; }
+    static juce::Button& removePartButton (Editor& e)               { return e.removePartButton; }
+    static juce::ComboBox& watchPartBox (Editor& e)                 { return e.watchPartBox; }
+    static juce::Label& instrumentLabel (Editor& e)                 { return e.instrumentLabel; }
+    static juce::Label& drumNoticeLabel (Editor& e)                 { return e.drumNoticeLabel; }
+    static juce::Component& importBanner (Editor& e)                { return e.importBanner; }
+    static void showTab (Editor& e, Editor::TopLevelTab tab)        { e.arrangeViewShown = false; e.currentTopLevelTab = tab; e.updateTopLevelTab(); }
+    static void showArrange (Editor& e)                             { e.arrangeViewShown = true; e.updateTopLevelTab(); }
+    static void addPartChosen (Editor& e, int item)                 { e.addPartChosen (item); }
+    static void newMidiPartFileChosen (Editor& e, const juce::File& f, int grid, bool melodyOnly) { e.newMidiPartFileChosen (f, grid, melodyOnly); }
+    static void replacementMidiFileChosen (Editor& e, const juce::File& f, int selectedAtOpen)   { e.replacementMidiFileChosen (f, selectedAtOpen); }
+    static bool keyTakenFromMidiFile (const Editor& e)              { return e.midiFileImported; }
+    static juce::Button& midiTripletsToggle (Editor& e)             { return e.midiTripletsToggle; }
+    static juce::Button& midiSnapToScaleToggle (Editor& e)          { return e.midiSnapToScaleToggle; }
     static RuleTablePanel& ruleTablePanel (Editor& e)               { return e.ruleTablePanel; }
     static juce::TextButton& generativeSubTab (Editor& e, int i)    { return e.generativeSubTabs[(size_t) i]; }
     static RecordIconButton& recordButton (Editor& e)               { return e.recordButton; }

@@ -13,6 +13,7 @@ struct KeyRoutingAccess
     static juce::Button& mute (Editor& e)      { return e.muteButton; }
     static juce::Button& addPart (Editor& e)   { return e.addPartButton; }
     static void clearPartSwitches (Editor& e, bool mutes) { e.clearPartSwitches (mutes); }
+    static void addPartChosen (Editor& e, int item)       { e.addPartChosen (item); }
 };
 
 namespace keyrouting
@@ -154,10 +155,16 @@ TEST_F (KeyRoutingTest, SoloAndMuteSwitchTheSelectedPartAndExcludeEachOther)
     EXPECT_TRUE (solo.getToggleState());
     EXPECT_FALSE (mute.getToggleState());
 
-    clickSwitch (mute); // muting un-solos
-    EXPECT_TRUE (engine.isPartMuted (1));
-    EXPECT_FALSE (engine.isPartSoloed (1));
+    EXPECT_FALSE (mute.isEnabled()); // a soloed part plays whatever its mute says
+    clickSwitch (mute);
+    EXPECT_FALSE (engine.isPartMuted (1));
+    EXPECT_TRUE (engine.isPartSoloed (1));
 
+    clickSwitch (solo); // un-soloing leaves it unmuted
+    EXPECT_FALSE (engine.isPartSoloed (1));
+    EXPECT_TRUE (mute.isEnabled());
+    clickSwitch (mute);
+    EXPECT_TRUE (engine.isPartMuted (1));
     clickSwitch (mute);
     EXPECT_FALSE (engine.isPartMuted (1));
     EXPECT_FALSE (mute.getToggleState());
@@ -182,21 +189,22 @@ TEST_F (KeyRoutingTest, ClearAllTakesOnlyItsOwnSwitchOffEveryPart)
     EXPECT_FALSE (engine.isPartSoloed (1));
 }
 
-TEST_F (KeyRoutingTest, AddPartAppendsAndSelectsUntilTheTemplateIsFull)
+TEST_F (KeyRoutingTest, AddingAGenerativePartAppendsAndSelectsUntilTheTemplateIsFull)
 {
     juce::StringArray warnings;
     editor->showWarning = [&warnings] (const juce::String& title, const juce::String&) { warnings.add (title); };
+    editor->showPartDialog = [&warnings] (const Editor::PartDialog& dialog, auto) { warnings.add (dialog.title); };
     const auto partCount = [this] { return (int) processor().liveTemplate.copyLiveTemplate().parts.size(); };
     const int before = partCount();
 
-    clickSwitch (KeyRoutingAccess::addPart (*editor));
+    KeyRoutingAccess::addPartChosen (*editor, 1);
     EXPECT_EQ (partCount(), before + 1);
     EXPECT_EQ (processor().parameterMirror.getSelectedPartIndex(), before);
-    EXPECT_TRUE (warnings.isEmpty());
 
     while (partCount() < 15)
-        clickSwitch (KeyRoutingAccess::addPart (*editor));
-    clickSwitch (KeyRoutingAccess::addPart (*editor));
+        KeyRoutingAccess::addPartChosen (*editor, 1);
+    EXPECT_FALSE (KeyRoutingAccess::addPart (*editor).isEnabled());
+    KeyRoutingAccess::addPartChosen (*editor, 1);
     EXPECT_EQ (partCount(), 15);
-    EXPECT_EQ (warnings.size(), 1);
+    EXPECT_TRUE (warnings.isEmpty()); // a full template simply takes no more
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+class OrvoSamplerAudioProcessor;
+
+/**
+    The structural edits of the part list beside appending and reordering (which the live template
+    does): appending a drum part and removing a part.
+
+    A part's place in the list is its identity everywhere else: part i plays on MIDI channel i + 1,
+    owns sampler channel i + 1 and switch i, named states keep its settings at entry i and other
+    parts link to it by index. Removing a part therefore moves everything behind it down one place
+    together: the engine's per-part state and imported notes, the switches, the named states'
+    entries, the glides of a recall, the sampler channels with their instruments and the two
+    per-channel records (the instrument path and the missing-instrument path). Jobs still running
+    for the old places are superseded, so that an instrument load or a MIDI import asked for one
+    part never lands on the part that moved into its place. Both edits clear the undo history: its
+    steps hold part indices that no longer mean the same parts.
+
+    Threads: the message thread; each edit runs inside one ScopedProcessingSuspend.
+*/
+class PartListEdits
+{
+public:
+    /** Edits the owner's template, engines and records; touches nothing until asked. */
+    explicit PartListEdits (OrvoSamplerAudioProcessor& owner);
+
+    /** Appends a Drum part (16 steps of 1/16, no swing, no lanes, velocities 1..127) on a cleared
+        channel and selects it; false, changing nothing, when the template already holds 15 parts. */
+    bool addDrumPart();
+
+    /** Removes the part at a 0-based index and keeps the selected number where it was (clamped to
+        the parts left), so that the part moving into that number is selected next. False, changing
+        nothing, for an index outside the parts. */
+    bool removePart (int partIndex);
+
+    /** Moves on whenever parts may have changed places (a removal, a reorder, a template load): a
+        part index taken under one number may name another part under the next. */
+    uint64_t getPartListGeneration() const noexcept;
+
+private:
+    OrvoSamplerAudioProcessor& processor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PartListEdits)
+};
