@@ -101,6 +101,11 @@ struct EditorAccess
     static juce::ComboBox& drumPauseBox (Editor& e)                 { return e.drumPauseBox; }
     static DrumPatternPanel& drumPatternPanel (Editor& e)           { return e.drumPatternPanel; }
     static int& drumSubTab (Editor& e)                              { return e.drumSubTab; }
+    // The instrument workflow.
+    static juce::Component& instrumentButton (Editor& e)            { return e.instrumentButton; }
+    static juce::Component& instrumentInfoButton (Editor& e)        { return e.instrumentInfoButton; }
+    static ImportConfirmationBanner& banner (Editor& e)             { return e.importBanner; }
+    static OrvoKeyboardComponent& keyboard (Editor& e)              { return e.keyboard; }
 };
 
 class EditorTest : public ::testing::Test
