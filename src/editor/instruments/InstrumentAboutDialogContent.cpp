@@ -30,7 +30,8 @@ InstrumentAboutDialogContent::InstrumentAboutDialogContent (const juce::String& 
     text.setReadOnly (true);
     text.setScrollbarsShown (true);
     text.setCaretVisible (false);
-    text.setFont (juce::Font (14.0f, juce::Font::plain));
+    // Monospaced, so that the statistics' padded labels really put the values in one column.
+    text.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 14.0f, juce::Font::plain));
     const auto background = OrvoLookAndFeel::panelBg;
     text.setColour (juce::TextEditor::backgroundColourId,
                     juce::Colour::fromFloatRGBA (background.getFloatRed() / 1.3f, background.getFloatGreen() / 1.3f,
