@@ -112,6 +112,9 @@ protected:
 
     InstrumentWorkflowTest()
     {
+        // The processor starts copying the starter content into whatever library is set when
+        // that copy begins; it must not be this test's library, whose contents the tests count.
+        EXPECT_TRUE (orvo::test::waitUntilLibraryInstallationEnds());
         useLibraryRoot (library.getFolder().getFullPathName());
         instrumentsFolder = OrvoLibrary::getInstrumentsFolder();
         instrumentsFolder.createDirectory();
