@@ -90,23 +90,10 @@ bool PartListEdits::duplicatePart (int partIndex)
 
     if (path.isNotEmpty() && SamplerEngine::isValidChannel (copyChannel))
     {
-        const juce::File instrument (path);
         juce::String error;
-        bool loaded = false;
-
-        if (instrument.isDirectory())
-        {
-            juce::StringArray unmatched, notes;
-            loaded = SamplerEngineAutoMap::loadInstrumentFromFolderForChannel (sampler, copyChannel, instrument, AutoMapper::FileNames,
-                                                                               unmatched, notes, error);
-        }
-        else
-        {
-            loaded = sampler.loadInstrumentForChannel (copyChannel, instrument, error);
-        }
 
         // A failed load leaves the copy silent on its own channel; the source plays on.
-        if (loaded)
+        if (SamplerEngineAutoMap::loadFileOrFolderForChannel (sampler, copyChannel, juce::File (path), error))
             liveTemplate.setChannelInstrumentFile (copyChannel, path);
     }
 

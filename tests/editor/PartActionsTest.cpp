@@ -83,17 +83,6 @@ protected:
 
     int selected() { return processor().parameterMirror.getSelectedPartIndex(); }
 
-    /** The root note played on each part's channel, in part order (-1 for an empty channel). */
-    std::vector<int> rootsByPart()
-    {
-        std::vector<int> roots (processor().generativeEngine.getLiveTemplate().parts.size(), -1);
-        auto& synth = processor().samplerEngine.synth;
-        for (int i = 0; i < synth.getNumSounds(); ++i)
-            if (auto* sound = dynamic_cast<SamplerSound*> (synth.getSound (i).get()))
-                if (sound->midiChannel >= 1 && sound->midiChannel <= (int) roots.size())
-                    roots[(size_t) sound->midiChannel - 1] = sound->zone.rootNote;
-        return roots;
-    }
 
     std::vector<int> importedNotesByPart()
     {
@@ -210,14 +199,13 @@ TEST_F (PartActionsTest, MovesCarryInstrumentsImportsAndSwitchesWithTheirPart)
         const bool moved = names() != "A B C D";
         EXPECT_EQ (processor().undoHistory.getUndoManager().canUndo(), ! moved) << label;
 
-        const auto roots = rootsByPart();
         const auto notes = importedNotesByPart();
         for (int k = 0; k < 4; ++k)
         {
             const auto& part = partAt (harness, k);
             const int letter = part.name[0] - 'A';
             EXPECT_EQ (part.midiChannel, k + 1) << label;
-            EXPECT_EQ (roots[(size_t) k], 60 + letter) << label << ", part " << part.name;
+            EXPECT_EQ (rootsOnChannel (harness, k + 1), std::vector<int> { 60 + letter }) << label << ", part " << part.name;
             EXPECT_EQ (notes[(size_t) k], 60 + letter) << label << ", part " << part.name;
             EXPECT_EQ (engine.isPartMuted (k), letter == 1) << label << ", part " << part.name;
             EXPECT_EQ (engine.isPartSoloed (k), letter == 3) << label << ", part " << part.name;

@@ -11,6 +11,7 @@ namespace rulepresetstest
 using Table = RuleTablePanel::Table;
 using Entry = UserRulePresets::Entry;
 using orvo::test::partAt;
+using orvo::test::rulesOf;
 
 /** The menu as lines: "--" a separator, "# " a section header, "> " a submenu followed by its
     items indented; runs of built-in items (IDs 1000..2999) shortened to their first and last ID. */
@@ -74,16 +75,6 @@ Entry savedEntry (UserRulePresets::Kind kind, const juce::String& name, int weig
     return entry;
 }
 
-PartRules rulesOf (const GenerativePart& part)
-{
-    PartRules rules;
-    rules.scale = part.scaleRule;
-    rules.nextNote = part.nextNoteRule;
-    rules.harmony = part.harmonyRule;
-    rules.rhythm = part.rhythmRule;
-    rules.scaleIsDefault = part.scaleRuleIsDefault;
-    return rules;
-}
 
 /** Two Generative parts and a Drum part, the first selected, a panel whose menus, questions and
     warnings are answered here, and an empty presets file. */
