@@ -96,6 +96,11 @@ struct EditorAccess
     static juce::ComboBox& drumPauseBox (Editor& e)                 { return e.drumPauseBox; }
     static DrumPatternPanel& drumPatternPanel (Editor& e)           { return e.drumPatternPanel; }
     static int& drumSubTab (Editor& e)                              { return e.drumSubTab; }
+    // The range strip, tab settings and control value menus.
+    static PartRangeStrip& partRangeStrip (Editor& e)               { return e.partRangeStrip; }
+    static Editor::TickKnobControl& midiVolumeKnob (Editor& e)      { return e.midiVolumeKnob; }
+    static Editor::KnobControl& reverbMixKnob (Editor& e)           { return e.reverbMixKnob; }
+    static juce::MouseListener& automationRightClickListener (Editor& e) { return e.automationRightClickListener; }
 };
 
 class EditorTest : public ::testing::Test
