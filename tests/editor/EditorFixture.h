@@ -101,6 +101,8 @@ struct EditorAccess
     static Editor::TickKnobControl& midiVolumeKnob (Editor& e)      { return e.midiVolumeKnob; }
     static Editor::KnobControl& reverbMixKnob (Editor& e)           { return e.reverbMixKnob; }
     static juce::MouseListener& automationRightClickListener (Editor& e) { return e.automationRightClickListener; }
+    static void bindControl (Editor& e, juce::Component& c, const juce::String& id) { e.controlParameterIds[&c] = id; }
+    static void unbindControl (Editor& e, juce::Component& c)       { e.controlParameterIds.erase (&c); }
 };
 
 class EditorTest : public ::testing::Test
