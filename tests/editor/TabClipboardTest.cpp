@@ -253,3 +253,20 @@ TEST_F (TabClipboardTest, MasterEffectsPasteOntoAPartsEffects)
     menu.chosen (2);
     EXPECT_FLOAT_EQ (plainValue (ParamIDs::generativeChorusRate), 3.5f);
 }
+
+TEST_F (TabClipboardTest, RightClicksOnATabAndOnAControlOpenTheirMenus)
+{
+    openWithParts ({ GenerativePart::Generative });
+    const auto rightClickOn = [this] (juce::Component& c)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        const auto at = c.getLocalBounds().getCentre().toFloat();
+        opened = {};
+        editor->mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::rightButtonModifier, 1.0f,
+                             0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, at, now, 1, false });
+        return opened.items;
+    };
+
+    EXPECT_EQ (rightClickOn (EditorAccess::generativeSubTab (*editor, 1))[0], "1 Copy Runs Settings");
+    EXPECT_EQ (rightClickOn (EditorAccess::restKnob (*editor).slider)[0].upToFirstOccurrenceOf ("(", false, false), "2 Copy Value ");
+}
