@@ -73,6 +73,8 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
 
     buildControls();
     addChildComponent (ruleTablePanel);
+    productButton.onClick = [this] { showOrvoMenu(); };
+    settingsButton.onClick = [this] { showSettingsMenu(); };
 
     for (auto* label : { &nonFiniteLabel, &preloadDiagnosticLabel })
     {
@@ -120,9 +122,13 @@ OrvoSamplerAudioProcessorEditor::~OrvoSamplerAudioProcessorEditor()
         audioProcessor.output.startFade (1.0f, 0.05f);
     }
 
-    // All six are read before the first deletion, since closing one window may close another.
-    const juce::Component::SafePointer<juce::DialogWindow> windows[] = { loudnessWindow, checkTemplateWindow, statesWindow,
-                                                                        arrangementGridWindow, oscMappingWindow, ccMappingsWindow };
+    // Every window is read before the first deletion, since closing one window may close another.
+    // The import results window and the saving overlay go too: their callbacks reach this editor.
+    const juce::Component::SafePointer<juce::Component> windows[] = {
+        loudnessWindow.getComponent(), checkTemplateWindow.getComponent(), statesWindow.getComponent(),
+        arrangementGridWindow.getComponent(), oscMappingWindow.getComponent(), ccMappingsWindow.getComponent(),
+        importResultsWindow.getComponent(), instrumentSavingOverlay.getComponent()
+    };
     for (const auto& window : windows)
         if (window != nullptr)
             delete window.getComponent();

@@ -384,6 +384,27 @@ public:
     void updateMetronomeBlink();
 
     //==============================================================================
+    // The product and settings menus and the windows they open.
+
+    /** The mark button's menu; its one item shows the About box. */
+    void showOrvoMenu();
+    /** The About box; its "Credits" button opens the instrument credits window. */
+    void showAboutDialog();
+    /** The settings button's menu, built from the current state at every click. */
+    void showSettingsMenu();
+    /** The audio device, MIDI input and metronome volume window. Only the application's own
+        window has a device setup to show: inside a host this does nothing. */
+    void showAudioMidiSettingsDialog();
+    /** Lists the MIDI CC mappings, each with a "Clear" button; brings the list forward instead
+        when it is open already. */
+    void showCcMappingsDialog();
+    /** Asks, then replaces every MIDI CC mapping by the built-in defaults. */
+    void resetCcMappingsWithConfirmation();
+    /** Writes the MIDI CC mappings to the external-control settings file; a failure is said in an
+        alert, since the mappings in memory no longer match what the next start would read. */
+    void saveCcMappings();
+
+    //==============================================================================
     // The effects section.
 
     /** Gives the delay time knob the range of the chosen delay kind and brings the time inside it;
@@ -582,6 +603,18 @@ private:
     juce::Label& noticeLabelFor (TopLevelTab tab);
     void storeLibraryPromptedFlag();
     void inform (const juce::String& title, const juce::String& message);
+
+    // The menus as built for one click, and what their items do.
+    juce::PopupMenu buildOrvoMenu();
+    void orvoMenuChosen (int itemId);
+    /** The settings menu; skinNames receives the skin items' folder names, in item order. */
+    juce::PopupMenu buildSettingsMenu (juce::StringArray& skinNames);
+    /** Carries out a settings menu item; skin items are resolved against the names listed when
+        the menu was built, never against a new scan. */
+    void settingsMenuChosen (int itemId, const juce::StringArray& skinNames);
+    void showCreditsWindow();
+    /** Shows the folder in the file manager, through revealFolder when it is set. */
+    void showFolder (const juce::File& folder);
 
     //==============================================================================
     // Template loading and the tooltip window.

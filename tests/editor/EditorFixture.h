@@ -37,6 +37,11 @@ struct EditorAccess
     static size_t storedTaps (const Editor& e)                      { return e.tapTimes.size(); }
     static bool tapGestureOpen (const Editor& e)                    { return e.tapGestureOpen; }
     static juce::uint32 lastTapMillis (const Editor& e)             { return e.lastTapMillis; }
+    static juce::PopupMenu orvoMenu (Editor& e)                     { return e.buildOrvoMenu(); }
+    static juce::PopupMenu settingsMenu (Editor& e, juce::StringArray& skins) { return e.buildSettingsMenu (skins); }
+    static void chooseSetting (Editor& e, int id, const juce::StringArray& skins) { e.settingsMenuChosen (id, skins); }
+    static juce::Component::SafePointer<juce::DialogWindow>& importResultsWindow (Editor& e) { return e.importResultsWindow; }
+    static juce::Component::SafePointer<juce::AlertWindow>& instrumentSavingOverlay (Editor& e) { return e.instrumentSavingOverlay; }
 
     // Mouse routing and the periodic refresh.
     static void refreshTick (Editor& e)                             { e.refreshTimer.timerCallback(); }
