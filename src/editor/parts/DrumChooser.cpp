@@ -15,7 +15,7 @@ constexpr int lastChooserKey = 84;
 
 DrumChooser::DrumChooser (OrvoSamplerAudioProcessor& p, int midiChannel, std::vector<Entry> rows, int current,
                           const juce::String& chooseButtonText, std::function<void (int)> choice)
-    : processor (p), channel (midiChannel), entries (std::move (rows)), currentNote (current), onChoose (std::move (choice)),
+    : processor (p), processorAlive (p.getLifetimeToken()), channel (midiChannel), entries (std::move (rows)), currentNote (current), onChoose (std::move (choice)),
       chooseButton (chooseButtonText)
 {
     list.setModel (this);
@@ -83,8 +83,16 @@ void DrumChooser::paintListBoxItem (int row, juce::Graphics& g, int width, int h
 
     g.setColour (entry.used || isCurrent ? OrvoLookAndFeel::textLight.withAlpha ((juce::uint8) 0x73) : OrvoLookAndFeel::textLight);
     g.setFont (juce::Font (14.0f));
-    g.drawText (entry.name + (isCurrent ? "  (this drum)" : entry.used ? "  (in the pattern)" : ""),
-                8, 0, width - 12, height, juce::Justification::centredLeft, true);
+    g.drawText (getRowText (row), 8, 0, width - 12, height, juce::Justification::centredLeft, true);
+}
+
+juce::String DrumChooser::getRowText (int row) const
+{
+    if (row < 0 || row >= (int) entries.size())
+        return {};
+
+    const auto& entry = entries[(size_t) row];
+    return entry.name + (entry.note == currentNote ? "  (this drum)" : entry.used ? "  (in the pattern)" : "");
 }
 
 void DrumChooser::listBoxItemClicked (int row, const juce::MouseEvent&)
@@ -137,7 +145,7 @@ void DrumChooser::stopPreview()
 {
     stopTimer();
 
-    if (previewNote >= 0)
+    if (previewNote >= 0 && ! processorAlive.expired())
         processor.keyboardState.noteOff (channel, previewNote, 0.0f);
 
     previewNote = -1;

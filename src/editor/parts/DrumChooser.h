@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class DrumPatternPanel;
@@ -54,6 +55,9 @@ public:
     /** Ends the sounding preview. */
     void timerCallback() override;
 
+    /** The text of a row: the drum's name, marked when it is the drum being replaced or one the
+        pattern plays already. */
+    juce::String getRowText (int row) const;
     const std::vector<Entry>& getEntries() const noexcept { return entries; }
     int getCurrentNote() const noexcept                   { return currentNote; }
 
@@ -83,6 +87,9 @@ private:
     void dismissCallOut();
 
     OrvoSamplerAudioProcessor& processor;
+    // The call-out lives on the desktop and may outlast the processor when the application quits:
+    // the last note-off is sent only while the processor is there.
+    std::weak_ptr<bool> processorAlive;
     const int channel;
     const std::vector<Entry> entries;
     const int currentNote;

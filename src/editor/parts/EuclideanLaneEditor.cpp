@@ -3,6 +3,7 @@
 #include "editor/parts/DrumPatternPanel.h"
 #include "model/EuclideanPattern.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
+#include "ui/NoScrollWheel.h"
 
 EuclideanLaneEditor::EuclideanLaneEditor (const DrumLane& lane, EditFunction editFunction,
                                           std::function<void()> dragStart, std::function<void()> dragEnd)
@@ -47,6 +48,9 @@ EuclideanLaneEditor::EuclideanLaneEditor (const DrumLane& lane, EditFunction edi
     turnOffButton.setTooltip ("Goes back to the hand-drawn step grid for this drum.");
     turnOffButton.onClick = [this] { turnOff(); };
     addAndMakeVisible (turnOffButton);
+
+    // The call-out may open over the grid the user was scrolling: a wheel must not retune the rhythm.
+    NoScrollWheel::apply (*this);
 }
 
 EuclideanLaneEditor::~EuclideanLaneEditor() = default;

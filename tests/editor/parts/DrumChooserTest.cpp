@@ -65,11 +65,7 @@ protected:
         return true;
     }
 
-    static juce::String rowText (DrumChooser& chooser, int note)
-    {
-        const auto& entry = chooser.getEntries()[(size_t) rowOf (chooser, note)];
-        return entry.name + (entry.note == chooser.getCurrentNote() ? "  (this drum)" : entry.used ? "  (in the pattern)" : "");
-    }
+    static juce::String rowText (DrumChooser& chooser, int note) { return chooser.getRowText (rowOf (chooser, note)); }
 };
 
 TEST_F (DrumChooserTest, RowsComeFromTheKitOrElseFromGeneralMidi)
@@ -116,7 +112,7 @@ TEST_F (DrumChooserTest, AddingOffersOnlyKeysThePatternLacks)
     EXPECT_EQ (rowText (chooser, 42), "Closed Hat  (in the pattern)");
     EXPECT_EQ (rowText (chooser, 38), "Snare");
     EXPECT_FALSE (choose (chooser, 36));
-    EXPECT_FALSE (lanes().size() != 2u);
+    EXPECT_EQ (lanes().size(), 2u);
 
     ASSERT_TRUE (choose (chooser, 38));
     EXPECT_EQ (keys(), (std::vector<int> { 36, 38, 42 }));
@@ -241,8 +237,8 @@ TEST_F (DrumChooserTest, ARowPlaysItsDrumOnThePartsChannelUntilTheNextOrTheEnd)
     {
         auto& chooser = open (-1);
         auto& list = CA::list (chooser);
-        const juce::MouseEvent* noEvent = nullptr;
-        const auto click = [&] (int note) { chooser.listBoxItemClicked (rowOf (chooser, note), *noEvent); };
+        const auto noEvent = SyntheticMouse (chooser).event ({}, {}, false);
+        const auto click = [&] (int note) { chooser.listBoxItemClicked (rowOf (chooser, note), noEvent); };
 
         click (36);
         EXPECT_TRUE (chooser.isTimerRunning());
@@ -251,8 +247,8 @@ TEST_F (DrumChooserTest, ARowPlaysItsDrumOnThePartsChannelUntilTheNextOrTheEnd)
         click (38);
         chooser.timerCallback();
         EXPECT_FALSE (chooser.isTimerRunning());
-        chooser.listBoxItemClicked (-1, *noEvent);
-        chooser.listBoxItemClicked (50, *noEvent);
+        chooser.listBoxItemClicked (-1, noEvent);
+        chooser.listBoxItemClicked (50, noEvent);
 
         click (40);
         CA::closeButton (chooser).onClick();
@@ -263,5 +259,21 @@ TEST_F (DrumChooserTest, ARowPlaysItsDrumOnThePartsChannelUntilTheNextOrTheEnd)
     EXPECT_EQ (log.events, (std::vector<juce::String> { "on 2 36 0.85", "off 2 36", "on 2 38 0.85", "off 2 38",
                                                         "on 2 40 0.85", "off 2 40", "on 2 42 0.85", "off 2 42" }));
     harness->keyboardState.removeListener (&log);
+}
+} // namespace drumchoosertest
+
+namespace drumchoosertest
+{
+TEST (DrumChooserLifetime, AChooserOutlivingItsProcessorClosesQuietly)
+{
+    // The application quits with the call-out open: the processor goes first.
+    auto processor = std::make_unique<OrvoSamplerAudioProcessor> (true);
+    auto chooser = std::make_unique<DrumChooser> (*processor, 10, std::vector<DrumChooser::Entry> { { 36, "Kick", false } }, -1, "Add",
+                                                  [] (int) {});
+    chooser->listBoxItemClicked (0, SyntheticMouse (*chooser).event ({}, {}, false));
+    EXPECT_TRUE (processor->keyboardState.isNoteOn (10, 36));
+
+    processor.reset();
+    chooser.reset();
 }
 } // namespace drumchoosertest

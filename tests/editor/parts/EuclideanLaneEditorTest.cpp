@@ -115,6 +115,7 @@ TEST_F (EuclideanLaneEditorTest, SlidersEditTheLaneLiveOneStepPerDrag)
     EXPECT_EQ (EA::pulses (editor).getValue(), 4.0);
     EXPECT_EQ (EA::rotation (editor).getValue(), 0.0);
     EXPECT_EQ (EA::velocity (editor).getValue(), 100.0);
+    EXPECT_FALSE (EA::velocity (editor).isScrollWheelEnabled());
     EXPECT_EQ (callOutArea, panel.localAreaToGlobal (juce::Rectangle<int> (67, 26 + 21, 16, 20))) << "points at the lane's E button";
 
     drag (EA::steps (editor), 8);
