@@ -214,6 +214,62 @@ TEST_F (ArrangementGridTest, RowNamesFallBackToThePartKind)
     EXPECT_EQ (grid->nameForRow (1), "Strings");
 }
 
+TEST_F (ArrangementGridTest, SoloAndMuteBoxesWriteTheEngineFlags)
+{
+    addParts (2);
+    auto grid = openGrid();
+    int labelChanges = 0;
+    grid->onPartLabelChanged = [&] { ++labelChanges; };
+    auto& engine = processor().generativeEngine;
+    const float y = (float) grid->rowTop (1) + 15.0f;
+    const juce::Point<float> solo { (float) grid->getLabelWidth() - 41.0f, y }, mute { (float) grid->getLabelWidth() - 15.0f, y };
+
+    SyntheticMouse mouse (*grid);
+    mouse.press (mute);
+    mouse.release (false);
+    EXPECT_TRUE (engine.isPartMuted (1));
+
+    mouse.press (solo);
+    mouse.release (false);
+    EXPECT_TRUE (engine.isPartSoloed (1));
+    EXPECT_FALSE (engine.isPartMuted (1)) << "soloing a muted part unmutes it";
+
+    mouse.press (mute);
+    mouse.release (false);
+    EXPECT_FALSE (engine.isPartMuted (1)) << "a soloed part cannot be muted";
+    EXPECT_EQ (labelChanges, 3);
+    EXPECT_FALSE (processor().undoHistory.getUndoManager().canUndo());
+}
+
+TEST_F (ArrangementGridTest, ZoomStopsAtItsLimitsAndReturnGoesBackToTheStart)
+{
+    addParts (1);
+    auto grid = openGrid();
+    auto* zoomOut = dynamic_cast<juce::Button*> (grid->getChildComponent (0));
+    auto* zoomIn = dynamic_cast<juce::Button*> (grid->getChildComponent (1));
+    ASSERT_EQ (zoomOut->getButtonText(), "-");
+    ASSERT_EQ (zoomIn->getButtonText(), "+");
+
+    for (int i = 0; i < 30; ++i)
+        zoomIn->triggerClick();
+    orvo::test::runMessageLoopFor (50);
+    EXPECT_EQ (grid->getPixelsPerMeasure(), 400.0f);
+    for (int i = 0; i < 30; ++i)
+        zoomOut->triggerClick();
+    orvo::test::runMessageLoopFor (50);
+    EXPECT_EQ (grid->getPixelsPerMeasure(), 6.0f);
+    EXPECT_GE (grid->getScrollMeasures(), 0.0f);
+
+    grid->cursorClick (40);
+    grid->mouseWheelMove (SyntheticMouse (*grid).event ({ 500.0f, 100.0f }, {}, false), { 0.0f, -1.0f, false, false, false });
+    EXPECT_GT (grid->getScrollMeasures(), 0.0f);
+    EXPECT_EQ (grid->getScrollMode(), 0) << "a sideways scroll switches following off";
+
+    EXPECT_TRUE (grid->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (grid->getCueMeasure(), 1);
+    EXPECT_EQ (grid->getScrollMeasures(), 0.0f);
+}
+
 //==============================================================================
 // Marks inside the bars.
 
