@@ -420,6 +420,15 @@ public:
     void updateMetronomeBlink();
 
     //==============================================================================
+    // The song structure editors of the Arrange view.
+
+    /** Opens the arrangement grid in a tool window, or brings the open one forward; nothing for a
+        template without parts. */
+    void showArrangementGrid();
+    /** Opens the key/scale plan's editor in a call-out pointing at its button. */
+    void showKeyScaleArrangementEditor();
+
+    //==============================================================================
     // The product and settings menus and the windows they open.
 
     /** The mark button's menu; its one item shows the About box. */
