@@ -138,10 +138,15 @@ TEST_F (PartActionsTest, TheActionItemsFollowTheSelectedPartsPlaceAndKind)
     EXPECT_EQ (names(), "C A B");
     EXPECT_EQ (selected(), 0);
 
+    // A popup click on a row of the range strip above the keyboard opens the actions alone.
+    EditorAccess::partRangeStrip (*editor).onPartMenuRequested();
+    ASSERT_EQ (shownMenus.size(), 3u);
+    EXPECT_TRUE (describeItems (shownMenus[2]).startsWith ("1 Duplicate Part\n"));
+
     // Without parts there is no actions menu.
     useParts ({});
     editor->showPartActionsMenu();
-    EXPECT_TRUE (shownMenus.size() == 2u);
+    EXPECT_EQ (shownMenus.size(), 3u);
 }
 
 TEST_F (PartActionsTest, DuplicatingAtFourteenPartsMakesAFifteenthAndAtFifteenSaysTheLimit)
