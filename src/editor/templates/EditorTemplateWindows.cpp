@@ -13,14 +13,22 @@ namespace
 {
 const juce::String packageExtension ("orvopack");
 
-/** A tool window around the content, shown in front of the editor. */
-juce::DialogWindow* openToolWindow (juce::Component& editor, const juce::String& title,
-                                    std::unique_ptr<juce::Component> content, bool resizable)
+/** Brings the tracked window to the front, or opens a new one around a new Content of the
+    processor in front of the editor; true when it opened one. */
+template <typename Content>
+bool showOneToolWindow (juce::Component::SafePointer<juce::DialogWindow>& tracked, juce::Component& editor,
+                        OrvoSamplerAudioProcessor& processor, const juce::String& title, bool resizable)
 {
+    if (tracked != nullptr)
+    {
+        tracked->toFront (true);
+        return false;
+    }
+
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = title;
     options.dialogBackgroundColour = OrvoLookAndFeel::panelBg;
-    options.content.setOwned (content.release());
+    options.content.setOwned (new Content (processor));
     options.componentToCentreAround = &editor;
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
@@ -33,7 +41,8 @@ juce::DialogWindow* openToolWindow (juce::Component& editor, const juce::String&
         window->setAlwaysOnTop (true);
     window->setVisible (true);
     window->toFront (true);
-    return window;
+    tracked = window;
+    return true;
 }
 } // namespace
 
@@ -43,45 +52,25 @@ void OrvoSamplerAudioProcessorEditor::showCheckTemplateWindow()
     if (partList().parts.empty())
         return;
 
+    // Asked for while open, the window checks again at once rather than at its next second.
     if (checkTemplateWindow != nullptr)
-    {
         if (auto* content = dynamic_cast<CheckTemplateDialogContent*> (checkTemplateWindow->getContentComponent()))
             content->refresh();
-        checkTemplateWindow->toFront (true);
-        return;
-    }
 
-    auto* window = openToolWindow (*this, "Check Template", std::make_unique<CheckTemplateDialogContent> (audioProcessor), true);
-    window->setResizeLimits (460, 260, 1600, 1000);
-    checkTemplateWindow = window;
+    if (showOneToolWindow<CheckTemplateDialogContent> (checkTemplateWindow, *this, audioProcessor, "Check Template", true))
+        checkTemplateWindow->setResizeLimits (460, 260, 1600, 1000);
 }
 
 void OrvoSamplerAudioProcessorEditor::showStatesWindow()
 {
-    if (partList().parts.empty())
-        return;
-
-    if (statesWindow != nullptr)
-    {
-        statesWindow->toFront (true);
-        return;
-    }
-
-    statesWindow = openToolWindow (*this, "States", std::make_unique<StatesDialogContent> (audioProcessor), false);
+    if (! partList().parts.empty())
+        showOneToolWindow<StatesDialogContent> (statesWindow, *this, audioProcessor, "States", false);
 }
 
 void OrvoSamplerAudioProcessorEditor::showLoudnessWindow()
 {
-    if (partList().parts.empty())
-        return;
-
-    if (loudnessWindow != nullptr)
-    {
-        loudnessWindow->toFront (true);
-        return;
-    }
-
-    loudnessWindow = openToolWindow (*this, "Loudness", std::make_unique<LoudnessDialogContent> (audioProcessor), false);
+    if (! partList().parts.empty())
+        showOneToolWindow<LoudnessDialogContent> (loudnessWindow, *this, audioProcessor, "Loudness", false);
 }
 
 //==============================================================================

@@ -68,12 +68,14 @@ LoudnessDialogContent::LoudnessDialogContent (OrvoSamplerAudioProcessor& p) : pr
     gainSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     gainSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 86, 22);
     gainSlider.setRange (lowestGainDb, highestGainDb, 0.1);
-    gainSlider.setNumDecimalPlacesToDisplay (1);
     gainSlider.textFromValueFunction = [] (double value) { return gainText (value); };
     // The leading number of what was typed: "+3.5 dB", "3.5" and "3.5dB" all read 3.5.
     gainSlider.valueFromTextFunction = [] (const juce::String& text) { return text.trim().getDoubleValue(); };
     gainSlider.setDoubleClickReturnValue (true, 0.0);
     gainSlider.setValue (getTemplateGain (processor), juce::dontSendNotification);
+    // The box was filled before the text function was set, and a value that did not change
+    // leaves it as it was.
+    gainSlider.updateText();
     // A drag, a typed value and a double-click each arrive as one gesture.
     gainSlider.onDragStart = [this] { dragStartGain = getTemplateGain (processor); };
     gainSlider.onValueChange = [this] { setTemplateGain (processor, gainSlider.getValue()); };

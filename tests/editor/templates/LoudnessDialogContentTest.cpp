@@ -53,13 +53,17 @@ protected:
 
     juce::UndoManager& undoManager() { return processor().undoHistory.getUndoManager(); }
 
-    /** Types into the slider's text box and presses Return. */
-    void type (const juce::String& text)
+    juce::Label& textBox()
     {
         for (auto* child : Access::slider (content).getChildren())
             if (auto* box = dynamic_cast<juce::Label*> (child))
-                box->setText (text, juce::sendNotificationSync);
+                return *box;
+
+        throw std::logic_error ("the gain slider has no text box");
     }
+
+    /** Types into the slider's text box and presses Return. */
+    void type (const juce::String& text) { textBox().setText (text, juce::sendNotificationSync); }
 
     TemporaryFolder folder;
     LoudnessDialogContent content { processor() };
@@ -80,12 +84,14 @@ TEST_F (LoudnessDialogTest, TypedAndResetGainsAreRoundedClampedAndOneUndoStepEac
         { "-2", -2.0f, "-2.0 dB" },
     };
 
+    EXPECT_EQ (textBox().getText(), "0.0 dB");
+
     for (const auto& c : cases)
     {
         const auto before = gain();
         type (c.typed);
         EXPECT_FLOAT_EQ (gain(), c.gain) << c.typed;
-        EXPECT_EQ (Access::slider (content).getTextFromValue (Access::slider (content).getValue()), c.shown) << c.typed;
+        EXPECT_EQ (textBox().getText(), c.shown) << c.typed;
         EXPECT_EQ (undoManager().getUndoDescription(), "Template Gain") << c.typed;
 
         undoManager().undo();
@@ -98,7 +104,7 @@ TEST_F (LoudnessDialogTest, TypedAndResetGainsAreRoundedClampedAndOneUndoStepEac
     SyntheticMouse mouse (Access::slider (content));
     Access::slider (content).mouseDoubleClick (mouse.event ({ 10.0f, 10.0f }, juce::ModifierKeys::leftButtonModifier, false, 2));
     EXPECT_EQ (gain(), 0.0f);
-    EXPECT_EQ (Access::slider (content).getTextFromValue (0.0), "0.0 dB");
+    EXPECT_EQ (textBox().getText(), "0.0 dB");
     EXPECT_EQ (undoManager().getUndoDescription(), "Template Gain");
     undoManager().undo();
     EXPECT_FLOAT_EQ (gain(), -2.0f);
