@@ -461,6 +461,28 @@ public:
     void saveCcMappings();
 
     //==============================================================================
+    // The template tool windows and the export for the companion player.
+
+    /** The Check Template window; when it is open already, it checks again and comes to the front.
+        Nothing for a template without parts. */
+    void showCheckTemplateWindow();
+    /** The States window, or the open one brought to the front. Nothing without parts. */
+    void showStatesWindow();
+    /** The Loudness window, or the open one brought to the front. Nothing without parts. */
+    void showLoudnessWindow();
+    /** Refuses a game-audio template in an alert; otherwise asks where to write the package. */
+    void exportToOrvoPlayer();
+    /** Exports the live template to the chosen file, given the package's extension, behind a
+        modal progress window; the result is said in an alert. */
+    void exportTargetChosen (const juce::File& chosen);
+    /** The export's save dialog: it proposes the file and calls chosen with the file picked, or
+        with an empty File when the user cancels. Replaceable, like chooseRecordingTarget. */
+    std::function<void (const juce::File& proposed, std::function<void (const juce::File&)> chosen)> chooseExportTarget;
+    /** Says that a package is ready, with the buttons "Show in Finder" and "OK"; reveal shows the
+        package's folder. Replaceable, like showInformation. */
+    std::function<void (const juce::String& message, std::function<void()> reveal)> showExportReady;
+
+    //==============================================================================
     // The effects section.
 
     /** Gives the delay time knob the range of the chosen delay kind and brings the time inside it;
@@ -744,6 +766,8 @@ private:
     void instrumentSaveFinished (bool ok, const juce::String& error);
     /** The keys play the selected part, or channel 16 while the review sounds reference tones. */
     void applyImportKeyboardRule();
+    /** Says how an export ended: the package ready, or why there is none. */
+    void exportFinished (bool succeeded, const juce::String& error, const juce::File& target);
 
     // The menus as built for one click, and what their items do.
     juce::PopupMenu buildOrvoMenu();
@@ -978,6 +1002,7 @@ private:
 
     // Choosers and the state of the MIDI file import.
     std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<juce::FileChooser> exportChooser;
     std::unique_ptr<MidiImportOptionsComponent> midiImportOptions;
     std::unique_ptr<juce::FileChooser> autoMapChooser;
     std::unique_ptr<AutoMapPitchSourceOptionsComponent> autoMapOptions;
