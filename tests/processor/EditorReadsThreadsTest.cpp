@@ -30,12 +30,20 @@ TEST (EditorReadsThreadsTest, DisplayedValuesReadBesideRenderingBlocks)
     h->parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 1.0f);
     h->transport.requestStart();
 
+    // The audio thread renders at most a few blocks ahead of the reads, so that a busy machine
+    // that leaves the reading thread waiting cannot let a whole phase pass unread.
     std::atomic<int> blocks { 0 };
+    std::atomic<int> allowedBlocks { 4 };
     std::atomic<bool> stopRequested { false };
     std::thread audio ([&]
                        {
                            while (! stopRequested.load())
                            {
+                               if (blocks.load() >= allowedBlocks.load())
+                               {
+                                   std::this_thread::yield();
+                                   continue;
+                               }
                                h.renderBlock (256);
                                ++blocks;
                            }
@@ -55,6 +63,7 @@ TEST (EditorReadsThreadsTest, DisplayedValuesReadBesideRenderingBlocks)
             h->automation.stopAutomationRecording();
 
         ++reads;
+        allowedBlocks += 4;
 
         const double countdown = h->transport.getStopCountdownSeconds();
         EXPECT_TRUE (countdown == -1.0 || (countdown > 0.0 && countdown <= 3.0)) << countdown;
