@@ -133,7 +133,8 @@ OrvoSamplerAudioProcessorEditor::~OrvoSamplerAudioProcessorEditor()
     for (const auto& window : windows)
         if (window != nullptr)
             delete window.getComponent();
-    delete automationLaneCallOut.getComponent();
+    if (auto* callOut = automationLaneCallOut.getComponent())
+        callOut->exitModalState (0);
 
     audioProcessor.onHistoryChanged = nullptr;
     audioProcessor.liveTemplate.setTemplateFileRequestHandler (nullptr);

@@ -9,10 +9,11 @@ namespace
 /** The editor's replaceable menu, when one is installed, for the lane menus the rings open. */
 AutomationMenuShower menuShowerOf (OrvoSamplerAudioProcessorEditor& editor)
 {
-    return [&editor] (juce::PopupMenu menu, juce::Component* target, std::function<void (int)> chosen)
+    return [safeEditor = juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> (&editor)] (
+               juce::PopupMenu menu, juce::Component* target, std::function<void (int)> chosen)
     {
-        if (editor.showPopupMenu != nullptr)
-            editor.showPopupMenu (std::move (menu), target != nullptr ? *target : editor, std::move (chosen));
+        if (safeEditor != nullptr && safeEditor->showPopupMenu != nullptr)
+            safeEditor->showPopupMenu (std::move (menu), target != nullptr ? *target : *safeEditor, std::move (chosen));
         else
             showAutomationMenu ({}, std::move (menu), target, std::move (chosen));
     };
@@ -28,8 +29,13 @@ void OrvoSamplerAudioProcessorEditor::showAutomationLaneEditor (AutomationTarget
     auto panel = std::make_unique<AutomationLaneEditor> (audioProcessor, part, target);
     panel->showMenu = menuShowerOf (*this);
 
-    // One lane editor at a time: a second one would edit the same lane from two copies.
-    delete automationLaneCallOut.getComponent();
+    // One lane editor at a time: a second one would edit the same lane from two copies. The
+    // call-out belongs to the modal manager, which deletes it with its panel once it has closed.
+    if (auto* open = automationLaneCallOut.getComponent())
+    {
+        open->exitModalState (0);
+        open->setVisible (false);
+    }
     automationLaneCallOut = &juce::CallOutBox::launchAsynchronously (std::move (panel),
                                                                       getLocalArea (&anchor, anchor.getLocalBounds()), this);
 }
