@@ -48,6 +48,9 @@ public:
     /** Stops the drain timer; the processor stops the knob watching before this. */
     ~AutomationRecording();
 
+    /** The ID of the knob parameter a target drives (and records); empty outside the four. */
+    static const juce::String& knobParameterId (AutomationTarget target);
+
     /** Starts watching the four recorded knobs of the processor's parameter tree. */
     void startListening();
 

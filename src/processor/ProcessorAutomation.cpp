@@ -69,6 +69,12 @@ std::vector<AutomationPoint> thinRecordedPoints (const std::vector<AutomationPoi
 } // namespace
 
 //==============================================================================
+const juce::String& AutomationRecording::knobParameterId (AutomationTarget target)
+{
+    static const juce::String none;
+    return target >= 0 && target < numAutomationTargets ? parametersOf (target).knob : none;
+}
+
 AutomationRecording::AutomationRecording (OrvoSamplerAudioProcessor& owner) : processor (owner)
 {
 }

@@ -347,23 +347,12 @@ void AutomationLaneEditor::modeChosen()
 
     if (mode == AutomationLane::Off)
     {
-        juce::Component::SafePointer<AutomationLaneEditor> safeThis (this);
-        askWhereToLeaveKnobThenTurnOff (
-            processor, partIndex, target,
-            [safeThis]
-            {
-                if (safeThis == nullptr)
-                    return;
-                auto off = safeThis->lane;
-                off.mode = AutomationLane::Off;
-                safeThis->apply (std::move (off));
-            },
-            [safeThis]
-            {
-                if (safeThis != nullptr)
-                    safeThis->refreshFromLane();
-            },
-            this, showMenu);
+        // Cancel puts the mode box back on the lane's mode.
+        askThenTurnOff (true, [safeThis = juce::Component::SafePointer<AutomationLaneEditor> (this)]
+        {
+            if (safeThis != nullptr)
+                safeThis->refreshFromLane();
+        });
         return;
     }
 
@@ -450,19 +439,25 @@ void AutomationLaneEditor::addPoint()
 
 void AutomationLaneEditor::clearPoints()
 {
+    askThenTurnOff (false, {});
+}
+
+void AutomationLaneEditor::askThenTurnOff (bool keepPoints, std::function<void()> onCancel)
+{
     juce::Component::SafePointer<AutomationLaneEditor> safeThis (this);
     askWhereToLeaveKnobThenTurnOff (
         processor, partIndex, target,
-        [safeThis]
+        [safeThis, keepPoints]
         {
             if (safeThis == nullptr)
                 return;
-            auto cleared = safeThis->lane;
-            cleared.mode = AutomationLane::Off;
-            cleared.points.clear();
-            safeThis->apply (std::move (cleared));
+            auto off = safeThis->lane;
+            off.mode = AutomationLane::Off;
+            if (! keepPoints)
+                off.points.clear();
+            safeThis->apply (std::move (off));
         },
-        {}, this, showMenu);
+        std::move (onCancel), this, showMenu);
 }
 
 void AutomationLaneEditor::rowCommitted()

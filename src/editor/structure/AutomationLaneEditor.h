@@ -123,6 +123,9 @@ private:
     void chanceCommitted();
     void addPoint();
     void clearPoints();
+    /** Asks where the knob stays, then switches the lane off, with its points kept for switching
+        it on again, or without them. */
+    void askThenTurnOff (bool keepPoints, std::function<void()> onCancel);
     void rowCommitted();
     void removePoint (size_t index);
 

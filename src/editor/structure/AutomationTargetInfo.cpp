@@ -1,6 +1,6 @@
 #include "editor/structure/AutomationTargetInfo.h"
 
-#include "processor/ParamIDs.h"
+#include "processor/AutomationRecording.h"
 
 #include <cmath>
 
@@ -16,10 +16,10 @@ const AutomationTargetInfo& outsideTarget()
 const AutomationTargetInfo& AutomationTargetInfo::of (AutomationTarget target)
 {
     static const AutomationTargetInfo table[numAutomationTargets] {
-        { "Cutoff", ParamIDs::generativeFilterCutoff, "Hz", automationTargetRanges[AutomationCutoff] },
-        { "Resonance", ParamIDs::generativeFilterResonance, "Q", automationTargetRanges[AutomationResonance] },
-        { "Volume", ParamIDs::generativePartGain, "dB", automationTargetRanges[AutomationVolume] },
-        { "Pan", ParamIDs::generativePartPan, "-1 left to 1 right", automationTargetRanges[AutomationPan] },
+        { "Cutoff", AutomationRecording::knobParameterId (AutomationCutoff), "Hz", automationTargetRanges[AutomationCutoff] },
+        { "Resonance", AutomationRecording::knobParameterId (AutomationResonance), "Q", automationTargetRanges[AutomationResonance] },
+        { "Volume", AutomationRecording::knobParameterId (AutomationVolume), "dB", automationTargetRanges[AutomationVolume] },
+        { "Pan", AutomationRecording::knobParameterId (AutomationPan), "-1 left to 1 right", automationTargetRanges[AutomationPan] },
     };
 
     if (target < 0 || target >= numAutomationTargets)

@@ -265,6 +265,33 @@ TEST_F (LaneEditorTest, TheTimerFollowsLaneChangesMadeElsewhere)
     EXPECT_EQ (Access::rows (p)[1]->position.getText(), "6");
 }
 
+TEST_F (LaneEditorTest, AFieldWithTheFocusHoldsOffTheRefreshUntilTheFocusLeaves)
+{
+    auto& p = open (AutomationVolume, laneOf (AutomationLane::Loop, 1.0f, { { 0.0f, 0.5f }, { 1.0f, 0.5f } }));
+    p.addToDesktop (0);
+    p.setVisible (true);
+    auto* row = Access::rows (p)[0].get();
+    row->level.grabKeyboardFocus();
+    ASSERT_TRUE (runMessageLoopUntil ([row] { return row->level.hasKeyboardFocus (true); }, 2000));
+    const auto shownBefore = row->level.getText();
+
+    // A recording replaces the lane meanwhile.
+    h->automation.setAutomationLane (1, AutomationVolume, laneOf (AutomationLane::Loop, 1.0f, { { 0.0f, 1.0f }, { 1.0f, 0.0f } }));
+    Access::timerStep (p);
+    EXPECT_EQ (row->level.getText(), shownBefore);
+
+    // A refresh that runs anyway keeps the rows while the number of points is the same.
+    Access::refresh (p);
+    ASSERT_EQ (Access::rows (p)[0].get(), row);
+    EXPECT_EQ (row->level.getText(), shownBefore);
+
+    row->level.giveAwayKeyboardFocus();
+    ASSERT_FALSE (row->level.hasKeyboardFocus (true));
+    Access::timerStep (p);
+    EXPECT_EQ (Access::rows (p)[0]->level.getText(), "12.0") << "the change shows once the focus has left";
+    EXPECT_EQ (stored (AutomationVolume).points[0].value, 1.0f) << "an untouched field commits nothing";
+}
+
 //==============================================================================
 // The graph is 372 x 130 in the panel: its plot runs from x 34 over 304 px and from y 10 over 110 px.
 class LaneGraphTest : public LaneEditorTest
