@@ -632,8 +632,8 @@ private:
                            std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
     void showArcValueBubble (ArcKnobControl& control, bool arcOnLeft, bool bubbleLeft);
     void showRingChance (AutomationChanceRingSlider& ring, juce::Slider& knob);
-    /** Gives every ring its lane editor, and the volume and pan rings a clear that asks where
-        the knob should stay first. */
+    /** Gives every ring and the control menu of every automatable knob the lane editor, and the
+        volume and pan rings a clear that asks where the knob should stay first. */
     void installAutomationRingCommands();
     void updateAutomationRingStates();
     void hideArcValueBubble();

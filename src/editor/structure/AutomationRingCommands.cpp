@@ -42,6 +42,9 @@ void OrvoSamplerAudioProcessorEditor::showAutomationLaneEditor (AutomationTarget
 
 void OrvoSamplerAudioProcessorEditor::installAutomationRingCommands()
 {
+    // The control menu of the knobs themselves opens the same lane editor, pointing at the knob.
+    openAutomationLaneEditor = [this] (AutomationTarget target, juce::Component& knob) { showAutomationLaneEditor (target, knob); };
+
     const std::pair<AutomationChanceRingSlider*, AutomationTarget> rings[] {
         { &cutoffRing, AutomationCutoff }, { &resonanceRing, AutomationResonance },
         { &volumeRing, AutomationVolume }, { &midiVolumeRing, AutomationVolume },

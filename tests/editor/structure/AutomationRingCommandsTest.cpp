@@ -76,6 +76,15 @@ protected:
         ringChoice (item);
     }
 
+    /** The title of an open lane editor. */
+    static juce::String titleOf (AutomationLaneEditor& panel)
+    {
+        for (auto* child : panel.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText().startsWith ("Part "))
+                return label->getText();
+        return {};
+    }
+
     const AutomationLane& laneOf (int part, AutomationTarget target)
     {
         return partAt (harness, part).automation[(size_t) target];
@@ -93,15 +102,7 @@ TEST_F (RingCommandsTest, EditAutomationOpensTheSelectedPartsLaneInACallOutAtThe
 
     auto open = openCallOuts (*editor);
     ASSERT_EQ (open.size(), 1u);
-    auto* panel = open[0].second;
-    const auto title = [panel]
-    {
-        for (auto* child : panel->getChildren())
-            if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText().startsWith ("Part "))
-                return label->getText();
-        return juce::String();
-    }();
-    EXPECT_EQ (title, "Part 2  -  Cutoff automation");
+    EXPECT_EQ (titleOf (*open[0].second), "Part 2  -  Cutoff automation");
     EXPECT_TRUE (open[0].first->getBounds().intersects (ring.getBounds().expanded (40))) << "the call-out points at the ring";
 
     // A second editor replaces the first; without parts none opens.
@@ -138,4 +139,19 @@ TEST_F (RingCommandsTest, ClearingAVolumeOrPanRingAsksWhereTheKnobStaysFirst)
                                                                                               : ParamIDs::generativePartPan);
         EXPECT_NEAR (knob->getValue(), 0.2f, 1.0e-6f);
     }
+}
+
+TEST_F (RingCommandsTest, TheKnobsControlMenuOpensTheSameLaneEditorAtTheKnob)
+{
+    auto& knob = EditorAccess::volumeKnob (*editor).slider;
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent press { juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::rightButtonModifier,
+                                   1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &knob, &knob, now, {}, now, 1, false };
+    EditorAccess::automationRightClickListener (*editor).mouseDown (press);
+    ASSERT_TRUE (promptChoice != nullptr);
+    promptChoice (1); // Edit Automation...
+
+    const auto open = openCallOuts (*editor);
+    ASSERT_EQ (open.size(), 1u);
+    EXPECT_EQ (titleOf (*open[0].second), "Part 1  -  Volume automation");
 }
