@@ -72,6 +72,7 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     });
 
     buildControls();
+    installAutomationRingCommands();
     addChildComponent (ruleTablePanel);
     productButton.onClick = [this] { showOrvoMenu(); };
     settingsButton.onClick = [this] { showSettingsMenu(); };
@@ -132,6 +133,8 @@ OrvoSamplerAudioProcessorEditor::~OrvoSamplerAudioProcessorEditor()
     for (const auto& window : windows)
         if (window != nullptr)
             delete window.getComponent();
+    if (auto* callOut = automationLaneCallOut.getComponent())
+        callOut->exitModalState (0);
 
     audioProcessor.onHistoryChanged = nullptr;
     audioProcessor.liveTemplate.setTemplateFileRequestHandler (nullptr);

@@ -558,6 +558,9 @@ public:
     /** Binds the ring to its target's chance parameter (without recording it as the control of
         that parameter), lets it resume its lane and shows the chance in the knob's text box while
         the ring is dragged. */
+    /** Opens the editor of the selected part's lane for a target in a call-out that points at the
+        anchor (the knob, or the ring around it); nothing while the template has no parts. */
+    void showAutomationLaneEditor (AutomationTarget target, juce::Component& anchor);
     void addAutomationRing (AutomationChanceRingSlider& ring, TickKnobControl& knob, AutomationTarget target,
                             std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& ringAttachment,
                             RingDisplay& display);
@@ -713,6 +716,9 @@ private:
                            std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
     void showArcValueBubble (ArcKnobControl& control, bool arcOnLeft, bool bubbleLeft);
     void showRingChance (AutomationChanceRingSlider& ring, juce::Slider& knob);
+    /** Gives every ring and the control menu of every automatable knob the lane editor, and the
+        volume and pan rings a clear that asks where the knob should stay first. */
+    void installAutomationRingCommands();
     void updateAutomationRingStates();
     void hideArcValueBubble();
     void buildControls();
@@ -1042,6 +1048,8 @@ private:
         juce::uint32 dueMillis = 0;
     };
     std::vector<PendingRingTextRestore> pendingRingTextRestores;
+    // The open automation lane editor's call-out: tracked, never owned.
+    juce::Component::SafePointer<juce::CallOutBox> automationLaneCallOut;
 
     // Timers, then the look: after every control.
     NonFiniteDiagnosticTimer refreshTimer { *this };

@@ -17,7 +17,8 @@ class OrvoSamplerAudioProcessor;
 
     Lanes are stored into the live template here, so that the selected part's chance knobs follow
     them and their playback restarts. A recording watches the four knobs from its start: every
-    move becomes a sample timed in measures since the start, on the transport while it plays and
+    move made while they show the recorded part becomes a sample timed in measures since the start
+    (the knobs of another selected part move that part's settings, not the recorded ones), on the transport while it plays and
     on the wall clock at the template's tempo while it is stopped. Stopping turns every knob that
     moved into a lane of the part that was selected at the start: a loop rounded to a quarter bar,
     or, over a timeline lane, points at the bars counted from the part's entry. Any move of a
@@ -47,6 +48,9 @@ public:
     /** Stops the drain timer; the processor stops the knob watching before this. */
     ~AutomationRecording();
 
+    /** The ID of the knob parameter a target drives (and records); empty outside the four. */
+    static const juce::String& knobParameterId (AutomationTarget target);
+
     /** Starts watching the four recorded knobs of the processor's parameter tree. */
     void startListening();
 
@@ -71,6 +75,21 @@ public:
         lane that is off or has no points), 3 taken over by the user, otherwise 1 while the lane
         waits and 2 while it produces a value. */
     int automationLaneState (AutomationTarget target) const;
+
+    /** One part's lane of a target, with the measure the part enters at (from 1). */
+    struct PartLane
+    {
+        bool partExists = false;
+        AutomationLane lane;
+        int enterMeasure = 1;
+    };
+    /** Reads a part's lane between two blocks, since every block writes the selected part's
+        chance into its lanes. A part that does not exist reads as an off lane of length 1 and
+        chance 1, entering at measure 1. Message thread. */
+    PartLane readPartLane (int partIndex, AutomationTarget target) const;
+    /** Where the transport stands, in measures since the song's start, at the template's tempo
+        and meter; 0 before the engine knows its sample rate. Message thread. */
+    double transportMeasures() const;
     /** Arms recording of the four knobs for the selected part, from the current position. */
     void startAutomationRecording();
     /** Disarms recording and turns every knob that moved into a lane of the recorded part, thinned

@@ -69,6 +69,12 @@ std::vector<AutomationPoint> thinRecordedPoints (const std::vector<AutomationPoi
 } // namespace
 
 //==============================================================================
+const juce::String& AutomationRecording::knobParameterId (AutomationTarget target)
+{
+    static const juce::String none;
+    return target >= 0 && target < numAutomationTargets ? parametersOf (target).knob : none;
+}
+
 AutomationRecording::AutomationRecording (OrvoSamplerAudioProcessor& owner) : processor (owner)
 {
 }
@@ -249,11 +255,14 @@ void AutomationRecording::AutomationRecordingListener::parameterChanged (const j
     if (target < 0)
         return;
 
-    if (recording.automationRecordArmed.load())
+    const int selected = p.parameterMirror.getSelectedPartIndex();
+
+    // The knobs show the selected part: once another part is selected they move that part's
+    // settings, which must not end up in the lanes of the part being recorded.
+    if (recording.automationRecordArmed.load() && selected == recording.automationRecordPart)
         recording.recordAutomationMove (target, p.parameterMirror.parameterValue (parameterID));
 
     // The user's hand wins over a playing lane until "Resume Automation".
-    const int selected = p.parameterMirror.getSelectedPartIndex();
     auto& engine = p.generativeEngine;
 
     if (selected < engine.getNumPartStates())
@@ -297,6 +306,33 @@ int AutomationRecording::automationLaneState (AutomationTarget target) const
         return 3;
 
     return output.active.load() ? 2 : 1;
+}
+
+AutomationRecording::PartLane AutomationRecording::readPartLane (int partIndex, AutomationTarget target) const
+{
+    PartLane result;
+
+    if (target < 0 || target >= numAutomationTargets)
+        return result;
+
+    processor.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& templ)
+    {
+        if (partIndex < 0 || partIndex >= (int) templ.parts.size())
+            return;
+
+        const auto& part = templ.parts[(size_t) partIndex];
+        result.partExists = true;
+        result.lane = part.automation[(size_t) target];
+        result.enterMeasure = part.arrangeEnterMeasure;
+    });
+
+    return result;
+}
+
+double AutomationRecording::transportMeasures() const
+{
+    const juce::ScopedLock sl (processor.getCallbackLock());
+    return automationTransportMeasures();
 }
 
 //==============================================================================

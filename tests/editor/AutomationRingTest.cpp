@@ -237,12 +237,11 @@ TEST_F (AutomationRingTest, ClearingAFilterRingSwitchesItsLaneOffAndKeepsThePoin
         SyntheticMouse (c.ring).press (onBand (c.ring), juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
         ASSERT_EQ (menus.size(), 1u) << c.name << ": Ctrl-click opens the menu";
 
-        // The lane editor is not there to open.
-        bool editEnabled = true;
+        bool editEnabled = false;
         for (juce::PopupMenu::MenuItemIterator it (menus.front()); it.next();)
             if (it.getItem().itemID == AutomationChanceRingSlider::editItem)
                 editEnabled = it.getItem().isEnabled;
-        EXPECT_FALSE (editEnabled) << c.name;
+        EXPECT_TRUE (editEnabled) << c.name << ": the ring opens its lane editor";
 
         chosen (AutomationChanceRingSlider::clearItem);
         const auto& lane = processor().generativeEngine.getLiveTemplate().parts[0].automation[(size_t) c.target];

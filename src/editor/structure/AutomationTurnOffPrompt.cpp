@@ -1,0 +1,116 @@
+#include "editor/structure/AutomationTurnOffPrompt.h"
+
+#include "editor/structure/AutomationTargetInfo.h"
+#include "processor/OrvoSamplerAudioProcessor.h"
+
+#include <algorithm>
+
+namespace
+{
+enum TurnOffItem { highestItem = 1, lowestItem, presentItem, cancelItem };
+
+/** The level the lane gives its knob at this moment: the engine's output while the lane drives
+    the knob, else the lane's own shape at the transport's position. */
+float presentLaneLevel (OrvoSamplerAudioProcessor& processor, int partIndex, AutomationTarget target,
+                        const AutomationRecording::PartLane& read)
+{
+    auto& engine = processor.generativeEngine;
+
+    if (partIndex < engine.getNumPartStates())
+    {
+        const auto& output = engine.getPartState (partIndex).automation[target];
+
+        if (output.active.load())
+            return AutomationTargetInfo::of (target).toLaneValue (output.value.load());
+    }
+
+    double measures = processor.automation.transportMeasures();
+
+    // Timeline lanes count from the part's entry measure.
+    if (read.lane.mode == AutomationLane::Timeline && read.enterMeasure >= 2)
+        measures -= read.enterMeasure - 1;
+
+    return read.lane.valueAt (measures);
+}
+
+void leaveKnobAt (OrvoSamplerAudioProcessor& processor, const juce::String& parameterId, float level,
+                  const std::function<void()>& onDone)
+{
+    // The knob's move and whatever onDone changes make one step; only the knob's move is undone.
+    processor.undoHistory.beginNamedGesture ("Turn off automation");
+
+    if (auto* parameter = processor.parameters.getParameter (parameterId))
+    {
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (level);
+        parameter->endChangeGesture();
+    }
+
+    onDone();
+    processor.undoHistory.endNamedGesture();
+}
+} // namespace
+
+void showAutomationMenu (const AutomationMenuShower& shower, juce::PopupMenu menu, juce::Component* target,
+                         std::function<void (int)> chosen)
+{
+    if (shower != nullptr)
+    {
+        shower (std::move (menu), target, std::move (chosen));
+        return;
+    }
+
+    auto options = juce::PopupMenu::Options();
+
+    if (target != nullptr)
+        options = options.withTargetComponent (target);
+
+    menu.showMenuAsync (options, std::move (chosen));
+}
+
+void askWhereToLeaveKnobThenTurnOff (OrvoSamplerAudioProcessor& processor, int partIndex, AutomationTarget target,
+                                     std::function<void()> onDone, std::function<void()> onCancel,
+                                     juce::Component* parent, const AutomationMenuShower& showMenu)
+{
+    jassert (onDone != nullptr);
+    const auto read = processor.automation.readPartLane (partIndex, target);
+    const auto& points = read.lane.points;
+
+    if (! read.partExists || read.lane.mode == AutomationLane::Off || points.empty())
+    {
+        onDone();
+        return;
+    }
+
+    auto byValue = [] (const AutomationPoint& a, const AutomationPoint& b) { return a.value < b.value; };
+    const float highest = std::max_element (points.begin(), points.end(), byValue)->value;
+    const float lowest = std::min_element (points.begin(), points.end(), byValue)->value;
+    const float present = presentLaneLevel (processor, partIndex, target, read);
+
+    const auto& info = AutomationTargetInfo::of (target);
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Where should the " + juce::String (info.name) + " stay?");
+    menu.addItem (highestItem, "Highest (" + AutomationTargetInfo::describeLevel (target, highest) + ")");
+    menu.addItem (lowestItem, "Lowest (" + AutomationTargetInfo::describeLevel (target, lowest) + ")");
+    menu.addItem (presentItem, "Present (" + AutomationTargetInfo::describeLevel (target, present) + ")");
+    menu.addSeparator();
+    menu.addItem (cancelItem, "Cancel");
+
+    // The processor outlives every menu of its editor, so the answer may hold it by reference.
+    auto answered = [&processor, parameterId = info.parameterId, highest, lowest, present,
+                     onDone = std::move (onDone), onCancel = std::move (onCancel)] (int result)
+    {
+        switch (result)
+        {
+            case highestItem: leaveKnobAt (processor, parameterId, highest, onDone); break;
+            case lowestItem:  leaveKnobAt (processor, parameterId, lowest, onDone); break;
+            case presentItem: leaveKnobAt (processor, parameterId, present, onDone); break;
+            default:
+                if (onCancel != nullptr)
+                    onCancel();
+                break;
+        }
+    };
+
+    showAutomationMenu (showMenu, std::move (menu), parent, std::move (answered));
+}
