@@ -103,9 +103,11 @@ class EditorTest : public ::testing::Test
 protected:
     orvo::test::ProcessorHarness harness { false };
     int libraryPrompts = 0;
+    juce::StringArray templateAlertTitles;
     std::unique_ptr<Editor> editor = openEditor();
 
-    /** A new editor whose library question is counted instead of shown. */
+    /** A new editor whose library question is counted instead of shown, and whose template
+        alerts are noted, never answered. */
     std::unique_ptr<Editor> openEditor()
     {
         auto e = std::make_unique<Editor> (*harness);
@@ -114,6 +116,7 @@ protected:
             ++libraryPrompts;
             raw->libraryPromptClosed (false);
         };
+        e->showTemplateAlert = [this] (const Editor::TemplateAlert& alert, std::function<void (int)>) { templateAlertTitles.add (alert.title); };
         return e;
     }
 
