@@ -96,6 +96,9 @@ struct EditorAccess
     static juce::ComboBox& drumPauseBox (Editor& e)                 { return e.drumPauseBox; }
     static DrumPatternPanel& drumPatternPanel (Editor& e)           { return e.drumPatternPanel; }
     static int& drumSubTab (Editor& e)                              { return e.drumSubTab; }
+    // Templates and the library.
+    static juce::Component& templateButton (Editor& e)              { return e.templateButton; }
+    static juce::ImageButton& productButton (Editor& e)             { return e.productButton; }
 };
 
 class EditorTest : public ::testing::Test

@@ -11,7 +11,7 @@ using namespace orvo::test;
 
 namespace template_saving_test
 {
-void storeLibraryRoot (const juce::File& root)
+void storeSavingLibraryRoot (const juce::File& root)
 {
     juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
     if (root == juce::File())
@@ -43,7 +43,7 @@ protected:
     TemplateSavingTest()
     {
         templates.createDirectory();
-        storeLibraryRoot (library.getFolder());
+        storeSavingLibraryRoot (library.getFolder());
         installParts (harness, { GenerativePart::Generative });
         editor = openEditor();
         hook();
@@ -52,7 +52,7 @@ protected:
     ~TemplateSavingTest() override
     {
         editor.reset();
-        storeLibraryRoot ({});
+        storeSavingLibraryRoot ({});
     }
 
     void hook()
@@ -356,4 +356,72 @@ TEST_F (TemplateSavingTest, HeaderLabelShowsNameUnsavedMarkStateAndPendingLoad)
     EditorAccess::setLoadingTemplateName (*editor, "Next");
     editor->updateGenerativeTemplateLabel();
     EXPECT_EQ (label.getText(), "Next   -   Loading...");
+}
+
+//==============================================================================
+// The save options dialog's parts and the answer read from them.
+
+TEST (SaveOptionsDialogTest, WithoutStatesOrQuestionTheAnswerTouchesNothing)
+{
+    const SaveOptionsDialog dialog ({ { "Calm", "Horror" }, {}, {}, false }, false);
+    EXPECT_EQ (dialog.picker, nullptr);
+    EXPECT_EQ (dialog.question, nullptr);
+    EXPECT_EQ (dialog.moods(), (std::vector<juce::String> { "Calm", "Horror" }));
+
+    const auto choice = dialog.choice();
+    EXPECT_TRUE (choice.existingStateName.isEmpty());
+    EXPECT_TRUE (choice.newStateName.isEmpty());
+    EXPECT_EQ (choice.gameAudioAnswer, -1);
+
+    for (auto& toggle : dialog.checklist->toggles)
+        toggle->setToggleState (false, juce::dontSendNotification);
+    EXPECT_TRUE (dialog.moods().empty());
+}
+
+TEST (SaveOptionsDialogTest, StatePickerStartsAtTheCurrentStateAndATypedNameWins)
+{
+    SaveOptionsDialog dialog ({ {}, { "Cave", "Boss" }, "Boss", false }, true);
+    ASSERT_NE (dialog.picker, nullptr);
+    auto& states = dialog.picker->states;
+    EXPECT_EQ (states.getNumItems(), 3);
+    EXPECT_EQ (states.getItemText (1), "Boss   (current)");
+    EXPECT_EQ (states.getSelectedId(), 2);
+    EXPECT_EQ (dialog.choice().existingStateName, "Boss");
+
+    // A template with states starts the kind question at Yes.
+    ASSERT_NE (dialog.question, nullptr);
+    EXPECT_EQ (dialog.choice().gameAudioAnswer, 1);
+
+    const struct
+    {
+        const char* typed;
+        int selectedId;
+        const char* existing;
+        const char* newName;
+    } cases[] {
+        { "  Treasure Room ", 1, "Cave", "Treasure Room" },
+        { "   ", 1, "Cave", "" },  // spaces are no name: the list's pick counts
+        { "", 3, "", "" },         // "None" and nothing typed: no state
+    };
+    for (const auto& c : cases)
+    {
+        dialog.picker->newName.setText (c.typed, false);
+        states.setSelectedId (c.selectedId, juce::dontSendNotification);
+        const auto choice = dialog.choice();
+        EXPECT_EQ (choice.existingStateName, c.existing) << c.typed;
+        EXPECT_EQ (choice.newStateName, c.newName) << c.typed;
+    }
+
+    // Without states and not game audio the question starts at No.
+    EXPECT_EQ (SaveOptionsDialog ({ {}, {}, {}, false }, true).choice().gameAudioAnswer, 0);
+    EXPECT_EQ (SaveOptionsDialog ({ {}, {}, {}, true }, true).choice().gameAudioAnswer, 1);
+}
+
+TEST (SaveOptionsDialogTest, MoodTogglesLeaveEveryKeyToTheDialog)
+{
+    SaveOptionsDialog dialog ({ { "Fantasy" }, {}, {}, false }, false);
+    auto& toggle = *dialog.checklist->toggles[0];
+    for (const auto key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey, juce::KeyPress::spaceKey })
+        EXPECT_FALSE (toggle.keyPressed (juce::KeyPress (key)));
+    EXPECT_TRUE (toggle.getToggleState());
 }
