@@ -68,7 +68,9 @@ SaveOptionsDialog::GameAudioQuestion::GameAudioQuestion (bool initiallyOn)
 
     for (auto* c : std::initializer_list<juce::Component*> { &question, &toggle, &note })
         addAndMakeVisible (c);
-    setSize (360, 82);
+    // Wide enough for the question to fit its two lines in the fonts of this platform; at 360
+    // pixels it was cut short.
+    setSize (440, 82);
 }
 
 void SaveOptionsDialog::GameAudioQuestion::resized()
