@@ -63,8 +63,11 @@ void OrvoSamplerAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
     const auto route = routeMouseDown (e);
 
-    // The tab settings and control value menus are the part panels' own.
-    if (route.menu == MouseRoute::Menu::partList)
+    if (route.menu == MouseRoute::Menu::tabSettings)
+        showTabMenu (route.tabId, route.title);
+    else if (route.menu == MouseRoute::Menu::controlValues && route.control != nullptr)
+        showControlMenu (*route.control, route.automationTarget);
+    else if (route.menu == MouseRoute::Menu::partList)
         showPartListMenu();
     else if (route.menu == MouseRoute::Menu::replaceMidiFile)
         showReplaceMidiFileMenu();

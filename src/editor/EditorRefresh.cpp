@@ -6,6 +6,7 @@
 
 #include "processor/ParamIDs.h"
 #include "processor/PartParameterTables.h"
+#include "ui/NoScrollWheel.h"
 
 #include <cmath>
 #include <limits>
@@ -97,6 +98,9 @@ void OrvoSamplerAudioProcessorEditor::refresh()
         masterFxButton.setToggleState (masterFx, juce::dontSendNotification);
         updateEffectColours();
     }
+
+    // Scrolling the page never turns a knob, also one a panel added since the last tick.
+    NoScrollWheel::apply (*this);
 }
 
 void OrvoSamplerAudioProcessorEditor::followSelectedPartKind (int selected)

@@ -17,20 +17,6 @@ const char* const layoutCaption =
     "menu buttons, the ORVO button and the metronome/record buttons are not skinnable. Only controls on the tabs showing "
     "here are outlined; every tab uses the same art.";
 
-/** Opens the folder with xdg-open, started with an argument vector: JUCE's revealToUser builds a
-    shell command line on Linux, where a folder name could carry shell syntax. */
-void openInFileManager (const juce::File& folder)
-{
-    // Kept until they end, so that each finished opener is reaped rather than left a zombie.
-    static std::vector<std::unique_ptr<juce::ChildProcess>> openers;
-    openers.erase (std::remove_if (openers.begin(), openers.end(), [] (const auto& p) { return ! p->isRunning(); }),
-                   openers.end());
-
-    auto opener = std::make_unique<juce::ChildProcess>();
-    if (opener->start (juce::StringArray { "xdg-open", folder.getFullPathName() }, 0))
-        openers.push_back (std::move (opener));
-}
-
 /** The kind a skin can give the component, or empty for one a skin never draws. */
 juce::String skinKindOf (juce::Component& component)
 {
@@ -215,10 +201,7 @@ void OrvoSamplerAudioProcessorEditor::exportSkinTemplateNamed (const juce::Strin
             juce::PNGImageFormat().writeImageToStream (createSkinLayoutImage(), out);
     }
 
-    if (revealFolder != nullptr)
-        revealFolder (target);
-    else
-        openInFileManager (target);
+    showFolder (target);
 
     inform ("Skin template created",
             "\"" + target.getFileName() + "\" is in your Skins folder. Open README.txt and layout.png to get started, then "
@@ -269,4 +252,24 @@ void OrvoSamplerAudioProcessorEditor::inform (const juce::String& title, const j
                                       .withButton ("OK")
                                       .withAssociatedComponent (this),
                                   nullptr);
+}
+
+void OrvoSamplerAudioProcessorEditor::showFolder (const juce::File& folder)
+{
+    if (revealFolder != nullptr)
+    {
+        revealFolder (folder);
+        return;
+    }
+
+    // xdg-open started with an argument vector: JUCE's revealToUser builds a shell command line on
+    // Linux, where a folder name could carry shell syntax. Openers are kept until they end, so
+    // that each finished one is reaped rather than left a zombie.
+    static std::vector<std::unique_ptr<juce::ChildProcess>> openers;
+    openers.erase (std::remove_if (openers.begin(), openers.end(), [] (const auto& p) { return ! p->isRunning(); }),
+                   openers.end());
+
+    auto opener = std::make_unique<juce::ChildProcess>();
+    if (opener->start (juce::StringArray { "xdg-open", folder.getFullPathName() }, 0))
+        openers.push_back (std::move (opener));
 }

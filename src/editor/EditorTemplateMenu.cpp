@@ -4,6 +4,7 @@
 
 #include "base/FileModificationTime.h"
 #include "base/OrvoLibrary.h"
+#include "ui/OrvoAlert.h"
 
 #include <algorithm>
 #include <map>
@@ -300,6 +301,7 @@ void OrvoSamplerAudioProcessorEditor::openTemplateAlert (const TemplateAlert& al
         window->addButton (alert.buttons[i], result, key);
     }
 
+    OrvoAlert::highlightReturnButton (*window);
     window->enterModalState (true, juce::ModalCallbackFunction::create ([answer] (int result)
     {
         if (answer != nullptr)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ClickAwayComboBox.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /**
@@ -22,7 +24,7 @@ public:
     int getGrid() const { return juce::jmax (0, gridBox.getSelectedId() - 1); }
 
     juce::Label caption { {}, "Quantize to Grid" };
-    juce::ComboBox gridBox;
+    ClickAwayComboBox gridBox;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiImportOptionsComponent)

@@ -74,6 +74,8 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     buildControls();
     addChildComponent (ruleTablePanel);
     templateButton.onClick = [this] { showTemplateMenu(); };
+    productButton.onClick = [this] { showOrvoMenu(); };
+    settingsButton.onClick = [this] { showSettingsMenu(); };
 
     for (auto* label : { &nonFiniteLabel, &preloadDiagnosticLabel })
     {
@@ -121,9 +123,13 @@ OrvoSamplerAudioProcessorEditor::~OrvoSamplerAudioProcessorEditor()
         audioProcessor.output.startFade (1.0f, 0.05f);
     }
 
-    // All six are read before the first deletion, since closing one window may close another.
-    const juce::Component::SafePointer<juce::DialogWindow> windows[] = { loudnessWindow, checkTemplateWindow, statesWindow,
-                                                                        arrangementGridWindow, oscMappingWindow, ccMappingsWindow };
+    // Every window is read before the first deletion, since closing one window may close another.
+    // The import results window and the saving overlay go too: their callbacks reach this editor.
+    const juce::Component::SafePointer<juce::Component> windows[] = {
+        loudnessWindow.getComponent(), checkTemplateWindow.getComponent(), statesWindow.getComponent(),
+        arrangementGridWindow.getComponent(), oscMappingWindow.getComponent(), ccMappingsWindow.getComponent(),
+        importResultsWindow.getComponent(), instrumentSavingOverlay.getComponent()
+    };
     for (const auto& window : windows)
         if (window != nullptr)
             delete window.getComponent();
@@ -228,7 +234,16 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     buildTabs();
     addChildComponent (drumPatternPanel);
     addAndMakeVisible (keyboard);
+    wirePartRangeStrip();
+    addAndMakeVisible (partRangeStrip);
     addChildComponent (importBanner);
+
+    // The knobs an automation lane drives open their control menu themselves, with its target.
+    automationRightClickListener.knobs = { { &cutoffKnob.slider, AutomationCutoff }, { &resonanceKnob.slider, AutomationResonance },
+                                           { &volumeKnob.slider, AutomationVolume }, { &midiVolumeKnob.slider, AutomationVolume },
+                                           { &panKnob.slider, AutomationPan },       { &midiPanKnob.slider, AutomationPan } };
+    for (const auto& entry : automationRightClickListener.knobs)
+        entry.first->addMouseListener (&automationRightClickListener, false);
 }
 
 const GenerativeTemplate& OrvoSamplerAudioProcessorEditor::partList() const
@@ -341,6 +356,7 @@ void OrvoSamplerAudioProcessorEditor::resized()
     placeRingAroundDial (cutoffRing, cutoffKnob.slider);
     placeRingAroundDial (resonanceRing, resonanceKnob.slider);
     const auto keys = bottomBand.reduced (140, 0);
+    partRangeStrip.setBounds (keys.withHeight (juce::jmin (70, keys.getHeight())));
     keyboard.setBounds (keys.getX(), keys.getY() + 70 + 8 + (keys.getHeight() - 78 - 80) / 2, keys.getWidth(), 80);
     keyboard.centreMiddleC();
 

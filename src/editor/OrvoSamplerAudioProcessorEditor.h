@@ -5,6 +5,7 @@
 #include "editor/ValueTextFormats.h"
 #include "editor/parts/RuleTablePanel.h"
 #include "editor/parts/DrumPatternPanel.h"
+#include "editor/parts/PartRangeStrip.h"
 #include "model/DrumLane.h"
 #include "model/PartRules.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
@@ -247,6 +248,16 @@ public:
         OrvoSamplerAudioProcessorEditor& editor;
     };
 
+    /** Opens the control menu, with its automation items, on a right-click on one of the knobs an
+        automation lane drives. The editor's own routing leaves presses on those knobs to it. */
+    struct AutomationRightClickListener : juce::MouseListener
+    {
+        explicit AutomationRightClickListener (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
+        void mouseDown (const juce::MouseEvent& e) override;
+        OrvoSamplerAudioProcessorEditor& editor;
+        std::map<juce::Component*, AutomationTarget> knobs;
+    };
+
     /** Which menu a press opens, with what that menu needs to know. */
     struct MouseRoute
     {
@@ -282,6 +293,31 @@ public:
     void renameSelectedPart();
     /** The page that shows parts of a kind. */
     static TopLevelTab tabOfPartKind (GenerativePart::PartKind kind) noexcept;
+
+    //==============================================================================
+    // Copying a tab's settings or one control's value onto another part.
+
+    /** The copy, paste and clear menu of a settings tab, at the mouse. No menu opens while there
+        is nothing the tab shows: without parts, or for a part tab while the master effects show. */
+    void showTabMenu (const juce::String& tabId, const juce::String& title);
+    /** Replaces the tab clipboard with what the tab shows now: its parameter values, and the
+        selected part's rules or drum pattern when the tab shows them. */
+    void copyTabSettings (const juce::String& tabId);
+    /** Puts a copy of the same tab onto the selected part (or the master effects) as the one undo
+        step "Paste <title> Settings"; the clipboard stays for further pastes. */
+    void pasteTabSettings (const juce::String& tabId, const juce::String& title);
+    /** Where a copy comes from: "Master FX", "Part 2", or "Part 4 (Strings)" for a named part. */
+    juce::String describeSelectedPart() const;
+    /** The menu of a bound control: its value copied, pasted into the same parameter or cleared,
+        offered only for values of what the editor shows; with a target, the automation items of
+        that knob too. Opens nothing when no item applies. */
+    void showControlMenu (juce::Component& control, std::optional<AutomationTarget> target);
+    /** A control's value as it shows it: a knob's text, a box's item, "On" or "Off" for a button,
+        else the parameter's own text. */
+    static juce::String controlValueText (juce::Component* control, juce::RangedAudioParameter* parameter);
+    /** Opens the selected part's automation lane editor of a target, pointing at the knob; the
+        control menu's "Edit Automation..." calls it. Does nothing until one is installed. */
+    std::function<void (AutomationTarget target, juce::Component& knob)> openAutomationLaneEditor;
 
     //==============================================================================
     /** Ends the tapping run's gesture once nowMillis is at least 2601 ms past the last tap. */
@@ -495,6 +531,27 @@ public:
     void updateMetronomeBlink();
 
     //==============================================================================
+    // The product and settings menus and the windows they open.
+
+    /** The mark button's menu; its one item shows the About box. */
+    void showOrvoMenu();
+    /** The About box; its "Credits" button opens the instrument credits window. */
+    void showAboutDialog();
+    /** The settings button's menu, built from the current state at every click. */
+    void showSettingsMenu();
+    /** The audio device, MIDI input and metronome volume window. Only the application's own
+        window has a device setup to show: inside a host this does nothing. */
+    void showAudioMidiSettingsDialog();
+    /** Lists the MIDI CC mappings, each with a "Clear" button; brings the list forward instead
+        when it is open already. */
+    void showCcMappingsDialog();
+    /** Asks, then replaces every MIDI CC mapping by the built-in defaults. */
+    void resetCcMappingsWithConfirmation();
+    /** Writes the MIDI CC mappings to the external-control settings file; a failure is said in an
+        alert, since the mappings in memory no longer match what the next start would read. */
+    void saveCcMappings();
+
+    //==============================================================================
     // The effects section.
 
     /** Gives the delay time knob the range of the chosen delay kind and brings the time inside it;
@@ -637,6 +694,16 @@ private:
     static void placeRingAroundDial (AutomationChanceRingSlider& ring, VelocityInnerKnobSlider& knob);
     void warn (const juce::String& title, const juce::String& message);
 
+    // Tab and control copy and paste.
+    bool tabSettingsAvailable (const juce::String& tabId) const;
+    /** True for a parameter that shows the selected part, or the master effects while they show. */
+    bool isValueOfShownView (const juce::String& parameterId) const;
+    juce::RangedAudioParameter* controlMenuParameter (juce::Component& control) const;
+    void controlMenuItemChosen (int result, juce::Component* control, std::optional<AutomationTarget> target,
+                                const juce::String& parameterId, int partIndex);
+    /** Binds the range strip's callbacks to the part readout and the page of the selected part. */
+    void wirePartRangeStrip();
+
     // Recording to a file.
     void startRecording();
     void stopRecording();
@@ -695,6 +762,18 @@ private:
     void storeLibraryPromptedFlag();
     void inform (const juce::String& title, const juce::String& message);
 
+    // The menus as built for one click, and what their items do.
+    juce::PopupMenu buildOrvoMenu();
+    void orvoMenuChosen (int itemId);
+    /** The settings menu; skinNames receives the skin items' folder names, in item order. */
+    juce::PopupMenu buildSettingsMenu (juce::StringArray& skinNames);
+    /** Carries out a settings menu item; skin items are resolved against the names listed when
+        the menu was built, never against a new scan. */
+    void settingsMenuChosen (int itemId, const juce::StringArray& skinNames);
+    void showCreditsWindow();
+    /** Shows the folder in the file manager, through revealFolder when it is set. */
+    void showFolder (const juce::File& folder);
+
     //==============================================================================
     // Template loading and the tooltip window.
     juce::String loadingTemplateName;
@@ -708,6 +787,7 @@ private:
 
     // Listeners and their state.
     TapTempoListener tapTempoListener { *this };
+    AutomationRightClickListener automationRightClickListener { *this };
     std::deque<double> tapTimes;
     bool tapGestureOpen = false;
     juce::uint32 lastTapMillis = 0;
@@ -907,6 +987,7 @@ private:
     FolderTabButton generativeTab { "Generative" }, midiTab { "MIDI" }, arrangeTab { "Arrange" }, drumsTab { "Drums" };
 
     OrvoKeyboardComponent keyboard { audioProcessor };
+    PartRangeStrip partRangeStrip { audioProcessor, keyboard };
 
     // Choosers and the state of the MIDI file import.
     std::unique_ptr<juce::FileChooser> fileChooser;

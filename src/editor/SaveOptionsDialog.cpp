@@ -1,6 +1,7 @@
 #include "editor/SaveOptionsDialog.h"
 
 #include "model/GenerativeTemplate.h"
+#include "ui/OrvoAlert.h"
 #include "ui/OrvoLookAndFeel.h"
 
 #include <algorithm>
@@ -188,6 +189,8 @@ void SaveOptionsDialog::show (const juce::String& title, const juce::String& mes
             key = juce::KeyPress (juce::KeyPress::returnKey);
         window->addButton (buttons[i].first, buttons[i].second, key);
     }
+
+    OrvoAlert::highlightReturnButton (*window);
 
     // The window goes first; the callback keeps the parts, so the answer is read from them.
     window->enterModalState (true, juce::ModalCallbackFunction::create ([dialog, onEnd] (int result)

@@ -212,8 +212,10 @@ void ProcessorTransport::restartWhilePlaying (int measure)
 
 void ProcessorTransport::chooseTemplateTempo (bool useTemplate)
 {
-    useTemplateTempo.store (useTemplate);
+    // The tempo first: the audio block drops the choice as soon as the host's tempo is half a BPM
+    // from the stored one, so the flag must never be seen beside an old tempo.
     tempoAtChoice.store (hostTempo);
+    useTemplateTempo.store (useTemplate);
 }
 
 void ProcessorTransport::stopForNewTemplate()

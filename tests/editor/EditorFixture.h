@@ -37,6 +37,11 @@ struct EditorAccess
     static size_t storedTaps (const Editor& e)                      { return e.tapTimes.size(); }
     static bool tapGestureOpen (const Editor& e)                    { return e.tapGestureOpen; }
     static juce::uint32 lastTapMillis (const Editor& e)             { return e.lastTapMillis; }
+    static juce::PopupMenu orvoMenu (Editor& e)                     { return e.buildOrvoMenu(); }
+    static juce::PopupMenu settingsMenu (Editor& e, juce::StringArray& skins) { return e.buildSettingsMenu (skins); }
+    static void chooseSetting (Editor& e, int id, const juce::StringArray& skins) { e.settingsMenuChosen (id, skins); }
+    static juce::Component::SafePointer<juce::DialogWindow>& importResultsWindow (Editor& e) { return e.importResultsWindow; }
+    static juce::Component::SafePointer<juce::AlertWindow>& instrumentSavingOverlay (Editor& e) { return e.instrumentSavingOverlay; }
 
     // Mouse routing and the periodic refresh.
     static void refreshTick (Editor& e)                             { e.refreshTimer.timerCallback(); }
@@ -99,6 +104,13 @@ struct EditorAccess
     // Templates and the library.
     static juce::Component& templateButton (Editor& e)              { return e.templateButton; }
     static juce::ImageButton& productButton (Editor& e)             { return e.productButton; }
+    // The range strip, tab settings and control value menus.
+    static PartRangeStrip& partRangeStrip (Editor& e)               { return e.partRangeStrip; }
+    static Editor::TickKnobControl& midiVolumeKnob (Editor& e)      { return e.midiVolumeKnob; }
+    static Editor::KnobControl& reverbMixKnob (Editor& e)           { return e.reverbMixKnob; }
+    static juce::MouseListener& automationRightClickListener (Editor& e) { return e.automationRightClickListener; }
+    static void bindControl (Editor& e, juce::Component& c, const juce::String& id) { e.controlParameterIds[&c] = id; }
+    static void unbindControl (Editor& e, juce::Component& c)       { e.controlParameterIds.erase (&c); }
 };
 
 class EditorTest : public ::testing::Test

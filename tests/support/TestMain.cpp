@@ -6,6 +6,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "support/TestSupport.h"
+
 #include <cstdlib>
 #include <unistd.h>
 
@@ -41,6 +43,7 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        orvo::test::ignoreXErrors();
         ::testing::InitGoogleTest (&argc, argv);
         result = RUN_ALL_TESTS();
     }

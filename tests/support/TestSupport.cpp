@@ -22,6 +22,18 @@ TemporaryFolder::~TemporaryFolder()
     folder.deleteRecursively();
 }
 
+void ignoreXErrors()
+{
+    using Handler = int (*) (void* display, void* event);
+    using SetHandler = Handler (*) (Handler);
+
+    static juce::DynamicLibrary x11;
+    if (x11.getNativeHandle() == nullptr && ! x11.open ("libX11.so.6"))
+        return;
+    if (auto setHandler = reinterpret_cast<SetHandler> (x11.getFunction ("XSetErrorHandler")))
+        setHandler ([] (void*, void*) { return 0; });
+}
+
 void runMessageLoopFor (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

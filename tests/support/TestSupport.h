@@ -36,6 +36,11 @@ private:
     JUCE_DECLARE_NON_COPYABLE (TemporaryFolder)
 };
 
+/** Lets X errors pass unremarked, as JUCE arranges for an application but not for a test program,
+    where Xlib's default handler would end the process. A window put on a display without a window
+    manager draws such errors: JUCE names window-manager properties that nobody has created. */
+void ignoreXErrors();
+
 /** Runs the message loop of the test process for the given time. */
 void runMessageLoopFor (int milliseconds);
 

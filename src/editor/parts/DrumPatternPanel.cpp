@@ -3,6 +3,10 @@
 // in DrumPatternPainting.cpp and DrumGridEditing.cpp.
 #include "editor/parts/DrumPatternPanel.h"
 
+#include "editor/parts/DrumChooser.h"
+#include "editor/parts/DrumLaneMenus.h"
+#include "editor/parts/EuclideanLaneEditor.h"
+
 #include "model/ModelNames.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "sampler/SamplerSound.h"
@@ -115,6 +119,11 @@ DrumPatternPanel::DrumPatternPanel (OrvoSamplerAudioProcessor& p)
         repaint();
     };
     addButton.onClick = [this] { showDrumChooser (-1, addButton.getScreenBounds()); };
+
+    openEuclideanEditor = [this] (int lane) { EuclideanLaneEditor::open (*this, lane); };
+    openDrumChooser = [this] (int lane, juce::Rectangle<int> screenArea) { DrumChooser::open (*this, lane, screenArea); };
+    openCellMenu = [this] (int lane, int step) { DrumLaneMenus::showCellMenu (*this, lane, step); };
+    openLaneMenu = [this] (int lane) { DrumLaneMenus::showLaneMenu (*this, lane); };
 
     setAccentColour (accent);
     startTimer (33);
@@ -292,7 +301,7 @@ void DrumPatternPanel::editLanes (const std::function<void (std::vector<DrumLane
 }
 
 //==============================================================================
-juce::String DrumPatternPanel::nameForKey (int key) const
+juce::String DrumPatternPanel::kitNameForKey (int key) const
 {
     if (const auto* part = selectedDrumPart())
     {
@@ -308,6 +317,14 @@ juce::String DrumPatternPanel::nameForKey (int key) const
                 return samplerSound->zone.name;
         }
     }
+
+    return {};
+}
+
+juce::String DrumPatternPanel::nameForKey (int key) const
+{
+    if (auto kitName = kitNameForKey (key); kitName.isNotEmpty())
+        return kitName;
 
     const int gm = key - firstGeneralMidiDrumKey;
 
@@ -517,4 +534,58 @@ void DrumPatternPanel::showLaneMenu (int lane)
 {
     if (openLaneMenu != nullptr)
         openLaneMenu (lane);
+}
+
+void DrumPatternPanel::popUpMenu (juce::PopupMenu menu, std::function<void (int)> chosen)
+{
+    if (showMenu != nullptr)
+        showMenu (std::move (menu), std::move (chosen));
+    else
+        menu.showMenuAsync (juce::PopupMenu::Options(), std::move (chosen));
+}
+
+void DrumPatternPanel::popUpCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea)
+{
+    if (showCallOut != nullptr)
+        showCallOut (std::move (content), screenArea);
+    else
+        juce::CallOutBox::launchAsynchronously (std::move (content), screenArea, nullptr);
+}
+
+//==============================================================================
+DrumPatternPanel::KeptLane DrumPatternPanel::keepLane (int lane) const
+{
+    const auto* part = selectedDrumPart();
+
+    if (part == nullptr)
+        return {};
+
+    if (lane < 0 || lane >= (int) part->drumLanes.size())
+        return { selectedPartIndex(), -1, -1 };
+
+    return { selectedPartIndex(), lane, part->drumLanes[(size_t) lane].key };
+}
+
+bool DrumPatternPanel::isKeptPartSelected (const KeptLane& kept) const
+{
+    return kept.part >= 0 && selectedDrumPart() != nullptr && selectedPartIndex() == kept.part;
+}
+
+int DrumPatternPanel::findKeptLane (const KeptLane& kept) const
+{
+    if (kept.lane < 0 || ! isKeptPartSelected (kept))
+        return -1;
+
+    const auto& lanes = selectedDrumPart()->drumLanes;
+
+    // The lane stays where it was unless lanes were added or removed before it; then its key,
+    // which no other lane of the part plays, finds it.
+    if (kept.lane < (int) lanes.size() && lanes[(size_t) kept.lane].key == kept.key)
+        return kept.lane;
+
+    for (size_t i = 0; i < lanes.size(); ++i)
+        if (lanes[i].key == kept.key)
+            return (int) i;
+
+    return -1;
 }

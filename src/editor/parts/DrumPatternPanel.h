@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -29,7 +30,9 @@ class OrvoSamplerAudioProcessor;
     when it moved, and places the playhead from the engine's published render position.
 
     The Euclidean lane editor, the cell and lane menus and the drum chooser open through the
-    replaceable openers below; until an opener is installed the request does nothing.
+    replaceable openers below, which the constructor points at EuclideanLaneEditor, DrumLaneMenus
+    and DrumChooser. They answer later, so each keeps the part and the drum key of its lane and
+    acts only while both are still there.
 
     Message thread only.
 */
@@ -99,7 +102,7 @@ public:
     juce::String tooltipAt (juce::Point<int> position) const;
 
     //==============================================================================
-    // The editors the grid opens. Each opener may be replaced; none is installed yet.
+    // The editors the grid opens. Each opener may be replaced (tests do).
 
     /** Opens the Euclidean rhythm editor of a lane. */
     void showEuclideanEditor (int lane);
@@ -115,6 +118,44 @@ public:
     std::function<void (int lane, juce::Rectangle<int> screenArea)> openDrumChooser;
     std::function<void (int lane, int step)> openCellMenu;
     std::function<void (int lane)> openLaneMenu;
+
+    /** Shows a popup menu at the mouse and hands its result on later (0 when dismissed).
+        Replaceable, so that tests answer a menu without a window. */
+    std::function<void (juce::PopupMenu menu, std::function<void (int)> chosen)> showMenu;
+    /** Shows a component in a call-out box pointing at an area in screen coordinates; the box owns
+        it. Replaceable like showMenu. */
+    std::function<void (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea)> showCallOut;
+
+    /** Runs showMenu, or shows the menu asynchronously when none is installed. */
+    void popUpMenu (juce::PopupMenu menu, std::function<void (int)> chosen);
+    /** Runs showCallOut, or launches a call-out box on the desktop when none is installed. */
+    void popUpCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea);
+
+    //==============================================================================
+    // What a menu or call-out that answers later keeps of its lane, so that it never edits a lane
+    // or part selected after it opened.
+
+    struct KeptLane
+    {
+        int part = -1;  // the selected part's index; -1 when no drum part was selected
+        int lane = -1;  // the lane's place then; -1 for none
+        int key = -1;   // the lane's drum key then
+    };
+
+    /** The selected drum part and the lane at that place, as they are now. */
+    KeptLane keepLane (int lane) const;
+    /** Where the kept lane is now, found by its drum key; -1 when another part is selected, the part
+        is no longer a drum part, or no lane plays the kept key any more. */
+    int findKeptLane (const KeptLane& kept) const;
+    /** True while the kept part is still the selected drum part. */
+    bool isKeptPartSelected (const KeptLane& kept) const;
+
+    /** The name the kit on the selected drum part's channel gives a key: the first named sound
+        covering it; empty when there is none. */
+    juce::String kitNameForKey (int key) const;
+    /** The selected drum part, or nullptr; for the menus and call-outs the panel opens. */
+    const GenerativePart* getSelectedDrumPart() const { return selectedDrumPart(); }
+    OrvoSamplerAudioProcessor& getProcessor() const noexcept { return processor; }
 
     //==============================================================================
     // What the grid shows.

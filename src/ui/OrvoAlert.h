@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    Marks the button of an alert window that Return would press, so every question shows its
+    default answer, and moves the mark with the keyboard focus: Tab onto another button marks that
+    one, focus leaving the buttons (into a text field of the alert) marks the Return button again.
+
+    For alert windows built by hand, which can be reached before they go modal; message boxes
+    shown through juce::AlertWindow::showAsync cannot.
+
+    Message thread only.
+*/
+namespace OrvoAlert
+{
+/** Gives exactly one of the window's buttons, or none, the accent colours of the default button:
+    the focused component when it is one of the buttons, else the first button bound to Return
+    without modifiers, else the only button of a one-button window. Every other button loses
+    those colours and falls back to the look and feel. */
+void refreshHighlight (juce::AlertWindow& window, juce::Component* focused);
+
+/** Marks the default button now and keeps the mark up to date with the focus for as long as the
+    window exists. Call once, after the buttons are added and before the window goes modal. */
+void highlightReturnButton (juce::AlertWindow& window);
+} // namespace OrvoAlert

@@ -1,0 +1,135 @@
+// A drum pattern panel on a processor with drum parts, whose menus and call-outs are caught
+// instead of shown, so that tests read a menu's items, answer it later and press a call-out's
+// controls without windows.
+#pragma once
+
+#include "editor/EditorFixture.h"
+#include "editor/parts/DrumPatternPanel.h"
+#include "processor/PartTestFixtures.h"
+#include "sampler/SamplerSound.h"
+
+namespace orvo::test
+{
+class DrumPanelFixture : public ::testing::Test
+{
+protected:
+    juce::AudioFormatManager formats; // before the harness: the kit's sounds keep a reference
+    ProcessorHarness harness { true, 48000.0, 512 };
+    DrumPatternPanel panel { *harness };
+
+    /** The last menu the panel showed and its answer. */
+    juce::PopupMenu menu;
+    std::function<void (int)> answerMenu;
+    /** The last call-out's content and where it pointed. */
+    std::unique_ptr<juce::Component> callOut;
+    juce::Rectangle<int> callOutArea;
+
+    void SetUp() override
+    {
+        panel.setSize (360, 202);
+        panel.setVisible (true);
+        panel.showMenu = [this] (juce::PopupMenu m, std::function<void (int)> chosen)
+        {
+            menu = std::move (m);
+            answerMenu = std::move (chosen);
+        };
+        panel.showCallOut = [this] (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area)
+        {
+            callOut = std::move (content);
+            callOutArea = area;
+        };
+    }
+
+    /** Two drum parts on channels 1 and 2, a Generative part on 3; the first drum part selected. */
+    void installDrumParts (std::vector<DrumLane> lanes, std::vector<DrumLane> otherLanes = {}, int steps = 16)
+    {
+        GenerativeTemplate t;
+        t.tempoBpm = 120.0;
+        for (auto* laneList : { &lanes, &otherLanes })
+        {
+            auto drums = partOnChannel ("Drums", (int) t.parts.size() + 1);
+            drums.kind = GenerativePart::Drum;
+            drums.drumLanes = *laneList;
+            drums.drumSteps = steps;
+            t.parts.push_back (drums);
+        }
+        t.parts.push_back (partOnChannel ("Melody", 3));
+        installTemplate (*harness, t);
+        harness->parameterMirror.loadTemplateWideParameters();
+        select (0);
+    }
+
+    void select (int part)
+    {
+        harness->parameterMirror.selectGenerativePartAndLoad (part);
+        panel.refresh();
+    }
+
+    /** Gives channel 1 a kit with one named sound on each key. */
+    void loadKit (std::vector<std::pair<int, const char*>> namedKeys)
+    {
+        std::vector<std::unique_ptr<SamplerSound>> sounds;
+        for (auto [key, name] : namedKeys)
+        {
+            Zone zone;
+            zone.loNote = zone.hiNote = key;
+            zone.name = name;
+            sounds.push_back (std::make_unique<SamplerSound> (zone, formats, 1));
+        }
+        harness->samplerEngine.applySoundsForChannel (1, "Kit", {}, -1, -1, std::move (sounds));
+    }
+
+    static DrumLane drumLane (int key, std::initializer_list<std::pair<int, int>> stepsOn = {})
+    {
+        DrumLane lane;
+        lane.key = key;
+        for (auto [step, velocity] : stepsOn)
+            lane.velocities[(size_t) step] = (std::uint8_t) velocity;
+        return lane;
+    }
+
+    const std::vector<DrumLane>& lanes (int part = 0) { return harness->generativeEngine.getLiveTemplate().parts[(size_t) part].drumLanes; }
+    std::vector<int> keys (int part = 0)
+    {
+        std::vector<int> result;
+        for (const auto& lane : lanes (part))
+            result.push_back (lane.key);
+        return result;
+    }
+    juce::UndoManager& undoManager() { return harness->undoHistory.getUndoManager(); }
+    /** The history's newest step name, "" when nothing can be undone. */
+    juce::String lastStep() { return undoManager().canUndo() ? undoManager().getUndoDescription() : juce::String(); }
+
+    /** The items of the last menu (headers and separators left out), by text. */
+    struct ShownItem
+    {
+        int id = 0;
+        juce::String text;
+        bool enabled = false, ticked = false;
+    };
+    std::vector<ShownItem> menuItems() const
+    {
+        std::vector<ShownItem> items;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (const auto& item = it.getItem(); item.itemID != 0)
+                items.push_back ({ item.itemID, item.text, item.isEnabled, item.isTicked });
+        return items;
+    }
+    std::vector<juce::String> menuHeaders() const
+    {
+        std::vector<juce::String> headers;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().isSectionHeader)
+                headers.push_back (it.getItem().text);
+        return headers;
+    }
+    ShownItem menuItem (const juce::String& text) const
+    {
+        for (const auto& item : menuItems())
+            if (item.text == text)
+                return item;
+        ADD_FAILURE() << "no item " << text;
+        return {};
+    }
+};
+} // namespace orvo::test

@@ -1,0 +1,207 @@
+// The non-modal tool window, the switch-off of slider wheels and the default-button mark of alerts.
+#include "ui/ModelessToolWindow.h"
+#include "ui/NoScrollWheel.h"
+#include "ui/OrvoAlert.h"
+#include "ui/OrvoLookAndFeel.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvo::test;
+
+namespace ToolWindowTest
+{
+/** Content that says when it is deleted, with a slider a level down. */
+struct Content : juce::Component
+{
+    explicit Content (bool& deletedFlag) : deleted (deletedFlag)
+    {
+        inner.addAndMakeVisible (slider);
+        addAndMakeVisible (inner);
+        setSize (200, 120);
+    }
+    ~Content() override { deleted = true; }
+
+    bool& deleted;
+    juce::Component inner;
+    juce::Slider slider;
+};
+
+void fill (juce::DialogWindow::LaunchOptions& options, juce::Component* content, bool escapeCloses)
+{
+    options.dialogTitle = "Tool";
+    options.content.setOwned (content);
+    options.escapeKeyTriggersCloseButton = escapeCloses;
+    options.useNativeTitleBar = true;
+}
+
+bool marked (juce::Button& b)
+{
+    return b.isColourSpecified (juce::TextButton::buttonColourId);
+}
+
+TEST (ModelessToolWindow, OwnsItsContentAndDeletesItOnceAfterClosing)
+{
+    bool deleted = false;
+    auto* content = new Content (deleted);
+    juce::DialogWindow::LaunchOptions options;
+    fill (options, content, true);
+    juce::Component::SafePointer<juce::DialogWindow> window (new ModelessToolWindow (options));
+
+    EXPECT_EQ (options.content.get(), nullptr);
+    EXPECT_EQ (window->getContentComponent(), content);
+    EXPECT_FALSE (window->isVisible());
+    // Scrolling over the window never changes the slider, however deep it sits.
+    EXPECT_FALSE (content->slider.isScrollWheelEnabled());
+
+    window->setVisible (true);
+    window->closeButtonPressed();
+    window->closeButtonPressed();
+    ASSERT_NE (window.getComponent(), nullptr);
+    EXPECT_FALSE (window->isVisible());
+
+    runMessageLoopFor (50);
+    EXPECT_EQ (window.getComponent(), nullptr);
+    EXPECT_TRUE (deleted);
+
+    // A deletion posted for a window someone else deleted first does nothing.
+    bool deletedAgain = false;
+    juce::DialogWindow::LaunchOptions options2;
+    fill (options2, new Content (deletedAgain), true);
+    auto* second = new ModelessToolWindow (options2);
+    second->closeButtonPressed();
+    delete second;
+    runMessageLoopFor (50);
+    EXPECT_TRUE (deletedAgain);
+}
+
+TEST (ModelessToolWindow, EscapeClosesItOnlyWhenTheOptionsSaySo)
+{
+    for (bool escapeCloses : { true, false })
+    {
+        SCOPED_TRACE (escapeCloses ? "Escape closes" : "Escape ignored");
+        bool deleted = false;
+        juce::DialogWindow::LaunchOptions options;
+        fill (options, new Content (deleted), escapeCloses);
+        juce::Component::SafePointer<juce::DialogWindow> window (new ModelessToolWindow (options));
+        window->setVisible (true);
+
+        EXPECT_EQ (static_cast<juce::Component*> (window.getComponent())->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)), escapeCloses);
+        runMessageLoopFor (50);
+
+        // Gone, so an opener holding a weak pointer builds a new window next time; not a hidden
+        // window that its opener would bring forward unseen.
+        EXPECT_EQ (window.getComponent() == nullptr, escapeCloses);
+        EXPECT_EQ (deleted, escapeCloses);
+        delete window.getComponent();
+    }
+}
+
+TEST (NoScrollWheel, ReachesTheSlidersPresentWhenApplied)
+{
+    juce::Slider root;
+    juce::Component box;
+    juce::Slider nested;
+    box.addChildComponent (nested);
+    root.addChildComponent (box);
+
+    NoScrollWheel::apply (root);
+    EXPECT_FALSE (root.isScrollWheelEnabled());
+    EXPECT_FALSE (nested.isScrollWheelEnabled());
+
+    juce::Slider later;
+    box.addChildComponent (later);
+    EXPECT_TRUE (later.isScrollWheelEnabled());
+    NoScrollWheel::apply (root);
+    EXPECT_FALSE (later.isScrollWheelEnabled());
+}
+
+TEST (OrvoAlert, MarksTheReturnButtonOrTheOnlyButton)
+{
+    const auto returnKey = juce::KeyPress (juce::KeyPress::returnKey);
+    const auto colourOf = [] (juce::Button& b) { return b.findColour (juce::TextButton::buttonColourId); };
+    const auto asDefault = OrvoLookAndFeel::accentBlue.withMultipliedSaturation (1.0f / 0.9f);
+
+    {
+        SCOPED_TRACE ("two buttons, neither bound to Return: nothing marked");
+        juce::AlertWindow window ("Q", "?", juce::MessageBoxIconType::NoIcon);
+        window.addButton ("Yes", 1);
+        window.addButton ("No", 0);
+        OrvoAlert::refreshHighlight (window, nullptr);
+        for (auto* child : window.getChildren())
+        {
+            if (auto* b = dynamic_cast<juce::TextButton*> (child))
+            {
+                EXPECT_FALSE (marked (*b)) << b->getButtonText();
+            }
+        }
+    }
+    {
+        SCOPED_TRACE ("one button: always marked");
+        juce::AlertWindow window ("Q", "?", juce::MessageBoxIconType::NoIcon);
+        window.addButton ("OK", 0);
+        OrvoAlert::refreshHighlight (window, nullptr);
+        auto* ok = dynamic_cast<juce::TextButton*> (window.getChildren().getLast());
+        ASSERT_NE (ok, nullptr);
+        EXPECT_EQ (colourOf (*ok), asDefault);
+        EXPECT_EQ (ok->findColour (juce::TextButton::textColourOffId), juce::Colours::white);
+    }
+    {
+        SCOPED_TRACE ("the Return button of two");
+        juce::AlertWindow window ("Q", "?", juce::MessageBoxIconType::NoIcon);
+        window.addButton ("Credits", 1);
+        window.addButton ("OK", 0, returnKey);
+        OrvoAlert::refreshHighlight (window, nullptr);
+        const auto& children = window.getChildren();
+        auto* ok = dynamic_cast<juce::TextButton*> (children.getLast());
+        auto* credits = dynamic_cast<juce::TextButton*> (children[children.size() - 2]);
+        ASSERT_TRUE (ok != nullptr && credits != nullptr);
+        EXPECT_EQ (colourOf (*ok), asDefault);
+        EXPECT_FALSE (marked (*credits));
+    }
+}
+
+TEST (OrvoAlert, TheMarkFollowsTheKeyboardFocus)
+{
+    juce::Component::SafePointer<juce::AlertWindow> window (new juce::AlertWindow ("Q", "?", juce::MessageBoxIconType::NoIcon));
+    window->addTextEditor ("name", "x");
+    window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0);
+    juce::TextButton *save = nullptr, *cancel = nullptr;
+    for (auto* child : window->getChildren())
+    {
+        if (auto* b = dynamic_cast<juce::TextButton*> (child))
+            (b->getButtonText() == "Save" ? save : cancel) = b;
+    }
+    ASSERT_TRUE (save != nullptr && cancel != nullptr);
+
+    OrvoAlert::highlightReturnButton (*window);
+    window->setVisible (true);
+    window->addToDesktop (0);
+    window->toFront (true);
+    EXPECT_TRUE (marked (*save));
+
+    // Tab onto Cancel: the mark moves there, in the softer focused colour, and Save loses all five
+    // colours so it looks like any other button.
+    cancel->setWantsKeyboardFocus (true);
+    cancel->grabKeyboardFocus();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return marked (*cancel); }, 1000));
+    EXPECT_EQ (cancel->findColour (juce::TextButton::buttonColourId),
+               OrvoLookAndFeel::accentBlue.withMultipliedSaturation (1.0f / 1.3f));
+    const int markColours[] { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId, juce::ComboBox::outlineColourId,
+                              juce::TextButton::textColourOffId, juce::TextButton::textColourOnId };
+    for (auto id : markColours)
+        EXPECT_FALSE (save->isColourSpecified (id)) << id;
+
+    // Into the text field: back to the Return button.
+    window->getTextEditor ("name")->grabKeyboardFocus();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return marked (*save) && ! marked (*cancel); }, 1000));
+
+    // The focus tracker goes with its window; later focus changes reach nothing.
+    delete window.getComponent();
+    juce::TextEditor other;
+    other.grabKeyboardFocus();
+    runMessageLoopFor (50);
+}
+} // namespace ToolWindowTest
