@@ -13,19 +13,6 @@ bool hasCorePrefix (const juce::String& stem)
     return stem.startsWithIgnoreCase (corePrefix);
 }
 
-/** A name that can become a folder and a file name: one plain path component. */
-bool isPlainName (const juce::String& name)
-{
-    if (name.isEmpty() || name == "." || name == ".." || name.startsWithChar ('~'))
-        return false;
-
-    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p == '/' || *p < 0x20 || *p == 0x7f)
-            return false;
-
-    return true;
-}
-
 /** The folder a template named stem is written into when the user chose a file in folder: the
     chosen folder itself when it already carries the name, else a new folder of that name in it. */
 juce::File templateFolderFor (const juce::File& chosenFolder, const juce::String& stem)
@@ -173,7 +160,7 @@ std::optional<juce::File> OrvoSamplerAudioProcessorEditor::resolveSaveTarget (co
     // A renamed template must not land in another template's folder. Names that cannot be folder
     // names are left to the write, which refuses them with its own message.
     const auto newStem = candidate.getFileNameWithoutExtension();
-    if (candidate != chosen && isPlainName (newStem) && candidate.getParentDirectory().getChildFile (newStem).isDirectory())
+    if (candidate != chosen && LiveTemplate::isUsableTemplateName (newStem) && candidate.getParentDirectory().getChildFile (newStem).isDirectory())
     {
         warn ("That name is taken",
               "Changing the type renames the template to \"" + newStem
@@ -190,7 +177,7 @@ void OrvoSamplerAudioProcessorEditor::writeTemplateTo (const juce::File& target,
 
     // The write puts the file into a folder of its name; a file already there that nobody agreed
     // to replace (not the chooser's pick, not the open template) is asked about first.
-    if (isPlainName (stem))
+    if (LiveTemplate::isUsableTemplateName (stem))
     {
         const auto finalFile = templateFolderFor (target.getParentDirectory(), stem).getChildFile (stem + ".otp");
         const juce::File current (audioProcessor.liveTemplate.getCurrentTemplateFile().isNotEmpty()

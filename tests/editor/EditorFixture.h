@@ -5,9 +5,12 @@
 #include "processor/ProcessorHarness.h"
 #include "support/TestSupport.h"
 
+#include "base/AppFolders.h"
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
+
+#include <deque>
 
 using Editor = OrvoSamplerAudioProcessorEditor;
 
@@ -111,6 +114,37 @@ struct EditorAccess
     static juce::MouseListener& automationRightClickListener (Editor& e) { return e.automationRightClickListener; }
     static void bindControl (Editor& e, juce::Component& c, const juce::String& id) { e.controlParameterIds[&c] = id; }
     static void unbindControl (Editor& e, juce::Component& c)       { e.controlParameterIds.erase (&c); }
+};
+
+/** Stores the library root in the library settings, or removes it for an empty File. */
+inline void storeLibraryRootSetting (const juce::File& root)
+{
+    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
+    if (root == juce::File())
+        settings.removeValue ("orvoLibraryRoot");
+    else
+        settings.setValue ("orvoLibraryRoot", root.getFullPathName());
+    settings.saveIfNeeded();
+}
+
+/** Answers the editor's template alerts from a script: each alert is kept, and answered with the
+    next scripted answer, 0 (Cancel, Escape) once the script is used up. */
+struct ScriptedTemplateAlerts
+{
+    std::vector<Editor::TemplateAlert> shown;
+    std::deque<int> answers;
+
+    void installIn (Editor& e)
+    {
+        e.showTemplateAlert = [this] (const Editor::TemplateAlert& alert, std::function<void (int)> answer)
+        {
+            shown.push_back (alert);
+            const int result = answers.empty() ? 0 : answers.front();
+            if (! answers.empty())
+                answers.pop_front();
+            answer (result);
+        };
+    }
 };
 
 class EditorTest : public ::testing::Test

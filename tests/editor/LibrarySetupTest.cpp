@@ -1,25 +1,9 @@
 // The library guard and setting up a library folder from the editor.
 #include "EditorFixture.h"
 
-#include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
 
 using namespace orvo::test;
-
-namespace library_setup_test
-{
-void storeSetupLibraryRoot (const juce::File& root)
-{
-    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
-    if (root == juce::File())
-        settings.removeValue ("orvoLibraryRoot");
-    else
-        settings.setValue ("orvoLibraryRoot", root.getFullPathName());
-    settings.saveIfNeeded();
-}
-} // namespace library_setup_test
-
-using namespace library_setup_test;
 
 class LibrarySetupTest : public EditorTest
 {
@@ -31,7 +15,7 @@ protected:
 
     LibrarySetupTest()
     {
-        storeSetupLibraryRoot ({});
+        storeLibraryRootSetting ({});
         editor->chooseFile = [this] (const Editor::FileRequest& request, std::function<void (const juce::File&)> chosen)
         {
             requests.push_back (request);
@@ -45,7 +29,7 @@ protected:
     {
         editor.reset();
         waitUntilLibraryInstallationEnds();
-        storeSetupLibraryRoot ({});
+        storeLibraryRootSetting ({});
     }
 };
 
@@ -69,7 +53,7 @@ TEST_F (LibrarySetupTest, TheGuardAsksOnceAndOnlyWithoutALibrary)
     ASSERT_EQ (requests.size(), 1u);
     EXPECT_EQ (requests[0].kind, Editor::FileRequest::Kind::libraryFolder);
 
-    storeSetupLibraryRoot (place.getFolder());
+    storeLibraryRootSetting (place.getFolder());
     EXPECT_TRUE (editor->requireOrvoLibrary());
     EXPECT_EQ (libraryPrompts, 2);
 }
@@ -103,7 +87,7 @@ TEST_F (LibrarySetupTest, ANewLocationStartsBesideTheCurrentLibraryAndLeavesItAl
 {
     const auto old = place.getChildFile ("Old/ORVO");
     writeText (old.getChildFile ("Templates/Song/Song.otp"), "{}");
-    storeSetupLibraryRoot (old);
+    storeLibraryRootSetting (old);
 
     TemporaryFolder other;
     pick = other.getFolder();
@@ -119,7 +103,7 @@ TEST_F (LibrarySetupTest, AFolderThatCannotBeCreatedIsReportedAndTheSettingKept)
 {
     const auto old = place.getChildFile ("Old");
     old.createDirectory();
-    storeSetupLibraryRoot (old);
+    storeLibraryRootSetting (old);
 
     // A file where the "ORVO" folder should go.
     TemporaryFolder blocked;

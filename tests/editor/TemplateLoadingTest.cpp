@@ -40,22 +40,16 @@ class TemplateLoadingTest : public EditorTest
 {
 protected:
     TemporaryFolder folder;
-    std::vector<Editor::TemplateAlert> alerts;
-    std::deque<int> answers; // to the template alerts, in order; 0 when none is left
+    ScriptedTemplateAlerts script;
+    std::vector<Editor::TemplateAlert>& alerts = script.shown;
+    std::deque<int>& answers = script.answers;
     std::vector<std::pair<juce::String, juce::String>> warnings;
 
     TemplateLoadingTest() { hook(); }
 
     void hook()
     {
-        editor->showTemplateAlert = [this] (const Editor::TemplateAlert& alert, std::function<void (int)> answer)
-        {
-            alerts.push_back (alert);
-            const int result = answers.empty() ? 0 : answers.front();
-            if (! answers.empty())
-                answers.pop_front();
-            answer (result);
-        };
+        script.installIn (*editor);
         editor->showWarning = [this] (const juce::String& title, const juce::String& message) { warnings.emplace_back (title, message); };
     }
 

@@ -2,7 +2,6 @@
 // templates and what a pick does.
 #include "EditorFixture.h"
 
-#include "base/AppFolders.h"
 #include "processor/PartTestFixtures.h"
 
 #include <deque>
@@ -12,15 +11,6 @@ using namespace orvo::test;
 
 namespace template_menu_test
 {
-void storeMenuLibraryRoot (const juce::File& root)
-{
-    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
-    if (root == juce::File())
-        settings.removeValue ("orvoLibraryRoot");
-    else
-        settings.setValue ("orvoLibraryRoot", root.getFullPathName());
-    settings.saveIfNeeded();
-}
 
 /** A loadable template file with the given moods, as written by a save. */
 juce::File writeMoodTemplate (const juce::File& file, const juce::StringArray& moods)
@@ -69,13 +59,14 @@ protected:
     std::optional<juce::PopupMenu> shownMenu;
     std::function<void (int)> pick;
     juce::Component* menuTarget = nullptr;
-    std::vector<Editor::TemplateAlert> alerts;
-    std::deque<int> answers;
+    ScriptedTemplateAlerts script;
+    std::vector<Editor::TemplateAlert>& alerts = script.shown;
+    std::deque<int>& answers = script.answers;
 
     TemplateMenuTest()
     {
         templates.createDirectory();
-        storeMenuLibraryRoot (library.getFolder());
+        storeLibraryRootSetting (library.getFolder());
         processor().liveTemplate.markTemplateSaved();
         editor->showPopupMenu = [this] (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen)
         {
@@ -83,21 +74,14 @@ protected:
             menuTarget = &target;
             pick = std::move (chosen);
         };
-        editor->showTemplateAlert = [this] (const Editor::TemplateAlert& alert, std::function<void (int)> answer)
-        {
-            alerts.push_back (alert);
-            const int result = answers.empty() ? 0 : answers.front();
-            if (! answers.empty())
-                answers.pop_front();
-            answer (result);
-        };
+        script.installIn (*editor);
         editor->showWarning = [] (const juce::String&, const juce::String&) {};
     }
 
     ~TemplateMenuTest() override
     {
         editor.reset();
-        storeMenuLibraryRoot ({});
+        storeLibraryRootSetting ({});
     }
 
     LiveTemplate& live() { return processor().liveTemplate; }
@@ -233,7 +217,7 @@ TEST_F (TemplateMenuTest, RecentTemplatesAskAboutUnsavedChangesAndResolveWhenThe
 
 TEST_F (TemplateMenuTest, WithoutALibraryTheMenuAsksForOneInstead)
 {
-    storeMenuLibraryRoot ({});
+    storeLibraryRootSetting ({});
     shownMenu.reset();
     editor->showTemplateMenu();
     EXPECT_FALSE (shownMenu.has_value());

@@ -2,27 +2,11 @@
 // the question before replacing a template the chooser never asked about, and failed writes.
 #include "EditorFixture.h"
 
-#include "base/AppFolders.h"
 #include "processor/PartTestFixtures.h"
 
 #include <deque>
 
 using namespace orvo::test;
-
-namespace template_saving_test
-{
-void storeSavingLibraryRoot (const juce::File& root)
-{
-    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
-    if (root == juce::File())
-        settings.removeValue ("orvoLibraryRoot");
-    else
-        settings.setValue ("orvoLibraryRoot", root.getFullPathName());
-    settings.saveIfNeeded();
-}
-} // namespace template_saving_test
-
-using namespace template_saving_test;
 
 class TemplateSavingTest : public EditorTest
 {
@@ -36,14 +20,15 @@ protected:
     int optionsResult = 1;
     std::vector<juce::String> optionsMoods;
     Editor::StateSaveChoice optionsChoice;
-    std::vector<Editor::TemplateAlert> alerts;
-    std::deque<int> alertAnswers;                  // answers to the template alerts, in order
+    ScriptedTemplateAlerts script;
+    std::vector<Editor::TemplateAlert>& alerts = script.shown;
+    std::deque<int>& alertAnswers = script.answers; // answers to the template alerts, in order
     std::vector<std::pair<juce::String, juce::String>> warnings;
 
     TemplateSavingTest()
     {
         templates.createDirectory();
-        storeSavingLibraryRoot (library.getFolder());
+        storeLibraryRootSetting (library.getFolder());
         installParts (harness, { GenerativePart::Generative });
         editor = openEditor();
         hook();
@@ -52,7 +37,7 @@ protected:
     ~TemplateSavingTest() override
     {
         editor.reset();
-        storeSavingLibraryRoot ({});
+        storeLibraryRootSetting ({});
     }
 
     void hook()
@@ -70,14 +55,7 @@ protected:
             optionsRequests.push_back (request);
             done (optionsResult, optionsMoods, optionsChoice);
         };
-        editor->showTemplateAlert = [this] (const Editor::TemplateAlert& alert, std::function<void (int)> answer)
-        {
-            alerts.push_back (alert);
-            const int result = alertAnswers.empty() ? 0 : alertAnswers.front();
-            if (! alertAnswers.empty())
-                alertAnswers.pop_front();
-            answer (result);
-        };
+        script.installIn (*editor);
         editor->showWarning = [this] (const juce::String& title, const juce::String& message) { warnings.emplace_back (title, message); };
     }
 
