@@ -223,12 +223,47 @@ TEST_F (TemplateLoadingTest, WhilePlayingTheSwitchWaitsForTheFadeAndLoadsOnlyThe
     EXPECT_EQ (label.getText(), "B   -   Loading...");
     EXPECT_TRUE (live().getCurrentTemplateFile().isEmpty()) << "nothing loads before the fade-out";
 
+    // A template that cannot be read says so at once, and the pending switch goes on.
+    const auto junk = folder.getChildFile ("Junk.otp");
+    writeText (junk, "not a template");
+    editor->loadTemplateFile (junk);
+    ASSERT_EQ (warnings.size(), 1u);
+    EXPECT_EQ (warnings[0].first, "Couldn't load template");
+
     // No audio runs here, so the fade-out ends on time: 200 ms plus the margin.
     ASSERT_TRUE (runMessageLoopUntil ([&] { return live().getCurrentTemplateFile().isNotEmpty(); }, 3000));
     EXPECT_EQ (live().getCurrentTemplateFile(), b.getFullPathName());
     EXPECT_EQ (live().getRecentTemplates().getNumFiles(), 1) << "A was never loaded";
     EXPECT_FALSE (label.getText().contains ("Loading"));
     EXPECT_FALSE (processor().templatePreload.getPreloadCache().contains (b)) << "B was not cached before the request";
+}
+
+TEST_F (TemplateLoadingTest, TheLoadHappensOnceTheOutputIsSilentAndTheOutputComesBack)
+{
+    const auto a = writeTemplateFile (folder.getChildFile ("A/A.otp"), { GenerativePart::Generative });
+    processor().output.setTemplateFade (0.5f);
+    processor().transport.requestStart();
+    harness.renderBlock (512);
+    ASSERT_FLOAT_EQ (processor().output.getPublishedFadeGain(), 1.0f);
+
+    editor->loadTemplateFile (a);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    float gainAtLoad = -1.0f;
+
+    // Blocks of about 10 ms and the message loop take turns, as a device and the editor would.
+    while (juce::Time::getMillisecondCounterHiRes() - start < 3000.0)
+    {
+        harness.renderBlock (512);
+        runMessageLoopFor (10);
+        if (gainAtLoad < 0.0f && live().getCurrentTemplateFile().isNotEmpty())
+            gainAtLoad = processor().output.getPublishedFadeGain();
+        if (gainAtLoad >= 0.0f && processor().output.getPublishedFadeGain() >= 1.0f)
+            break;
+    }
+
+    ASSERT_GE (gainAtLoad, 0.0f) << "the template never loaded";
+    EXPECT_LE (gainAtLoad, 0.003f);
+    EXPECT_FLOAT_EQ (processor().output.getPublishedFadeGain(), 1.0f) << "the output fades in again";
 }
 
 TEST_F (TemplateLoadingTest, ClosingTheEditorDropsAPendingSwitch)
