@@ -11,8 +11,8 @@ void OrvoSamplerAudioProcessorEditor::wirePartRangeStrip()
         currentTopLevelTab = index >= 0 ? tabOfPartKind (partList().parts[(size_t) index].kind) : TopLevelTab::Generative;
         updateTopLevelTab();
     };
-    // The part list carries the part actions below the parts.
-    partRangeStrip.onPartMenuRequested = [this] { showPartListMenu(); };
+    // The strip has just selected the row's part, so the actions apply to the row clicked.
+    partRangeStrip.onPartMenuRequested = [this] { showPartActionsMenu(); };
     partRangeStrip.onOctaveShiftChanged = [this] { updateInstrumentLabel(); };
     partRangeStrip.onRangeChanged = [this] { updateInstrumentLabel(); };
 }

@@ -280,17 +280,26 @@ public:
     /** Asks for a new name of part partNumber (1-based), showing its current one, and hands the
         answer on; a cancelled question hands nothing. Replaceable, like showPopupMenu. */
     std::function<void (int partNumber, const juce::String& currentName, std::function<void (const juce::String&)> named)> askPartName;
-    /** One item per part, ID 100 + its index, the selected part ticked. */
+    /** One item per part, ID 100 + its index, the selected part ticked, then the part actions. */
     juce::PopupMenu buildPartListMenu() const;
     /** Opens the part list at the part readout; nothing without parts. */
     void showPartListMenu();
     /** Offers another file for the selected MIDI part at the MIDI file label. */
     void showReplaceMidiFileMenu();
-    /** Selects the part of a chosen part list item; a dismissed menu, the selected part or a part
-        that is gone change nothing. */
+    /** Selects the part of a chosen part list item, or carries out a chosen part action; a
+        dismissed menu, the selected part or a part that is gone change nothing. */
     void partListItemChosen (int itemId);
     /** Asks for the selected part's name; a name that changes becomes the undo step "Part Name". */
     void renameSelectedPart();
+    /** Appends the part actions for the selected part: duplicate, the four moves (those that
+        would change nothing disabled), naming, and for a MIDI part the file replacement. */
+    void addPartActionItems (juce::PopupMenu& menu) const;
+    /** The part actions alone, at the mouse; nothing without parts. */
+    void showPartActionsMenu();
+    /** Carries out part action 1..7 on the selected part (duplicate, move up, down, to top, to
+        bottom, name, replace the MIDI file); other IDs do nothing. Duplicating and moving clear
+        the undo history; a full template says so instead of duplicating. */
+    void doPartAction (int actionId);
     /** The page that shows parts of a kind. */
     static TopLevelTab tabOfPartKind (GenerativePart::PartKind kind) noexcept;
 
@@ -529,6 +538,15 @@ public:
     /** Sets the metronome button's flash from the metronome's count: brightest on each beat,
         white on the first beat of the bar, dark while the tempo blink is off. */
     void updateMetronomeBlink();
+
+    //==============================================================================
+    // The song structure editors of the Arrange view.
+
+    /** Opens the arrangement grid in a tool window, or brings the open one forward; nothing for a
+        template without parts. */
+    void showArrangementGrid();
+    /** Opens the key/scale plan's editor in a call-out pointing at its button. */
+    void showKeyScaleArrangementEditor();
 
     //==============================================================================
     // The product and settings menus and the windows they open.

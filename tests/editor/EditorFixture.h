@@ -45,6 +45,8 @@ struct EditorAccess
     static void chooseSetting (Editor& e, int id, const juce::StringArray& skins) { e.settingsMenuChosen (id, skins); }
     static juce::Component::SafePointer<juce::DialogWindow>& importResultsWindow (Editor& e) { return e.importResultsWindow; }
     static juce::Component::SafePointer<juce::AlertWindow>& instrumentSavingOverlay (Editor& e) { return e.instrumentSavingOverlay; }
+    static juce::Component::SafePointer<juce::DialogWindow>& arrangementGridWindow (Editor& e) { return e.arrangementGridWindow; }
+    static juce::TextButton& arrangementGridButton (Editor& e)      { return e.arrangementGridButton; }
 
     // Mouse routing and the periodic refresh.
     static void refreshTick (Editor& e)                             { e.refreshTimer.timerCallback(); }
