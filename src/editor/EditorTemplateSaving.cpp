@@ -32,7 +32,7 @@ void OrvoSamplerAudioProcessorEditor::saveTemplateShortcut()
     const auto folder = file.getParentDirectory();
 
     const bool inPlace = path.isNotEmpty() && file.existsAsFile() && file.hasFileExtension ("otp")
-                      && folder.getFileName().equalsIgnoreCase (file.getFileNameWithoutExtension())
+                      && folder.getFileName() == file.getFileNameWithoutExtension()
                       && folder.hasWriteAccess();
     if (! inPlace)
     {
@@ -149,7 +149,8 @@ std::optional<juce::File> OrvoSamplerAudioProcessorEditor::resolveSaveTarget (co
     auto outerFolder = [&chosen, &stem]
     {
         const auto folder = chosen.getParentDirectory();
-        return folder.getFileName().equalsIgnoreCase (stem) ? folder.getParentDirectory() : folder;
+        // Folder names compare exactly, as the write compares them when it picks the folder.
+        return folder.getFileName() == stem ? folder.getParentDirectory() : folder;
     };
 
     if (gameAudio && ! hasCorePrefix (stem))
