@@ -501,15 +501,6 @@ void OrvoSamplerAudioProcessorEditor::refreshStructure()
     repaint();
 }
 
-void OrvoSamplerAudioProcessorEditor::updateGenerativeTemplateLabel()
-{
-    juce::String name;
-    audioProcessor.liveTemplate.readLiveTemplate ([&name] (const GenerativeTemplate& t) { name = t.name; });
-    if (name.isEmpty())
-        name = juce::File (audioProcessor.liveTemplate.getCurrentTemplateFile()).getFileNameWithoutExtension();
-    templateNameLabel.setText (name.isNotEmpty() ? name : "Untitled Template", juce::dontSendNotification);
-}
-
 void OrvoSamplerAudioProcessorEditor::layoutInstrumentInfoButton()
 {
     const int channel = audioProcessor.liveTemplate.getSelectedChannel();

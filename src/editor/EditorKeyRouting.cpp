@@ -55,23 +55,6 @@ bool OrvoSamplerAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-void OrvoSamplerAudioProcessorEditor::saveTemplateShortcut()
-{
-    auto& live = audioProcessor.liveTemplate;
-    const auto path = live.getCurrentTemplateFile();
-    if (path.isEmpty())
-        return;
-
-    // A drag still open is part of what the user means to save.
-    audioProcessor.undoHistory.commitOpenGestures();
-    juce::String error;
-    if (live.saveGenerativeTemplateAs (juce::File (path), error))
-        live.markTemplateSaved();
-    else
-        warn ("Couldn't save the template", error);
-    updateGenerativeTemplateLabel();
-}
-
 void OrvoSamplerAudioProcessorEditor::reclaimKeyboardFocus()
 {
     // Only the application's own window: a host decides the focus of a plug-in's editor.

@@ -74,6 +74,7 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     buildControls();
     installAutomationRingCommands();
     addChildComponent (ruleTablePanel);
+    templateButton.onClick = [this] { showTemplateMenu(); };
     productButton.onClick = [this] { showOrvoMenu(); };
     settingsButton.onClick = [this] { showSettingsMenu(); };
 
@@ -119,7 +120,7 @@ OrvoSamplerAudioProcessorEditor::~OrvoSamplerAudioProcessorEditor()
     if (templateFadeWaiter.isTimerRunning())
     {
         templateFadeWaiter.stopTimer();
-        templateFadeWaiter.pendingAction = nullptr;
+        templateFadeWaiter.pendingLoad = nullptr;
         audioProcessor.output.startFade (1.0f, 0.05f);
     }
 
@@ -166,95 +167,13 @@ juce::Component::SafePointer<juce::DialogWindow>& OrvoSamplerAudioProcessorEdito
 }
 
 //==============================================================================
-// The library prompt.
-
-bool OrvoSamplerAudioProcessorEditor::requireOrvoLibrary()
-{
-    if (OrvoLibrary::isConfigured())
-        return true;
-
-    if (! libraryPromptOpen)
-    {
-        libraryPromptOpen = true;
-
-        if (showLibraryPrompt != nullptr)
-        {
-            showLibraryPrompt();
-        }
-        else
-        {
-            const auto options = juce::MessageBoxOptions()
-                .withIconType (juce::MessageBoxIconType::QuestionIcon)
-                .withTitle ("Choose your ORVO Library")
-                .withMessage ("ORVO keeps its templates and instruments together in one folder, the ORVO Library.\n\n"
-                              "Choose where it should live (your Documents folder is a good place). ORVO cannot load "
-                              "or save a template or an instrument until you do.")
-                .withButton ("Choose Location...")
-                .withButton ("Not Now")
-                .withAssociatedComponent (this);
-
-            juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-            juce::AlertWindow::showAsync (options, [safeThis] (int result)
-            {
-                if (safeThis != nullptr)
-                    safeThis->libraryPromptClosed (result == 1);
-            });
-        }
-    }
-    return false;
-}
-
-void OrvoSamplerAudioProcessorEditor::libraryPromptClosed (bool chooseLocation)
-{
-    libraryPromptOpen = false;
-    if (chooseLocation)
-        chooseOrvoLibraryLocation();
-}
-
-void OrvoSamplerAudioProcessorEditor::chooseOrvoLibraryLocation()
-{
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose a location for your ORVO Library",
-                                                       juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                              [safeThis] (const juce::FileChooser& chooser)
-    {
-        const auto folder = chooser.getResult();
-        if (safeThis == nullptr || folder == juce::File())
-            return;
-
-        const auto root = folder.getFileName() == "ORVO Library" ? folder : folder.getChildFile ("ORVO Library");
-        if (! root.createDirectory())
-            return;
-
-        storeLibrarySetting ("orvoLibraryRoot", root.getFullPathName());
-        OrvoLibrary::installBundledInstrumentsInBackground();
-    });
-}
+// The library prompt: the guard and the chooser are in EditorLibrarySetup.cpp.
 
 void OrvoSamplerAudioProcessorEditor::storeLibraryPromptedFlag()
 {
     juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
     if (! settings.getBoolValue ("orvoLibraryPrompted", false))
         storeLibrarySetting ("orvoLibraryPrompted", true);
-}
-
-//==============================================================================
-void OrvoSamplerAudioProcessorEditor::loadTemplateFileNow (const juce::File& file)
-{
-    juce::String error;
-    if (audioProcessor.liveTemplate.loadGenerativeTemplate (file, error))
-    {
-        audioProcessor.liveTemplate.markTemplateSaved();
-        midiFileImported = false;
-        updateGenerativeTemplateLabel();
-        keyModeBox.setSelectedId ((int) audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeKeyMode) + 1,
-                                  juce::dontSendNotification);
-        refreshStructure();
-        return;
-    }
-
-    warn ("Template Not Loaded", error.isNotEmpty() ? error : "The template " + file.getFullPathName() + " could not be opened.");
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/MidiImportOptionsComponent.h"
+#include "editor/SaveOptionsDialog.h"
 #include "editor/ValueTextFormats.h"
 #include "editor/instruments/AutoMapPitchSourceOptionsComponent.h"
 #include "sampler/InstrumentContainer.h"
@@ -75,7 +76,8 @@ public:
     /** Space plays or stops; Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, Ctrl+S saves the
         template. False for every other key, which then goes on to the toolkit. */
     bool keyPressed (const juce::KeyPress& key) override;
-    /** Saves over the current template file when there is one; nothing without one. */
+    /** Save: after the Overwrite question writes over the current template file when that file
+        sits in a writable folder of its own name; otherwise Save As. Nothing without parts. */
     void saveTemplateShortcut();
     /** Sees every press in the window, after the pressed component: a right-click opens the menu
         of the tab, control or control caption under it, a press on the part readout lists the
@@ -167,17 +169,27 @@ public:
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     };
 
-    /** Waits for a template's instruments and the output fade before a template switch. */
+    /** Holds a template switch back until the template's instruments are decoded and, while
+        playing, until the output has faded out; then runs the load and fades the output in. The
+        timer (16 ms) runs only while a switch is pending. A newer request replaces the pending
+        load, so only the template picked last is loaded. */
     struct TemplateFadeWaiter : juce::Timer
     {
         explicit TemplateFadeWaiter (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
-        void timerCallback() override {}
+        void timerCallback() override;
+        /** True when nothing is pending, when the pending template's preload is not running, or
+            when it has run for more than three minutes since waitStartMs. */
+        bool decodeFinished() const;
+
+        /** A preload that takes longer than this is no longer waited for. */
+        static constexpr double decodeTimeoutMs = 180000.0;
 
         OrvoSamplerAudioProcessorEditor& editor;
-        std::function<void()> pendingAction;
-        juce::String templateFile;
-        bool fadeStarted = false, decodeDone = false;
-        double startTime = 0.0, fadeSeconds = 1.0;
+        std::function<void()> pendingLoad;
+        juce::String pendingFile;
+        bool fadeRequested = false, unloadAfterLoad = false, decodeDone = false;
+        double waitStartMs = 0.0;
+        float fadeSeconds = 0.0f;
     };
 
     /** The 250 ms refresh of what the editor shows of the processor. */
@@ -342,6 +354,105 @@ public:
         without a user can read what would have been said. */
     std::function<void (const juce::String& title, const juce::String& message)> showWarning;
 
+    //==============================================================================
+    // Templates: the menu, loading, saving and their questions.
+
+    /** A question or note of the template flows. Buttons answer 1, 2, ... in order, except the
+        last of two or more, which answers 0 and Escape; a single button answers 0. */
+    struct TemplateAlert
+    {
+        juce::String title, message;
+        juce::MessageBoxIconType icon = juce::MessageBoxIconType::QuestionIcon;
+        juce::StringArray buttons { "OK" };
+        juce::String detail; // a second text block below the message, when not empty
+    };
+    /** Shows a template alert and returns at once; the answer comes later, once. Replaceable, so
+        that a caller without a user can read the alert and answer it. */
+    std::function<void (const TemplateAlert& alert, std::function<void (int result)> answer)> showTemplateAlert;
+
+    /** What a file chooser of the template and library flows asks for. */
+    struct FileRequest
+    {
+        enum class Kind { openTemplate, saveTemplate, libraryFolder };
+        Kind kind = Kind::openTemplate;
+        juce::String title;
+        juce::File startFolder;
+        juce::String patterns;
+    };
+    /** Asks for a file or folder and hands the result on, an empty File when cancelled. The default
+        uses the editor's one chooser slot. Replaceable, so that a caller without a user can pick. */
+    std::function<void (const FileRequest& request, std::function<void (const juce::File& chosen)> chosen)> chooseFile;
+    /** Asks through chooseFile when it is set, else through the editor's chooser slot. */
+    void openFileRequest (const FileRequest& request, std::function<void (const juce::File& chosen)> chosen);
+    /** Shows through showTemplateAlert when it is set, else as an asynchronous alert window. */
+    void openTemplateAlert (const TemplateAlert& alert, std::function<void (int result)> answer);
+
+    using StateSaveChoice = ::StateSaveChoice;
+    using SaveOptionsCallback = std::function<void (int result, const std::vector<juce::String>& moods, const StateSaveChoice& choice)>;
+    /** Shows the save options dialog (named state, kind question when askGameAudio, moods) with
+        the given buttons as (text, result) pairs; completion runs once with the pressed button's
+        result. Returns at once. */
+    void showMoodsDialog (const juce::String& title, const juce::String& message,
+                          const std::vector<std::pair<juce::String, int>>& buttons, SaveOptionsCallback completion,
+                          bool askGameAudio);
+    /** Replaces the modal dialog of showMoodsDialog, so that a caller without a user can answer;
+        it gets what the dialog would show. */
+    struct SaveOptionsRequest
+    {
+        juce::String title, message;
+        std::vector<std::pair<juce::String, int>> buttons;
+        bool askGameAudio = false;
+    };
+    std::function<void (const SaveOptionsRequest& request, SaveOptionsCallback completion)> showSaveOptions;
+    /** Applies the kind answer and captures the chosen state; false (the user told why) when the
+        state could not be captured, and the save must then stop. */
+    bool applyStateSaveChoice (const StateSaveChoice& choice);
+
+    /** The library's templates with their moods, for Browse by Mood. Files whose modification
+        time has not changed are not read again for the whole run of the program. */
+    struct TemplateMoodIndex
+    {
+        struct Entry
+        {
+            juce::String name;
+            juce::File path;
+            std::vector<juce::String> moods;
+        };
+        /** Every "*.otp" below the folder, at any depth, sorted by name ignoring case. */
+        static std::vector<Entry> scan (const juce::File& templatesFolder);
+    };
+
+    /** The "💾" menu; asks for the library first. */
+    void showTemplateMenu();
+    /** Runs a template menu item; moodPaths are the Browse by Mood files the menu listed. */
+    void templateMenuItemChosen (int result, const std::vector<juce::String>& moodPaths);
+    /** Load Template...: library, unsaved changes, then the chooser. */
+    void chooseGenerativeTemplate();
+    /** Switches to a template file, waiting for its instruments and, while playing, for the fade. */
+    void loadTemplateFile (const juce::File& file);
+    /** Tells which sample files were left out for want of a root note; nothing for none. */
+    void reportUnmatchedFiles (const juce::StringArray& files);
+    /** Settles whether to follow the host's tempo or the loaded template's, asking when they differ. */
+    void askTempoChoiceIfNeeded();
+    /** Runs the action now, or after the user agreed to drop the unsaved changes; never on Cancel. */
+    void confirmDiscardUnsavedChangesThen (std::function<void()> action);
+    /** Reset Template: asks, then goes back to the last loaded or saved text. */
+    void resetGenerativeTemplate();
+    /** New Template: asks for the kind, then starts a blank template of it. */
+    void startNewTemplate();
+    /** Save As: asks for the file, then (withOptions) the save options, or the kind when needed. */
+    void launchSaveTemplateChooser (bool withOptions);
+    /** Asks whether the template is an ORVO Sampler template (1) or an ORVO Core one (2); 0 on Cancel. */
+    void askTemplateType (const juce::String& title, const juce::String& message, bool isGameAudioNow,
+                          std::function<void (int answer)> onChosen);
+    /** The file a save writes: the "VX-" prefix added for game audio, or removed on request, and
+        the folder it lands in; nothing (the user told why) when that name is taken or unusable. */
+    std::optional<juce::File> resolveSaveTarget (const juce::File& chosen, bool gameAudio, bool removePrefix);
+    /** Writes the live template; confirmedFile is the file whose replacement the user has already
+        agreed to (the chooser's warning or Overwrite). Any other existing file at the final place
+        is replaced only after a question. */
+    void writeTemplateTo (const juce::File& target, const juce::File& confirmedFile);
+
     //=======================================================================
     // Skins.
 
@@ -496,8 +607,9 @@ public:
         selected part's colour. */
     void updateEffectColours();
 
-    /** Loads a template file as the current template; a file that cannot be read leaves the
-        template as it was and says why in an alert. */
+    /** Loads a template file as the current template at once, then reports missing instruments
+        and skipped samples, settles the tempo and shows the first part's page. A file that cannot
+        be read leaves the template as it was and says why in an alert; a missing file does nothing. */
     void loadTemplateFileNow (const juce::File& file);
 
     //==============================================================================

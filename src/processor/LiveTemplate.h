@@ -82,6 +82,10 @@ public:
     void newGenerativeTemplate();
     /** Writes the live template into its own folder (with copies of its MIDI files). */
     bool saveGenerativeTemplateAs (const juce::File& file, juce::String& error);
+    /** True for a name that can become the template's folder and file name: one plain path
+        component, not empty, not "." or "..", without a separator, a control character or a
+        leading "~". */
+    static bool isUsableTemplateName (const juce::String& name);
     /** Takes the live template as the new saved baseline. */
     void markTemplateSaved();
     /** True when the live template differs from the saved baseline or from the current state. */

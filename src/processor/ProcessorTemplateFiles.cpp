@@ -10,19 +10,6 @@
 
 namespace
 {
-/** A template name becomes a folder and a file name, so it must be one plain path component. */
-bool isUsableFileName (const juce::String& name)
-{
-    if (name.isEmpty() || name == "." || name == ".." || name.startsWithChar ('~'))
-        return false;
-
-    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p == '/' || *p < 0x20 || *p == 0x7f)
-            return false;
-
-    return true;
-}
-
 /** A template received from elsewhere can name any file as its imported MIDI; only a Standard
     MIDI File is worth carrying into the template's own folder. */
 bool beginsWithMidiHeader (const juce::File& file)
@@ -180,6 +167,18 @@ void forgetWorkOfTheOldParts (OrvoSamplerAudioProcessor& processor, juce::String
 } // namespace
 
 //==============================================================================
+bool LiveTemplate::isUsableTemplateName (const juce::String& name)
+{
+    if (name.isEmpty() || name == "." || name == ".." || name.startsWithChar ('~'))
+        return false;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p == '/' || *p < 0x20 || *p == 0x7f)
+            return false;
+
+    return true;
+}
+
 bool LiveTemplate::loadGenerativeTemplate (const juce::File& file, juce::String& error, bool addToRecents,
                                            const std::function<bool()>& shouldStop)
 {
@@ -290,7 +289,7 @@ bool LiveTemplate::saveGenerativeTemplateAs (const juce::File& file, juce::Strin
 
     const auto name = file.getFileNameWithoutExtension();
 
-    if (! isUsableFileName (name))
+    if (! isUsableTemplateName (name))
     {
         error = "Couldn't save the template as " + file.getFullPathName() + ": \"" + name
                 + "\" cannot be used as a template name.";

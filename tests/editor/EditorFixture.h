@@ -5,9 +5,12 @@
 #include "processor/ProcessorHarness.h"
 #include "support/TestSupport.h"
 
+#include "base/AppFolders.h"
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
+
+#include <deque>
 
 using Editor = OrvoSamplerAudioProcessorEditor;
 
@@ -108,6 +111,9 @@ struct EditorAccess
     static juce::Component& instrumentInfoButton (Editor& e)        { return e.instrumentInfoButton; }
     static ImportConfirmationBanner& banner (Editor& e)             { return e.importBanner; }
     static OrvoKeyboardComponent& keyboard (Editor& e)              { return e.keyboard; }
+    // Templates and the library.
+    static juce::Component& templateButton (Editor& e)              { return e.templateButton; }
+    static juce::ImageButton& productButton (Editor& e)             { return e.productButton; }
     // The range strip, tab settings and control value menus.
     static PartRangeStrip& partRangeStrip (Editor& e)               { return e.partRangeStrip; }
     static Editor::TickKnobControl& midiVolumeKnob (Editor& e)      { return e.midiVolumeKnob; }
@@ -117,14 +123,47 @@ struct EditorAccess
     static void unbindControl (Editor& e, juce::Component& c)       { e.controlParameterIds.erase (&c); }
 };
 
+/** Stores the library root in the library settings, or removes it for an empty File. */
+inline void storeLibraryRootSetting (const juce::File& root)
+{
+    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
+    if (root == juce::File())
+        settings.removeValue ("orvoLibraryRoot");
+    else
+        settings.setValue ("orvoLibraryRoot", root.getFullPathName());
+    settings.saveIfNeeded();
+}
+
+/** Answers the editor's template alerts from a script: each alert is kept, and answered with the
+    next scripted answer, 0 (Cancel, Escape) once the script is used up. */
+struct ScriptedTemplateAlerts
+{
+    std::vector<Editor::TemplateAlert> shown;
+    std::deque<int> answers;
+
+    void installIn (Editor& e)
+    {
+        e.showTemplateAlert = [this] (const Editor::TemplateAlert& alert, std::function<void (int)> answer)
+        {
+            shown.push_back (alert);
+            const int result = answers.empty() ? 0 : answers.front();
+            if (! answers.empty())
+                answers.pop_front();
+            answer (result);
+        };
+    }
+};
+
 class EditorTest : public ::testing::Test
 {
 protected:
     orvo::test::ProcessorHarness harness { false };
     int libraryPrompts = 0;
+    juce::StringArray templateAlertTitles;
     std::unique_ptr<Editor> editor = openEditor();
 
-    /** A new editor whose library question is counted instead of shown. */
+    /** A new editor whose library question is counted instead of shown, and whose template
+        alerts are noted, never answered. */
     std::unique_ptr<Editor> openEditor()
     {
         auto e = std::make_unique<Editor> (*harness);
@@ -133,6 +172,7 @@ protected:
             ++libraryPrompts;
             raw->libraryPromptClosed (false);
         };
+        e->showTemplateAlert = [this] (const Editor::TemplateAlert& alert, std::function<void (int)>) { templateAlertTitles.add (alert.title); };
         return e;
     }
 

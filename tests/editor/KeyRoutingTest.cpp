@@ -118,20 +118,26 @@ TEST_F (KeyRoutingTest, OtherModifierMixesAndKeysAreLeftToTheToolkit)
     EXPECT_EQ (historyChanges, 0);
 }
 
-TEST_F (KeyRoutingTest, SaveKeySavesOverTheCurrentTemplateFileOnly)
+TEST_F (KeyRoutingTest, SaveKeyRunsTheSaveCommand)
 {
-    // Without a template file there is nowhere to save: handled, nothing written.
-    ASSERT_TRUE (processor().liveTemplate.getCurrentTemplateFile().isEmpty());
-    EXPECT_TRUE (editor->keyPressed (keyOf ('s', ctrl)));
+    installParts (harness, { GenerativePart::Generative });
+    editor = openEditor();
+    int overwriteQuestions = 0;
+    editor->showSaveOptions = [&] (const Editor::SaveOptionsRequest&, const Editor::SaveOptionsCallback& done)
+    {
+        ++overwriteQuestions;
+        done (1, {}, {});
+    };
 
     const TemporaryFolder folder;
     juce::String error;
     ASSERT_TRUE (processor().liveTemplate.saveGenerativeTemplateAs (folder.getChildFile ("Keys"), error)) << error;
     const juce::File saved (processor().liveTemplate.getCurrentTemplateFile());
-    ASSERT_TRUE (saved.deleteFile());
+    ASSERT_TRUE (saved.replaceWithText ("old"));
 
     EXPECT_TRUE (editor->keyPressed (keyOf ('S', ctrl)));
-    EXPECT_TRUE (saved.existsAsFile());
+    EXPECT_EQ (overwriteQuestions, 1);
+    EXPECT_NE (saved.loadFileAsString(), "old");
     EXPECT_EQ (processor().liveTemplate.getCurrentTemplateFile(), saved.getFullPathName());
 }
 

@@ -3,6 +3,7 @@
 
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 #include "editor/instruments/ImportResultsDialogContent.h"
+#include "sampler/SamplerEngineAutoMap.h"
 
 #include "ui/ModelessToolWindow.h"
 

@@ -1,0 +1,348 @@
+// Switching templates: the wait for a template's instruments and the output fade, the reports
+// after a load, the tempo and unsaved-changes questions, Reset Template and New Template.
+#include "editor/OrvoSamplerAudioProcessorEditor.h"
+
+#include "processor/ParamIDs.h"
+
+#include <cmath>
+
+namespace
+{
+/** A tempo as the questions write it: one decimal only when it is not close to a whole number. */
+juce::String tempoText (double bpm)
+{
+    const bool whole = std::abs (bpm - std::round (bpm)) < 0.05;
+    return juce::String (bpm, whole ? 0 : 1) + " BPM";
+}
+
+/** The page of the template's first part; the Generative page for a template without parts. */
+OrvoSamplerAudioProcessorEditor::TopLevelTab firstPartsTab (const GenerativeTemplate& live)
+{
+    if (live.parts.empty())
+        return OrvoSamplerAudioProcessorEditor::TopLevelTab::Generative;
+
+    return OrvoSamplerAudioProcessorEditor::tabOfPartKind (live.parts.front().kind);
+}
+} // namespace
+
+//==============================================================================
+bool OrvoSamplerAudioProcessorEditor::TemplateFadeWaiter::decodeFinished() const
+{
+    if (pendingFile.isEmpty())
+        return true;
+
+    if (! editor.audioProcessor.templatePreload.isTemplateBeingPreloaded (juce::File (pendingFile)))
+        return true;
+
+    return juce::Time::getMillisecondCounterHiRes() - waitStartMs > decodeTimeoutMs;
+}
+
+void OrvoSamplerAudioProcessorEditor::TemplateFadeWaiter::timerCallback()
+{
+    auto& output = editor.audioProcessor.output;
+
+    if (! decodeDone)
+    {
+        if (! decodeFinished())
+            return;
+
+        decodeDone = true;
+        waitStartMs = juce::Time::getMillisecondCounterHiRes();
+        if (fadeRequested)
+            output.startFade (0.0f, juce::jmax (fadeSeconds, 0.01f));
+    }
+
+    // The fade-out ends when the audio thread reports silence, or after its time and a margin when
+    // no audio runs to report it.
+    if (fadeRequested && output.getPublishedFadeGain() > 0.003f
+        && juce::Time::getMillisecondCounterHiRes() - waitStartMs < fadeSeconds * 1000.0 + 400.0)
+        return;
+
+    // A newer request may name a template whose instruments are still being decoded.
+    if (! decodeFinished())
+        return;
+
+    stopTimer();
+    auto load = std::move (pendingLoad);
+    pendingLoad = nullptr;
+    if (load != nullptr)
+        load();
+
+    if (unloadAfterLoad && pendingFile.isNotEmpty())
+        editor.audioProcessor.templatePreload.unloadPreloadedTemplate (juce::File (pendingFile));
+
+    pendingFile.clear();
+    editor.loadingTemplateName.clear();
+    editor.updateGenerativeTemplateLabel();
+    editor.templateNameLabel.setAlpha (1.0f);
+
+    if (fadeRequested)
+        output.startFade (1.0f, juce::jmax (fadeSeconds, 0.01f));
+}
+
+//==============================================================================
+void OrvoSamplerAudioProcessorEditor::loadTemplateFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return;
+
+    auto& preload = audioProcessor.templatePreload;
+    const bool wasCached = preload.getPreloadCache().contains (file);
+    const float fade = audioProcessor.transport.isPlaying() ? audioProcessor.output.getTemplateFade() : 0.0f;
+
+    if (preload.preloadTemplate (file, {}, {}).isNotEmpty())
+    {
+        // The load says why the template cannot be read.
+        loadTemplateFileNow (file);
+        return;
+    }
+
+    auto& waiter = templateFadeWaiter;
+
+    if (fade <= 0.0f && ! preload.isTemplateBeingPreloaded (file) && ! waiter.isTimerRunning())
+    {
+        loadTemplateFileNow (file);
+        if (! wasCached)
+            preload.unloadPreloadedTemplate (file);
+        return;
+    }
+
+    loadingTemplateName = file.getFileNameWithoutExtension();
+    updateGenerativeTemplateLabel();
+
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    waiter.pendingLoad = [safeThis, file]
+    {
+        if (safeThis != nullptr)
+            safeThis->loadTemplateFileNow (file);
+    };
+    waiter.pendingFile = file.getFullPathName();
+    waiter.unloadAfterLoad = ! wasCached;
+
+    // A switch already waiting keeps its fade and its clock: only what it loads changes.
+    if (waiter.isTimerRunning())
+        return;
+
+    waiter.fadeSeconds = fade;
+    waiter.fadeRequested = fade > 0.0f;
+    waiter.decodeDone = false;
+    waiter.waitStartMs = juce::Time::getMillisecondCounterHiRes();
+
+    if (waiter.decodeFinished())
+    {
+        waiter.decodeDone = true;
+        if (waiter.fadeRequested)
+            audioProcessor.output.startFade (0.0f, juce::jmax (fade, 0.01f));
+    }
+
+    waiter.startTimer (16);
+}
+
+void OrvoSamplerAudioProcessorEditor::loadTemplateFileNow (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return;
+
+    auto& live = audioProcessor.liveTemplate;
+    juce::String error;
+
+    if (live.loadGenerativeTemplate (file, error, true))
+    {
+        reportUnmatchedFiles (live.getUnmatchedFiles());
+
+        if (const auto& missing = live.getMissingInstrumentFiles(); ! missing.isEmpty())
+        {
+            TemplateAlert alert;
+            alert.icon = juce::MessageBoxIconType::WarningIcon;
+            alert.title = "Instrument(s) not found";
+            alert.message = "Couldn't find the instrument for " + juce::String (missing.size())
+                          + " part(s) - they've been left disabled (silent) rather than failing the whole template load. "
+                            "Use Load Instrument to point each one at its original file (if it moved) or a different one:\n\n"
+                          + missing.joinIntoString ("\n");
+            openTemplateAlert (alert, nullptr);
+        }
+
+        midiFileImported = false;
+        live.markTemplateSaved();
+        askTempoChoiceIfNeeded();
+    }
+    else
+    {
+        warn ("Couldn't load template", error.isNotEmpty() ? error : "The template " + file.getFullPathName() + " could not be opened.");
+    }
+
+    keyModeBox.setSelectedId ((int) audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeKeyMode) + 1,
+                              juce::dontSendNotification);
+    refreshStructure();
+    updateInstrumentLabel();
+    updateGenerativeTemplateLabel();
+    currentTopLevelTab = firstPartsTab (partList());
+    updateTopLevelTab();
+}
+
+void OrvoSamplerAudioProcessorEditor::reportUnmatchedFiles (const juce::StringArray& files)
+{
+    if (files.isEmpty())
+        return;
+
+    TemplateAlert alert;
+    alert.icon = juce::MessageBoxIconType::InfoIcon;
+    alert.title = "Some files were skipped";
+    alert.message = "Couldn't determine a root note for " + juce::String (files.size()) + " file(s), so they weren't included:\n\n"
+                  + files.joinIntoString ("\n");
+    openTemplateAlert (alert, nullptr);
+}
+
+void OrvoSamplerAudioProcessorEditor::askTempoChoiceIfNeeded()
+{
+    auto& transport = audioProcessor.transport;
+    if (! transport.isHostTempoValid())
+        return;
+
+    const double host = transport.getHostTempo();
+    const double tempo = audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeTempo);
+
+    if (std::abs (host - tempo) < 0.5)
+    {
+        transport.chooseTemplateTempo (false);
+        return;
+    }
+
+    TemplateAlert alert;
+    alert.title = "Which tempo?";
+    alert.message = "This template is at " + tempoText (tempo) + " and your DAW is at " + tempoText (host) + ".\n\n"
+                  + "Follow the DAW and ORVO plays at " + tempoText (host) + ", in step with your session. Use the template's tempo "
+                  + "and ORVO plays at " + tempoText (tempo) + ", the way the template was made, but no longer in step with the DAW. "
+                  + "If you then change the DAW's tempo, ORVO follows it again. (ORVO cannot change the DAW's own tempo.) "
+                  + "You can also change this in Settings > Follow DAW Tempo.";
+    alert.buttons = { "Follow the DAW (" + tempoText (host) + ")", "Use the template's (" + tempoText (tempo) + ")", "Cancel" };
+
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    openTemplateAlert (alert, [safeThis] (int answer)
+    {
+        // Cancel follows the host, like the first answer.
+        if (safeThis != nullptr)
+            safeThis->audioProcessor.transport.chooseTemplateTempo (answer == 2);
+    });
+}
+
+void OrvoSamplerAudioProcessorEditor::confirmDiscardUnsavedChangesThen (std::function<void()> action)
+{
+    if (! audioProcessor.liveTemplate.isTemplateDirty())
+    {
+        action();
+        return;
+    }
+
+    TemplateAlert alert;
+    alert.icon = juce::MessageBoxIconType::WarningIcon;
+    alert.title = "Unsaved changes";
+    alert.message = "This template has unsaved changes. Continuing will discard them. Continue?";
+    alert.buttons = { "Discard Changes", "Cancel" };
+
+    openTemplateAlert (alert, [action = std::move (action)] (int answer)
+    {
+        if (answer != 0)
+            action();
+    });
+}
+
+//==============================================================================
+void OrvoSamplerAudioProcessorEditor::resetGenerativeTemplate()
+{
+    TemplateAlert alert;
+    alert.icon = juce::MessageBoxIconType::WarningIcon;
+    alert.title = "Reset Template?";
+    alert.message = "This reverts the template to how it was when it was last loaded or saved. "
+                    "Any changes since then will be lost. Continue?";
+    alert.buttons = { "Reset", "Cancel" };
+
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    openTemplateAlert (alert, [safeThis] (int answer)
+    {
+        if (safeThis == nullptr || answer == 0)
+            return;
+
+        auto& editor = *safeThis;
+        auto& live = editor.audioProcessor.liveTemplate;
+        auto& transport = editor.audioProcessor.transport;
+        const auto baseline = live.getSavedTemplateJson();
+
+        if (baseline.isEmpty())
+        {
+            editor.warn ("Couldn't reset template", "Nothing to reset to.");
+            return;
+        }
+
+        // The baseline goes through the ordinary reader, from a file of its own that is removed
+        // again whatever the load does.
+        const auto temporary = juce::File::createTempFile ("orvoResetTemplate");
+        juce::String error;
+        bool ok = false;
+
+        if (temporary.replaceWithText (baseline, false, false, "\r\n"))
+        {
+            const auto keep = live.getCurrentTemplateFile();
+            ok = live.loadGenerativeTemplate (temporary, error, false);
+            if (ok)
+                live.setCurrentTemplateFile (keep);
+        }
+        else
+        {
+            error = "Couldn't write a temporary copy of the template to " + temporary.getFullPathName() + ".";
+        }
+        temporary.deleteFile();
+
+        if (! ok)
+        {
+            editor.warn ("Couldn't reset template", error);
+            return;
+        }
+
+        live.markTemplateSaved();
+        editor.midiFileImported = false;
+
+        // No question here: a revert keeps the template's own tempo when it differs from the host's.
+        if (transport.isHostTempoValid())
+        {
+            const double tempo = editor.audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeTempo);
+            transport.chooseTemplateTempo (std::abs (tempo - transport.getHostTempo()) >= 0.5);
+        }
+
+        editor.keyModeBox.setSelectedId ((int) editor.audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeKeyMode) + 1,
+                                         juce::dontSendNotification);
+        editor.refreshStructure();
+        editor.updateInstrumentLabel();
+        editor.updateGenerativeTemplateLabel();
+        editor.currentTopLevelTab = firstPartsTab (editor.partList());
+        editor.updateTopLevelTab();
+    });
+}
+
+void OrvoSamplerAudioProcessorEditor::startNewTemplate()
+{
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    askTemplateType ("New Template", "What are you making?", false, [safeThis] (int answer)
+    {
+        if (safeThis == nullptr || answer == 0)
+            return;
+
+        auto& editor = *safeThis;
+        auto& live = editor.audioProcessor.liveTemplate;
+
+        live.newGenerativeTemplate();
+        // Either answer settles the kind; a blank template is not game audio until told so.
+        live.setGenerativeTemplateGameAudio (answer == 2);
+        editor.midiFileImported = false;
+        live.markTemplateSaved();
+
+        editor.playStopButton.setToggleState (editor.audioProcessor.transport.isPlaying(), juce::dontSendNotification);
+        editor.generativeSubTab = 0;
+        editor.currentTopLevelTab = TopLevelTab::Generative;
+        editor.arrangeViewShown = false;
+        editor.refreshStructure();
+        editor.updateTopLevelTab();
+        editor.updateInstrumentLabel();
+        editor.updateGenerativeTemplateLabel();
+    });
+}

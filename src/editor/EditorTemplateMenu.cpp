@@ -1,0 +1,310 @@
+// The "💾" template menu with Browse by Mood and the recent templates, the Load chooser, and the
+// default alert and chooser of the template flows.
+#include "editor/OrvoSamplerAudioProcessorEditor.h"
+
+#include "base/FileModificationTime.h"
+#include "base/OrvoLibrary.h"
+#include "ui/OrvoAlert.h"
+
+#include <algorithm>
+#include <map>
+
+namespace
+{
+enum TemplateMenuItem
+{
+    newTemplateItem = 1,
+    loadTemplateItem = 2,
+    saveTemplateItem = 3,
+    clearRecentsItem = 4,
+    resetTemplateItem = 5,
+    exportItem = 6,
+    loudnessItem = 7,
+    statesItem = 8,
+    checkTemplateItem = 9,
+    saveTemplateAsItem = 10,
+    firstRecentItem = 1000,
+    firstMoodItem = 5000
+};
+
+/** The moods read from one template file, with the modification time they were read at. */
+struct CachedMoods
+{
+    int64_t modifiedMs = 0;
+    std::vector<juce::String> moods;
+};
+
+/** Kept for the whole run of the program, so that opening the menu again reads only templates
+    that are new or were changed. Message thread only. */
+std::map<juce::String, CachedMoods>& moodCache()
+{
+    static std::map<juce::String, CachedMoods> cache;
+    return cache;
+}
+
+/** The canonical moods a template file names; none when it cannot be read or has no list. */
+std::vector<juce::String> readMoods (const juce::File& file)
+{
+    std::vector<juce::String> raw;
+    juce::String text;
+
+    if (file.existsAsFile() && (text = file.loadFileAsString()).isNotEmpty())
+    {
+        const auto parsed = juce::JSON::parse (text);
+        if (const auto* list = parsed.getProperty ("moods", {}).getArray(); parsed.isObject() && list != nullptr)
+            for (const auto& mood : *list)
+                raw.push_back (mood.toString());
+    }
+
+    return GenerativeTemplate::normalisedMoods (raw);
+}
+} // namespace
+
+//==============================================================================
+std::vector<OrvoSamplerAudioProcessorEditor::TemplateMoodIndex::Entry>
+OrvoSamplerAudioProcessorEditor::TemplateMoodIndex::scan (const juce::File& templatesFolder)
+{
+    std::vector<Entry> entries;
+    if (! templatesFolder.isDirectory())
+        return entries;
+
+    auto& cache = moodCache();
+
+    for (const auto& file : templatesFolder.findChildFiles (juce::File::findFiles, true, "*.otp"))
+    {
+        const auto modified = fileModificationTimeMs (file);
+        const auto path = file.getFullPathName();
+        auto cached = cache.find (path);
+
+        if (cached == cache.end() || cached->second.modifiedMs != modified)
+            cached = cache.insert_or_assign (path, CachedMoods { modified, readMoods (file) }).first;
+
+        entries.push_back ({ file.getFileNameWithoutExtension(), file, cached->second.moods });
+    }
+
+    std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) { return a.name.compareIgnoreCase (b.name) < 0; });
+    return entries;
+}
+
+//==============================================================================
+void OrvoSamplerAudioProcessorEditor::showTemplateMenu()
+{
+    if (! requireOrvoLibrary())
+        return;
+
+    const bool hasParts = ! partList().parts.empty();
+
+    juce::PopupMenu menu;
+    menu.addItem (newTemplateItem, "New Template");
+    menu.addItem (loadTemplateItem, "Load Template...");
+    menu.addSeparator();
+    juce::PopupMenu::Item save ("Save Template");
+    save.setID (saveTemplateItem).setEnabled (hasParts);
+    save.shortcutKeyDescription = juce::KeyPress ('s', juce::ModifierKeys::commandModifier, 0).getTextDescriptionWithIcons();
+    menu.addItem (std::move (save));
+    menu.addItem (saveTemplateAsItem, "Save Template As...");
+    menu.addItem (exportItem, "Export to ORVO Player...", hasParts);
+    menu.addItem (loudnessItem, "Loudness...", hasParts);
+    menu.addItem (statesItem, "States...", hasParts);
+    menu.addItem (checkTemplateItem, "Check Template...", hasParts);
+    menu.addSeparator();
+    menu.addItem (resetTemplateItem, "Reset Template");
+    menu.addSeparator();
+
+    std::vector<juce::String> moodPaths;
+    juce::PopupMenu moods;
+    const auto entries = OrvoLibrary::isConfigured() ? TemplateMoodIndex::scan (OrvoLibrary::getRootFolder().getChildFile ("Templates"))
+                                                     : std::vector<TemplateMoodIndex::Entry>();
+
+    for (const auto* mood : GenerativeTemplate::moodNames)
+    {
+        juce::PopupMenu templates;
+        for (const auto& entry : entries)
+        {
+            if (std::find (entry.moods.begin(), entry.moods.end(), juce::String (mood)) == entry.moods.end())
+                continue;
+            templates.addItem (firstMoodItem + (int) moodPaths.size(), entry.name);
+            moodPaths.push_back (entry.path.getFullPathName());
+        }
+        if (templates.getNumItems() > 0)
+            moods.addSubMenu (mood, templates);
+    }
+    menu.addSubMenu ("Browse by Mood", moods, moods.getNumItems() > 0);
+
+    juce::PopupMenu recent;
+    auto& recents = audioProcessor.liveTemplate.getRecentTemplates();
+    for (int i = 0; i < recents.getNumFiles(); ++i)
+        recent.addItem (firstRecentItem + i, recents.getFile (i).getFileNameWithoutExtension());
+    if (recent.getNumItems() > 0)
+    {
+        recent.addSeparator();
+        recent.addItem (clearRecentsItem, "Clear Recents");
+    }
+    menu.addSubMenu ("Recent", recent, recent.getNumItems() > 0);
+
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    auto chosen = [safeThis, moodPaths] (int result)
+    {
+        if (safeThis != nullptr)
+            safeThis->templateMenuItemChosen (result, moodPaths);
+    };
+
+    if (showPopupMenu != nullptr)
+    {
+        showPopupMenu (std::move (menu), templateButton, std::move (chosen));
+        return;
+    }
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&templateButton), std::move (chosen));
+}
+
+void OrvoSamplerAudioProcessorEditor::templateMenuItemChosen (int result, const std::vector<juce::String>& moodPaths)
+{
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+
+    if (result >= firstMoodItem)
+    {
+        const auto k = (size_t) (result - firstMoodItem);
+        if (k < moodPaths.size())
+        {
+            const juce::File file (moodPaths[k]);
+            confirmDiscardUnsavedChangesThen ([safeThis, file]
+            {
+                if (safeThis != nullptr)
+                    safeThis->loadTemplateFile (file);
+            });
+        }
+        return;
+    }
+
+    if (result >= firstRecentItem)
+    {
+        // The entry is read when the action runs: the list may have changed while the question was open.
+        confirmDiscardUnsavedChangesThen ([safeThis, i = result - firstRecentItem]
+        {
+            if (safeThis == nullptr)
+                return;
+            auto& recents = safeThis->audioProcessor.liveTemplate.getRecentTemplates();
+            if (i < recents.getNumFiles())
+                safeThis->loadTemplateFile (recents.getFile (i));
+        });
+        return;
+    }
+
+    switch (result)
+    {
+        case newTemplateItem:
+            confirmDiscardUnsavedChangesThen ([safeThis]
+            {
+                if (safeThis != nullptr)
+                    safeThis->startNewTemplate();
+            });
+            break;
+        case loadTemplateItem:   chooseGenerativeTemplate(); break;
+        case saveTemplateItem:   saveTemplateShortcut(); break;
+        case clearRecentsItem:   audioProcessor.liveTemplate.getRecentTemplates().clear(); break;
+        case resetTemplateItem:  resetGenerativeTemplate(); break;
+        case saveTemplateAsItem: launchSaveTemplateChooser (true); break;
+        // The export, Loudness, States and Check Template windows are not part of this editor yet.
+        case exportItem:
+        case loudnessItem:
+        case statesItem:
+        case checkTemplateItem:
+        default:
+            break;
+    }
+}
+
+void OrvoSamplerAudioProcessorEditor::chooseGenerativeTemplate()
+{
+    if (! requireOrvoLibrary())
+        return;
+
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    confirmDiscardUnsavedChangesThen ([safeThis]
+    {
+        if (safeThis == nullptr)
+            return;
+
+        FileRequest request;
+        request.kind = FileRequest::Kind::openTemplate;
+        request.title = "Select a Generative Template (.otp)";
+        request.startFolder = OrvoLibrary::isConfigured() ? OrvoLibrary::getRootFolder().getChildFile ("Templates") : juce::File();
+        request.patterns = "*.otp;*.json";
+
+        safeThis->openFileRequest (request, [safeThis] (const juce::File& chosen)
+        {
+            if (safeThis != nullptr && chosen.existsAsFile())
+                safeThis->loadTemplateFile (chosen);
+        });
+    });
+}
+
+//==============================================================================
+void OrvoSamplerAudioProcessorEditor::openFileRequest (const FileRequest& request, std::function<void (const juce::File&)> chosen)
+{
+    if (chooseFile != nullptr)
+    {
+        chooseFile (request, std::move (chosen));
+        return;
+    }
+
+    int flags = 0;
+    switch (request.kind)
+    {
+        case FileRequest::Kind::openTemplate:
+            flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+            break;
+        case FileRequest::Kind::saveTemplate:
+            flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                  | juce::FileBrowserComponent::warnAboutOverwriting;
+            break;
+        case FileRequest::Kind::libraryFolder:
+            flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+            break;
+    }
+
+    // The one chooser slot: a new chooser replaces (and closes) the one before.
+    fileChooser = std::make_unique<juce::FileChooser> (request.title, request.startFolder, request.patterns);
+    fileChooser->launchAsync (flags, [chosen = std::move (chosen)] (const juce::FileChooser& chooser)
+    {
+        if (chosen != nullptr)
+            chosen (chooser.getResult());
+    });
+}
+
+void OrvoSamplerAudioProcessorEditor::openTemplateAlert (const TemplateAlert& alert, std::function<void (int)> answer)
+{
+    if (showTemplateAlert != nullptr)
+    {
+        showTemplateAlert (alert, [answer] (int result)
+        {
+            if (answer != nullptr)
+                answer (result);
+        });
+        return;
+    }
+
+    auto* window = new juce::AlertWindow (alert.title, alert.message, alert.icon, isShowing() ? this : nullptr);
+    if (alert.detail.isNotEmpty())
+        window->addTextBlock (alert.detail);
+
+    const int count = alert.buttons.size();
+    for (int i = 0; i < count; ++i)
+    {
+        const bool last = i == count - 1;
+        const int result = last ? 0 : i + 1;
+        juce::KeyPress key;
+        if (last)
+            key = juce::KeyPress (juce::KeyPress::escapeKey);
+        else if (i == 0)
+            key = juce::KeyPress (juce::KeyPress::returnKey);
+        window->addButton (alert.buttons[i], result, key);
+    }
+
+    OrvoAlert::highlightReturnButton (*window);
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([answer] (int result)
+    {
+        if (answer != nullptr)
+            answer (result);
+    }), true);
+}

@@ -1,0 +1,298 @@
+// Save and Save As: the Overwrite question, the chooser, the save options, the kind question,
+// the "VX-" naming of ORVO Core templates, the write, and the header's template label.
+#include "editor/OrvoSamplerAudioProcessorEditor.h"
+
+#include "base/OrvoLibrary.h"
+
+namespace
+{
+const juce::String corePrefix ("VX-");
+
+bool hasCorePrefix (const juce::String& stem)
+{
+    return stem.startsWithIgnoreCase (corePrefix);
+}
+
+/** The folder a template named stem is written into when the user chose a file in folder: the
+    chosen folder itself when it already carries the name, else a new folder of that name in it. */
+juce::File templateFolderFor (const juce::File& chosenFolder, const juce::String& stem)
+{
+    return chosenFolder.getFileName() == stem ? chosenFolder : chosenFolder.getChildFile (stem);
+}
+} // namespace
+
+//==============================================================================
+void OrvoSamplerAudioProcessorEditor::saveTemplateShortcut()
+{
+    if (partList().parts.empty())
+        return;
+
+    const auto path = audioProcessor.liveTemplate.getCurrentTemplateFile();
+    const juce::File file = path.isNotEmpty() ? juce::File (path) : juce::File();
+    const auto folder = file.getParentDirectory();
+
+    const bool inPlace = path.isNotEmpty() && file.existsAsFile() && file.hasFileExtension ("otp")
+                      && folder.getFileName() == file.getFileNameWithoutExtension()
+                      && folder.hasWriteAccess();
+    if (! inPlace)
+    {
+        launchSaveTemplateChooser (true);
+        return;
+    }
+
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    showMoodsDialog ("Overwrite \"" + file.getFileNameWithoutExtension() + "\"?",
+                     "This replaces the saved template with your current changes. The old version can't be recovered.",
+                     { { "Overwrite", 1 }, { "Save As...", 2 }, { "Cancel", 0 } },
+                     [safeThis, file] (int result, const std::vector<juce::String>& moods, const StateSaveChoice& choice)
+    {
+        if (safeThis == nullptr || (result != 1 && result != 2))
+            return;
+
+        safeThis->audioProcessor.liveTemplate.setGenerativeTemplateMoods (moods);
+        if (! safeThis->applyStateSaveChoice (choice))
+            return;
+
+        if (result == 1)
+            safeThis->writeTemplateTo (file, file);
+        else
+            safeThis->launchSaveTemplateChooser (false);
+    },
+                     false);
+}
+
+void OrvoSamplerAudioProcessorEditor::launchSaveTemplateChooser (bool withOptions)
+{
+    if (! requireOrvoLibrary())
+        return;
+
+    FileRequest request;
+    request.kind = FileRequest::Kind::saveTemplate;
+    request.title = "Save Generative Template as...";
+    request.startFolder = OrvoLibrary::isConfigured() ? OrvoLibrary::getRootFolder().getChildFile ("Templates") : juce::File();
+    request.patterns = "*.otp";
+
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    openFileRequest (request, [safeThis, withOptions] (const juce::File& picked)
+    {
+        if (safeThis == nullptr || picked == juce::File())
+            return;
+
+        auto& editor = *safeThis;
+        auto& live = editor.audioProcessor.liveTemplate;
+        const auto chosen = picked.hasFileExtension ("otp") ? picked : picked.withFileExtension (".otp");
+        const bool askType = juce::File (live.getCurrentTemplateFile()).existsAsFile()
+                          || (! live.isTemplateKindKnown() && ! editor.partList().gameAudio);
+
+        // The chooser warned about the file it returned, and only about that one.
+        const auto confirmed = picked;
+
+        if (withOptions)
+        {
+            editor.showMoodsDialog ("Save \"" + chosen.getFileNameWithoutExtension() + "\"", {}, { { "Save", 1 }, { "Cancel", 0 } },
+                                    [safeThis, chosen, confirmed] (int result, const std::vector<juce::String>& moods, const StateSaveChoice& choice)
+            {
+                if (safeThis == nullptr || result != 1)
+                    return;
+
+                safeThis->audioProcessor.liveTemplate.setGenerativeTemplateMoods (moods);
+                if (! safeThis->applyStateSaveChoice (choice))
+                    return;
+
+                // Read after the choice was applied, so that the dialog's answer counts.
+                if (auto target = safeThis->resolveSaveTarget (chosen, safeThis->partList().gameAudio, choice.gameAudioAnswer == 0))
+                    safeThis->writeTemplateTo (*target, confirmed);
+            },
+                                    askType);
+            return;
+        }
+
+        if (askType)
+        {
+            editor.askTemplateType ("Save As", "Is this a ORVO Sampler template, or a ORVO Core template for a video game?",
+                                    editor.partList().gameAudio, [safeThis, chosen, confirmed] (int answer)
+            {
+                if (safeThis == nullptr || answer == 0)
+                    return;
+
+                safeThis->audioProcessor.liveTemplate.setGenerativeTemplateGameAudio (answer == 2);
+                if (auto target = safeThis->resolveSaveTarget (chosen, safeThis->partList().gameAudio, answer == 1))
+                    safeThis->writeTemplateTo (*target, confirmed);
+            });
+            return;
+        }
+
+        if (auto target = editor.resolveSaveTarget (chosen, editor.partList().gameAudio, false))
+            editor.writeTemplateTo (*target, confirmed);
+    });
+}
+
+void OrvoSamplerAudioProcessorEditor::askTemplateType (const juce::String& title, const juce::String& message, bool isGameAudioNow,
+                                                       std::function<void (int)> onChosen)
+{
+    TemplateAlert alert;
+    alert.title = title;
+    alert.message = message;
+    alert.detail = "A ORVO Core template is music for a video game and uses named states and OSC. "
+                   "ORVO Core templates cannot be played in ORVO Player.";
+    alert.buttons = { isGameAudioNow ? "ORVO Sampler template" : "ORVO Sampler template (now)",
+                      isGameAudioNow ? "ORVO Core template (now)" : "ORVO Core template",
+                      "Cancel" };
+    openTemplateAlert (alert, std::move (onChosen));
+}
+
+std::optional<juce::File> OrvoSamplerAudioProcessorEditor::resolveSaveTarget (const juce::File& chosen, bool gameAudio, bool removePrefix)
+{
+    auto candidate = chosen;
+    const auto stem = chosen.getFileNameWithoutExtension();
+
+    auto outerFolder = [&chosen, &stem]
+    {
+        const auto folder = chosen.getParentDirectory();
+        // Folder names compare exactly, as the write compares them when it picks the folder.
+        return folder.getFileName() == stem ? folder.getParentDirectory() : folder;
+    };
+
+    if (gameAudio && ! hasCorePrefix (stem))
+        candidate = outerFolder().getChildFile (corePrefix + chosen.getFileName());
+    else if (! gameAudio && removePrefix && hasCorePrefix (stem) && stem.length() >= 4)
+        candidate = outerFolder().getChildFile (stem.substring (3) + ".otp");
+
+    // A renamed template must not land in another template's folder. Names that cannot be folder
+    // names are left to the write, which refuses them with its own message.
+    const auto newStem = candidate.getFileNameWithoutExtension();
+    if (candidate != chosen && LiveTemplate::isUsableTemplateName (newStem) && candidate.getParentDirectory().getChildFile (newStem).isDirectory())
+    {
+        warn ("That name is taken",
+              "Changing the type renames the template to \"" + newStem
+                  + "\", and a template with that name already exists. Nothing was saved. Save again under a different name.");
+        return std::nullopt;
+    }
+
+    return candidate;
+}
+
+void OrvoSamplerAudioProcessorEditor::writeTemplateTo (const juce::File& target, const juce::File& confirmedFile)
+{
+    const auto stem = target.getFileNameWithoutExtension();
+
+    // The write puts the file into a folder of its name; a file already there that nobody agreed
+    // to replace (not the chooser's pick, not the open template) is asked about first.
+    if (LiveTemplate::isUsableTemplateName (stem))
+    {
+        const auto finalFile = templateFolderFor (target.getParentDirectory(), stem).getChildFile (stem + ".otp");
+        const juce::File current (audioProcessor.liveTemplate.getCurrentTemplateFile().isNotEmpty()
+                                      ? juce::File (audioProcessor.liveTemplate.getCurrentTemplateFile())
+                                      : juce::File());
+
+        if (finalFile.exists() && finalFile != confirmedFile && finalFile != current)
+        {
+            TemplateAlert alert;
+            alert.icon = juce::MessageBoxIconType::WarningIcon;
+            alert.title = "Replace \"" + stem + "\"?";
+            alert.message = "A template is already saved at:\n\n" + finalFile.getFullPathName()
+                          + "\n\nReplacing it can't be undone.";
+            alert.buttons = { "Replace", "Cancel" };
+
+            juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+            openTemplateAlert (alert, [safeThis, target, finalFile] (int answer)
+            {
+                if (safeThis != nullptr && answer == 1)
+                    safeThis->writeTemplateTo (target, finalFile);
+            });
+            return;
+        }
+    }
+
+    // A drag still open is part of what the user means to save.
+    audioProcessor.undoHistory.commitOpenGestures();
+
+    juce::String error;
+    if (audioProcessor.liveTemplate.saveGenerativeTemplateAs (target, error))
+    {
+        audioProcessor.liveTemplate.markTemplateSaved();
+        updateGenerativeTemplateLabel();
+        return;
+    }
+
+    warn ("Couldn't save template", error);
+}
+
+//==============================================================================
+void OrvoSamplerAudioProcessorEditor::showMoodsDialog (const juce::String& title, const juce::String& message,
+                                                       const std::vector<std::pair<juce::String, int>>& buttons,
+                                                       SaveOptionsCallback completion, bool askGameAudio)
+{
+    if (showSaveOptions != nullptr)
+    {
+        showSaveOptions ({ title, message, buttons, askGameAudio }, std::move (completion));
+        return;
+    }
+
+    SaveOptionsDialog::Start start;
+    audioProcessor.liveTemplate.readLiveTemplate ([&start] (const GenerativeTemplate& live)
+    {
+        start.moods = live.moods;
+        start.gameAudio = live.gameAudio;
+        for (const auto& state : live.states)
+            start.stateNames.add (state.name);
+    });
+    start.currentStateName = audioProcessor.namedStates.getCurrentTemplateStateName();
+
+    SaveOptionsDialog::show (title, message, buttons, start, askGameAudio, isShowing() ? this : nullptr, std::move (completion));
+}
+
+bool OrvoSamplerAudioProcessorEditor::applyStateSaveChoice (const StateSaveChoice& choice)
+{
+    if (choice.gameAudioAnswer == 0 || choice.gameAudioAnswer == 1)
+        audioProcessor.liveTemplate.setGenerativeTemplateGameAudio (choice.gameAudioAnswer == 1);
+
+    const auto name = choice.newStateName.isNotEmpty() ? choice.newStateName : choice.existingStateName;
+    if (name.isEmpty())
+        return true;
+
+    juce::String error;
+    if (audioProcessor.namedStates.captureTemplateState (name, error))
+        return true;
+
+    warn ("Couldn't save the state", error);
+    return false;
+}
+
+//==============================================================================
+void OrvoSamplerAudioProcessorEditor::updateGenerativeTemplateLabel()
+{
+    juce::String text;
+
+    if (loadingTemplateName.isNotEmpty())
+    {
+        text = loadingTemplateName + "   -   Loading...";
+    }
+    else if (! audioProcessor.generativeEngine.isTemplateLoaded())
+    {
+        text = "No template loaded";
+    }
+    else
+    {
+        juce::String name;
+        bool hasStates = false;
+        audioProcessor.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& live)
+        {
+            name = live.name;
+            hasStates = ! live.states.empty();
+        });
+
+        text = name.isNotEmpty() ? name : "Untitled";
+        if (audioProcessor.liveTemplate.isTemplateDirty())
+            text = "**" + text + "**";
+
+        if (hasStates)
+        {
+            const auto state = audioProcessor.namedStates.getCurrentTemplateStateName();
+            text << " - State: " << (state.isNotEmpty() ? state : "-");
+        }
+    }
+
+    if (templateNameLabel.getText() != text)
+        templateNameLabel.setText (text, juce::dontSendNotification);
+}

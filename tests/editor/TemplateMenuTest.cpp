@@ -1,0 +1,252 @@
+// The "💾" template menu: its items, Browse by Mood from the library's templates, the recent
+// templates and what a pick does.
+#include "EditorFixture.h"
+
+#include "processor/PartTestFixtures.h"
+
+#include <deque>
+#include <optional>
+
+using namespace orvo::test;
+
+namespace template_menu_test
+{
+
+/** A loadable template file with the given moods, as written by a save. */
+juce::File writeMoodTemplate (const juce::File& file, const juce::StringArray& moods)
+{
+    GenerativeTemplate t;
+    GenerativePart part;
+    part.name = "Part 1";
+    part.midiChannel = 1;
+    part.scaleRule = GenerativeTemplate::defaultScaleRule (t.mode);
+    t.parts.push_back (part);
+    for (const auto& mood : moods)
+        t.moods.push_back (mood);
+    juce::String error;
+    file.getParentDirectory().createDirectory();
+    EXPECT_TRUE (t.writeToJsonFile (file, error)) << error;
+    return file;
+}
+
+/** The item of that text, searched in submenus too. */
+std::optional<juce::PopupMenu::Item> findItem (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().text == text)
+            return it.getItem();
+    return std::nullopt;
+}
+
+/** The texts and IDs of a submenu's items, separators left out. */
+std::vector<std::pair<juce::String, int>> itemsOf (const juce::PopupMenu& menu)
+{
+    std::vector<std::pair<juce::String, int>> items;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (! it.getItem().isSeparator)
+            items.emplace_back (it.getItem().text, it.getItem().itemID);
+    return items;
+}
+} // namespace template_menu_test
+
+using namespace template_menu_test;
+
+class TemplateMenuTest : public EditorTest
+{
+protected:
+    TemporaryFolder library;
+    juce::File templates = library.getChildFile ("Templates");
+    std::optional<juce::PopupMenu> shownMenu;
+    std::function<void (int)> pick;
+    juce::Component* menuTarget = nullptr;
+    ScriptedTemplateAlerts script;
+    std::vector<Editor::TemplateAlert>& alerts = script.shown;
+    std::deque<int>& answers = script.answers;
+
+    TemplateMenuTest()
+    {
+        templates.createDirectory();
+        storeLibraryRootSetting (library.getFolder());
+        processor().liveTemplate.markTemplateSaved();
+        editor->showPopupMenu = [this] (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen)
+        {
+            shownMenu = std::move (menu);
+            menuTarget = &target;
+            pick = std::move (chosen);
+        };
+        script.installIn (*editor);
+        editor->showWarning = [] (const juce::String&, const juce::String&) {};
+    }
+
+    ~TemplateMenuTest() override
+    {
+        editor.reset();
+        storeLibraryRootSetting ({});
+    }
+
+    LiveTemplate& live() { return processor().liveTemplate; }
+
+    const juce::PopupMenu& openMenu()
+    {
+        shownMenu.reset();
+        editor->showTemplateMenu();
+        EXPECT_TRUE (shownMenu.has_value());
+        return *shownMenu;
+    }
+};
+
+TEST_F (TemplateMenuTest, ItemsAndTheirStatesFollowTheParts)
+{
+    const struct
+    {
+        const char* text;
+        int id;
+        bool enabledWithoutParts;
+    } items[] {
+        { "New Template", 1, true },       { "Load Template...", 2, true },   { "Save Template", 3, false },
+        { "Save Template As...", 10, true }, { "Export to ORVO Player...", 6, false }, { "Loudness...", 7, false },
+        { "States...", 8, false },         { "Check Template...", 9, false }, { "Reset Template", 5, true },
+    };
+
+    for (const bool withParts : { false, true })
+    {
+        installParts (harness, withParts ? std::vector<GenerativePart::PartKind> { GenerativePart::Generative }
+                                         : std::vector<GenerativePart::PartKind> {});
+        const auto& menu = openMenu();
+        EXPECT_EQ (menuTarget, &EditorAccess::templateButton (*editor));
+        for (const auto& item : items)
+        {
+            const auto found = findItem (menu, item.text);
+            ASSERT_TRUE (found.has_value()) << item.text;
+            EXPECT_EQ (found->itemID, item.id) << item.text;
+            EXPECT_EQ (found->isEnabled, withParts || item.enabledWithoutParts) << item.text << " " << withParts;
+            EXPECT_FALSE (found->isTicked) << item.text;
+        }
+        EXPECT_TRUE (findItem (menu, "Save Template")->shortcutKeyDescription.isNotEmpty());
+    }
+
+    // Nothing in the library and nothing recent: both submenus are there and disabled.
+    EXPECT_FALSE (findItem (*shownMenu, "Browse by Mood")->isEnabled);
+    EXPECT_FALSE (findItem (*shownMenu, "Recent")->isEnabled);
+}
+
+TEST_F (TemplateMenuTest, BrowseByMoodListsEachTemplateUnderEachOfItsMoods)
+{
+    const auto cave = writeMoodTemplate (templates.getChildFile ("Games/Cave/Cave.otp"), { "horror", "Calm", "Nonsense" });
+    writeMoodTemplate (templates.getChildFile ("Abyss/Abyss.otp"), { "Horror" });
+    writeMoodTemplate (templates.getChildFile ("Plain/Plain.otp"), {});
+    writeText (templates.getChildFile ("Broken/Broken.otp"), "{ \"moods\": [\"Calm\"");
+
+    const auto& menu = openMenu();
+    const auto browse = findItem (menu, "Browse by Mood");
+    ASSERT_TRUE (browse.has_value());
+    ASSERT_TRUE (browse->isEnabled);
+    ASSERT_NE (browse->subMenu, nullptr);
+
+    // Moods in their fixed order, templates by name; unreadable and mood-less templates nowhere.
+    std::vector<std::pair<juce::String, std::vector<std::pair<juce::String, int>>>> listed;
+    for (juce::PopupMenu::MenuItemIterator it (*browse->subMenu); it.next();)
+        listed.emplace_back (it.getItem().text, itemsOf (*it.getItem().subMenu));
+    using Items = std::vector<std::pair<juce::String, int>>;
+    EXPECT_EQ (listed, (std::vector<std::pair<juce::String, Items>> {
+                           { "Calm", Items { { "Cave", 5000 } } },
+                           { "Horror", Items { { "Abyss", 5001 }, { "Cave", 5002 } } },
+                       }));
+
+    // Both of Cave's items load it; an id past the list loads nothing.
+    for (const int id : { 5000, 5002, 5003 })
+    {
+        live().newGenerativeTemplate();
+        live().markTemplateSaved();
+        pick (id);
+        EXPECT_EQ (live().getCurrentTemplateFile(), id == 5003 ? juce::String() : cave.getFullPathName()) << id;
+    }
+
+    // A template saved with other moods shows them the next time the menu opens.
+    juce::Thread::sleep (20);
+    writeMoodTemplate (cave, { "Action" });
+    const auto& again = openMenu();
+    const auto moods = findItem (again, "Browse by Mood");
+    juce::StringArray moodNames;
+    for (juce::PopupMenu::MenuItemIterator it (*moods->subMenu); it.next();)
+        moodNames.add (it.getItem().text);
+    EXPECT_EQ (moodNames, juce::StringArray ({ "Action", "Horror" }));
+}
+
+TEST_F (TemplateMenuTest, RecentTemplatesAskAboutUnsavedChangesAndResolveWhenTheyRun)
+{
+    const auto first = writeMoodTemplate (templates.getChildFile ("First/First.otp"), {});
+    const auto second = writeMoodTemplate (templates.getChildFile ("Second/Second.otp"), {});
+    live().getRecentTemplates().addFile (first);
+    live().getRecentTemplates().addFile (second);
+
+    const auto recent = findItem (openMenu(), "Recent");
+    ASSERT_TRUE (recent->isEnabled);
+    EXPECT_EQ (itemsOf (*recent->subMenu), (std::vector<std::pair<juce::String, int>> { { "Second", 1000 }, { "First", 1001 }, { "Clear Recents", 4 } }));
+
+    // Unsaved changes: Cancel leaves everything as it was.
+    installParts (harness, { GenerativePart::Generative });
+    live().markTemplateSaved();
+    live().editLiveTemplate ([] (GenerativeTemplate& t) { t.tempoBpm = 77.0; });
+    answers = { 0 };
+    pick (1001);
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_EQ (alerts[0].title, "Unsaved changes");
+    EXPECT_TRUE (live().getCurrentTemplateFile().isEmpty());
+
+    // The index is read when the load runs: the list changed while the question was open.
+    editor->showTemplateAlert = [this] (const Editor::TemplateAlert&, std::function<void (int)> answer)
+    {
+        live().getRecentTemplates().addFile (juce::File (live().getRecentTemplates().getFile (1)));
+        answer (1);
+    };
+    pick (1001);
+    EXPECT_EQ (live().getCurrentTemplateFile(), second.getFullPathName());
+
+    pick (4);
+    EXPECT_EQ (live().getRecentTemplates().getNumFiles(), 0);
+    EXPECT_FALSE (findItem (openMenu(), "Recent")->isEnabled);
+
+    // A recent entry whose file has gone loads nothing.
+    live().getRecentTemplates().addFile (templates.getChildFile ("Gone.otp"));
+    live().newGenerativeTemplate();
+    live().markTemplateSaved();
+    pick (1000);
+    EXPECT_TRUE (live().getCurrentTemplateFile().isEmpty());
+}
+
+TEST_F (TemplateMenuTest, WithoutALibraryTheMenuAsksForOneInstead)
+{
+    storeLibraryRootSetting ({});
+    shownMenu.reset();
+    editor->showTemplateMenu();
+    EXPECT_FALSE (shownMenu.has_value());
+    EXPECT_EQ (libraryPrompts, 1);
+
+    std::vector<Editor::FileRequest> requests;
+    editor->chooseFile = [&] (const Editor::FileRequest& request, std::function<void (const juce::File&)>) { requests.push_back (request); };
+    editor->chooseGenerativeTemplate();
+    editor->launchSaveTemplateChooser (true);
+    EXPECT_TRUE (requests.empty());
+    EXPECT_EQ (libraryPrompts, 3);
+}
+
+TEST_F (TemplateMenuTest, LoadChooserStartsInTheLibraryAndTakesJsonFilesToo)
+{
+    const auto json = writeMoodTemplate (library.getChildFile ("Elsewhere/Loose.json"), {});
+    std::vector<Editor::FileRequest> requests;
+    editor->chooseFile = [&] (const Editor::FileRequest& request, std::function<void (const juce::File&)> chosen)
+    {
+        requests.push_back (request);
+        chosen (json);
+    };
+
+    pick = nullptr;
+    openMenu();
+    pick (2);
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].title, "Select a Generative Template (.otp)");
+    EXPECT_EQ (requests[0].startFolder, templates);
+    EXPECT_EQ (requests[0].patterns, "*.otp;*.json");
+    EXPECT_EQ (live().getCurrentTemplateFile(), json.getFullPathName());
+}
