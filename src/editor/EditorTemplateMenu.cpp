@@ -204,13 +204,11 @@ void OrvoSamplerAudioProcessorEditor::templateMenuItemChosen (int result, const 
         case clearRecentsItem:   audioProcessor.liveTemplate.getRecentTemplates().clear(); break;
         case resetTemplateItem:  resetGenerativeTemplate(); break;
         case saveTemplateAsItem: launchSaveTemplateChooser (true); break;
-        // The export, Loudness, States and Check Template windows are not part of this editor yet.
-        case exportItem:
-        case loudnessItem:
-        case statesItem:
-        case checkTemplateItem:
-        default:
-            break;
+        case exportItem:         exportToOrvoPlayer(); break;
+        case loudnessItem:       showLoudnessWindow(); break;
+        case statesItem:         showStatesWindow(); break;
+        case checkTemplateItem:  showCheckTemplateWindow(); break;
+        default:                 break;
     }
 }
 

@@ -23,6 +23,8 @@ OrvoSamplerAudioProcessor::OrvoSamplerAudioProcessor (bool isOffline)
         OrvoLibrary::installBundledInstrumentsInBackground();
 
     parameterMirror.loadSelectedPartIntoParameters();
+    // The blank template is where a fresh processor starts, not a change of the user's.
+    liveTemplate.markTemplateSaved();
 
     remoteControl.startFromSettings (! offline);
 

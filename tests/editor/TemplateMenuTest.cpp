@@ -250,3 +250,26 @@ TEST_F (TemplateMenuTest, LoadChooserStartsInTheLibraryAndTakesJsonFilesToo)
     EXPECT_EQ (requests[0].patterns, "*.otp;*.json");
     EXPECT_EQ (live().getCurrentTemplateFile(), json.getFullPathName());
 }
+
+TEST_F (TemplateMenuTest, TheToolWindowItemsOpenTheirWindows)
+{
+    installParts (harness, { GenerativePart::Generative });
+
+    const std::pair<const char*, Editor::ToolWindow> windows[] {
+        { "Loudness...", Editor::ToolWindow::loudness },
+        { "States...", Editor::ToolWindow::states },
+        { "Check Template...", Editor::ToolWindow::checkTemplate },
+    };
+
+    for (const auto& [text, kind] : windows)
+    {
+        const auto item = findItem (openMenu(), text);
+        ASSERT_TRUE (item.has_value()) << text;
+        pick (item->itemID);
+
+        auto& window = editor->toolWindow (kind);
+        ASSERT_NE (window, nullptr) << text;
+        window->closeButtonPressed();
+        runMessageLoopFor (50);
+    }
+}

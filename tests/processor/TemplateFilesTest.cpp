@@ -392,6 +392,18 @@ TEST_F (TemplateFiles, savingCopiesEachMidiFileOnceUnderADistinctName)
 }
 
 //==============================================================================
+TEST_F (TemplateFiles, aFreshProcessorsBlankTemplateIsItsSavedBaseline)
+{
+    for (const bool offline : { true, false })
+    {
+        OrvoSamplerAudioProcessor fresh (offline);
+        EXPECT_FALSE (fresh.liveTemplate.isTemplateDirty()) << offline;
+
+        fresh.generativeEngine.getLiveTemplate().tempoBpm += 10.0;
+        EXPECT_TRUE (fresh.liveTemplate.isTemplateDirty()) << offline;
+    }
+}
+
 TEST_F (TemplateFiles, theSavedBaselineToleratesTinyNumericChanges)
 {
     GenerativeTemplate t;

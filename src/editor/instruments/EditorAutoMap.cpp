@@ -6,16 +6,6 @@
 #include "editor/instruments/ImportResultsDialogContent.h"
 #include "sampler/SamplerEngineAutoMap.h"
 
-namespace
-{
-/** The alert of files left out of a melodic map because no root note could be found for them. */
-juce::String skippedFilesMessage (const juce::StringArray& files)
-{
-    return "Couldn't determine a root note for " + juce::String (files.size()) + " file(s), so they weren't included:\n\n"
-           + files.joinIntoString ("\n");
-}
-} // namespace
-
 void OrvoSamplerAudioProcessorEditor::chooseInstrumentFolder()
 {
     // Remembered for the run only: the next chooser opens beside the folder used last.
@@ -112,8 +102,7 @@ void OrvoSamplerAudioProcessorEditor::autoMapFinished (const juce::File& folder,
 void OrvoSamplerAudioProcessorEditor::showAutoMapBanner (const juce::File& folder, AutoMapper::MappingMode mappingMode,
                                                          const juce::StringArray& unplaced, const juce::StringArray& notes)
 {
-    if (! unplaced.isEmpty())
-        instrumentAlert (juce::MessageBoxIconType::InfoIcon, "Some files were skipped", skippedFilesMessage (unplaced));
+    reportUnmatchedFiles (unplaced);
 
     juce::String message = "Imported \"" + folder.getFileName() + "\" - test the keyboard, then Confirm to save it "
                            "to your ORVO Library, or Discard to skip saving.";
