@@ -59,6 +59,8 @@ OscMappingContent::OscMappingContent (OrvoSamplerAudioProcessor& p) : processor 
     setUpLine (lastReceivedLabel, lightGrey);
     setUpLine (lastProblemLabel, problemOrange);
     setUpLine (helpLabel, lightGrey);
+    // Three lines of 58 pixels hold the whole help text only below the labels' usual size.
+    helpLabel.setFont (juce::Font (13.0f));
     helpLabel.setJustificationType (juce::Justification::topLeft);
     helpLabel.setText (helpText, juce::dontSendNotification);
 
