@@ -34,9 +34,9 @@ use_library "$HOME/ORVO Library"
 template="$(dirname "$app")/resources/StarterContent/Templates/Game Audio/Dungeon Crawl/Dungeon Crawl.otp"
 [ -f "$template" ] || { echo "SKIP: no \"Dungeon Crawl\" starter template next to the application"; exit 77; }
 
-# A port range of its own (osc-remote.sh takes 20000..29999), and OSC off until the window turns
-# it on.
-osc_port=$((30000 + RANDOM % 10000))
+# A port range of its own, below the system's ephemeral ports (osc-remote.sh takes 20000..29999),
+# and OSC off until the window turns it on.
+osc_port=$((10000 + RANDOM % 10000))
 control_settings="$XDG_CONFIG_HOME/ORVO Audio/ORVO External Control.settings"
 cat >"$control_settings" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
