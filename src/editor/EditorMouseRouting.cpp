@@ -2,6 +2,7 @@
 // list of the part readout and the naming of the selected part.
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 
+#include "ui/OrvoAlert.h"
 #include "ui/PopupClick.h"
 
 namespace
@@ -63,8 +64,11 @@ void OrvoSamplerAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
     const auto route = routeMouseDown (e);
 
-    // The tab settings and control value menus are the part panels' own.
-    if (route.menu == MouseRoute::Menu::partList)
+    if (route.menu == MouseRoute::Menu::tabSettings)
+        showTabMenu (route.tabId, route.title);
+    else if (route.menu == MouseRoute::Menu::controlValues && route.control != nullptr)
+        showControlMenu (*route.control, route.automationTarget);
+    else if (route.menu == MouseRoute::Menu::partList)
         showPartListMenu();
     else if (route.menu == MouseRoute::Menu::replaceMidiFile)
         showReplaceMidiFileMenu();
@@ -207,6 +211,9 @@ juce::PopupMenu OrvoSamplerAudioProcessorEditor::buildPartListMenu() const
     for (int i = 0; i < (int) parts.size(); ++i)
         menu.addItem (100 + i, partListItemText (i, parts[(size_t) i], engine.isPartMuted (i), engine.isPartSoloed (i)), true,
                       i == selected);
+
+    menu.addSeparator();
+    addPartActionItems (menu);
     return menu;
 }
 
@@ -244,6 +251,12 @@ void OrvoSamplerAudioProcessorEditor::showPartListMenu()
 
 void OrvoSamplerAudioProcessorEditor::partListItemChosen (int itemId)
 {
+    if (itemId > 0 && itemId < 100)
+    {
+        doPartAction (itemId);
+        return;
+    }
+
     const int index = itemId - 100;
     const auto& parts = partList().parts;
     if (index < 0 || index >= (int) parts.size() || index == selectedPartIndex())
@@ -309,6 +322,7 @@ void OrvoSamplerAudioProcessorEditor::renameSelectedPart()
     field->setInputRestrictions (maxNameLength);
     window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    OrvoAlert::highlightReturnButton (*window);
 
     juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);
     window->enterModalState (true, juce::ModalCallbackFunction::create ([safeWindow, named] (int result)

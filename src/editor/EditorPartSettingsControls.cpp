@@ -106,10 +106,11 @@ void OrvoSamplerAudioProcessorEditor::buildPartControls()
     for (auto* knob : { &arrangeEnterKnob, &playLengthKnob, &restLengthKnob })
         setBoldCaptionFont (knob->caption, 12.0f);
 
-    // The arrangement editors open from the Arrange view; until they exist here the buttons only
-    // stand in their places.
+    // The arrangement editors open from the Arrange view.
     for (auto* button : { &keyScaleArrangementButton, &arrangementGridButton })
         addAndMakeVisible (*button);
+    arrangementGridButton.onClick = [this] { showArrangementGrid(); };
+    keyScaleArrangementButton.onClick = [this] { showKeyScaleArrangementEditor(); };
     keyScaleSummaryLabel.setColour (juce::Label::textColourId, OrvoLookAndFeel::textDim);
     keyScaleSummaryLabel.setFont (juce::Font (11.5f));
     keyScaleSummaryLabel.setJustificationType (juce::Justification::centred);

@@ -315,7 +315,16 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     buildTabs();
     addChildComponent (drumPatternPanel);
     addAndMakeVisible (keyboard);
+    wirePartRangeStrip();
+    addAndMakeVisible (partRangeStrip);
     addChildComponent (importBanner);
+
+    // The knobs an automation lane drives open their control menu themselves, with its target.
+    automationRightClickListener.knobs = { { &cutoffKnob.slider, AutomationCutoff }, { &resonanceKnob.slider, AutomationResonance },
+                                           { &volumeKnob.slider, AutomationVolume }, { &midiVolumeKnob.slider, AutomationVolume },
+                                           { &panKnob.slider, AutomationPan },       { &midiPanKnob.slider, AutomationPan } };
+    for (const auto& entry : automationRightClickListener.knobs)
+        entry.first->addMouseListener (&automationRightClickListener, false);
 }
 
 const GenerativeTemplate& OrvoSamplerAudioProcessorEditor::partList() const
@@ -428,6 +437,7 @@ void OrvoSamplerAudioProcessorEditor::resized()
     placeRingAroundDial (cutoffRing, cutoffKnob.slider);
     placeRingAroundDial (resonanceRing, resonanceKnob.slider);
     const auto keys = bottomBand.reduced (140, 0);
+    partRangeStrip.setBounds (keys.withHeight (juce::jmin (70, keys.getHeight())));
     keyboard.setBounds (keys.getX(), keys.getY() + 70 + 8 + (keys.getHeight() - 78 - 80) / 2, keys.getWidth(), 80);
     keyboard.centreMiddleC();
 

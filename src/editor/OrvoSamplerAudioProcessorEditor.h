@@ -4,6 +4,7 @@
 #include "editor/ValueTextFormats.h"
 #include "editor/parts/RuleTablePanel.h"
 #include "editor/parts/DrumPatternPanel.h"
+#include "editor/parts/PartRangeStrip.h"
 #include "model/DrumLane.h"
 #include "model/PartRules.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
@@ -235,6 +236,16 @@ public:
         OrvoSamplerAudioProcessorEditor& editor;
     };
 
+    /** Opens the control menu, with its automation items, on a right-click on one of the knobs an
+        automation lane drives. The editor's own routing leaves presses on those knobs to it. */
+    struct AutomationRightClickListener : juce::MouseListener
+    {
+        explicit AutomationRightClickListener (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
+        void mouseDown (const juce::MouseEvent& e) override;
+        OrvoSamplerAudioProcessorEditor& editor;
+        std::map<juce::Component*, AutomationTarget> knobs;
+    };
+
     /** Which menu a press opens, with what that menu needs to know. */
     struct MouseRoute
     {
@@ -257,19 +268,53 @@ public:
     /** Asks for a new name of part partNumber (1-based), showing its current one, and hands the
         answer on; a cancelled question hands nothing. Replaceable, like showPopupMenu. */
     std::function<void (int partNumber, const juce::String& currentName, std::function<void (const juce::String&)> named)> askPartName;
-    /** One item per part, ID 100 + its index, the selected part ticked. */
+    /** One item per part, ID 100 + its index, the selected part ticked, then the part actions. */
     juce::PopupMenu buildPartListMenu() const;
     /** Opens the part list at the part readout; nothing without parts. */
     void showPartListMenu();
     /** Offers another file for the selected MIDI part at the MIDI file label. */
     void showReplaceMidiFileMenu();
-    /** Selects the part of a chosen part list item; a dismissed menu, the selected part or a part
-        that is gone change nothing. */
+    /** Selects the part of a chosen part list item, or carries out a chosen part action; a
+        dismissed menu, the selected part or a part that is gone change nothing. */
     void partListItemChosen (int itemId);
     /** Asks for the selected part's name; a name that changes becomes the undo step "Part Name". */
     void renameSelectedPart();
+    /** Appends the part actions for the selected part: duplicate, the four moves (those that
+        would change nothing disabled), naming, and for a MIDI part the file replacement. */
+    void addPartActionItems (juce::PopupMenu& menu) const;
+    /** The part actions alone, at the mouse; nothing without parts. */
+    void showPartActionsMenu();
+    /** Carries out part action 1..7 on the selected part (duplicate, move up, down, to top, to
+        bottom, name, replace the MIDI file); other IDs do nothing. Duplicating and moving clear
+        the undo history; a full template says so instead of duplicating. */
+    void doPartAction (int actionId);
     /** The page that shows parts of a kind. */
     static TopLevelTab tabOfPartKind (GenerativePart::PartKind kind) noexcept;
+
+    //==============================================================================
+    // Copying a tab's settings or one control's value onto another part.
+
+    /** The copy, paste and clear menu of a settings tab, at the mouse. No menu opens while there
+        is nothing the tab shows: without parts, or for a part tab while the master effects show. */
+    void showTabMenu (const juce::String& tabId, const juce::String& title);
+    /** Replaces the tab clipboard with what the tab shows now: its parameter values, and the
+        selected part's rules or drum pattern when the tab shows them. */
+    void copyTabSettings (const juce::String& tabId);
+    /** Puts a copy of the same tab onto the selected part (or the master effects) as the one undo
+        step "Paste <title> Settings"; the clipboard stays for further pastes. */
+    void pasteTabSettings (const juce::String& tabId, const juce::String& title);
+    /** Where a copy comes from: "Master FX", "Part 2", or "Part 4 (Strings)" for a named part. */
+    juce::String describeSelectedPart() const;
+    /** The menu of a bound control: its value copied, pasted into the same parameter or cleared,
+        offered only for values of what the editor shows; with a target, the automation items of
+        that knob too. Opens nothing when no item applies. */
+    void showControlMenu (juce::Component& control, std::optional<AutomationTarget> target);
+    /** A control's value as it shows it: a knob's text, a box's item, "On" or "Off" for a button,
+        else the parameter's own text. */
+    static juce::String controlValueText (juce::Component* control, juce::RangedAudioParameter* parameter);
+    /** Opens the selected part's automation lane editor of a target, pointing at the knob; the
+        control menu's "Edit Automation..." calls it. Does nothing until one is installed. */
+    std::function<void (AutomationTarget target, juce::Component& knob)> openAutomationLaneEditor;
 
     //==============================================================================
     /** Ends the tapping run's gesture once nowMillis is at least 2601 ms past the last tap. */
@@ -382,6 +427,15 @@ public:
     /** Sets the metronome button's flash from the metronome's count: brightest on each beat,
         white on the first beat of the bar, dark while the tempo blink is off. */
     void updateMetronomeBlink();
+
+    //==============================================================================
+    // The song structure editors of the Arrange view.
+
+    /** Opens the arrangement grid in a tool window, or brings the open one forward; nothing for a
+        template without parts. */
+    void showArrangementGrid();
+    /** Opens the key/scale plan's editor in a call-out pointing at its button. */
+    void showKeyScaleArrangementEditor();
 
     //==============================================================================
     // The product and settings menus and the windows they open.
@@ -549,6 +603,16 @@ private:
     static void placeRingAroundDial (AutomationChanceRingSlider& ring, VelocityInnerKnobSlider& knob);
     void warn (const juce::String& title, const juce::String& message);
 
+    // Tab and control copy and paste.
+    bool tabSettingsAvailable (const juce::String& tabId) const;
+    /** True for a parameter that shows the selected part, or the master effects while they show. */
+    bool isValueOfShownView (const juce::String& parameterId) const;
+    juce::RangedAudioParameter* controlMenuParameter (juce::Component& control) const;
+    void controlMenuItemChosen (int result, juce::Component* control, std::optional<AutomationTarget> target,
+                                const juce::String& parameterId, int partIndex);
+    /** Binds the range strip's callbacks to the part readout and the page of the selected part. */
+    void wirePartRangeStrip();
+
     // Recording to a file.
     void startRecording();
     void stopRecording();
@@ -632,6 +696,7 @@ private:
 
     // Listeners and their state.
     TapTempoListener tapTempoListener { *this };
+    AutomationRightClickListener automationRightClickListener { *this };
     std::deque<double> tapTimes;
     bool tapGestureOpen = false;
     juce::uint32 lastTapMillis = 0;
@@ -831,6 +896,7 @@ private:
     FolderTabButton generativeTab { "Generative" }, midiTab { "MIDI" }, arrangeTab { "Arrange" }, drumsTab { "Drums" };
 
     OrvoKeyboardComponent keyboard { audioProcessor };
+    PartRangeStrip partRangeStrip { audioProcessor, keyboard };
 
     // Choosers and the state of the MIDI file import.
     std::unique_ptr<juce::FileChooser> fileChooser;

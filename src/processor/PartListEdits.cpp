@@ -2,6 +2,7 @@
 
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "processor/ParamIDs.h"
+#include "sampler/SamplerEngineAutoMap.h"
 
 #include <array>
 #include <vector>
@@ -31,6 +32,101 @@ bool PartListEdits::addDrumPart()
     part.drumLanes.clear();
 
     processor.parameterMirror.loadSelectedPartIntoParameters();
+    return true;
+}
+
+bool PartListEdits::duplicatePart (int partIndex)
+{
+    const ScopedProcessingSuspend suspend (processor);
+    const PartParameterMirror::ScopedLoadLock loadLock (processor.parameterMirror);
+
+    auto& engine = processor.generativeEngine;
+    auto& liveTemplate = processor.liveTemplate;
+    auto& sampler = processor.samplerEngine;
+    const int count = (int) engine.getLiveTemplate().parts.size();
+
+    if (partIndex < 0 || partIndex >= count || count >= GenerativeEngine::maxParts)
+        return false;
+
+    // The copy takes the knob values the user hears, not the ones the last block wrote back.
+    processor.parameterMirror.storeSelectedPartFromParameters();
+
+    for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
+        sampler.declickStopVoicesForChannel (channel);
+
+    auto copy = engine.getLiveTemplate().parts[(size_t) partIndex];
+    auto import = engine.getMidiImports()[(size_t) partIndex];
+
+    // The engine appends a part with a fresh runtime state of its own, which the copy then fills.
+    if (! engine.addPart())
+        return false;
+
+    const int copyIndex = count;
+    const int copyChannel = count + 1;
+    const auto trimmedName = copy.name.trim();
+    const auto sourceName = trimmedName.isEmpty() ? "Part " + juce::String (partIndex + 1) : trimmedName;
+
+    copy.midiChannel = copyChannel;
+    copy.rangeFollowsInstrument = false;
+    copy.muted = false;
+    copy.gainDb = -100.0f;
+    engine.getLiveTemplate().parts[(size_t) copyIndex] = std::move (copy);
+    engine.getMidiImports()[(size_t) copyIndex] = std::move (import);
+    // " copy" can take a long name past the length every part name keeps to.
+    engine.setPartName (copyIndex, sourceName + " copy");
+
+    // The place may hold switches of a part that was there before.
+    engine.setPartMuted (copyIndex, false);
+    engine.setPartSoloed (copyIndex, false);
+    engine.setPartReverbFreeze (copyIndex, false);
+
+    const int sourceChannel = partIndex + 1;
+    sampler.clearInstrumentForChannel (copyChannel);
+    liveTemplate.setChannelInstrumentFile (copyChannel, {});
+    // A copy of a part whose instrument was not found names the same missing file.
+    liveTemplate.setChannelMissingInstrumentFile (copyChannel, liveTemplate.getChannelMissingInstrumentFile (sourceChannel));
+
+    const auto path = liveTemplate.getChannelInstrumentFile (sourceChannel);
+
+    if (path.isNotEmpty() && SamplerEngine::isValidChannel (copyChannel))
+    {
+        juce::String error;
+
+        // A failed load leaves the copy silent on its own channel; the source plays on.
+        if (SamplerEngineAutoMap::loadFileOrFolderForChannel (sampler, copyChannel, juce::File (path), error))
+            liveTemplate.setChannelInstrumentFile (copyChannel, path);
+    }
+
+    // The copy goes directly behind its source; the reorder moves channels, instruments and
+    // states with their parts, renumbers default names and clears the undo history.
+    std::vector<int> order;
+
+    for (int index = 0; index < count; ++index)
+    {
+        order.push_back (index);
+
+        if (index == partIndex)
+            order.push_back (copyIndex);
+    }
+
+    if (! liveTemplate.applyPartOrder (order))
+        return false;
+
+    processor.parameterMirror.selectGenerativePartAndLoad (partIndex + 1);
+    return true;
+}
+
+bool PartListEdits::movePart (int partIndex, int newIndex)
+{
+    const ScopedProcessingSuspend suspend (processor);
+    const PartParameterMirror::ScopedLoadLock loadLock (processor.parameterMirror);
+    const int count = (int) processor.generativeEngine.getLiveTemplate().parts.size();
+
+    if (partIndex < 0 || partIndex >= count || newIndex < 0 || newIndex >= count || partIndex == newIndex)
+        return false;
+
+    processor.parameterMirror.storeSelectedPartFromParameters();
+    processor.liveTemplate.moveGenerativePart (partIndex + 1, newIndex + 1);
     return true;
 }
 

@@ -8,7 +8,7 @@ class OrvoSamplerAudioProcessor;
 
 /**
     The structural edits of the part list beside appending and reordering (which the live template
-    does): appending a drum part and removing a part.
+    does): appending a drum part, duplicating, moving and removing a part.
 
     A part's place in the list is its identity everywhere else: part i plays on MIDI channel i + 1,
     owns sampler channel i + 1 and switch i, named states keep its settings at entry i and other
@@ -19,6 +19,10 @@ class OrvoSamplerAudioProcessor;
     for the old places are superseded, so that an instrument load or a MIDI import asked for one
     part never lands on the part that moved into its place. Both edits clear the undo history: its
     steps hold part indices that no longer mean the same parts.
+
+    Removing, duplicating and moving first write the selected part's knobs back into it: between
+    two audio blocks the latest values live only in the parameters, and the reload that follows
+    the edit would bring back older ones (or, for a copy, copy older ones).
 
     Threads: the message thread; each edit runs inside one ScopedProcessingSuspend.
 */
@@ -36,6 +40,18 @@ public:
         the parts left), so that the part moving into that number is selected next. False, changing
         nothing, for an index outside the parts. */
     bool removePart (int partIndex);
+
+    /** Appends a copy of the part at a 0-based index, moves it directly behind its source and
+        selects it. The copy is named after the source with " copy" (cleaned and cut like every
+        part name), starts unmuted at the bottom of the volume range with its own pitch range,
+        imports the same MIDI notes and plays the source's instrument, loaded afresh into its own
+        channel. False, changing nothing, for an index outside the parts or a full template. */
+    bool duplicatePart (int partIndex);
+
+    /** Moves the part at a 0-based index to another 0-based place, the parts between shifting
+        over, and keeps it selected; its channel, instrument and states go with it. False,
+        changing nothing, when either place is outside the parts or they are the same. */
+    bool movePart (int partIndex, int newIndex);
 
     /** Moves on whenever parts may have changed places (a removal, a reorder, a template load): a
         part index taken under one number may name another part under the next. */

@@ -314,22 +314,9 @@ void OrvoSamplerAudioProcessor::setStateInformation (const void* data, int sizeI
             if (! juce::File::isAbsolutePath (path))
                 continue;
 
-            const juce::File file (path);
             juce::String ignoredError;
-            bool loaded = false;
 
-            if (file.isDirectory())
-            {
-                juce::StringArray unmatched, notes;
-                loaded = SamplerEngineAutoMap::loadInstrumentFromFolderForChannel (samplerEngine, channel, file, AutoMapper::FileNames,
-                                                                                   unmatched, notes, ignoredError);
-            }
-            else
-            {
-                loaded = samplerEngine.loadInstrumentForChannel (channel, file, ignoredError);
-            }
-
-            if (loaded)
+            if (SamplerEngineAutoMap::loadFileOrFolderForChannel (samplerEngine, channel, juce::File (path), ignoredError))
                 liveTemplate.setChannelInstrumentFile (channel, path);
         }
     }

@@ -84,6 +84,16 @@ bool SamplerEngineAutoMap::loadInstrumentFromFolderForChannel (SamplerEngine& en
     return true;
 }
 
+bool SamplerEngineAutoMap::loadFileOrFolderForChannel (SamplerEngine& engine, int channel, const juce::File& fileOrFolder,
+                                                       juce::String& error)
+{
+    if (! fileOrFolder.isDirectory())
+        return engine.loadInstrumentForChannel (channel, fileOrFolder, error);
+
+    juce::StringArray unmatched, notes;
+    return loadInstrumentFromFolderForChannel (engine, channel, fileOrFolder, AutoMapper::FileNames, unmatched, notes, error);
+}
+
 bool SamplerEngineAutoMap::transposeLastAutoMappedInstrument (SamplerEngine& engine, int semitones, juce::String& error)
 {
     error.clear();

@@ -26,6 +26,10 @@ public:
                                                     AutoMapper::PitchSource pitchSource, juce::StringArray& unmatched,
                                                     juce::StringArray& notes, juce::String& error);
 
+    /** Loads what an instrument path names into the channel: a folder mapped by its file names as
+        above, anything else read as an instrument file. False with the sentence in error. */
+    static bool loadFileOrFolderForChannel (SamplerEngine& engine, int channel, const juce::File& fileOrFolder, juce::String& error);
+
     /** Moves every root of the last auto-mapped instrument by semitones (key ranges stay), or
         refuses as a whole with a sentence in error when a root would leave 0..127. */
     static bool transposeLastAutoMappedInstrument (SamplerEngine& engine, int semitones, juce::String& error);

@@ -42,6 +42,8 @@ struct EditorAccess
     static void chooseSetting (Editor& e, int id, const juce::StringArray& skins) { e.settingsMenuChosen (id, skins); }
     static juce::Component::SafePointer<juce::DialogWindow>& importResultsWindow (Editor& e) { return e.importResultsWindow; }
     static juce::Component::SafePointer<juce::AlertWindow>& instrumentSavingOverlay (Editor& e) { return e.instrumentSavingOverlay; }
+    static juce::Component::SafePointer<juce::DialogWindow>& arrangementGridWindow (Editor& e) { return e.arrangementGridWindow; }
+    static juce::TextButton& arrangementGridButton (Editor& e)      { return e.arrangementGridButton; }
 
     // Mouse routing and the periodic refresh.
     static void refreshTick (Editor& e)                             { e.refreshTimer.timerCallback(); }
@@ -101,6 +103,13 @@ struct EditorAccess
     static juce::ComboBox& drumPauseBox (Editor& e)                 { return e.drumPauseBox; }
     static DrumPatternPanel& drumPatternPanel (Editor& e)           { return e.drumPatternPanel; }
     static int& drumSubTab (Editor& e)                              { return e.drumSubTab; }
+    // The range strip, tab settings and control value menus.
+    static PartRangeStrip& partRangeStrip (Editor& e)               { return e.partRangeStrip; }
+    static Editor::TickKnobControl& midiVolumeKnob (Editor& e)      { return e.midiVolumeKnob; }
+    static Editor::KnobControl& reverbMixKnob (Editor& e)           { return e.reverbMixKnob; }
+    static juce::MouseListener& automationRightClickListener (Editor& e) { return e.automationRightClickListener; }
+    static void bindControl (Editor& e, juce::Component& c, const juce::String& id) { e.controlParameterIds[&c] = id; }
+    static void unbindControl (Editor& e, juce::Component& c)       { e.controlParameterIds.erase (&c); }
 };
 
 class EditorTest : public ::testing::Test

@@ -27,6 +27,7 @@ struct LayoutAccess
             { "BPM", &e.tempoKnob.slider, { 1113, 905, 104, 77 } },
             { "cutoff ring", &e.cutoffRing, { 46, 797, 59, 59 } },
             { "resonance ring", &e.resonanceRing, { 46, 903, 59, 59 } },
+            { "part range strip", &e.partRangeStrip, { 155, 773, 930, 70 } },
             { "keyboard", &e.keyboard, { 155, 878, 930, 80 } },
             // Centre column.
             { "gain", &e.masterGainKnob.slider, { 523, 337, 195, 195 } },

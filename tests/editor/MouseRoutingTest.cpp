@@ -213,7 +213,16 @@ TEST_F (MouseRoutingTest, PressOnThePartReadoutListsThePartsAndSelectsTheChosenO
     ASSERT_EQ (shown.size(), 1u);
     EXPECT_EQ (menuText (shown.front()), "100 * 1   Generative\n"
                                          "101 2   MIDI  (muted)\n"
-                                         "102 3   Drums - Kit  (solo)");
+                                         "102 3   Drums - Kit  (solo)\n"
+                                         "0 \n"
+                                         "1 Duplicate Part\n"
+                                         "0 \n"
+                                         "2 Move Part Up\n"
+                                         "3 Move Part Down\n"
+                                         "4 Move Part to Top\n"
+                                         "5 Move Part to Bottom\n"
+                                         "0 \n"
+                                         "6 Name Part...");
 
     choose (102);
     EXPECT_EQ (processor().parameterMirror.getSelectedPartIndex(), 2);

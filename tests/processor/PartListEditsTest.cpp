@@ -49,15 +49,7 @@ struct FivePartsForRemoval
         return result;
     }
 
-    std::vector<int> rootsOnChannel (int channel)
-    {
-        std::vector<int> roots;
-        for (int i = 0; i < h->samplerEngine.synth.getNumSounds(); ++i)
-            if (auto* sound = dynamic_cast<SamplerSound*> (h->samplerEngine.synth.getSound (i).get()))
-                if (sound->midiChannel == channel)
-                    roots.push_back (sound->zone.rootNote);
-        return roots;
-    }
+    std::vector<int> rootsOnChannel (int channel) { return orvo::test::rootsOnChannel (h, channel); }
 };
 } // namespace
 

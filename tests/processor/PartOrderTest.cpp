@@ -1,4 +1,5 @@
 // Reordering parts with everything kept per part and per channel, and the parts' colours.
+#include "PartTestFixtures.h"
 #include "ProcessorHarness.h"
 #include "support/TestSupport.h"
 
@@ -65,17 +66,7 @@ struct FourParts
     }
 
     /** The root notes of the sounds on a channel. */
-    std::vector<int> rootsOnChannel (int channel)
-    {
-        std::vector<int> roots;
-
-        for (int i = 0; i < h->samplerEngine.synth.getNumSounds(); ++i)
-            if (auto* sound = dynamic_cast<SamplerSound*> (h->samplerEngine.synth.getSound (i).get()))
-                if (sound->midiChannel == channel)
-                    roots.push_back (sound->zone.rootNote);
-
-        return roots;
-    }
+    std::vector<int> rootsOnChannel (int channel) { return orvo::test::rootsOnChannel (h, channel); }
 
     bool reorder (std::vector<int> order)
     {

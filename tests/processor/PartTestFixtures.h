@@ -56,6 +56,29 @@ inline GenerativePart& partAt (ProcessorHarness& h, int index)
     return h->generativeEngine.getLiveTemplate().parts[(size_t) index];
 }
 
+/** The root notes of the sounds loaded on a sampler channel: which instrument plays there. */
+inline std::vector<int> rootsOnChannel (ProcessorHarness& h, int channel)
+{
+    std::vector<int> roots;
+    for (int i = 0; i < h->samplerEngine.synth.getNumSounds(); ++i)
+        if (auto* sound = dynamic_cast<SamplerSound*> (h->samplerEngine.synth.getSound (i).get()))
+            if (sound->midiChannel == channel)
+                roots.push_back (sound->zone.rootNote);
+    return roots;
+}
+
+/** The four rule tables of a part with its scale flag, as one value. */
+inline PartRules rulesOf (const GenerativePart& part)
+{
+    PartRules rules;
+    rules.scale = part.scaleRule;
+    rules.nextNote = part.nextNoteRule;
+    rules.harmony = part.harmonyRule;
+    rules.rhythm = part.rhythmRule;
+    rules.scaleIsDefault = part.scaleRuleIsDefault;
+    return rules;
+}
+
 /** Remembers what one instrument load or folder import reported. */
 struct LoadResult
 {

@@ -98,6 +98,9 @@ RuleTablePanel::RuleTablePanel (OrvoSamplerAudioProcessor& p) : processor (p)
         button.setTooltip (ruleTableLook (table).tooltip);
     }
 
+    presetsButton.onClick = [this] { showPresetsMenu(); };
+    presetsButton.setTooltip ("Ready-made rules from the bundled templates: whole voices (harp, timpani, dark choir ...) or just "
+                              "this table. Undo takes a preset back.");
     resetTableButton.onClick = [this] { resetShownTable(); };
     resetTableButton.setTooltip ("Put this table back to the stock one (the Scale Rule goes back to following the key). "
                                  "Undo brings your edits back.");

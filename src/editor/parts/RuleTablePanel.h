@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class OrvoSamplerAudioProcessor;
@@ -32,6 +33,12 @@ class OrvoSamplerAudioProcessor;
     template, another part selected, a key or mode change): a 125 ms poll compares what it last
     showed with the model and repaints on a difference, and does nothing while the panel is hidden
     or a drag is in progress.
+
+    The presets button opens a menu of ready-made rules: built-in voices (all four tables) and
+    presets of the shown table, and the user's own presets, which the panel saves into and deletes
+    from the presets file. Applying one is an ordinary edit and one named undo step; the panel
+    remembers which preset went into which table so that its caption can name it. Saving and
+    deleting record no undo step: the file is shared by every template.
 
     Message thread only. The live template's rules are read between two audio blocks, since a key
     change inside a block replaces the stock scale tables of the parts that follow the mode.
@@ -101,6 +108,62 @@ public:
         tables when a whole voice was applied, with the weights the part holds right after. */
     void rememberApplied (const juce::String& presetName, const PartRules& rules, bool wholeVoice);
 
+    //==============================================================================
+    // The presets menu and the user's presets.
+
+    /** What the name question for a saved preset shows: its title, its message and the name it
+        proposes. */
+    struct PresetNameQuestion
+    {
+        juce::String title, message, proposedName;
+    };
+
+    /** A question whose confirm button answers 1 and whose "Cancel" answers 0; Return confirms
+        only where returnConfirms is set, so a question that destroys something defaults to
+        "Cancel". */
+    struct Confirmation
+    {
+        juce::String title, message, confirmText;
+        bool returnConfirms = true;
+    };
+
+    /** The presets button's action: reads the presets file again and shows the presets menu at
+        the button; nothing while the template has no part. */
+    void showPresetsMenu();
+    /** The presets menu from the saved presets as last read: built-in voices (1000 + i), "My
+        voices" (3000 + k), the shown table's built-in presets (2000 + i) and saved ones
+        (3000 + k), the two save items (5001, 5002) and the delete submenu (4000 + k). */
+    juce::PopupMenu buildPresetsMenu() const;
+    /** Acts on a menu item: applies a preset or voice to the selected part as one undo step and
+        remembers it for the caption, or starts saving or deleting. IDs that fit nothing, or a
+        list that has changed under them, do nothing. */
+    void applyPresetChoice (int itemId);
+
+    /** Asks for a name and saves the shown table, or all four tables as a voice, as the rules
+        are now; replacing a preset of the same kind and name (in any letter case) asks first. */
+    void askToSavePreset (bool wholeVoice);
+    /** Adds the entry to the presets file, or overwrites the one of its kind whose name matches
+        ignoring case; warns instead when 100 presets are saved already or the file cannot be
+        written, leaving the list as it was. */
+    void savePreset (const UserRulePresets::Entry& entry);
+    /** Asks, defaulting to "Cancel", whether to delete the saved preset at an index, then deletes
+        it from the file and forgets every caption that named it. A failed write is reported. */
+    void confirmDeleteUserPreset (size_t index);
+    /** The saved presets as last read from the file. */
+    const std::vector<UserRulePresets::Entry>& getUserPresets() const noexcept { return userPresets; }
+
+    /** Shows a menu at a component and hands the chosen item ID (0 when dismissed) to the
+        callback, asynchronously. Replaceable, so that a caller without a user can pick. */
+    std::function<void (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen)> showPopupMenu;
+    /** Asks for a preset name and calls onSave with the typed text; nothing when cancelled.
+        Replaceable like showPopupMenu. */
+    std::function<void (const PresetNameQuestion& question, std::function<void (const juce::String& typed)> onSave)> askPresetName;
+    /** Asks a confirmation question and calls onConfirm only for the confirm button.
+        Replaceable like showPopupMenu. */
+    std::function<void (const Confirmation& question, std::function<void()> onConfirm)> askConfirmation;
+    /** Shows a warning with one "OK" button and returns at once. Replaceable like showPopupMenu. */
+    std::function<void (const juce::String& title, const juce::String& message)> showWarning;
+
     /** What the status at the caption line's right end says: "Follows the key" or "Custom" on the
         scale table, "Stock" or "Edited" on the others. */
     juce::String getStatusText() const;
@@ -139,6 +202,12 @@ private:
     /** Sets the column under a position to its height, or to 0 when erasing. */
     void paintAt (juce::Point<int> position, bool erase);
     void paintChart (juce::Graphics& g, const ModelView& view);
+    /** The save dialog's answer: the named entry from the rules taken when it opened. */
+    void presetNameChosen (int kind, const PartRules& rules, const juce::String& description, const juce::String& typed);
+    /** Removes the first saved preset of this kind and exact name from the file. */
+    void deleteUserPreset (const juce::String& name, int kind);
+    void ask (const Confirmation& question, std::function<void()> onConfirm);
+    void warn (const juce::String& title, const juce::String& message);
     void paintCaptions (juce::Graphics& g, const ModelView& view);
     juce::String statusText (const ModelView& view) const;
     juce::String presetCaption (const ModelView& view) const;

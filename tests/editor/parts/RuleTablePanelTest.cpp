@@ -22,16 +22,7 @@ const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
 const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
 const juce::ModifierKeys ctrlLeftButton { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier };
 
-PartRules rulesOf (const GenerativePart& part)
-{
-    PartRules rules;
-    rules.scale = part.scaleRule;
-    rules.nextNote = part.nextNoteRule;
-    rules.harmony = part.harmonyRule;
-    rules.rhythm = part.rhythmRule;
-    rules.scaleIsDefault = part.scaleRuleIsDefault;
-    return rules;
-}
+using orvo::test::rulesOf;
 
 /** Every weight of every table at the same value, the scale no longer the mode's. */
 PartRules flatRules (int weight)

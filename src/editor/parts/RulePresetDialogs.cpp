@@ -1,0 +1,238 @@
+// Saving the shown rule table, or all four, as one of the user's presets, and deleting saved
+// presets again: the name question, the replace and delete questions, the limit and the file.
+#include "editor/parts/RuleTablePanel.h"
+
+#include "editor/parts/ConfirmationQuestion.h"
+#include "engine/GenerativeEngine.h"
+#include "model/ModelNames.h"
+#include "processor/OrvoSamplerAudioProcessor.h"
+#include "ui/OrvoAlert.h"
+
+#include <algorithm>
+
+namespace
+{
+// The helpers of this file carry names of their own: the folder is compiled in groups of files.
+
+/** The name question as a window of its own: a "name" field that stops at the length a preset
+    name keeps, "Save" on Return and "Cancel" on Escape. */
+void showPresetNameWindow (juce::Component* parent, const RuleTablePanel::PresetNameQuestion& question,
+                           std::function<void (const juce::String&)> onSave)
+{
+    auto* window = new juce::AlertWindow (question.title, question.message, juce::MessageBoxIconType::NoIcon, parent);
+    window->addTextEditor ("name", question.proposedName, "Name");
+    auto* field = window->getTextEditor ("name");
+    field->setInputFilter (new juce::TextEditor::LengthAndCharacterRestriction (UserRulePresets::maximumNameLength, {}), true);
+    window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    OrvoAlert::highlightReturnButton (*window);
+
+    // The window is deleted only after its callback has run, so the field can still be read.
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, onSave] (int result)
+    {
+        if (result == 1 && onSave != nullptr)
+            onSave (window->getTextEditorContents ("name"));
+    }), true);
+    field->grabKeyboardFocus();
+    field->selectAll();
+}
+
+bool sameKindAndNameIgnoringCase (const UserRulePresets::Entry& a, int kind, const juce::String& name)
+{
+    return a.kind == kind && a.name.equalsIgnoreCase (name);
+}
+} // namespace
+
+void RuleTablePanel::askToSavePreset (bool wholeVoice)
+{
+    const auto view = readModel();
+    if (! view.hasParts)
+        return;
+
+    juce::String partName;
+    int key = 0, mode = 0;
+    processor.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& live)
+    {
+        key = live.key;
+        mode = (int) live.mode;
+        if (juce::isPositiveAndBelow (view.partIndex, (int) live.parts.size()))
+            partName = live.parts[(size_t) view.partIndex].name;
+    });
+
+    const bool defaultName = GenerativeEngine::isDefaultPartName (partName);
+    const auto partLabel = defaultName ? "part " + juce::String (view.partIndex + 1) : partName;
+    const auto description = "saved from " + partLabel + ", " + pitchClassNames[juce::jlimit (0, 11, key)] + " "
+                             + modeNames[juce::jlimit (0, 31, mode)];
+    const auto tableName = RulePresets::tableName (shownTable);
+    const int kind = wholeVoice ? (int) UserRulePresets::Kind::voice : juce::jlimit (0, 3, (int) shownTable);
+
+    PresetNameQuestion question;
+    question.proposedName = (defaultName ? juce::String ("My") : partName) + (wholeVoice ? " voice" : " " + tableName.toLowerCase());
+    question.title = wholeVoice ? juce::String ("Save all four tables as a voice") : "Save this " + tableName + " table as a preset";
+    question.message = wholeVoice ? "Name this voice. It will be in the Presets menu under My voices, ready for any part."
+                                  : "Name this preset. It will be in the Presets menu, ready for any part.";
+
+    // What is saved is the rules as they are now: edits made while the question is open do not count.
+    juce::Component::SafePointer<RuleTablePanel> safeThis (this);
+    auto onSave = [safeThis, kind, rules = view.rules, description] (const juce::String& typed)
+    {
+        if (safeThis != nullptr)
+            safeThis->presetNameChosen (kind, rules, description, typed);
+    };
+
+    if (askPresetName != nullptr)
+        askPresetName (question, std::move (onSave));
+    else
+        showPresetNameWindow (getTopLevelComponent(), question, std::move (onSave));
+}
+
+void RuleTablePanel::presetNameChosen (int kind, const PartRules& rules, const juce::String& description, const juce::String& typed)
+{
+    const auto name = UserRulePresets::cleanName (typed);
+    if (name.isEmpty())
+        return;
+
+    UserRulePresets::Entry entry;
+    entry.kind = kind;
+    entry.name = name;
+    entry.description = description;
+
+    switch ((UserRulePresets::Kind) kind)
+    {
+        case UserRulePresets::Kind::voice:
+            // A scale that still follows the key is not stored: the voice then gives whatever
+            // mode it is applied in its own scale.
+            entry.hasScale = ! rules.scaleIsDefault;
+            if (entry.hasScale)
+                entry.scale = rules.scale;
+            entry.nextNote = rules.nextNote;
+            entry.harmony = rules.harmony;
+            entry.rhythm = rules.rhythm;
+            break;
+        case UserRulePresets::Kind::scale:
+            entry.scale = rules.scale;
+            entry.hasScale = true;
+            break;
+        case UserRulePresets::Kind::nextNote: entry.nextNote = rules.nextNote; break;
+        case UserRulePresets::Kind::harmony:  entry.harmony = rules.harmony; break;
+        case UserRulePresets::Kind::rhythm:   entry.rhythm = rules.rhythm; break;
+    }
+
+    loadUserPresets();
+
+    const bool replaces = std::any_of (userPresets.begin(), userPresets.end(),
+                                       [&] (const UserRulePresets::Entry& saved) { return sameKindAndNameIgnoringCase (saved, kind, name); });
+    if (! replaces)
+    {
+        savePreset (entry);
+        return;
+    }
+
+    juce::Component::SafePointer<RuleTablePanel> safeThis (this);
+    ask ({ "Replace this preset?", "You already have a preset called \"" + name + "\". Replace it with this one?", "Replace", true },
+         [safeThis, entry]
+         {
+             if (safeThis != nullptr)
+                 safeThis->savePreset (entry);
+         });
+}
+
+void RuleTablePanel::savePreset (const UserRulePresets::Entry& entry)
+{
+    auto presets = userPresets;
+    const auto match = std::find_if (presets.begin(), presets.end(), [&] (const UserRulePresets::Entry& saved)
+                                     { return sameKindAndNameIgnoringCase (saved, entry.kind, entry.name); });
+
+    // A replacement keeps its place in the list and takes the new name's letter case.
+    if (match != presets.end())
+    {
+        *match = entry;
+    }
+    else if ((int) presets.size() >= UserRulePresets::maximumPresets)
+    {
+        warn ("Can't save the preset", "You already have " + juce::String (UserRulePresets::maximumPresets)
+                                           + " saved presets. Delete one from the Presets menu first.");
+        return;
+    }
+    else
+    {
+        presets.push_back (entry);
+    }
+
+    const auto file = userPresetsFile();
+    juce::String error;
+    if (! UserRulePresets::save (file, presets, error))
+    {
+        warn ("Can't save the preset", "ORVO could not write " + file.getFullPathName());
+        return;
+    }
+
+    userPresets = std::move (presets);
+    repaint();
+}
+
+void RuleTablePanel::confirmDeleteUserPreset (size_t index)
+{
+    if (index >= userPresets.size())
+        return;
+
+    const auto name = userPresets[index].name;
+    const int kind = userPresets[index].kind;
+
+    juce::Component::SafePointer<RuleTablePanel> safeThis (this);
+    ask ({ "Delete this preset?", "Delete your saved preset \"" + name + "\"? This can't be undone.", "Delete", false },
+         [safeThis, name, kind]
+         {
+             if (safeThis != nullptr)
+                 safeThis->deleteUserPreset (name, kind);
+         });
+}
+
+void RuleTablePanel::deleteUserPreset (const juce::String& name, int kind)
+{
+    // The question may have been open a while: the preset goes from the file as it is now.
+    loadUserPresets();
+    auto presets = userPresets;
+    const auto match = std::find_if (presets.begin(), presets.end(), [&] (const UserRulePresets::Entry& saved)
+                                     { return saved.kind == kind && saved.name == name; });
+    if (match != presets.end())
+        presets.erase (match);
+
+    const auto file = userPresetsFile();
+    juce::String error;
+    if (UserRulePresets::save (file, presets, error))
+        userPresets = std::move (presets);
+    else
+        warn ("Can't delete the preset", "ORVO could not write " + file.getFullPathName());
+
+    // No caption names a preset the user chose to delete, whether or not the file let it go.
+    appliedPresets.erase (std::remove_if (appliedPresets.begin(), appliedPresets.end(),
+                                          [&] (const AppliedPreset& applied) { return applied.name == name; }),
+                          appliedPresets.end());
+    repaint();
+}
+
+void RuleTablePanel::ask (const Confirmation& question, std::function<void()> onConfirm)
+{
+    if (askConfirmation != nullptr)
+        askConfirmation (question, std::move (onConfirm));
+    else
+        ConfirmationQuestion::askToConfirm (getTopLevelComponent(), question.title, question.message, question.confirmText,
+                                            question.returnConfirms, std::move (onConfirm));
+}
+
+void RuleTablePanel::warn (const juce::String& title, const juce::String& message)
+{
+    if (showWarning != nullptr)
+    {
+        showWarning (title, message);
+        return;
+    }
+
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (title)
+                                      .withMessage (message)
+                                      .withButton ("OK"),
+                                  nullptr);
+}

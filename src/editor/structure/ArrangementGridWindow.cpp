@@ -1,0 +1,65 @@
+// The editor opens the arrangement grid in a tool window of its own.
+#include "editor/OrvoSamplerAudioProcessorEditor.h"
+#include "editor/structure/ArrangementGridContent.h"
+#include "ui/ModelessToolWindow.h"
+#include "ui/OrvoLookAndFeel.h"
+
+void OrvoSamplerAudioProcessorEditor::showArrangementGrid()
+{
+    const int parts = (int) partList().parts.size();
+    if (parts == 0)
+        return;
+
+    if (arrangementGridWindow != nullptr)
+    {
+        arrangementGridWindow->toFront (true);
+        return;
+    }
+
+    auto content = std::make_unique<ArrangementGridContent> (audioProcessor);
+    content->setSize (980, parts < 5 ? 300 : 172 + juce::jmin (30 * parts, 508));
+    content->startTimer (33);
+
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    content->onPanelChanged = [safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->updateGenerativePanel();
+    };
+    content->onStop = [safeThis]
+    {
+        // Posted, so the grid's own click or key has finished before playback stops.
+        if (safeThis != nullptr)
+            safeThis->playStopButton.triggerClick();
+    };
+    content->onPlayFrom = [safeThis] (int measure)
+    {
+        if (safeThis == nullptr)
+            return;
+        safeThis->audioProcessor.transport.playFromMeasure (juce::jmax (measure, 1));
+        safeThis->playStopButton.setToggleState (true, juce::dontSendNotification);
+    };
+    content->onPartLabelChanged = [safeThis]
+    {
+        if (safeThis != nullptr)
+            safeThis->updateGenerativePartLabel();
+    };
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "Arrangement Grid";
+    options.dialogBackgroundColour = OrvoLookAndFeel::panelBg;
+    options.content.setOwned (content.release());
+    options.componentToCentreAround = this;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = true;
+    options.useBottomRightCornerResizer = false;
+
+    auto* window = new ModelessToolWindow (options);
+    if (juce::JUCEApplicationBase::getInstance() == nullptr)
+        window->setAlwaysOnTop (true);
+    window->setVisible (true);
+    window->toFront (true);
+    arrangementGridWindow = window;
+    window->setResizeLimits (640, 300, 2400, 900);
+}
