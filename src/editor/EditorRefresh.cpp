@@ -84,6 +84,7 @@ void OrvoSamplerAudioProcessorEditor::refresh()
     }
 
     updateGenerativeTemplateLabel();
+    keepImportResultsAboveOrvo();
     endTapGestureWhenIdle (juce::Time::getMillisecondCounter());
     followHostTempoAndMeter();
     followEngineKey();

@@ -318,6 +318,8 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     wirePartRangeStrip();
     addAndMakeVisible (partRangeStrip);
     addChildComponent (importBanner);
+    instrumentButton.onClick = [this] { showInstrumentMenu(); };
+    instrumentInfoButton.onClick = [this] { showInstrumentAboutWindow(); };
 
     // The knobs an automation lane drives open their control menu themselves, with its target.
     automationRightClickListener.knobs = { { &cutoffKnob.slider, AutomationCutoff }, { &resonanceKnob.slider, AutomationResonance },

@@ -2,6 +2,8 @@
 
 #include "editor/MidiImportOptionsComponent.h"
 #include "editor/ValueTextFormats.h"
+#include "editor/instruments/AutoMapPitchSourceOptionsComponent.h"
+#include "sampler/InstrumentContainer.h"
 #include "editor/parts/RuleTablePanel.h"
 #include "editor/parts/DrumPatternPanel.h"
 #include "editor/parts/PartRangeStrip.h"
@@ -462,6 +464,28 @@ public:
     void saveCcMappings();
 
     //==============================================================================
+    // The template tool windows and the export for the companion player.
+
+    /** The Check Template window; when it is open already, it checks again and comes to the front.
+        Nothing for a template without parts. */
+    void showCheckTemplateWindow();
+    /** The States window, or the open one brought to the front. Nothing without parts. */
+    void showStatesWindow();
+    /** The Loudness window, or the open one brought to the front. Nothing without parts. */
+    void showLoudnessWindow();
+    /** Refuses a game-audio template in an alert; otherwise asks where to write the package. */
+    void exportToOrvoPlayer();
+    /** Exports the live template to the chosen file, given the package's extension, behind a
+        modal progress window; the result is said in an alert. */
+    void exportTargetChosen (const juce::File& chosen);
+    /** The export's save dialog: it proposes the file and calls chosen with the file picked, or
+        with an empty File when the user cancels. Replaceable, like chooseRecordingTarget. */
+    std::function<void (const juce::File& proposed, std::function<void (const juce::File&)> chosen)> chooseExportTarget;
+    /** Says that a package is ready, with the buttons "Show in Finder" and "OK"; reveal shows the
+        package's folder. Replaceable, like showInformation. */
+    std::function<void (const juce::String& message, std::function<void()> reveal)> showExportReady;
+
+    //==============================================================================
     // The effects section.
 
     /** Gives the delay time knob the range of the chosen delay kind and brings the time inside it;
@@ -540,6 +564,66 @@ public:
     void addAutomationRing (AutomationChanceRingSlider& ring, TickKnobControl& knob, AutomationTarget target,
                             std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& ringAttachment,
                             RingDisplay& display);
+
+    //==============================================================================
+    // The instrument workflow: the instrument menu, the about window, auto-mapping a sample
+    // folder, its review and saving the mapped instrument into the library.
+
+    /** The instrument button's menu for the selected part: load, unload, auto-map, delete and the
+        recent instruments. */
+    void showInstrumentMenu();
+    /** The library's instruments grouped by type, then "Browse for File...". */
+    void showInstrumentPicker();
+    /** Asks for an instrument file (JSON or SFZ) and loads it. */
+    void chooseInstrumentFile();
+    /** Offers the library's instruments for deletion, each after a confirmation. */
+    void deleteInstrument();
+    /** Loads an instrument into the selected part, showing the load in the instrument readout and
+        a failure in an alert. */
+    void loadInstrumentFileWithFeedback (const juce::File& file);
+    /** Opens a window about the selected part's instrument; nothing while the channel is empty. */
+    void showInstrumentAboutWindow();
+    /** Asks for a folder of samples, with the mapping options beside the folder list. */
+    void chooseInstrumentFolder();
+    /** Starts the auto-map of a chosen folder; a cancelled choice or a missing folder does nothing. */
+    void autoMapFolderChosen (const juce::File& folder, AutoMapper::PitchSource pitchSource, AutoMapper::MappingMode mappingMode);
+    /** "Save as New Instrument..." or "Overwrite Existing Instrument..." for the last auto-map of
+        the folder, at the target (the review window or the banner when none). */
+    void showAutoMapSaveOrOverwriteMenu (const juce::File& folder, juce::Component* target);
+    /** Asks for the instrument's name, its optional description and the sample conversion; save
+        runs only for "Save". */
+    void showNameInstrumentDialog (const juce::String& title, const juce::String& defaultName,
+                                   std::function<void (const juce::String& name, const juce::String& about, bool convert)> save);
+    /** The library's instruments grouped by type, one of which the auto-mapped one replaces. */
+    void showOverwriteInstrumentPicker (const std::vector<InstrumentContainer::AvailableInstrument>& instruments);
+    /** Closes the review and shows the modal "Saving Instrument" notice until the save ends. */
+    void showInstrumentSavingOverlay (const juce::String& message);
+    void showInstrumentSaveErrorAlert (const juce::String& message);
+    /** Opens the review of the last auto-map of the folder, closing an older review first. */
+    void showImportResultsWindow (const juce::File& folder);
+    /** Closes the review, stops its audition and gives the keyboard back to the selected part. */
+    void closeImportResultsWindow();
+    /** Keeps the review above the editor while the application is in front (the refresh timer
+        asks every tick). */
+    void keepImportResultsAboveOrvo();
+    void showAutoMapTransposeErrorAlert (const juce::String& text);
+
+    /** Shows a tool window built from the options and returns it, or nullptr. Replaceable, so that
+        a caller without a window manager can keep the content off the screen. */
+    std::function<juce::DialogWindow* (juce::DialogWindow::LaunchOptions& options)> openToolWindow;
+    /** Asks for an instrument file and calls chosen with it (an empty File when cancelled).
+        Replaceable like showPopupMenu. */
+    std::function<void (std::function<void (const juce::File&)> chosen)> pickInstrumentFile;
+    /** Asks for a sample folder, starting in startFolder, with the options panel beside the list,
+        and calls chosen with it (an empty File when cancelled). Replaceable like showPopupMenu. */
+    std::function<void (const juce::File& startFolder, AutoMapPitchSourceOptionsComponent& options,
+                        std::function<void (const juce::File&)> chosen)> pickSampleFolder;
+    /** What the name dialog asks; replaceable so that a caller without a user can answer it. */
+    std::function<void (const juce::String& title, const juce::String& defaultName,
+                        std::function<void (const juce::String& name, const juce::String& about, bool convert)> save)> askInstrumentName;
+    /** Shows (true) or takes down (false) the saving notice in place of the modal alert window.
+        Replaceable, so that a caller without a window manager sees it come and go. */
+    std::function<void (bool shown, const juce::String& message)> savingOverlayChanged;
 
 private:
     friend struct EditorAccess; // the window tests reach the controls through it
@@ -670,6 +754,23 @@ private:
     juce::Label& noticeLabelFor (TopLevelTab tab);
     void storeLibraryPromptedFlag();
     void inform (const juce::String& title, const juce::String& message);
+    // The instrument workflow's steps.
+    void instrumentMenuItemChosen (int itemId, const juce::StringArray& recentPaths);
+    void unloadSelectedInstrument();
+    void showMenuAtComponent (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen);
+    void instrumentAlert (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
+    void autoMapFinished (const juce::File& folder, AutoMapper::MappingMode mappingMode, bool ok,
+                          const juce::StringArray& unplaced, const juce::StringArray& notes, const juce::String& error);
+    void showAutoMapBanner (const juce::File& folder, AutoMapper::MappingMode mappingMode, const juce::StringArray& unplaced,
+                            const juce::StringArray& notes);
+    void saveAutoMappedInstrument (const juce::String& name, const juce::String& about, bool convert);
+    void overwriteWithAutoMappedInstrument (const InstrumentContainer::AvailableInstrument& entry, const juce::String& name,
+                                            const juce::String& about, bool convert);
+    void instrumentSaveFinished (bool ok, const juce::String& error);
+    /** The keys play the selected part, or channel 16 while the review sounds reference tones. */
+    void applyImportKeyboardRule();
+    /** Says how an export ended: the package ready, or why there is none. */
+    void exportFinished (bool succeeded, const juce::String& error, const juce::File& target);
 
     // The menus as built for one click, and what their items do.
     juce::PopupMenu buildOrvoMenu();
@@ -693,6 +794,10 @@ private:
     juce::Component::SafePointer<juce::DialogWindow> importResultsWindow;
     int autoMapPitchShift = 0;
     juce::Component::SafePointer<juce::AlertWindow> instrumentSavingOverlay;
+    bool savingOverlayShown = false;
+    // Whether the review was open at the last refresh: closed by its own close button, it leaves
+    // the keyboard to be given back by the refresh.
+    bool importResultsWereOpen = false;
 
     // Listeners and their state.
     TapTempoListener tapTempoListener { *this };
@@ -900,7 +1005,10 @@ private:
 
     // Choosers and the state of the MIDI file import.
     std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<juce::FileChooser> exportChooser;
     std::unique_ptr<MidiImportOptionsComponent> midiImportOptions;
+    std::unique_ptr<juce::FileChooser> autoMapChooser;
+    std::unique_ptr<AutoMapPitchSourceOptionsComponent> autoMapOptions;
     juce::File lastMidiReplacementFile;
     bool midiFileImported = false;
     ImportConfirmationBanner importBanner;

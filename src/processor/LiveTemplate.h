@@ -66,15 +66,18 @@ public:
     void clearChannelsOfPartsWithoutInstrument();
     /** Makes every channel play the instrument its part names (keeping a channel that already
         holds the same unchanged file) and re-reads the imported MIDI of every MIDI-import part.
-        Failures are recorded in the missing lists. */
-    void loadEachPartsOwnInstrument();
+        Failures are recorded in the missing lists. A shouldStop that answers true before an
+        instrument ends the loading there, leaving the remaining parts as they were. */
+    void loadEachPartsOwnInstrument (const std::function<bool()>& shouldStop = {});
 
     //==============================================================================
     // Template operations (message thread).
 
     /** Reads a template file into the engine and makes it the live template, with its instruments;
-        false with a sentence in error when the file cannot be read as a template. */
-    bool loadGenerativeTemplate (const juce::File& file, juce::String& error, bool addToRecents = true);
+        false with a sentence in error when the file cannot be read as a template. shouldStop is
+        asked before each instrument (see loadEachPartsOwnInstrument). */
+    bool loadGenerativeTemplate (const juce::File& file, juce::String& error, bool addToRecents = true,
+                                 const std::function<bool()>& shouldStop = {});
     /** Replaces the live template by a blank one. */
     void newGenerativeTemplate();
     /** Writes the live template into its own folder (with copies of its MIDI files). */

@@ -12,7 +12,6 @@ namespace
 constexpr double fitSampleRate = 44100.0;
 constexpr int fitBlockSize = 512;
 constexpr int fitBlocksPerProgressReport = 64;
-constexpr int fitStopTimeoutMs = 30000;
 /** Pass p seeds the engine's generator with p + firstPassSeed, so every run makes the same notes. */
 constexpr int firstPassSeed = 7;
 
@@ -72,8 +71,7 @@ std::function<int64_t()> LoudnessFitter::liveTemplateOf (OrvoSamplerAudioProcess
 LoudnessFitter::~LoudnessFitter()
 {
     // A result the stopped fit posted finds `self` gone and is dropped.
-    signalThreadShouldExit();
-    stopThread (fitStopTimeoutMs);
+    stopRunningFit();
 }
 
 void LoudnessFitter::start (const GenerativeTemplate& templ, ResultCallback callback, double seconds, int numPasses)
@@ -106,8 +104,12 @@ void LoudnessFitter::cancel()
 
 void LoudnessFitter::stopRunningFit()
 {
+    // The fit looks at the request between two instruments while loading and every 64 blocks
+    // while rendering, so it ends soon. It is waited for without a time limit: a thread killed
+    // while it holds the offline processor, a decoder or the allocator's lock would take the
+    // whole application down with it.
     signalThreadShouldExit();
-    stopThread (fitStopTimeoutMs);
+    waitForThreadToExit (-1);
 }
 
 LoudnessFitter::Result LoudnessFitter::getResult() const
@@ -221,6 +223,10 @@ LoudnessFitter::Measurement LoudnessFitter::measureNow (const GenerativeTemplate
     if (! templateFile.getFile().replaceWithText (juce::JSON::toString (templ.toJsonVar(), false)))
         return failedMeasurement ("Could not write the temporary template used for measuring.");
 
+    // A stop request of the fit's thread; false on any other thread.
+    const auto stopRequested = [] { return juce::Thread::currentThreadShouldExit(); };
+    const auto cancelled = failedMeasurement ("Cancelled.");
+
     OfflineProcessor offlineProcessor;
     auto& processor = offlineProcessor.get();
     processor.setPlayConfigDetails (0, 2, fitSampleRate, fitBlockSize);
@@ -228,8 +234,11 @@ LoudnessFitter::Measurement LoudnessFitter::measureNow (const GenerativeTemplate
 
     juce::String loadError;
 
-    if (! processor.liveTemplate.loadGenerativeTemplate (templateFile.getFile(), loadError, false))
+    if (! processor.liveTemplate.loadGenerativeTemplate (templateFile.getFile(), loadError, false, stopRequested))
         return failedMeasurement ("Could not load the template for measuring: " + loadError);
+
+    if (stopRequested())
+        return cancelled;
 
     const int passes = juce::jmax (1, numPasses);
     const auto blocks = (int64_t) (renderSeconds * fitSampleRate / fitBlockSize);
@@ -257,7 +266,7 @@ LoudnessFitter::Measurement LoudnessFitter::measureNow (const GenerativeTemplate
         {
             if (b % fitBlocksPerProgressReport == 0 && onProgress != nullptr
                 && ! onProgress ((p + (double) b / (double) blocks) / passes))
-                return failedMeasurement ("Cancelled.");
+                return cancelled;
 
             buffer.clear();
             midi.clear();

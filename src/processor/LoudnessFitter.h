@@ -84,7 +84,7 @@ public:
         load, a new template, a restored state or a reorder makes a result of the old one stale. */
     static std::function<int64_t()> liveTemplateOf (OrvoSamplerAudioProcessor& processor);
 
-    /** Stops a running fit (waiting up to 30 s); its callback is not called. */
+    /** Stops a running fit, waiting for it to end; its callback is not called. */
     ~LoudnessFitter() override;
 
     /** Starts measuring a copy of the template: renderSeconds per pass, passes below 1 counting as
@@ -92,8 +92,9 @@ public:
         the message thread (see above); it may be empty. Message thread. */
     void start (const GenerativeTemplate& templ, ResultCallback onResult, double renderSeconds = 600.0, int passes = 3);
 
-    /** Stops a running fit, waiting up to 30 s; it publishes the cleared state marked as cancelled
-        and its callback hears that. Nothing when no fit runs. Message thread. */
+    /** Stops a running fit and waits for it to end, without a time limit and without killing the
+        thread; it publishes the cleared state marked as cancelled and its callback hears that.
+        Nothing when no fit runs. Message thread. */
     void cancel();
 
     /** True from start until the fit has published its result. */
@@ -110,7 +111,8 @@ public:
 
     /** Renders the template in an offline processor and measures it (the work of a fit's thread).
         onProgress hears the overall fraction 0..1 every 64 blocks and returns false to cancel;
-        an empty function never cancels. */
+        an empty function never cancels. Run on a juce::Thread, a stop request of that thread
+        also ends the loading of the instruments, between two of them. */
     static Measurement measureNow (const GenerativeTemplate& templ, double renderSeconds, int passes,
                                    const std::function<bool (double)>& onProgress);
 

@@ -55,6 +55,9 @@ public:
         in letter case is replaced in place. False with a sentence in error for an empty name or
         when a new state would pass the limit of states. */
     bool captureTemplateState (const juce::String& name, juce::String& error);
+    /** Erases the first state whose name matches (name trimmed, case ignored); the others keep
+        their order. False, changing nothing, when the template holds no state of that name. */
+    bool deleteTemplateState (const juce::String& name);
     /** The current state's name as the template spells it; empty when the template holds no
         state of that name. */
     juce::String getCurrentTemplateStateName() const;

@@ -272,6 +272,20 @@ bool NamedStates::captureTemplateState (const juce::String& name, juce::String& 
     return true;
 }
 
+bool NamedStates::deleteTemplateState (const juce::String& name)
+{
+    auto& states = processor.generativeEngine.getLiveTemplate().states;
+    const auto* state = findState (states, name.trim());
+
+    if (state == nullptr)
+        return false;
+
+    // The audio block never reads the list of states, so it needs no suspension; a glide of the
+    // state keeps running to its end, as it would after any other edit.
+    states.erase (states.begin() + (state - states.data()));
+    return true;
+}
+
 juce::String NamedStates::getCurrentTemplateStateName() const
 {
     if (auto* state = findState (processor.generativeEngine.getLiveTemplate().states, currentStateName.trim()))

@@ -180,7 +180,8 @@ void forgetWorkOfTheOldParts (OrvoSamplerAudioProcessor& processor, juce::String
 } // namespace
 
 //==============================================================================
-bool LiveTemplate::loadGenerativeTemplate (const juce::File& file, juce::String& error, bool addToRecents)
+bool LiveTemplate::loadGenerativeTemplate (const juce::File& file, juce::String& error, bool addToRecents,
+                                           const std::function<bool()>& shouldStop)
 {
     const ScopedProcessingSuspend suspend (processor);
 
@@ -212,7 +213,7 @@ bool LiveTemplate::loadGenerativeTemplate (const juce::File& file, juce::String&
     unmatchedFiles.clear();
     missingInstrumentFiles.clear();
     clearChannelsOfPartsWithoutInstrument();
-    loadEachPartsOwnInstrument();
+    loadEachPartsOwnInstrument (shouldStop);
 
     auto& live = processor.generativeEngine.getLiveTemplate();
 

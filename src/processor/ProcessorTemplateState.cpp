@@ -139,12 +139,17 @@ void LiveTemplate::clearChannelsOfPartsWithoutInstrument()
     }
 }
 
-void LiveTemplate::loadEachPartsOwnInstrument()
+void LiveTemplate::loadEachPartsOwnInstrument (const std::function<bool()>& shouldStop)
 {
     const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
 
     for (const auto& part : parts)
     {
+        // One instrument can take seconds to decode: a load that is no longer wanted (an offline
+        // measurement being cancelled) ends between two of them.
+        if (shouldStop != nullptr && shouldStop())
+            return;
+
         const auto path = part.instrument.getFullPathName();
         const int channel = part.midiChannel;
 

@@ -103,6 +103,11 @@ struct EditorAccess
     static juce::ComboBox& drumPauseBox (Editor& e)                 { return e.drumPauseBox; }
     static DrumPatternPanel& drumPatternPanel (Editor& e)           { return e.drumPatternPanel; }
     static int& drumSubTab (Editor& e)                              { return e.drumSubTab; }
+    // The instrument workflow.
+    static juce::Component& instrumentButton (Editor& e)            { return e.instrumentButton; }
+    static juce::Component& instrumentInfoButton (Editor& e)        { return e.instrumentInfoButton; }
+    static ImportConfirmationBanner& banner (Editor& e)             { return e.importBanner; }
+    static OrvoKeyboardComponent& keyboard (Editor& e)              { return e.keyboard; }
     // The range strip, tab settings and control value menus.
     static PartRangeStrip& partRangeStrip (Editor& e)               { return e.partRangeStrip; }
     static Editor::TickKnobControl& midiVolumeKnob (Editor& e)      { return e.midiVolumeKnob; }

@@ -290,3 +290,42 @@ TEST (LoudnessFitterLiveTemplate, TheProcessorsTemplateNameChangesWhenAResultWou
     h->liveTemplate.newGenerativeTemplate();
     EXPECT_NE (name(), before) << "a new template";
 }
+
+TEST_F (LoudnessFitterTest, AStopRequestEndsTheLoadingOfInstrumentsBetweenTwoOfThem)
+{
+    // The template load asks before each instrument and leaves the rest once told to stop.
+    auto twoParts = song;
+    twoParts.parts.push_back (twoParts.parts.front());
+    twoParts.parts.back().midiChannel = 2;
+    const auto file = folder.getFolder().getChildFile ("Two.otp");
+    juce::String error;
+    ASSERT_TRUE (twoParts.writeToJsonFile (file, error)) << error;
+
+    ProcessorHarness h;
+    int asked = 0;
+    ASSERT_TRUE (h->liveTemplate.loadGenerativeTemplate (file, error, false, [&asked] { return ++asked > 1; })) << error;
+    EXPECT_EQ (asked, 2);
+    EXPECT_TRUE (h->samplerEngine.channels[1].instrumentLoaded);
+    EXPECT_FALSE (h->samplerEngine.channels[2].instrumentLoaded);
+
+    // A fit's thread asked to stop before its instruments are loaded renders nothing at all.
+    struct StoppedFit : juce::Thread
+    {
+        explicit StoppedFit (const GenerativeTemplate& t) : juce::Thread ("stopped fit"), templ (t) {}
+        void run() override
+        {
+            signalThreadShouldExit();
+            measurement = LoudnessFitter::measureNow (templ, 3.0, 1, [this] (double) { ++reports; return true; });
+        }
+        const GenerativeTemplate& templ;
+        LoudnessFitter::Measurement measurement;
+        int reports = 0;
+    } fit (twoParts);
+
+    // The message thread stays blocked meanwhile, as the fitter's owner is while it stops a fit.
+    ASSERT_TRUE (fit.startThread());
+    ASSERT_TRUE (fit.waitForThreadToExit (30000));
+    EXPECT_EQ (fit.measurement.error, "Cancelled.");
+    EXPECT_EQ (fit.reports, 0);
+    EXPECT_EQ (temporaryTemplateCount(), 0);
+}

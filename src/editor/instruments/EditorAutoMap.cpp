@@ -1,0 +1,171 @@
+// Auto-mapping a folder of samples from the instrument menu: the folder chooser with its options,
+// the request, and what its result opens (the review window or the confirmation banner).
+
+#include "editor/OrvoSamplerAudioProcessorEditor.h"
+
+#include "editor/instruments/ImportResultsDialogContent.h"
+#include "sampler/SamplerEngineAutoMap.h"
+
+namespace
+{
+/** The alert of files left out of a melodic map because no root note could be found for them. */
+juce::String skippedFilesMessage (const juce::StringArray& files)
+{
+    return "Couldn't determine a root note for " + juce::String (files.size()) + " file(s), so they weren't included:\n\n"
+           + files.joinIntoString ("\n");
+}
+} // namespace
+
+void OrvoSamplerAudioProcessorEditor::chooseInstrumentFolder()
+{
+    // Remembered for the run only: the next chooser opens beside the folder used last.
+    static juce::File lastAutoMapFolderChosen;
+
+    const auto start = lastAutoMapFolderChosen != juce::File() && lastAutoMapFolderChosen.isDirectory()
+                           ? lastAutoMapFolderChosen
+                           : juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+
+    autoMapOptions = std::make_unique<AutoMapPitchSourceOptionsComponent>();
+
+    auto chosen = [safeThis = juce::Component::SafePointer (this)] (const juce::File& folder)
+    {
+        if (safeThis == nullptr)
+            return;
+
+        // Read even from a switched-off menu; both are sent with every request.
+        auto pitchSource = AutoMapper::FileNames;
+        auto mappingMode = AutoMapper::Melodic;
+        if (auto* options = safeThis->autoMapOptions.get())
+        {
+            pitchSource = options->getPitchSource();
+            mappingMode = options->getMappingMode();
+        }
+
+        if (folder == juce::File() || ! folder.isDirectory())
+            return;
+
+        lastAutoMapFolderChosen = folder.getParentDirectory();
+        safeThis->autoMapFolderChosen (folder, pitchSource, mappingMode);
+    };
+
+    if (pickSampleFolder != nullptr)
+    {
+        pickSampleFolder (start, *autoMapOptions, std::move (chosen));
+        return;
+    }
+
+    // JUCE's own dialog, since a system dialog cannot show the options panel.
+    autoMapChooser = std::make_unique<juce::FileChooser> ("Select a folder of samples to auto-map", start, juce::String(), false);
+    autoMapChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                                 [chosen] (const juce::FileChooser& chooser) { chosen (chooser.getResult()); },
+                                 autoMapOptions.get());
+}
+
+void OrvoSamplerAudioProcessorEditor::autoMapFolderChosen (const juce::File& folder, AutoMapper::PitchSource pitchSource,
+                                                           AutoMapper::MappingMode mappingMode)
+{
+    if (folder == juce::File() || ! folder.isDirectory())
+        return;
+
+    instrumentLabel.setColour (juce::Label::textColourId, juce::Colours::red);
+    instrumentLabel.setText ("Auto-Mapping " + folder.getFileName() + "...", juce::dontSendNotification);
+
+    audioProcessor.liveTemplate.loadInstrumentFromFolderAsync (folder, pitchSource, mappingMode,
+        [safeThis = juce::Component::SafePointer (this), folder, mappingMode]
+        (bool ok, const juce::StringArray& unplaced, const juce::StringArray& notes, const juce::String& error)
+        {
+            if (safeThis != nullptr)
+                safeThis->autoMapFinished (folder, mappingMode, ok, unplaced, notes, error);
+        });
+}
+
+void OrvoSamplerAudioProcessorEditor::autoMapFinished (const juce::File& folder, AutoMapper::MappingMode mappingMode, bool ok,
+                                                       const juce::StringArray& unplaced, const juce::StringArray& notes,
+                                                       const juce::String& error)
+{
+    if (! ok)
+    {
+        instrumentAlert (juce::MessageBoxIconType::WarningIcon, "Couldn't auto-map folder", error);
+        updateInstrumentLabel();
+        return;
+    }
+
+    closeImportResultsWindow();
+
+    bool needsReview = false;
+    if (mappingMode == AutoMapper::Melodic)
+        for (const auto& result : audioProcessor.samplerEngine.lastAutoMapResults)
+            needsReview = needsReview || ImportResultsDialogContent::isToCheck (result);
+
+    if (needsReview)
+    {
+        importBanner.setVisible (false);
+        autoMapPitchShift = 0;
+        showImportResultsWindow (folder);
+        updateInstrumentLabel();
+        return;
+    }
+
+    showAutoMapBanner (folder, mappingMode, unplaced, notes);
+}
+
+void OrvoSamplerAudioProcessorEditor::showAutoMapBanner (const juce::File& folder, AutoMapper::MappingMode mappingMode,
+                                                         const juce::StringArray& unplaced, const juce::StringArray& notes)
+{
+    if (! unplaced.isEmpty())
+        instrumentAlert (juce::MessageBoxIconType::InfoIcon, "Some files were skipped", skippedFilesMessage (unplaced));
+
+    juce::String message = "Imported \"" + folder.getFileName() + "\" - test the keyboard, then Confirm to save it "
+                           "to your ORVO Library, or Discard to skip saving.";
+
+    if (mappingMode == AutoMapper::Melodic)
+    {
+        const int layers = audioProcessor.samplerEngine.getInstrumentFactsForChannel (audioProcessor.liveTemplate.getSelectedChannel())
+                               .velocityLayers;
+        if (layers >= 2)
+            message += " " + juce::String (layers) + " velocity layers found (from the dynamics in the file names).";
+    }
+
+    if (! notes.isEmpty())
+        message += mappingMode == AutoMapper::DrumKit
+                       ? " " + juce::String (notes.size()) + " file(s) had no key in their name and were placed by what they are called."
+                       : " Pitch-corrected " + juce::String (notes.size()) + " file(s) whose filename disagreed with their actual pitch.";
+
+    autoMapPitchShift = 0;
+
+    auto refreshMessage = [safeThis = juce::Component::SafePointer (this), message]
+    {
+        if (safeThis == nullptr)
+            return;
+        auto text = message;
+        if (const int shift = safeThis->autoMapPitchShift; shift != 0)
+            text += " Shifted " + juce::String (shift > 0 ? "+" : "") + juce::String (shift) + " semitone(s) from Auto-Map's own result.";
+        safeThis->importBanner.messageLabel.setText (text, juce::dontSendNotification);
+    };
+    refreshMessage();
+
+    auto shiftBy = [safeThis = juce::Component::SafePointer (this), refreshMessage] (int semitones)
+    {
+        if (safeThis == nullptr)
+            return;
+        juce::String error;
+        if (SamplerEngineAutoMap::transposeLastAutoMappedInstrument (safeThis->audioProcessor.samplerEngine, semitones, error))
+            safeThis->autoMapPitchShift += semitones;
+        else
+            safeThis->showAutoMapTransposeErrorAlert (error);
+        refreshMessage();
+    };
+
+    importBanner.onConfirm = [safeThis = juce::Component::SafePointer (this), folder]
+    {
+        if (safeThis != nullptr)
+            safeThis->showAutoMapSaveOrOverwriteMenu (folder, nullptr);
+    };
+    importBanner.onPitchUp = [shiftBy] { shiftBy (1); };
+    importBanner.onPitchDown = [shiftBy] { shiftBy (-1); };
+    importBanner.onDiscard = nullptr;
+
+    importBanner.setVisible (true);
+    importBanner.toFront (false);
+    updateInstrumentLabel();
+}

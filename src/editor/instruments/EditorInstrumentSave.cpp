@@ -1,0 +1,191 @@
+// Keeping an auto-mapped instrument: the save-or-overwrite menu, the name dialog, the overwrite
+// confirmation and the "Saving Instrument" notice while the processor writes the file.
+
+#include "editor/OrvoSamplerAudioProcessorEditor.h"
+#include "editor/instruments/InstrumentAboutForm.h"
+#include "editor/instruments/InstrumentCategories.h"
+
+#include "base/OrvoLibrary.h"
+#include "sampler/SamplerEngineAutoMap.h"
+
+namespace
+{
+juce::String savingMessage (const juce::String& name)
+{
+    return "Saving \"" + name + "\" to your ORVO Library...";
+}
+
+std::vector<InstrumentContainer::AvailableInstrument> libraryInstrumentsOrNone()
+{
+    if (! OrvoLibrary::isConfigured())
+        return {};
+    return InstrumentContainer::listAvailableInstruments (OrvoLibrary::getInstrumentsFolder());
+}
+} // namespace
+
+void OrvoSamplerAudioProcessorEditor::showAutoMapSaveOrOverwriteMenu (const juce::File& folder, juce::Component* target)
+{
+    const auto instruments = libraryInstrumentsOrNone();
+
+    juce::PopupMenu menu;
+    menu.addItem (1, "Save as New Instrument...");
+    menu.addItem (2, "Overwrite Existing Instrument...", ! instruments.empty());
+
+    juce::Component* at = target;
+    if (at == nullptr && importResultsWindow != nullptr)
+        at = importResultsWindow.getComponent();
+    if (at == nullptr)
+        at = &importBanner;
+
+    showMenuAtComponent (std::move (menu), *at, [safeThis = juce::Component::SafePointer (this), folder, instruments] (int itemId)
+    {
+        if (safeThis == nullptr)
+            return;
+
+        if (itemId == 1)
+            safeThis->showNameInstrumentDialog ("Name This Instrument", folder.getFileName(),
+                                                [safeThis] (const juce::String& name, const juce::String& about, bool convert)
+                                                {
+                                                    if (safeThis != nullptr)
+                                                        safeThis->saveAutoMappedInstrument (name, about, convert);
+                                                });
+        else if (itemId == 2)
+            safeThis->showOverwriteInstrumentPicker (instruments);
+    });
+}
+
+void OrvoSamplerAudioProcessorEditor::showOverwriteInstrumentPicker (const std::vector<InstrumentContainer::AvailableInstrument>& instruments)
+{
+    juce::PopupMenu picker;
+    addInstrumentsGroupedByType (picker, instruments, 1);
+
+    showMenuAtComponent (std::move (picker), instrumentButton, [safeThis = juce::Component::SafePointer (this), instruments] (int itemId)
+    {
+        if (safeThis == nullptr || itemId < 1 || itemId > (int) instruments.size())
+            return;
+
+        const auto entry = instruments[(size_t) (itemId - 1)];
+        safeThis->showNameInstrumentDialog ("Overwrite \"" + entry.displayName + "\"", entry.displayName,
+                                            [safeThis, entry] (const juce::String& name, const juce::String& about, bool convert)
+                                            {
+                                                if (safeThis != nullptr)
+                                                    safeThis->overwriteWithAutoMappedInstrument (entry, name, about, convert);
+                                            });
+    });
+}
+
+void OrvoSamplerAudioProcessorEditor::showNameInstrumentDialog (const juce::String& title, const juce::String& defaultName,
+                                                                std::function<void (const juce::String&, const juce::String&, bool)> save)
+{
+    if (askInstrumentName != nullptr)
+    {
+        askInstrumentName (title, defaultName, std::move (save));
+        return;
+    }
+
+    auto* window = new juce::AlertWindow (title, "What would you like to call the instrument?", juce::MessageBoxIconType::QuestionIcon);
+    window->addTextEditor ("instrumentName", defaultName);
+    window->addTextBlock ("About this instrument (all optional):");
+
+    // The window does not own custom components; they go with its callback.
+    auto form = std::make_shared<InstrumentAboutForm>();
+    auto convert = std::make_shared<ConvertSamplesOption>();
+    window->addCustomComponent (form.get());
+    window->addCustomComponent (convert.get());
+    window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, form, convert, save] (int result)
+    {
+        const auto name = window->getTextEditorContents ("instrumentName");
+        const auto about = form->composeAboutText();
+        const bool shouldConvert = convert->toggle.getToggleState();
+        // The window deletes itself after this; the panels are not its to delete.
+        window->removeCustomComponent (1);
+        window->removeCustomComponent (0);
+
+        if (result == 1 && save != nullptr)
+            save (name, about, shouldConvert);
+    }), true);
+}
+
+void OrvoSamplerAudioProcessorEditor::saveAutoMappedInstrument (const juce::String& name, const juce::String& about, bool convert)
+{
+    SamplerEngineAutoMap::setLastAutoMappedAbout (audioProcessor.samplerEngine, about);
+    audioProcessor.librarySave.setSaveAsSixteenBit44k (convert);
+    showInstrumentSavingOverlay (savingMessage (name));
+
+    audioProcessor.librarySave.saveConfirmedInstrumentToLibrary (name,
+        [safeThis = juce::Component::SafePointer (this)] (bool ok, const juce::String& error)
+        {
+            if (safeThis != nullptr)
+                safeThis->instrumentSaveFinished (ok, error);
+        });
+
+    updateInstrumentLabel();
+}
+
+void OrvoSamplerAudioProcessorEditor::overwriteWithAutoMappedInstrument (const InstrumentContainer::AvailableInstrument& entry,
+                                                                         const juce::String& name, const juce::String& about, bool convert)
+{
+    // Both stay with the instrument even when the overwrite is cancelled below.
+    SamplerEngineAutoMap::setLastAutoMappedAbout (audioProcessor.samplerEngine, about);
+    audioProcessor.librarySave.setSaveAsSixteenBit44k (convert);
+
+    auto question = PartDialog::question ("Overwrite Instrument?",
+                                          "This permanently replaces \"" + entry.displayName
+                                              + "\" with the newly Auto-Mapped instrument. This cannot be undone.",
+                                          "Overwrite", "Cancel");
+    question.icon = juce::MessageBoxIconType::WarningIcon;
+
+    openPartDialog (question, [safeThis = juce::Component::SafePointer (this), entry, name] (int answer, const juce::String&)
+    {
+        if (safeThis == nullptr || answer != 1)
+            return;
+
+        safeThis->showInstrumentSavingOverlay (savingMessage (name));
+        safeThis->audioProcessor.librarySave.overwriteConfirmedInstrumentInLibrary (entry.file, name,
+            [safeThis] (bool ok, const juce::String& error)
+            {
+                if (safeThis != nullptr)
+                    safeThis->instrumentSaveFinished (ok, error);
+            });
+        safeThis->updateInstrumentLabel();
+    });
+}
+
+void OrvoSamplerAudioProcessorEditor::showInstrumentSavingOverlay (const juce::String& message)
+{
+    closeImportResultsWindow();
+    savingOverlayShown = true;
+
+    if (savingOverlayChanged != nullptr)
+    {
+        savingOverlayChanged (true, message);
+        return;
+    }
+
+    // Modal while the file is written, so that no second save can start meanwhile.
+    auto* overlay = new juce::AlertWindow ("Saving Instrument", message, juce::MessageBoxIconType::NoIcon);
+    overlay->enterModalState (true, nullptr, true);
+    instrumentSavingOverlay = overlay;
+}
+
+void OrvoSamplerAudioProcessorEditor::instrumentSaveFinished (bool ok, const juce::String& error)
+{
+    if (savingOverlayShown && savingOverlayChanged != nullptr)
+        savingOverlayChanged (false, {});
+    savingOverlayShown = false;
+
+    if (instrumentSavingOverlay != nullptr)
+        instrumentSavingOverlay->exitModalState (0);
+    instrumentSavingOverlay = nullptr;
+
+    if (! ok)
+        showInstrumentSaveErrorAlert (error);
+}
+
+void OrvoSamplerAudioProcessorEditor::showInstrumentSaveErrorAlert (const juce::String& message)
+{
+    instrumentAlert (juce::MessageBoxIconType::WarningIcon, "Couldn't save to ORVO Library", message);
+}

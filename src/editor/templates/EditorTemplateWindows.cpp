@@ -1,0 +1,176 @@
+// The template tool windows (Check Template, States, Loudness) and the export for the companion
+// player, as the template menu opens them.
+#include "editor/OrvoSamplerAudioProcessorEditor.h"
+
+#include "base/OrvoLibrary.h"
+#include "editor/templates/CheckTemplateDialogContent.h"
+#include "editor/templates/LoudnessDialogContent.h"
+#include "editor/templates/PlayerExportJob.h"
+#include "editor/templates/StatesDialogContent.h"
+#include "ui/ModelessToolWindow.h"
+
+namespace
+{
+const juce::String packageExtension ("orvopack");
+
+/** Brings the tracked window to the front, or opens a new one around a new Content of the
+    processor in front of the editor; true when it opened one. */
+template <typename Content>
+bool showOneToolWindow (juce::Component::SafePointer<juce::DialogWindow>& tracked, juce::Component& editor,
+                        OrvoSamplerAudioProcessor& processor, const juce::String& title, bool resizable)
+{
+    if (tracked != nullptr)
+    {
+        tracked->toFront (true);
+        return false;
+    }
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = title;
+    options.dialogBackgroundColour = OrvoLookAndFeel::panelBg;
+    options.content.setOwned (new Content (processor));
+    options.componentToCentreAround = &editor;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = resizable;
+
+    auto* window = new ModelessToolWindow (options);
+    // Inside a host the editor's window may be kept above ordinary windows: the tool window
+    // must not open behind it.
+    if (juce::JUCEApplicationBase::getInstance() == nullptr)
+        window->setAlwaysOnTop (true);
+    window->setVisible (true);
+    window->toFront (true);
+    tracked = window;
+    return true;
+}
+} // namespace
+
+//==============================================================================
+void OrvoSamplerAudioProcessorEditor::showCheckTemplateWindow()
+{
+    if (partList().parts.empty())
+        return;
+
+    // Asked for while open, the window checks again at once rather than at its next second.
+    if (checkTemplateWindow != nullptr)
+        if (auto* content = dynamic_cast<CheckTemplateDialogContent*> (checkTemplateWindow->getContentComponent()))
+            content->refresh();
+
+    if (showOneToolWindow<CheckTemplateDialogContent> (checkTemplateWindow, *this, audioProcessor, "Check Template", true))
+        checkTemplateWindow->setResizeLimits (460, 260, 1600, 1000);
+}
+
+void OrvoSamplerAudioProcessorEditor::showStatesWindow()
+{
+    if (! partList().parts.empty())
+        showOneToolWindow<StatesDialogContent> (statesWindow, *this, audioProcessor, "States", false);
+}
+
+void OrvoSamplerAudioProcessorEditor::showLoudnessWindow()
+{
+    if (! partList().parts.empty())
+        showOneToolWindow<LoudnessDialogContent> (loudnessWindow, *this, audioProcessor, "Loudness", false);
+}
+
+//==============================================================================
+void OrvoSamplerAudioProcessorEditor::exportToOrvoPlayer()
+{
+    if (partList().gameAudio)
+    {
+        inform ("Game Audio template",
+                "This is a Game Audio template, made for a game. Game Audio templates never go to ORVO Player. "
+                "(If it is an ordinary template, save it again and answer No to the Game Audio question.)");
+        return;
+    }
+
+    const auto name = partList().name.isNotEmpty() ? partList().name : juce::String ("My Template");
+    const auto proposed = juce::File::getSpecialLocation (juce::File::userDesktopDirectory)
+                              .getChildFile (name + "." + packageExtension);
+
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    const auto chosen = [safeThis] (const juce::File& file)
+    {
+        if (safeThis != nullptr && file != juce::File())
+            safeThis->exportTargetChosen (file);
+    };
+
+    if (chooseExportTarget != nullptr)
+    {
+        chooseExportTarget (proposed, chosen);
+        return;
+    }
+
+    // The export keeps a chooser of its own: the shared slot may be replaced by another chooser
+    // while this one is still open.
+    exportChooser = std::make_unique<juce::FileChooser> ("Export to ORVO Player as...", proposed, "*." + packageExtension);
+    exportChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                    | juce::FileBrowserComponent::warnAboutOverwriting,
+                                [chosen] (const juce::FileChooser& chooser) { chosen (chooser.getResult()); });
+}
+
+void OrvoSamplerAudioProcessorEditor::exportTargetChosen (const juce::File& chosen)
+{
+    const auto target = chosen.getFileExtension().equalsIgnoreCase ("." + packageExtension)
+                            ? chosen
+                            : chosen.withFileExtension (packageExtension);
+
+    auto snapshot = audioProcessor.liveTemplate.buildLiveTemplateSnapshot();
+
+    if (snapshot.name.isEmpty())
+        snapshot.name = target.getFileNameWithoutExtension();
+
+    auto starterNames = PlayerExportJob::findStarterInstrumentNames (OrvoLibrary::findBundledStarterContentFolder());
+
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    auto* job = new PlayerExportJob (std::move (snapshot), std::move (starterNames), target,
+                                     [safeThis] (const PlayerExportJob& finished, bool)
+                                     {
+                                         if (safeThis != nullptr)
+                                             safeThis->exportFinished (finished.succeeded(), finished.getError(), finished.getTarget());
+                                     },
+                                     this);
+    job->launchThread();
+}
+
+void OrvoSamplerAudioProcessorEditor::exportFinished (bool succeeded, const juce::String& error, const juce::File& target)
+{
+    if (! succeeded)
+    {
+        warn ("Couldn't export", error.isNotEmpty() ? error : juce::String ("The export was cancelled."));
+        return;
+    }
+
+    // Also after Cancel: a writer already past its last look at the cancel has replaced the
+    // target with a complete package, and saying "cancelled" would hide a file that is there.
+
+    const auto message = "\"" + target.getFileName() + "\" is ready ("
+                         + juce::File::descriptionOfSizeInBytes (juce::jmax ((juce::int64) 0, target.getSize()))
+                         + ").\n\nSend it to your iPhone with AirDrop, Messages, email or Files, then open it in ORVO Player.";
+
+    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    const auto reveal = [safeThis, folder = target.getParentDirectory()]
+    {
+        if (safeThis != nullptr)
+            safeThis->showFolder (folder);
+    };
+
+    if (showExportReady != nullptr)
+    {
+        showExportReady (message, reveal);
+        return;
+    }
+
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                      .withTitle ("Exported to ORVO Player")
+                                      .withMessage (message)
+                                      .withButton ("Show in Finder")
+                                      .withButton ("OK")
+                                      .withAssociatedComponent (this),
+                                  [reveal] (int result)
+                                  {
+                                      if (result == 1)
+                                          reveal();
+                                  });
+}

@@ -1,0 +1,177 @@
+#include "editor/instruments/InstrumentWorkflowFixture.h"
+
+using namespace instrument_workflow;
+
+namespace
+{
+class InstrumentMenuTest : public InstrumentWorkflowTest
+{
+protected:
+    /** Two parts with the second selected, so loads must land on its own channel. */
+    int selectSecondOfTwoParts()
+    {
+        processor().liveTemplate.addGenerativePart();
+        processor().liveTemplate.addGenerativePart();
+        processor().parameterMirror.selectGenerativePartAndLoad (1);
+        return processor().liveTemplate.getSelectedChannel();
+    }
+
+    juce::StringArray recentPaths()
+    {
+        auto& recents = processor().liveTemplate.getRecentInstruments();
+        juce::StringArray paths;
+        for (int i = 0; i < recents.getNumFiles(); ++i)
+            paths.add (recents.getFile (i).getFullPathName());
+        return paths;
+    }
+};
+} // namespace
+
+TEST_F (InstrumentMenuTest, ItemsInOrderWithADisabledRecentSubmenuWhileNothingIsRecent)
+{
+    const auto& shown = menus[chooseFromInstrumentMenu (0)];
+    EXPECT_EQ (shown.target, &EditorAccess::instrumentButton (*editor));
+
+    const auto lines = menuLines (shown.menu);
+    ASSERT_EQ (lines.size(), 5u);
+    const std::pair<int, const char*> expected[] { { 1, "Load Instrument..." }, { 2, "Unload Instrument" },
+                                                   { 3, "Auto-Map a Folder of Samples..." }, { 4, "Delete Instrument..." } };
+    for (size_t i = 0; i < std::size (expected); ++i)
+    {
+        EXPECT_EQ (lines[i].id, expected[i].first);
+        EXPECT_EQ (lines[i].text, expected[i].second);
+        EXPECT_TRUE (lines[i].enabled);
+    }
+    EXPECT_EQ (lines[4].text, "Recent");
+    EXPECT_FALSE (lines[4].enabled);
+    ASSERT_NE (lines[4].subMenu, nullptr);
+    EXPECT_TRUE (menuLines (*lines[4].subMenu).empty());
+}
+
+TEST_F (InstrumentMenuTest, RecentEntriesAreLabelledAndCanBeCleared)
+{
+    const auto container = writeContainer (instrumentsFolder, "c0ffee", "Felt Piano");
+    orvo::test::writeText (samples.getChildFile ("Nylon/instrument.json"), "{}");
+    auto& recents = processor().liveTemplate.getRecentInstruments();
+    recents.addFile (samples.getChildFile ("Nylon/instrument.json"));
+    recents.addFile (container);   // newest first
+
+    const auto lines = menuLines (menus[chooseFromInstrumentMenu (0)].menu);
+    ASSERT_TRUE (lines[4].enabled);
+    const auto recent = menuLines (*lines[4].subMenu);
+    ASSERT_EQ (recent.size(), 3u);
+    EXPECT_EQ (recent[0].id, 1000);
+    EXPECT_EQ (recent[0].text, "Felt Piano");
+    EXPECT_EQ (recent[1].id, 1001);
+    EXPECT_EQ (recent[1].text, "Nylon");
+    EXPECT_EQ (recent[2].id, 5);
+    EXPECT_EQ (recent[2].text, "Clear Recents");
+
+    chooseFromInstrumentMenu (5);
+    EXPECT_EQ (recents.getNumFiles(), 0);
+}
+
+TEST_F (InstrumentMenuTest, PickingALibraryInstrumentLoadsItOnTheSelectedPartsChannel)
+{
+    writeContainer (instrumentsFolder, "0001", "Celesta");
+    const auto strings = writeContainer (instrumentsFolder, "0002", "Warm Strings");
+    const int channel = selectSecondOfTwoParts();
+    ASSERT_NE (channel, 1);
+
+    chooseFromInstrumentMenu (1);
+    ASSERT_EQ (menus.size(), 2u);
+    const auto picker = menuLines (menus.back().menu);
+    ASSERT_EQ (picker.size(), 3u);
+    EXPECT_EQ (picker[0].text, "Piano & Keys");
+    EXPECT_EQ (picker[1].text, "Strings");
+    EXPECT_EQ (picker[2].text, "Browse for File...");
+    EXPECT_EQ (picker[2].id, 1);
+
+    pickInLastMenu ("Warm Strings");
+    EXPECT_TRUE (EditorAccess::instrumentLabel (*editor).getText().startsWith ("Loading 0002"));
+
+    ASSERT_TRUE (orvo::test::runMessageLoopUntil ([&] { return channelHasInstrument (channel); }, 10000));
+    orvo::test::runMessageLoopFor (50);
+    EXPECT_FALSE (channelHasInstrument (1));
+    EXPECT_EQ (processor().liveTemplate.getChannelInstrumentFile (channel), strings.getFullPathName());
+    EXPECT_EQ (recentPaths(), juce::StringArray (strings.getFullPathName()));
+    EXPECT_TRUE (EditorAccess::instrumentLabel (*editor).getText().startsWith ("Instrument: Warm Strings"));
+    EXPECT_TRUE (dialogs.empty());
+}
+
+TEST_F (InstrumentMenuTest, AnEmptyLibraryOffersOnlyBrowsingAndNoLibraryAsksForOne)
+{
+    chooseFromInstrumentMenu (1);
+    const auto picker = menuLines (menus.back().menu);
+    ASSERT_EQ (picker.size(), 1u);
+    EXPECT_EQ (picker[0].text, "Browse for File...");
+
+    useLibraryRoot ({});
+    const auto shownBefore = menus.size();
+    const int promptsBefore = libraryPrompts;
+    chooseFromInstrumentMenu (1);
+    chooseFromInstrumentMenu (3);
+    EXPECT_EQ (libraryPrompts, promptsBefore + 2);
+    EXPECT_EQ (menus.size(), shownBefore + 2);   // the two instrument menus, nothing after them
+    EXPECT_TRUE (folderChooserStarts.empty());
+}
+
+TEST_F (InstrumentMenuTest, AMissingRecentFileReportsTheLoadFailure)
+{
+    const auto gone = samples.getChildFile ("Gone/instrument.json");
+    processor().liveTemplate.getRecentInstruments().addFile (gone);
+
+    chooseFromInstrumentMenu (1000);
+    ASSERT_TRUE (orvo::test::runMessageLoopUntil ([&] { return ! dialogs.empty(); }, 10000));
+    EXPECT_EQ (dialogs[0].dialog.title, "Couldn't load instrument");
+    EXPECT_EQ (dialogs[0].dialog.icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_TRUE (dialogs[0].dialog.message.isNotEmpty());
+    EXPECT_TRUE (EditorAccess::instrumentLabel (*editor).getText().startsWith ("No instrument loaded"));
+}
+
+TEST_F (InstrumentMenuTest, UnloadWithoutPartsClearsChannelOne)
+{
+    juce::String error;
+    const auto sine = orvo::test::writeSineInstrument (samples.getFolder());
+    ASSERT_TRUE (processor().samplerEngine.loadInstrumentForChannel (1, sine, error)) << error;
+    processor().liveTemplate.setChannelInstrumentFile (1, sine.getFullPathName());
+    processor().liveTemplate.setChannelMissingInstrumentFile (1, "/elsewhere/x.json");
+
+    chooseFromInstrumentMenu (2);
+
+    EXPECT_FALSE (channelHasInstrument (1));
+    EXPECT_TRUE (processor().liveTemplate.getChannelInstrumentFile (1).isEmpty());
+    EXPECT_TRUE (processor().liveTemplate.getChannelMissingInstrumentFile (1).isEmpty());
+    EXPECT_TRUE (EditorAccess::instrumentLabel (*editor).getText().startsWith ("No instrument loaded"));
+}
+
+TEST_F (InstrumentMenuTest, DeletingAsksFirstAndPrunesEveryMissingRecentFile)
+{
+    chooseFromInstrumentMenu (4);
+    ASSERT_EQ (dialogs.size(), 1u);
+    EXPECT_EQ (dialogs[0].dialog.title, "No Instruments");
+    EXPECT_EQ (dialogs[0].dialog.message, "Your ORVO Library has no instruments to delete.");
+
+    const auto doomed = writeContainer (instrumentsFolder, "dead", "Old Organ");
+    const auto kept = writeContainer (instrumentsFolder, "live", "Harp");
+    auto& recents = processor().liveTemplate.getRecentInstruments();
+    recents.addFile (samples.getChildFile ("vanished.sfz"));
+    recents.addFile (kept);
+    recents.addFile (doomed);
+
+    chooseFromInstrumentMenu (4);
+    pickInLastMenu ("Old Organ");
+    ASSERT_EQ (dialogs.size(), 2u);
+    EXPECT_EQ (dialogs[1].dialog.title, "Delete Instrument?");
+    EXPECT_EQ (dialogs[1].dialog.message, "This permanently deletes \"Old Organ\" from your ORVO Library. This cannot be undone.");
+    EXPECT_EQ (dialogs[1].dialog.buttons, juce::StringArray ({ "Delete", "Cancel" }));
+
+    dialogs[1].answer (0, {});
+    EXPECT_TRUE (doomed.existsAsFile());
+    EXPECT_EQ (recents.getNumFiles(), 3);
+
+    dialogs[1].answer (1, {});
+    EXPECT_FALSE (doomed.exists());
+    EXPECT_EQ (recentPaths(), juce::StringArray (kept.getFullPathName()));
+    EXPECT_EQ (dialogs.size(), 2u);   // no failure to report
+}

@@ -1,0 +1,204 @@
+// An editor whose menus, alerts, choosers, name dialog, saving notice and tool windows are caught
+// by the test instead of shown, with a library of its own, for the instrument workflow's tests.
+#pragma once
+
+#include "editor/EditorFixture.h"
+#include "sampler/SampleFolderFixtures.h"
+
+#include "base/AppFolders.h"
+#include "base/OrvoLibrary.h"
+#include "sampler/InstrumentContainer.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <vector>
+
+namespace instrument_workflow
+{
+inline void useLibraryRoot (const juce::String& path)
+{
+    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
+    settings.setValue ("orvoLibraryRoot", path);
+    settings.saveIfNeeded();
+}
+
+/** A tool window that never reaches the screen; closing it deletes it a moment later, with its
+    content, as the application's tool windows do. */
+struct OffscreenToolWindow : juce::DialogWindow
+{
+    explicit OffscreenToolWindow (juce::DialogWindow::LaunchOptions& options)
+        : juce::DialogWindow (options.dialogTitle, options.dialogBackgroundColour, options.escapeKeyTriggersCloseButton, false)
+    {
+        setContentOwned (options.content.release(), true);
+    }
+
+    void closeButtonPressed() override
+    {
+        setVisible (false);
+        juce::MessageManager::callAsync ([self = juce::Component::SafePointer<juce::Component> (this)] { delete self.getComponent(); });
+    }
+};
+
+/** One line of a popup menu: its ID, text, whether it is enabled, and its submenu if any. */
+struct MenuLine
+{
+    int id = 0;
+    juce::String text;
+    bool enabled = true;
+    const juce::PopupMenu* subMenu = nullptr;
+};
+
+inline std::vector<MenuLine> menuLines (const juce::PopupMenu& menu)
+{
+    std::vector<MenuLine> lines;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (! item.isSeparator)
+            lines.push_back ({ item.itemID, item.text, item.isEnabled, item.subMenu.get() });
+    }
+    return lines;
+}
+
+/** The IDs of a menu's items with their texts, submenus searched too. */
+inline int idOfItem (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().text == text)
+            return it.getItem().itemID;
+    return 0;
+}
+
+/** A container in folder whose one zone is a sine written beside it. */
+inline juce::File writeContainer (const juce::File& folder, const juce::String& fileStem, const juce::String& displayName)
+{
+    Zone zone;
+    zone.sampleFile = folder.getChildFile (fileStem + ".wav");
+    orvo::test::writeSineWav (zone.sampleFile, 440.0, 44100.0, 0.2);
+    zone.rootNote = 69;
+
+    Instrument instrument;
+    instrument.name = displayName;
+    instrument.zones = { zone };
+
+    const auto file = folder.getChildFile (fileStem + InstrumentContainer::fileExtension);
+    juce::String error;
+    EXPECT_TRUE (InstrumentContainer::writeInstrumentContainer (instrument, file, error, {})) << error;
+    zone.sampleFile.deleteFile();
+    return file;
+}
+
+class InstrumentWorkflowTest : public EditorTest
+{
+protected:
+    struct ShownMenu
+    {
+        juce::PopupMenu menu;
+        juce::Component* target = nullptr;
+        std::function<void (int)> chosen;
+    };
+
+    struct ShownDialog
+    {
+        Editor::PartDialog dialog;
+        std::function<void (int, const juce::String&)> answer;
+    };
+
+    struct NameQuestion
+    {
+        juce::String title, defaultName;
+        std::function<void (const juce::String&, const juce::String&, bool)> save;
+    };
+
+    InstrumentWorkflowTest()
+    {
+        // The processor starts copying the starter content into whatever library is set when
+        // that copy begins; it must not be this test's library, whose contents the tests count.
+        EXPECT_TRUE (orvo::test::waitUntilLibraryInstallationEnds());
+        useLibraryRoot (library.getFolder().getFullPathName());
+        instrumentsFolder = OrvoLibrary::getInstrumentsFolder();
+        instrumentsFolder.createDirectory();
+
+        editor->showPopupMenu = [this] (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen)
+        {
+            menus.push_back ({ std::move (menu), &target, std::move (chosen) });
+        };
+        editor->showPartDialog = [this] (const Editor::PartDialog& dialog, std::function<void (int, const juce::String&)> answer)
+        {
+            dialogs.push_back ({ dialog, std::move (answer) });
+        };
+        editor->openToolWindow = [this] (juce::DialogWindow::LaunchOptions& options) -> juce::DialogWindow*
+        {
+            auto* window = new OffscreenToolWindow (options);
+            toolWindows.push_back (window);
+            return window;
+        };
+        editor->pickSampleFolder = [this] (const juce::File& start, AutoMapPitchSourceOptionsComponent& options,
+                                           std::function<void (const juce::File&)> chosen)
+        {
+            folderChooserStarts.push_back (start);
+            if (setOptions != nullptr)
+                setOptions (options);
+            chosen (folderToChoose);
+        };
+        editor->askInstrumentName = [this] (const juce::String& title, const juce::String& defaultName,
+                                            std::function<void (const juce::String&, const juce::String&, bool)> save)
+        {
+            nameQuestions.push_back ({ title, defaultName, std::move (save) });
+        };
+        editor->savingOverlayChanged = [this] (bool shown, const juce::String& message)
+        {
+            overlayEvents.add (shown ? "shown: " + message : juce::String ("closed"));
+        };
+    }
+
+    ~InstrumentWorkflowTest() override
+    {
+        for (auto& window : toolWindows)
+            if (window != nullptr)
+                delete window.getComponent();
+        editor.reset();
+        harness.processor.reset();
+        useLibraryRoot ({});
+    }
+
+    /** Shows the instrument menu and picks the item (none for 0); returns the menu's index in
+        `menus`, where it stays for a look. */
+    size_t chooseFromInstrumentMenu (int itemId)
+    {
+        editor->showInstrumentMenu();
+        const size_t index = menus.size() - 1;
+        if (itemId != 0)
+        {
+            auto chosen = menus[index].chosen;
+            chosen (itemId);
+        }
+        return index;
+    }
+
+    /** Answers the newest menu with the item of the given text. */
+    void pickInLastMenu (const juce::String& text)
+    {
+        const int id = idOfItem (menus.back().menu, text);
+        ASSERT_NE (id, 0) << text;
+        auto chosen = menus.back().chosen;
+        chosen (id);
+    }
+
+    bool channelHasInstrument (int channel)
+    {
+        return processor().samplerEngine.channels[(size_t) channel].instrumentLoaded;
+    }
+
+    orvo::test::TemporaryFolder library, samples;
+    juce::File instrumentsFolder;
+    std::vector<ShownMenu> menus;
+    std::vector<ShownDialog> dialogs;
+    std::vector<NameQuestion> nameQuestions;
+    juce::StringArray overlayEvents;
+    std::vector<juce::Component::SafePointer<juce::DialogWindow>> toolWindows;
+    std::vector<juce::File> folderChooserStarts;
+    juce::File folderToChoose;
+    std::function<void (AutoMapPitchSourceOptionsComponent&)> setOptions;
+};
+} // namespace instrument_workflow
