@@ -336,7 +336,7 @@ void OrvoSamplerAudioProcessorEditor::settingsMenuChosen (int itemId, const juce
             transport.chooseTemplateTempo (! transport.isUsingTemplateTempo());
             break;
         }
-        case SettingsItem::oscMapping: // the OSC mapping window is not part of this editor yet
+        case SettingsItem::oscMapping:         showOscMappingDialog(); break;
         default:
             break;
     }

@@ -565,6 +565,9 @@ public:
     /** Lists the MIDI CC mappings, each with a "Clear" button; brings the list forward instead
         when it is open already. */
     void showCcMappingsDialog();
+    /** The OSC switch and port, the listener's status and the address reference, in a window of
+        its own; brings that window forward instead when it is open already. */
+    void showOscMappingDialog();
     /** Asks, then replaces every MIDI CC mapping by the built-in defaults. */
     void resetCcMappingsWithConfirmation();
     /** Writes the MIDI CC mappings to the external-control settings file; a failure is said in an

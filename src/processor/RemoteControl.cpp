@@ -23,6 +23,26 @@ void RemoteControl::startFromSettings (bool listen)
         server.start (port, startError);
 }
 
+void RemoteControl::changeSettings (bool enable, int newPort)
+{
+    enabled = enable;
+    port = juce::jlimit (1, 65535, newPort);
+    ExternalControlMap::writeOscSettings (enabled, port);
+
+    startError.clear();
+    server.stop();
+    clearReceived();
+
+    if (enabled)
+        server.start (port, startError);
+}
+
+void RemoteControl::clearReceived()
+{
+    server.clearStats();
+    lastProblem.clear();
+}
+
 void RemoteControl::sendReply (const juce::String& senderIp, const juce::String& address, const std::vector<osc::Arg>& args)
 {
     if (senderIp.isEmpty())

@@ -31,8 +31,19 @@ public:
 
     bool isEnabled() const noexcept                        { return enabled; }
     int getPort() const noexcept                           { return port; }
-    /** Why the server could not start with the saved settings; empty when it did or was off. */
+    /** Why the server could not start with the current settings; empty when it did or was off. */
     const juce::String& getStartError() const noexcept     { return startError; }
+
+    /** Takes over a new switch and port (limited to 1..65535) and saves both in the
+        external-control settings at once. The start error, the statistics and the last problem
+        are forgotten, and the server is stopped and, with the switch on, started again on the
+        port; a failure to start becomes the start error. The switch stays on even then, so the
+        next start of the application tries again. A settings file that cannot be written changes
+        nothing of this. */
+    void changeSettings (bool enable, int newPort);
+
+    /** Forgets what was received (the server's statistics) and the last problem. */
+    void clearReceived();
 
     /** The UDP server: start, stop, statistics. */
     OscServer& getServer() noexcept                        { return server; }

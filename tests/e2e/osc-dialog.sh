@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# OSC switched on in the OSC Mapping window, then used by a real sender: the application runs on a
+# virtual X display with the "Dungeon Crawl" starter template; the settings menu opens the OSC
+# Mapping window, whose switch is clicked; oscsend recalls the template's "Battle" state. The
+# window's status and last-received lines must grow in the screenshots, the switch must be saved
+# on, and after SIGTERM the saved state must hold what "Battle" sets: 132 BPM with only the third
+# part muted.
+#   usage: osc-dialog.sh <path to ORVO>
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+app="$1"
+
+require_tools xvfb-run xdotool import convert python3 oscsend
+rerun_on_virtual_display "$0" "$@"
+
+work="$(mktemp -d /tmp/orvo-e2e-oscdialog-XXXXXX)"
+app_pid=""
+
+cleanup() {
+    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
+    # ORVO_E2E_KEEP names a folder that receives the screenshots for a look at a failure.
+    [ -n "${ORVO_E2E_KEEP:-}" ] && cp -r "$work/." "$ORVO_E2E_KEEP/" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+use_fresh_home
+export JACK_DEFAULT_SERVER="orvo-e2e-none-$$-$RANDOM"
+export JACK_NO_START_SERVER=1
+
+use_library "$HOME/ORVO Library"
+
+template="$(dirname "$app")/resources/StarterContent/Templates/Game Audio/Dungeon Crawl/Dungeon Crawl.otp"
+[ -f "$template" ] || { echo "SKIP: no \"Dungeon Crawl\" starter template next to the application"; exit 77; }
+
+# A port range of its own, below the system's ephemeral ports (osc-remote.sh takes 20000..29999),
+# and OSC off until the window turns it on.
+osc_port=$((10000 + RANDOM % 10000))
+control_settings="$XDG_CONFIG_HOME/ORVO Audio/ORVO External Control.settings"
+cat >"$control_settings" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="oscEnabled" val="0"/>
+  <VALUE name="oscPort" val="$osc_port"/>
+</PROPERTIES>
+XML
+
+"$app" "$template" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+wait_for_main_window
+main="$(xdotool search --onlyvisible --name "^ORVO Sampler$" | head -n 1)"
+# The template loads after the window appears.
+sleep 3
+eval "$(xdotool getwindowgeometry --shell "$main" | head -n 5)"
+
+# The settings button sits at the right end of the 1240 x 1000 page's header; its menu is a window
+# of its own, named "menu", in which "OSC Mapping..." is the seventh row.
+xdotool mousemove $((X + 1198)) $((Y + 52)) click 1
+menu_shown() { xdotool search --onlyvisible --name "^menu$" >/dev/null 2>&1; }
+wait_for 10 menu_shown || fail "the settings menu did not open"
+menu="$(xdotool search --onlyvisible --name "^menu$" | head -n 1)"
+eval "$(xdotool getwindowgeometry --shell "$menu" | head -n 5)"
+xdotool mousemove $((X + 70)) $((Y + 185))
+sleep 0.4
+xdotool click 1
+
+dialog_shown() { xdotool search --onlyvisible --name "^OSC Mapping$" >/dev/null 2>&1; }
+wait_for 10 dialog_shown || fail "\"OSC Mapping...\" opened no window titled \"OSC Mapping\""
+dialog="$(xdotool search --onlyvisible --name "^OSC Mapping$" | head -n 1)"
+eval "$(xdotool getwindowgeometry --shell "$dialog" | head -n 5)"
+dx=$X
+dy=$Y
+
+# Rows of the window's 900 x 664 content: the status line right of the switch and port field, and
+# the last-received line under the address line. Each probe measures how far its text reaches.
+status_row="560x26+$((dx + 330))+$((dy + 15))"
+received_row="790x20+$((dx + 14))+$((dy + 71))"
+# text_width <row> <name>: the width of the text in the row, from a screenshot kept as <name>.png.
+text_width() {
+    import -window root "$work/$2.png"
+    convert "$work/$2.png" -crop "$1" +repage -fuzz 25% -trim -format "%w" info: 2>/dev/null || echo 0
+}
+
+sleep 1
+status_off="$(text_width "$status_row" off)"
+received_before="$(text_width "$received_row" nothing-received)"
+
+# The switch is the first control of the top row.
+xdotool mousemove $((dx + 60)) $((dy + 28)) click 1
+switched_on() { grep -q 'name="oscEnabled" val="1"' "$control_settings"; }
+wait_for 10 switched_on || fail "clicking the switch did not save OSC as on"
+grep -q "name=\"oscPort\" val=\"$osc_port\"" "$control_settings" || fail "the saved port is not $osc_port"
+
+sleep 1
+status_on="$(text_width "$status_row" on)"
+# "Status: Listening on UDP port N" is about three times as long as "Status: Off".
+[ "$status_on" -gt $((status_off + 80)) ] \
+    || fail "the status line did not grow after the switch (${status_off} px, then ${status_on} px)"
+
+oscsend 127.0.0.1 "$osc_port" /orvo/state sf Battle 0
+
+# The window refreshes its lines every 500 ms: the message's line is far longer than
+# "Nothing received yet".
+received_grew() { [ "$(text_width "$received_row" received)" -gt $((received_before + 120)) ]; }
+wait_for 10 received_grew || fail "the last-received line did not show the message (${received_before} px before)"
+
+terminate_and_expect_success
+expect_saved_processor_state
+
+# The state is base64 in the toolkit's own alphabet, least significant bits first. "Battle" sets
+# the tempo parameter to 132 BPM and mutes the third part alone ("Explore", applied when the
+# template loaded, runs at 84 BPM with the fourth and fifth parts muted).
+python3 - "$settings" <<'PY' || fail "the saved state does not hold the recalled \"Battle\" state"
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+size, data = re.search(r'name="filterState" val="(\d+)\.([^"]+)"', text).groups()
+table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+bits = 0
+for i, c in enumerate(data):
+    bits |= table.index(c) << (6 * i)
+raw = bits.to_bytes(int(size) + 8, "little")[: int(size)]
+tempo = re.search(rb'<PARAM id="generativeTempo" value="([^"]+)"', raw)
+muted = re.search(rb'mutedParts="([^"]*)"', raw)
+found = (float(tempo.group(1)) if tempo else None, muted.group(1).decode() if muted else None)
+print("saved tempo and muted parts:", found)
+sys.exit(0 if found == (132.0, "2") else 1)
+PY
+
+echo "PASS"
