@@ -116,6 +116,10 @@ juce::Result OscCommands::saveTextReference (const OrvoSamplerAudioProcessor& pr
                                    + "\": " + reason + ".");
     };
 
+    // Replacing the target would remove an empty folder of that name.
+    if (file.isDirectory())
+        return failure ("a folder of that name is there");
+
     juce::TemporaryFile temporary (file);
 
     {

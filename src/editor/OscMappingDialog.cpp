@@ -2,7 +2,6 @@
 // received, and the address reference with its copy and save buttons.
 #include "editor/OscMappingDialog.h"
 
-#include "base/OrvoLog.h"
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "ui/ModelessToolWindow.h"
@@ -90,6 +89,10 @@ OscMappingContent::OscMappingContent (OrvoSamplerAudioProcessor& p) : processor 
     table.updateContent();
 
     chooseSaveTarget = [this] (std::function<void (const juce::File&)> chosen) { launchSaveChooser (std::move (chosen)); };
+    reportSaveProblem = [] (const juce::String& problem)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Couldn't save the address list", problem, "OK");
+    };
 
     refreshStatus();
     startTimer (refreshIntervalMs);
@@ -338,8 +341,8 @@ void OscMappingContent::saveReference()
         auto& p = safeThis->processor;
         const auto result = OscCommands::saveTextReference (p, p.remoteControl.getPort(), file);
 
-        if (result.failed())
-            OrvoLog::write (result.getErrorMessage());
+        if (result.failed() && safeThis->reportSaveProblem != nullptr)
+            safeThis->reportSaveProblem (result.getErrorMessage());
     });
 }
 

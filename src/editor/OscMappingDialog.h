@@ -57,6 +57,9 @@ public:
         empty File when the user cancels. Replaceable, so that a caller without a user can pick
         the file; by default the system's save dialog. */
     std::function<void (std::function<void (const juce::File&)> chosen)> chooseSaveTarget;
+    /** Tells the user that the address list could not be written, with the writer's sentence.
+        Replaceable like chooseSaveTarget; by default an alert. */
+    std::function<void (const juce::String& problem)> reportSaveProblem;
 
     //==============================================================================
     // The texts of the status lines, from what one refresh read.

@@ -37,14 +37,8 @@ app_pid=$!
 
 wait_for_main_window
 window="$(xdotool search --onlyvisible --name "^ORVO Sampler$" | head -n 1)"
-# The template loads after the window appears; its load sets the gain to 0 dB. Opened from the
-# application's resources, a starter template finds none of its library instruments, and the
-# report saying so is closed with its "OK" (Return).
+# The template loads after the window appears; its load sets the gain to 0 dB.
 sleep 3
-if xdotool search --onlyvisible --name "^Instrument\(s\) not found$" >/dev/null 2>&1; then
-    xdotool key Return
-    sleep 0.5
-fi
 eval "$(xdotool getwindowgeometry --shell "$window" | head -n 5)"
 [ "$WIDTH" -eq 1240 ] && [ "$HEIGHT" -eq 1000 ] || fail "the window is ${WIDTH} x ${HEIGHT}, not 1240 x 1000"
 

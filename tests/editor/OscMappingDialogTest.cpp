@@ -309,6 +309,18 @@ TEST_F (OscMappingDialogTest, SaveWritesTheReferenceWhereTheHookSays)
     EXPECT_NE ((unsigned char) bytes[0], 0xef); // no byte-order mark
     EXPECT_TRUE (expected.contains (", port 9200. "));
 
+    // A file that cannot be written is reported with the writer's sentence, and the folder in
+    // the way stays as it was.
+    juce::StringArray problems;
+    content.reportSaveProblem = [&] (const juce::String& problem) { problems.add (problem); };
+    const auto blocked = folder.getChildFile ("blocked.txt");
+    ASSERT_TRUE (blocked.createDirectory());
+    click (Access::save (content));
+    answer (blocked);
+    ASSERT_EQ (problems.size(), 1);
+    EXPECT_TRUE (problems[0].startsWith ("The OSC address list could not be saved as \"" + blocked.getFullPathName() + "\"")) << problems[0];
+    EXPECT_TRUE (blocked.isDirectory());
+
     // A window closed while its dialog was open writes nothing.
     click (Access::save (content));
     const auto later = folder.getChildFile ("later.txt");

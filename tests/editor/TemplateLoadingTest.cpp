@@ -155,11 +155,12 @@ TEST_F (TemplateLoadingTest, UnsavedChangesAreDiscardedOnlyWhenTheUserAgrees)
 
 TEST_F (TemplateLoadingTest, ResetGoesBackToTheLoadedTextAndKeepsTheTemplatesFile)
 {
-    // Before anything was loaded or saved there is nothing to go back to.
+    // Before anything was loaded or saved, the blank template the editor started with is what a
+    // reset goes back to.
     answers = { 1 };
     editor->resetGenerativeTemplate();
-    ASSERT_EQ (warnings.size(), 1u);
-    EXPECT_EQ (warnings[0], std::make_pair (juce::String ("Couldn't reset template"), juce::String ("Nothing to reset to.")));
+    EXPECT_TRUE (warnings.empty());
+    EXPECT_FALSE (live().isTemplateDirty());
 
     const auto file = writeTemplateFile (folder.getChildFile ("Song.otp"), { GenerativePart::MidiImport }, 100.0);
     editor->loadTemplateFileNow (file);

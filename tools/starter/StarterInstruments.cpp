@@ -258,6 +258,30 @@ bool writeInstruments (const juce::File& resources, juce::String& error)
         if (! writeKit (kit, starterFolder, error, bytes))
             return false;
 
+    // The starter templates name their instruments where a library keeps them, relative to the
+    // template: "../../../ORVO Sample Libraries/Instruments/<name>.oin". The same folder beside
+    // the bundled templates, of links to the bundled files, lets a starter template opened
+    // straight from the resources find them too.
+    const auto mirror = starterFolder.getChildFile ("ORVO Sample Libraries/Instruments");
+    if (! mirror.createDirectory())
+    {
+        error = "Couldn't create " + mirror.getFullPathName() + ".";
+        return false;
+    }
+
+    for (const auto* source : { "Instruments", "Extra Instruments" })
+    {
+        for (const auto& file : starterFolder.getChildFile (source).findChildFiles (juce::File::findFiles, false, "*.oin"))
+        {
+            const auto link = mirror.getChildFile (file.getFileName());
+            if (! juce::File::createSymbolicLink (link, "../../" + juce::String (source) + "/" + file.getFileName(), true))
+            {
+                error = "Couldn't link " + link.getFullPathName() + " to " + file.getFullPathName() + ".";
+                return false;
+            }
+        }
+    }
+
     std::printf ("Starter instruments: %d files, %.2f MB of audio.\n",
                  (int) (melodicInstruments().size() + drumKits().size()), (double) bytes / (1024.0 * 1024.0));
     return true;
