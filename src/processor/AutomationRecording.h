@@ -101,8 +101,9 @@ public:
     /** The 0-based part the running or last recording writes its lanes into. */
     int getRecordedPart() const noexcept                     { return automationRecordPart.load(); }
     /** Keeps the recorded part when parts change places: entry k is the new index of old part k,
-        -1 for a removed part. A recorded part that is gone leaves the recording nothing to write
-        its lanes into. Message thread, with processing suspended. */
+        -1 for a removed part; an empty list when the whole template is replaced. A recorded
+        part that is gone leaves the recording nothing to write its lanes into. Message thread,
+        with processing suspended. */
     void followPartOrder (const std::vector<int>& newIndexOf) noexcept;
     /** The samples of one target taken by the running or last recording, in arrival order until
         the stop sorts them; posted moves appear only once the message thread has drained them. */

@@ -358,6 +358,18 @@ TEST (AutomationRecording, theRecordedPartKeepsItsLanesWhenPartsChangePlaces)
         { "the recorded part moved last", [] (auto& p) { return p.partListEdits.movePart (1, 2); }, "B" },
         { "an earlier part duplicated", [] (auto& p) { return p.partListEdits.duplicatePart (0); }, "B" },
         { "the recorded part removed", [] (auto& p) { return p.partListEdits.removePart (1); }, "" },
+        { "a new template with parts of its own", [] (auto& p)
+          {
+              p.liveTemplate.newGenerativeTemplate();
+              return p.liveTemplate.addGenerativePart() && p.liveTemplate.addGenerativePart();
+          }, "" },
+        { "the same parts restored from a saved state", [] (auto& p)
+          {
+              juce::MemoryBlock state;
+              p.getStateInformation (state);
+              p.setStateInformation (state.getData(), (int) state.getSize());
+              return p.generativeEngine.getLiveTemplate().parts.size() == 3;
+          }, "" },
     };
 
     for (const auto& c : cases)
