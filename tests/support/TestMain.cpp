@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace
@@ -30,6 +31,12 @@ juce::File makeTemporaryHome()
 
 int main (int argc, char** argv)
 {
+    // The toolkit opens the X libraries itself and unmaps them as it shuts down, after which what
+    // they keep for themselves until exit (input methods, cursors, resource databases) looks leaked
+    // to the leak checker. Kept mapped to the end, it stays reachable from their own data.
+    for (const auto* library : { "libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXinerama.so.1", "libXrender.so.1", "libXrandr.so.2" })
+        ::dlopen (library, RTLD_NOW | RTLD_NODELETE);
+
     const auto home = makeTemporaryHome();
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
