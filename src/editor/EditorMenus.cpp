@@ -5,6 +5,7 @@
 #include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
 #include "processor/ParamIDs.h"
+#include "ui/ModelessToolWindow.h"
 #include "ui/OrvoAlert.h"
 
 namespace
@@ -184,14 +185,7 @@ void OrvoSamplerAudioProcessorEditor::showCreditsWindow()
     text->setSize (680, 480);
 
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Instrument Credits";
-    options.dialogBackgroundColour = OrvoLookAndFeel::panelBg;
-    options.content.setOwned (text.release());
-    options.componentToCentreAround = nullptr;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = true;
-    options.useBottomRightCornerResizer = false;
+    ModelessToolWindow::setUpOptions (options, "Instrument Credits", OrvoLookAndFeel::panelBg, std::move (text), nullptr, true);
     options.launchAsync();
 }
 

@@ -365,31 +365,13 @@ void OscMappingContent::launchSaveChooser (std::function<void (const juce::File&
 //==============================================================================
 void OrvoSamplerAudioProcessorEditor::showOscMappingDialog()
 {
-    if (oscMappingWindow != nullptr)
-    {
-        oscMappingWindow->toFront (true);
+    if (ModelessToolWindow::bringToFront (oscMappingWindow))
         return;
-    }
 
     auto content = std::make_unique<OscMappingContent> (audioProcessor);
     content->setSize (900, 664);
 
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "OSC Mapping";
-    options.dialogBackgroundColour = windowBackground;
-    options.content.setOwned (content.release());
-    options.componentToCentreAround = nullptr;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = true;
-    options.useBottomRightCornerResizer = false;
-
-    auto* window = new ModelessToolWindow (options);
-    // Inside a host the editor's window may be kept above ordinary windows: the dialog must not
-    // open behind it.
-    if (juce::JUCEApplicationBase::getInstance() == nullptr)
-        window->setAlwaysOnTop (true);
-    window->setVisible (true);
-    window->toFront (true);
-    oscMappingWindow = window;
+    ModelessToolWindow::setUpOptions (options, "OSC Mapping", windowBackground, std::move (content), nullptr, true);
+    oscMappingWindow = ModelessToolWindow::showInFront (options);
 }

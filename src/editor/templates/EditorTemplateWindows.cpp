@@ -19,29 +19,12 @@ template <typename Content>
 bool showOneToolWindow (juce::Component::SafePointer<juce::DialogWindow>& tracked, juce::Component& editor,
                         OrvoSamplerAudioProcessor& processor, const juce::String& title, bool resizable)
 {
-    if (tracked != nullptr)
-    {
-        tracked->toFront (true);
+    if (ModelessToolWindow::bringToFront (tracked))
         return false;
-    }
 
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = title;
-    options.dialogBackgroundColour = OrvoLookAndFeel::panelBg;
-    options.content.setOwned (new Content (processor));
-    options.componentToCentreAround = &editor;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = resizable;
-
-    auto* window = new ModelessToolWindow (options);
-    // Inside a host the editor's window may be kept above ordinary windows: the tool window
-    // must not open behind it.
-    if (juce::JUCEApplicationBase::getInstance() == nullptr)
-        window->setAlwaysOnTop (true);
-    window->setVisible (true);
-    window->toFront (true);
-    tracked = window;
+    ModelessToolWindow::setUpOptions (options, title, OrvoLookAndFeel::panelBg, std::make_unique<Content> (processor), &editor, resizable);
+    tracked = ModelessToolWindow::showInFront (options);
     return true;
 }
 } // namespace
