@@ -284,10 +284,7 @@ void OrvoSamplerAudioProcessorEditor::settingsMenuChosen (int itemId, const juce
         case SettingsItem::redo:
         {
             // Both commit a drag still in progress first, so it becomes a step of its own.
-            auto& history = audioProcessor.undoHistory;
-            const bool stepped = itemId == SettingsItem::undo ? history.undo() : history.redo();
-            if (stepped && history.getHooks().onChange)
-                history.getHooks().onChange();
+            audioProcessor.undoHistory.undoOrRedo (itemId == SettingsItem::redo);
             break;
         }
         case SettingsItem::defaultSkin:        selectSkinFromMenu ({}); break;

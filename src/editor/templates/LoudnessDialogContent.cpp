@@ -249,13 +249,7 @@ bool LoudnessDialogContent::keyPressed (const juce::KeyPress& key)
     if (measuring)
         return true;
 
-    auto& history = processor.undoHistory;
-    const bool stepped = mods.isShiftDown() ? history.redo() : history.undo();
-
-    if (stepped)
-        if (const auto& onChange = history.getHooks().onChange)
-            onChange();
-
+    processor.undoHistory.undoOrRedo (mods.isShiftDown());
     return true;
 }
 
