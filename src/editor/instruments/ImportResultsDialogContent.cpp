@@ -375,15 +375,7 @@ void ImportResultsDialogContent::noteChosen (int index, int note)
             auto& r = stored[(size_t) index];
             r.placedByUser = true;
             r.rootNote = note;
-
-            if (note == -1)
-                r.outcome = AutoMapper::NotPlaced;
-            else if (note == r.noteFromName)
-                r.outcome = r.detectedNote == note ? AutoMapper::Agreed
-                          : r.detectedNote < 0     ? AutoMapper::NameUnchecked
-                                                   : AutoMapper::KeptName;
-            else
-                r.outcome = r.noteFromName < 0 ? AutoMapper::DetectedOnly : AutoMapper::UsedDetected;
+            r.outcome = outcomeOnNote (r, note);
 
             AutoMapper::settleDuplicatesInResults (stored);
         }
@@ -401,16 +393,24 @@ void ImportResultsDialogContent::noteChosen (int index, int note)
 
 void ImportResultsDialogContent::useFileNames()
 {
+    placeEveryFileOn (&AutoMapper::FileResult::noteFromName);
+}
+
+void ImportResultsDialogContent::useAudio()
+{
+    placeEveryFileOn (&AutoMapper::FileResult::detectedNote);
+}
+
+void ImportResultsDialogContent::placeEveryFileOn (int AutoMapper::FileResult::*note)
+{
     auto& stored = results();
 
     for (auto& r : stored)
     {
-        if (r.placedByUser || r.noteFromName < 0)
+        if (r.placedByUser || r.*note < 0)
             continue;
-        r.rootNote = r.noteFromName;
-        r.outcome = r.detectedNote == r.noteFromName ? AutoMapper::Agreed
-                  : r.detectedNote < 0               ? AutoMapper::NameUnchecked
-                                                     : AutoMapper::KeptName;
+        r.rootNote = r.*note;
+        r.outcome = outcomeOnNote (r, r.rootNote);
         r.autoRootNote = r.rootNote;
         r.autoOutcome = r.outcome;
     }
@@ -423,28 +423,18 @@ void ImportResultsDialogContent::useFileNames()
     rebuildRows();
 }
 
-void ImportResultsDialogContent::useAudio()
+int ImportResultsDialogContent::outcomeOnNote (const AutoMapper::FileResult& result, int note) noexcept
 {
-    auto& stored = results();
+    if (note < 0)
+        return AutoMapper::NotPlaced;
 
-    for (auto& r : stored)
-    {
-        if (r.placedByUser || r.detectedNote < 0)
-            continue;
-        r.rootNote = r.detectedNote;
-        r.outcome = r.noteFromName < 0                ? AutoMapper::DetectedOnly
-                  : r.noteFromName == r.detectedNote  ? AutoMapper::Agreed
-                                                      : AutoMapper::UsedDetected;
-        r.autoRootNote = r.rootNote;
-        r.autoOutcome = r.outcome;
-    }
+    // On the note its name says: agreed, or kept against the audio, or unchecked without one.
+    if (note == result.noteFromName)
+        return result.detectedNote == note ? AutoMapper::Agreed
+             : result.detectedNote < 0     ? AutoMapper::NameUnchecked
+                                           : AutoMapper::KeptName;
 
-    if (! stored.empty())
-    {
-        AutoMapper::settleDuplicatesInResults (stored);
-        SamplerEngineAutoMap::reapplyAutoMapResults (processor.samplerEngine);
-    }
-    rebuildRows();
+    return result.noteFromName < 0 ? AutoMapper::DetectedOnly : AutoMapper::UsedDetected;
 }
 
 void ImportResultsDialogContent::rowSelected (int index)
