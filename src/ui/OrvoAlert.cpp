@@ -100,3 +100,15 @@ void OrvoAlert::highlightReturnButton (juce::AlertWindow& window)
     window.addComponentListener (tracker);
     juce::Desktop::getInstance().addFocusChangeListener (tracker);
 }
+
+void OrvoAlert::showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                             juce::Component* associatedComponent)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (icon)
+                                      .withTitle (title)
+                                      .withMessage (message)
+                                      .withButton ("OK")
+                                      .withAssociatedComponent (associatedComponent),
+                                  nullptr);
+}

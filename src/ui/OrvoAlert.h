@@ -8,7 +8,8 @@
     one, focus leaving the buttons (into a text field of the alert) marks the Return button again.
 
     For alert windows built by hand, which can be reached before they go modal; message boxes
-    shown through juce::AlertWindow::showAsync cannot.
+    shown through juce::AlertWindow::showAsync cannot. Plain messages with one OK button open
+    through showMessage.
 
     Message thread only.
 */
@@ -23,4 +24,9 @@ void refreshHighlight (juce::AlertWindow& window, juce::Component* focused);
 /** Marks the default button now and keeps the mark up to date with the focus for as long as the
     window exists. Call once, after the buttons are added and before the window goes modal. */
 void highlightReturnButton (juce::AlertWindow& window);
+
+/** Shows a message box with the icon, title and message and one OK button, and returns at once.
+    With a component, the box opens over that component's window. */
+void showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                  juce::Component* associatedComponent = nullptr);
 } // namespace OrvoAlert

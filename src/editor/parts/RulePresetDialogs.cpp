@@ -224,15 +224,7 @@ void RuleTablePanel::ask (const Confirmation& question, std::function<void()> on
 void RuleTablePanel::warn (const juce::String& title, const juce::String& message)
 {
     if (showWarning != nullptr)
-    {
         showWarning (title, message);
-        return;
-    }
-
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle (title)
-                                      .withMessage (message)
-                                      .withButton ("OK"),
-                                  nullptr);
+    else
+        OrvoAlert::showMessage (juce::MessageBoxIconType::WarningIcon, title, message);
 }
