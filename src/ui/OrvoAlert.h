@@ -9,7 +9,7 @@
 
     For alert windows built by hand, which can be reached before they go modal; message boxes
     shown through juce::AlertWindow::showAsync cannot. Plain messages with one OK button open
-    through showMessage.
+    through showMessage, and the questions that ask for a name through askForName.
 
     Message thread only.
 */
@@ -29,4 +29,12 @@ void highlightReturnButton (juce::AlertWindow& window);
     With a component, the box opens over that component's window. */
 void showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                   juce::Component* associatedComponent = nullptr);
+
+/** Asks for a name in an alert window without an icon over parent, which deletes itself once
+    answered: a "name" field that holds the proposed name selected and stops at maxLength
+    characters, the confirm button on Return (marked) and "Cancel" on Escape. Returns at once;
+    onNamed runs later with the field's text, only when the confirm button was pressed. */
+void askForName (juce::Component* parent, const juce::String& title, const juce::String& message,
+                 const juce::String& proposedName, int maxLength, const juce::String& confirmText,
+                 std::function<void (const juce::String&)> onNamed);
 } // namespace OrvoAlert
