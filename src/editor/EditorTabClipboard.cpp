@@ -6,23 +6,6 @@
 
 namespace
 {
-PartRules rulesOfPart (const GenerativePart& part)
-{
-    PartRules rules;
-    rules.scale = part.scaleRule;
-    rules.nextNote = part.nextNoteRule;
-    rules.harmony = part.harmonyRule;
-    rules.rhythm = part.rhythmRule;
-    rules.scaleIsDefault = part.scaleRuleIsDefault;
-    return rules;
-}
-
-bool sameRules (const PartRules& a, const PartRules& b)
-{
-    return a.scale == b.scale && a.nextNote == b.nextNote && a.harmony == b.harmony && a.rhythm == b.rhythm
-           && a.scaleIsDefault == b.scaleIsDefault;
-}
-
 /** A drum part's lanes with the four step settings that give them their timing. */
 struct DrumPattern
 {
@@ -180,7 +163,7 @@ void OrvoSamplerAudioProcessorEditor::pasteTabSettings (const juce::String& tabI
         const auto previous = rulesOfPart (parts[(size_t) index]);
         const auto pasted = tabClipboard.rules;
 
-        if (! sameRules (previous, pasted))
+        if (previous != pasted)
         {
             live.setPartRules (index, pasted);
             history.pushCustomAction ("Paste Rules",

@@ -56,17 +56,6 @@ protected:
     OpenedMenu opened;
 };
 
-PartRules flatRules (int weight)
-{
-    PartRules rules;
-    rules.scale.fill (weight);
-    rules.nextNote.fill (weight);
-    rules.harmony.fill (weight);
-    rules.rhythm.fill (weight);
-    rules.scaleIsDefault = false;
-    return rules;
-}
-
 DrumLane laneOn (int key, int step)
 {
     DrumLane lane;
