@@ -126,12 +126,7 @@ struct EditorAccess
 /** Stores the library root in the library settings, or removes it for an empty File. */
 inline void storeLibraryRootSetting (const juce::File& root)
 {
-    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
-    if (root == juce::File())
-        settings.removeValue ("orvoLibraryRoot");
-    else
-        settings.setValue ("orvoLibraryRoot", root.getFullPathName());
-    settings.saveIfNeeded();
+    orvo::test::storeLibrarySetting ("orvoLibraryRoot", root == juce::File() ? juce::var() : juce::var (root.getFullPathName()));
 }
 
 /** Answers the editor's template alerts from a script: each alert is kept, and answered with the

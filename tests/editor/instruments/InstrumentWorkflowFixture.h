@@ -17,9 +17,7 @@ namespace instrument_workflow
 {
 inline void useLibraryRoot (const juce::String& path)
 {
-    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
-    settings.setValue ("orvoLibraryRoot", path);
-    settings.saveIfNeeded();
+    orvo::test::storeLibrarySetting ("orvoLibraryRoot", path);
 }
 
 /** A tool window that never reaches the screen; closing it deletes it a moment later, with its
