@@ -96,11 +96,7 @@ protected:
         std::function<void (int)> chosen;
     };
 
-    struct ShownDialog
-    {
-        Editor::PartDialog dialog;
-        std::function<void (int, const juce::String&)> answer;
-    };
+    using ShownDialog = AskedPartDialog;
 
     struct NameQuestion
     {
@@ -121,10 +117,7 @@ protected:
         {
             menus.push_back ({ std::move (menu), &target, std::move (chosen) });
         };
-        editor->showPartDialog = [this] (const Editor::PartDialog& dialog, std::function<void (int, const juce::String&)> answer)
-        {
-            dialogs.push_back ({ dialog, std::move (answer) });
-        };
+        recordPartDialogs (*editor, dialogs);
         editor->openToolWindow = [this] (juce::DialogWindow::LaunchOptions& options) -> juce::DialogWindow*
         {
             auto* window = new OffscreenToolWindow (options);
