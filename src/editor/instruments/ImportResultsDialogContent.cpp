@@ -2,6 +2,7 @@
 
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "sampler/SamplerEngineAutoMap.h"
+#include "ui/LabelStyle.h"
 #include "ui/OrvoLookAndFeel.h"
 
 namespace
@@ -32,24 +33,18 @@ void fillNoteMenu (juce::ComboBox& box, int placedNote)
 
     box.setSelectedId (placedNote >= 0 ? placedNote + 2 : 1, juce::dontSendNotification);
 }
-
-void styleLabel (juce::Label& label, float height, bool bold, juce::Colour colour)
-{
-    label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
-    label.setColour (juce::Label::textColourId, colour);
-}
 } // namespace
 
 //==============================================================================
 ImportResultsDialogContent::Row::Row (const AutoMapper::FileResult& result, int resultIndex)
     : index (resultIndex), statusColour (rowColour (result))
 {
-    styleLabel (fileNameLabel, 14.0f, true, OrvoLookAndFeel::textLight);
+    LabelStyle::apply (fileNameLabel, 14.0f, true, OrvoLookAndFeel::textLight);
     fileNameLabel.setText (result.file.getFileName(), juce::dontSendNotification);
     fileNameLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (fileNameLabel);
 
-    styleLabel (statusLabel, 12.5f, false, statusColour);
+    LabelStyle::apply (statusLabel, 12.5f, false, statusColour);
     statusLabel.setMinimumHorizontalScale (1.0f);
     statusLabel.setText (rowText (result), juce::dontSendNotification);
     statusLabel.setInterceptsMouseClicks (false, false);
@@ -113,12 +108,12 @@ void ImportResultsDialogContent::Row::resized()
 //==============================================================================
 ImportResultsDialogContent::ImportResultsDialogContent (OrvoSamplerAudioProcessor& p) : processor (p)
 {
-    styleLabel (titleLabel, 16.0f, true, OrvoLookAndFeel::textLight);
-    styleLabel (helpLabel, 13.0f, false, OrvoLookAndFeel::textDim);
+    LabelStyle::apply (titleLabel, 16.0f, true, OrvoLookAndFeel::textLight);
+    LabelStyle::apply (helpLabel, 13.0f, false, OrvoLookAndFeel::textDim);
     helpLabel.setMinimumHorizontalScale (1.0f);
-    styleLabel (pitchShiftLabel, 12.5f, false, OrvoLookAndFeel::textDim);
+    LabelStyle::apply (pitchShiftLabel, 12.5f, false, OrvoLookAndFeel::textDim);
     pitchShiftLabel.setMinimumHorizontalScale (0.8f);
-    styleLabel (keysPlayLabel, 13.0f, false, OrvoLookAndFeel::textLight);
+    LabelStyle::apply (keysPlayLabel, 13.0f, false, OrvoLookAndFeel::textLight);
     keysPlayLabel.setJustificationType (juce::Justification::centredRight);
 
     keysPlayMenu.addItem ("Sine tone", 2);
