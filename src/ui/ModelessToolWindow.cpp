@@ -57,6 +57,19 @@ bool ModelessToolWindow::bringToFront (juce::DialogWindow* tracked)
     return true;
 }
 
+void ModelessToolWindow::focusWhenShown (juce::Component& content)
+{
+    if (! content.isShowing())
+        return;
+
+    juce::Component::SafePointer<juce::Component> safeContent (&content);
+    juce::MessageManager::callAsync ([safeContent]
+    {
+        if (safeContent != nullptr)
+            safeContent->grabKeyboardFocus();
+    });
+}
+
 void ModelessToolWindow::closeButtonPressed()
 {
     setVisible (false);

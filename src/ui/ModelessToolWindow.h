@@ -42,6 +42,10 @@ public:
         so that the caller builds a new one. */
     static bool bringToFront (juce::DialogWindow* tracked);
 
+    /** For a content's parentHierarchyChanged(): once the content is showing, gives it the
+        keyboard focus on a later message, as a window still being put on screen cannot take it. */
+    static void focusWhenShown (juce::Component& content);
+
     /** Hides the window now and deletes it on a later message; a second close before then, or a
         window deleted by someone else meanwhile, leads to no second deletion. */
     void closeButtonPressed() override;

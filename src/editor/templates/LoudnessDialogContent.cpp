@@ -2,6 +2,7 @@
 
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "ui/LabelStyle.h"
+#include "ui/ModelessToolWindow.h"
 #include "ui/OrvoLookAndFeel.h"
 
 #include <cmath>
@@ -253,16 +254,7 @@ bool LoudnessDialogContent::keyPressed (const juce::KeyPress& key)
 
 void LoudnessDialogContent::parentHierarchyChanged()
 {
-    if (! isShowing())
-        return;
-
-    // The window is not yet able to take the focus while it is being put on screen.
-    juce::Component::SafePointer<LoudnessDialogContent> safeThis (this);
-    juce::MessageManager::callAsync ([safeThis]
-    {
-        if (safeThis != nullptr)
-            safeThis->grabKeyboardFocus();
-    });
+    ModelessToolWindow::focusWhenShown (*this);
 }
 
 //==============================================================================
