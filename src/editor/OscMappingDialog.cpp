@@ -5,6 +5,7 @@
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "ui/ModelessToolWindow.h"
+#include "ui/SaveFileChooser.h"
 
 #include <cmath>
 
@@ -348,18 +349,9 @@ void OscMappingContent::saveReference()
 
 void OscMappingContent::launchSaveChooser (std::function<void (const juce::File&)> chosen)
 {
-    saveChooser = std::make_shared<juce::FileChooser> (
-        "Save the ORVO OSC address list",
-        juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("ORVO OSC addresses.txt"),
-        "*.txt", true);
-
-    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                     | juce::FileBrowserComponent::warnAboutOverwriting;
-
-    saveChooser->launchAsync (flags, [chosen = std::move (chosen)] (const juce::FileChooser& chooser)
-    {
-        chosen (chooser.getResult());
-    });
+    SaveFileChooser::launch (saveChooser, "Save the ORVO OSC address list",
+                             juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("ORVO OSC addresses.txt"),
+                             "*.txt", std::move (chosen));
 }
 
 //==============================================================================

@@ -105,7 +105,7 @@ private:
         copyIpButton { "Copy" };
 
     // Shared with its own completion, so that it stays alive while its dialog is open.
-    std::shared_ptr<juce::FileChooser> saveChooser;
+    std::unique_ptr<juce::FileChooser> saveChooser;
 
     friend struct OscMappingContentAccess; // the dialog's tests type, click and read its lines
 

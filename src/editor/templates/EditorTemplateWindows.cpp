@@ -8,6 +8,7 @@
 #include "editor/templates/PlayerExportJob.h"
 #include "editor/templates/StatesDialogContent.h"
 #include "ui/ModelessToolWindow.h"
+#include "ui/SaveFileChooser.h"
 
 namespace
 {
@@ -86,10 +87,7 @@ void OrvoSamplerAudioProcessorEditor::exportToOrvoPlayer()
 
     // The export keeps a chooser of its own: the shared slot may be replaced by another chooser
     // while this one is still open.
-    exportChooser = std::make_unique<juce::FileChooser> ("Export to ORVO Player as...", proposed, "*." + packageExtension);
-    exportChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                    | juce::FileBrowserComponent::warnAboutOverwriting,
-                                [chosen] (const juce::FileChooser& chooser) { chosen (chooser.getResult()); });
+    SaveFileChooser::launch (exportChooser, "Export to ORVO Player as...", proposed, "*." + packageExtension, chosen);
 }
 
 void OrvoSamplerAudioProcessorEditor::exportTargetChosen (const juce::File& chosen)
