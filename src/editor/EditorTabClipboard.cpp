@@ -19,19 +19,7 @@ struct DrumPattern
 void applyDrumPattern (OrvoSamplerAudioProcessor& processor, int partIndex, const DrumPattern& pattern)
 {
     processor.liveTemplate.setDrumLanes (partIndex, pattern.lanes);
-
-    // Single settings the audio block reads while it plays: written between two blocks.
-    processor.liveTemplate.editLiveTemplate ([partIndex, pattern] (GenerativeTemplate& t)
-    {
-        if (partIndex < 0 || partIndex >= (int) t.parts.size())
-            return;
-
-        auto& part = t.parts[(size_t) partIndex];
-        part.drumSteps = juce::jlimit (1, DrumLane::numSteps, pattern.steps);
-        part.drumResolution = juce::jlimit (0, numDrumResolutions - 1, pattern.resolution);
-        part.drumSwing = juce::jlimit (0.0f, 1.0f, pattern.swing);
-        part.drumSwingUnit = pattern.swingUnit >= 2 ? 2 : 1;
-    });
+    processor.liveTemplate.setDrumStepSettings (partIndex, pattern.steps, pattern.resolution, pattern.swing, pattern.swingUnit);
 }
 } // namespace
 
