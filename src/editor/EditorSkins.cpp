@@ -159,8 +159,9 @@ void OrvoSamplerAudioProcessorEditor::exportSkinTemplate()
 juce::String OrvoSamplerAudioProcessorEditor::cleanSkinTemplateName (const juce::String& typedName)
 {
     juce::String kept;
+    const auto trimmed = typedName.trim();
 
-    for (auto p = typedName.trim().getCharPointer(); ! p.isEmpty(); ++p)
+    for (auto p = trimmed.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
         if (std::iswalnum ((wint_t) c) || c == ' ' || c == '-' || c == '_')
