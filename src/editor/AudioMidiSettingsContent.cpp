@@ -2,6 +2,7 @@
 
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 #include "processor/ParamIDs.h"
+#include "ui/ModelessToolWindow.h"
 
 // JUCE's standalone window, only to recognise it above the editor and reach its device manager.
 // The header's one inline function that depends on these switches is given the application's
@@ -93,14 +94,9 @@ void OrvoSamplerAudioProcessorEditor::showAudioMidiSettingsDialog()
         return;
 
     auto content = std::make_unique<AudioMidiSettingsContent> (audioProcessor, window->getPluginHolder()->deviceManager);
+    const auto background = content->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
 
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Audio/MIDI Settings";
-    options.dialogBackgroundColour = content->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
-    options.content.setOwned (content.release());
-    options.componentToCentreAround = nullptr;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
+    ModelessToolWindow::setUpOptions (options, "Audio/MIDI Settings", background, std::move (content), nullptr, false);
     options.launchAsync();
 }

@@ -96,11 +96,8 @@ private:
 
 void OrvoSamplerAudioProcessorEditor::showCcMappingsDialog()
 {
-    if (ccMappingsWindow != nullptr)
-    {
-        ccMappingsWindow->toFront (true);
+    if (ModelessToolWindow::bringToFront (ccMappingsWindow))
         return;
-    }
 
     juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
     auto content = std::make_unique<CcMappingsListContent> (audioProcessor, [safeThis]
@@ -113,22 +110,8 @@ void OrvoSamplerAudioProcessorEditor::showCcMappingsDialog()
     content->setSize (380, rows == 0 ? 90 : 70 + juce::jmin (28 * rows, 450));
 
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "MIDI CC Mappings";
-    options.dialogBackgroundColour = juce::Colour (0xff1a1a1a);
-    options.content.setOwned (content.release());
-    options.componentToCentreAround = nullptr;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-
-    auto* window = new ModelessToolWindow (options);
-    // Inside a host the editor's window may be kept above ordinary windows: the list must not
-    // open behind it.
-    if (juce::JUCEApplicationBase::getInstance() == nullptr)
-        window->setAlwaysOnTop (true);
-    window->setVisible (true);
-    window->toFront (true);
-    ccMappingsWindow = window;
+    ModelessToolWindow::setUpOptions (options, "MIDI CC Mappings", juce::Colour (0xff1a1a1a), std::move (content), nullptr, false);
+    ccMappingsWindow = ModelessToolWindow::showInFront (options);
 }
 
 void OrvoSamplerAudioProcessorEditor::resetCcMappingsWithConfirmation()

@@ -6,6 +6,7 @@
 #include "model/ModelNames.h"
 #include "processor/ParamIDs.h"
 #include "processor/PartParameterTables.h"
+#include "ui/OrvoAlert.h"
 
 namespace
 {
@@ -465,18 +466,9 @@ void OrvoSamplerAudioProcessorEditor::masterFxClicked()
 void OrvoSamplerAudioProcessorEditor::warn (const juce::String& title, const juce::String& message)
 {
     if (showWarning != nullptr)
-    {
         showWarning (title, message);
-        return;
-    }
-
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle (title)
-                                      .withMessage (message)
-                                      .withButton ("OK")
-                                      .withAssociatedComponent (this),
-                                  nullptr);
+    else
+        OrvoAlert::showMessage (juce::MessageBoxIconType::WarningIcon, title, message, this);
 }
 
 //==============================================================================

@@ -1,27 +1,6 @@
 // The editor's keyboard shortcuts and the selected part's Solo, Mute and + Part buttons.
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 
-namespace
-{
-/** Undoes or redoes one step after committing the open gestures, and tells the history's
-    listener when a step was taken. */
-void stepHistory (UndoHistory& history, bool redo)
-{
-    history.commitOpenGestures();
-    auto& manager = history.getUndoManager();
-    if (redo ? ! manager.canRedo() : ! manager.canUndo())
-        return;
-
-    if (redo)
-        history.redo();
-    else
-        history.undo();
-
-    if (const auto& onChange = history.getHooks().onChange)
-        onChange();
-}
-} // namespace
-
 bool OrvoSamplerAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     // The modifier flags are compared as a whole, so Ctrl+Alt+Z or Ctrl+Shift+Y are left alone.
@@ -39,12 +18,12 @@ bool OrvoSamplerAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     }
     if (letter == 'Z' && (flags == command || flags == (command | juce::ModifierKeys::shiftModifier)))
     {
-        stepHistory (audioProcessor.undoHistory, flags != command);
+        audioProcessor.undoHistory.undoOrRedo (flags != command);
         return true;
     }
     if (letter == 'Y' && flags == command)
     {
-        stepHistory (audioProcessor.undoHistory, true);
+        audioProcessor.undoHistory.undoOrRedo (true);
         return true;
     }
     if (letter == 'S' && flags == command)

@@ -5,6 +5,7 @@
 #include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
 #include "processor/ParamIDs.h"
+#include "ui/ModelessToolWindow.h"
 #include "ui/OrvoAlert.h"
 
 namespace
@@ -184,14 +185,7 @@ void OrvoSamplerAudioProcessorEditor::showCreditsWindow()
     text->setSize (680, 480);
 
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Instrument Credits";
-    options.dialogBackgroundColour = OrvoLookAndFeel::panelBg;
-    options.content.setOwned (text.release());
-    options.componentToCentreAround = nullptr;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = true;
-    options.useBottomRightCornerResizer = false;
+    ModelessToolWindow::setUpOptions (options, "Instrument Credits", OrvoLookAndFeel::panelBg, std::move (text), nullptr, true);
     options.launchAsync();
 }
 
@@ -290,10 +284,7 @@ void OrvoSamplerAudioProcessorEditor::settingsMenuChosen (int itemId, const juce
         case SettingsItem::redo:
         {
             // Both commit a drag still in progress first, so it becomes a step of its own.
-            auto& history = audioProcessor.undoHistory;
-            const bool stepped = itemId == SettingsItem::undo ? history.undo() : history.redo();
-            if (stepped && history.getHooks().onChange)
-                history.getHooks().onChange();
+            audioProcessor.undoHistory.undoOrRedo (itemId == SettingsItem::redo);
             break;
         }
         case SettingsItem::defaultSkin:        selectSkinFromMenu ({}); break;

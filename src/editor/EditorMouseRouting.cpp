@@ -313,23 +313,9 @@ void OrvoSamplerAudioProcessorEditor::renameSelectedPart()
     }
 
     constexpr int maxNameLength = 24;
-    auto* window = new juce::AlertWindow ("Name this part",
-                                          "Give part " + juce::String (index + 1) + " a name, up to " + juce::String (maxNameLength)
-                                              + " characters. Leave it empty to remove the name.",
-                                          juce::MessageBoxIconType::NoIcon, this);
-    window->addTextEditor ("name", GenerativeEngine::isDefaultPartName (oldName) ? juce::String() : oldName, "Name");
-    auto* field = window->getTextEditor ("name");
-    field->setInputRestrictions (maxNameLength);
-    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    OrvoAlert::highlightReturnButton (*window);
-
-    juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([safeWindow, named] (int result)
-    {
-        if (result == 1 && safeWindow != nullptr)
-            named (safeWindow->getTextEditorContents ("name"));
-    }), true);
-    field->grabKeyboardFocus();
-    field->selectAll();
+    OrvoAlert::askForName (this, "Name this part",
+                           "Give part " + juce::String (index + 1) + " a name, up to " + juce::String (maxNameLength)
+                               + " characters. Leave it empty to remove the name.",
+                           GenerativeEngine::isDefaultPartName (oldName) ? juce::String() : oldName, maxNameLength, "OK",
+                           std::move (named));
 }

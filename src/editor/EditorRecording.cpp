@@ -2,6 +2,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/OrvoLibrary.h"
+#include "ui/SaveFileChooser.h"
 
 #include <cstdio>
 #include <utility>
@@ -123,10 +124,7 @@ void OrvoSamplerAudioProcessorEditor::stopRecording()
         return;
     }
 
-    recordingChooser = std::make_unique<juce::FileChooser> ("Save recording as...", proposed, "*." + extension);
-    recordingChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                       | juce::FileBrowserComponent::warnAboutOverwriting,
-                                   [chosen] (const juce::FileChooser& chooser) { chosen (chooser.getResult()); });
+    SaveFileChooser::launch (recordingChooser, "Save recording as...", proposed, "*." + extension, std::move (chosen));
 }
 
 void OrvoSamplerAudioProcessorEditor::saveRecordingTo (const juce::File& target)

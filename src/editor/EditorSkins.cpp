@@ -1,6 +1,7 @@
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 
 #include "base/OrvoLibrary.h"
+#include "ui/OrvoAlert.h"
 #include "ui/SkinTemplateExporter.h"
 
 #include <algorithm>
@@ -241,18 +242,9 @@ juce::Image OrvoSamplerAudioProcessorEditor::createSkinLayoutImage()
 void OrvoSamplerAudioProcessorEditor::inform (const juce::String& title, const juce::String& message)
 {
     if (showInformation != nullptr)
-    {
         showInformation (title, message);
-        return;
-    }
-
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::InfoIcon)
-                                      .withTitle (title)
-                                      .withMessage (message)
-                                      .withButton ("OK")
-                                      .withAssociatedComponent (this),
-                                  nullptr);
+    else
+        OrvoAlert::showMessage (juce::MessageBoxIconType::InfoIcon, title, message, this);
 }
 
 void OrvoSamplerAudioProcessorEditor::showFolder (const juce::File& folder)

@@ -6,23 +6,6 @@
 
 namespace
 {
-PartRules rulesOfPart (const GenerativePart& part)
-{
-    PartRules rules;
-    rules.scale = part.scaleRule;
-    rules.nextNote = part.nextNoteRule;
-    rules.harmony = part.harmonyRule;
-    rules.rhythm = part.rhythmRule;
-    rules.scaleIsDefault = part.scaleRuleIsDefault;
-    return rules;
-}
-
-bool sameRules (const PartRules& a, const PartRules& b)
-{
-    return a.scale == b.scale && a.nextNote == b.nextNote && a.harmony == b.harmony && a.rhythm == b.rhythm
-           && a.scaleIsDefault == b.scaleIsDefault;
-}
-
 /** A drum part's lanes with the four step settings that give them their timing. */
 struct DrumPattern
 {
@@ -36,19 +19,7 @@ struct DrumPattern
 void applyDrumPattern (OrvoSamplerAudioProcessor& processor, int partIndex, const DrumPattern& pattern)
 {
     processor.liveTemplate.setDrumLanes (partIndex, pattern.lanes);
-
-    // Single settings the audio block reads while it plays: written between two blocks.
-    processor.liveTemplate.editLiveTemplate ([partIndex, pattern] (GenerativeTemplate& t)
-    {
-        if (partIndex < 0 || partIndex >= (int) t.parts.size())
-            return;
-
-        auto& part = t.parts[(size_t) partIndex];
-        part.drumSteps = juce::jlimit (1, DrumLane::numSteps, pattern.steps);
-        part.drumResolution = juce::jlimit (0, numDrumResolutions - 1, pattern.resolution);
-        part.drumSwing = juce::jlimit (0.0f, 1.0f, pattern.swing);
-        part.drumSwingUnit = pattern.swingUnit >= 2 ? 2 : 1;
-    });
+    processor.liveTemplate.setDrumStepSettings (partIndex, pattern.steps, pattern.resolution, pattern.swing, pattern.swingUnit);
 }
 } // namespace
 
@@ -180,7 +151,7 @@ void OrvoSamplerAudioProcessorEditor::pasteTabSettings (const juce::String& tabI
         const auto previous = rulesOfPart (parts[(size_t) index]);
         const auto pasted = tabClipboard.rules;
 
-        if (! sameRules (previous, pasted))
+        if (previous != pasted)
         {
             live.setPartRules (index, pasted);
             history.pushCustomAction ("Paste Rules",

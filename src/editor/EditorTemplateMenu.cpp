@@ -113,7 +113,7 @@ void OrvoSamplerAudioProcessorEditor::showTemplateMenu()
 
     std::vector<juce::String> moodPaths;
     juce::PopupMenu moods;
-    const auto entries = OrvoLibrary::isConfigured() ? TemplateMoodIndex::scan (OrvoLibrary::getRootFolder().getChildFile ("Templates"))
+    const auto entries = OrvoLibrary::isConfigured() ? TemplateMoodIndex::scan (OrvoLibrary::getTemplatesFolder())
                                                      : std::vector<TemplateMoodIndex::Entry>();
 
     for (const auto* mood : GenerativeTemplate::moodNames)
@@ -226,7 +226,7 @@ void OrvoSamplerAudioProcessorEditor::chooseGenerativeTemplate()
         FileRequest request;
         request.kind = FileRequest::Kind::openTemplate;
         request.title = "Select a Generative Template (.otp)";
-        request.startFolder = OrvoLibrary::isConfigured() ? OrvoLibrary::getRootFolder().getChildFile ("Templates") : juce::File();
+        request.startFolder = OrvoLibrary::isConfigured() ? OrvoLibrary::getTemplatesFolder() : juce::File();
         request.patterns = "*.otp;*.json";
 
         safeThis->openFileRequest (request, [safeThis] (const juce::File& chosen)

@@ -69,7 +69,7 @@ void OrvoSamplerAudioProcessorEditor::launchSaveTemplateChooser (bool withOption
     FileRequest request;
     request.kind = FileRequest::Kind::saveTemplate;
     request.title = "Save Generative Template as...";
-    request.startFolder = OrvoLibrary::isConfigured() ? OrvoLibrary::getRootFolder().getChildFile ("Templates") : juce::File();
+    request.startFolder = OrvoLibrary::isConfigured() ? OrvoLibrary::getTemplatesFolder() : juce::File();
     request.patterns = "*.otp";
 
     juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);

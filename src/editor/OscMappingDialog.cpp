@@ -5,6 +5,7 @@
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "ui/ModelessToolWindow.h"
+#include "ui/SaveFileChooser.h"
 
 #include <cmath>
 
@@ -348,48 +349,21 @@ void OscMappingContent::saveReference()
 
 void OscMappingContent::launchSaveChooser (std::function<void (const juce::File&)> chosen)
 {
-    saveChooser = std::make_shared<juce::FileChooser> (
-        "Save the ORVO OSC address list",
-        juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("ORVO OSC addresses.txt"),
-        "*.txt", true);
-
-    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                     | juce::FileBrowserComponent::warnAboutOverwriting;
-
-    saveChooser->launchAsync (flags, [chosen = std::move (chosen)] (const juce::FileChooser& chooser)
-    {
-        chosen (chooser.getResult());
-    });
+    SaveFileChooser::launch (saveChooser, "Save the ORVO OSC address list",
+                             juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("ORVO OSC addresses.txt"),
+                             "*.txt", std::move (chosen));
 }
 
 //==============================================================================
 void OrvoSamplerAudioProcessorEditor::showOscMappingDialog()
 {
-    if (oscMappingWindow != nullptr)
-    {
-        oscMappingWindow->toFront (true);
+    if (ModelessToolWindow::bringToFront (oscMappingWindow))
         return;
-    }
 
     auto content = std::make_unique<OscMappingContent> (audioProcessor);
     content->setSize (900, 664);
 
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "OSC Mapping";
-    options.dialogBackgroundColour = windowBackground;
-    options.content.setOwned (content.release());
-    options.componentToCentreAround = nullptr;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = true;
-    options.useBottomRightCornerResizer = false;
-
-    auto* window = new ModelessToolWindow (options);
-    // Inside a host the editor's window may be kept above ordinary windows: the dialog must not
-    // open behind it.
-    if (juce::JUCEApplicationBase::getInstance() == nullptr)
-        window->setAlwaysOnTop (true);
-    window->setVisible (true);
-    window->toFront (true);
-    oscMappingWindow = window;
+    ModelessToolWindow::setUpOptions (options, "OSC Mapping", windowBackground, std::move (content), nullptr, true);
+    oscMappingWindow = ModelessToolWindow::showInFront (options);
 }

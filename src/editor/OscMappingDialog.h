@@ -104,8 +104,8 @@ private:
     juce::TextButton copyListButton { "Copy list" }, saveButton { "Save as text file..." }, clearButton { "Clear" },
         copyIpButton { "Copy" };
 
-    // Shared with its own completion, so that it stays alive while its dialog is open.
-    std::shared_ptr<juce::FileChooser> saveChooser;
+    // Kept while its dialog is open: the dialog closes with it.
+    std::unique_ptr<juce::FileChooser> saveChooser;
 
     friend struct OscMappingContentAccess; // the dialog's tests type, click and read its lines
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+struct GenerativePart;
+
 /**
     The four rule tables of a part as one value, as the rule editors and presets work on them.
 
@@ -21,6 +23,13 @@ struct PartRules
     /** The scale table is still the mode's built-in one and follows every change of mode. */
     bool scaleIsDefault = true;
 };
+
+/** Every table and the scale flag alike. */
+bool operator== (const PartRules& a, const PartRules& b) noexcept;
+bool operator!= (const PartRules& a, const PartRules& b) noexcept;
+
+/** The four rule tables of a part with its scale flag, as one value. */
+PartRules rulesOfPart (const GenerativePart& part);
 
 /** The next-note, harmony and rhythm tables every new part starts with, whatever the mode. */
 inline constexpr std::array<int, 12> defaultNextNoteRule { 50, 80, 90, 75, 65, 55, 20, 55, 35, 35, 25, 25 };

@@ -166,6 +166,10 @@ public:
     bool addGenerativePart();
     /** Replaces a part's drum lanes; an invalid index drops them. */
     void setDrumLanes (int partIndex, std::vector<DrumLane> lanes);
+    /** Writes a part's drum step count, resolution, swing and swing unit between two audio blocks,
+        each brought into its range (a swing unit of 2 or more is 2, else 1); nothing for an
+        invalid index. */
+    void setDrumStepSettings (int partIndex, int steps, int resolution, float swing, int swingUnit);
     /** Replaces a Generative part's four rule tables, weights clamped to 0..100; other parts and
         invalid indices are left alone. Always true: the edit counts as accepted. */
     bool setPartRules (int partIndex, const PartRules& rules);

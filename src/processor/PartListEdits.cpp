@@ -51,8 +51,7 @@ bool PartListEdits::duplicatePart (int partIndex)
     // The copy takes the knob values the user hears, not the ones the last block wrote back.
     processor.parameterMirror.storeSelectedPartFromParameters();
 
-    for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
-        sampler.declickStopVoicesForChannel (channel);
+    sampler.declickStopVoicesOnEveryChannel();
 
     auto copy = engine.getLiveTemplate().parts[(size_t) partIndex];
     auto import = engine.getMidiImports()[(size_t) partIndex];
@@ -146,8 +145,7 @@ bool PartListEdits::removePart (int partIndex)
     // part before it moves, or the reload below would bring back older ones.
     processor.parameterMirror.storeSelectedPartFromParameters();
 
-    for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
-        processor.samplerEngine.declickStopVoicesForChannel (channel);
+    processor.samplerEngine.declickStopVoicesOnEveryChannel();
 
     // Loads and imports under way were asked for the places that change hands here.
     liveTemplate.supersedePendingJobs();

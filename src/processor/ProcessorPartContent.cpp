@@ -1,5 +1,6 @@
 #include "processor/OrvoSamplerAudioProcessor.h"
 
+#include "model/ModelNames.h"
 #include "processor/ParamIDs.h"
 
 #include <algorithm>
@@ -108,6 +109,22 @@ void LiveTemplate::setDrumLanes (int partIndex, std::vector<DrumLane> lanes)
 
     if (partIndex >= 0 && partIndex < (int) parts.size())
         parts[(size_t) partIndex].drumLanes = std::move (lanes);
+}
+
+void LiveTemplate::setDrumStepSettings (int partIndex, int steps, int resolution, float swing, int swingUnit)
+{
+    // Single settings the audio block reads while it plays: written between two blocks.
+    editLiveTemplate ([=] (GenerativeTemplate& t)
+    {
+        if (partIndex < 0 || partIndex >= (int) t.parts.size())
+            return;
+
+        auto& part = t.parts[(size_t) partIndex];
+        part.drumSteps = juce::jlimit (1, DrumLane::numSteps, steps);
+        part.drumResolution = juce::jlimit (0, numDrumResolutions - 1, resolution);
+        part.drumSwing = juce::jlimit (0.0f, 1.0f, swing);
+        part.drumSwingUnit = swingUnit >= 2 ? 2 : 1;
+    });
 }
 
 bool LiveTemplate::setPartRules (int partIndex, const PartRules& rules)

@@ -157,8 +157,7 @@ void LiveTemplate::moveGenerativePart (int from, int to)
         return;
 
     // Every voice changes channel with its part; fading them out avoids a click when they stop.
-    for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
-        processor.samplerEngine.declickStopVoicesForChannel (channel);
+    processor.samplerEngine.declickStopVoicesOnEveryChannel();
 
     std::vector<int> order;
 

@@ -252,6 +252,17 @@ bool UndoHistory::redo()
     return undoManager.redo();
 }
 
+bool UndoHistory::undoOrRedo (bool redoInstead)
+{
+    if (! (redoInstead ? redo() : undo()))
+        return false;
+
+    if (hooks.onChange)
+        hooks.onChange();
+
+    return true;
+}
+
 void UndoHistory::applyValue (int parameterIndex, float normalisedValue, const EditContext& context, bool restoreContext)
 {
     auto* parameter = findParameter (parameterIndex);

@@ -102,6 +102,10 @@ public:
     /** Commits the open gestures, then redoes one transaction; false when there was none. */
     bool redo();
 
+    /** Undoes one transaction, or redoes one instead, and sends the change notification
+        when a step was taken, as the editor's keys and menus do; false when there was none. */
+    bool undoOrRedo (bool redoInstead);
+
     /** Writes one parameter on behalf of a step: restores the step's view first when asked to,
         records no new step for the write, then sends the change notification. */
     void applyValue (int parameterIndex, float normalisedValue, const EditContext& context, bool restoreContext);

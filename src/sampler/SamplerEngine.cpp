@@ -499,6 +499,12 @@ void SamplerEngine::declickStopVoicesForChannel (int channel)
     }
 }
 
+void SamplerEngine::declickStopVoicesOnEveryChannel()
+{
+    for (int channel = 1; channel <= numChannels; ++channel)
+        declickStopVoicesForChannel (channel);
+}
+
 SamplerEngine::InstrumentSource SamplerEngine::sourceRecordFor (const juce::File& file)
 {
     InstrumentSource source;

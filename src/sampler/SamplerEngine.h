@@ -148,6 +148,9 @@ public:
         be cleared, reloaded or renumbered without a click. */
     void declickStopVoicesForChannel (int channel);
 
+    /** The same for every channel, before the parts change places or go. */
+    void declickStopVoicesOnEveryChannel();
+
     /** The synthesis part of the editor's non-finite warning: "NaN/Inf: Synthesis " and the side
         letter once a channel buffer held a non-finite sample, empty before. */
     juce::String getNonFiniteDiagnostic() const;

@@ -22,6 +22,54 @@ ModelessToolWindow::ModelessToolWindow (juce::DialogWindow::LaunchOptions& optio
 
 ModelessToolWindow::~ModelessToolWindow() = default;
 
+void ModelessToolWindow::setUpOptions (juce::DialogWindow::LaunchOptions& options, const juce::String& title,
+                                       juce::Colour background, std::unique_ptr<juce::Component> content,
+                                       juce::Component* centreAround, bool resizable)
+{
+    options.dialogTitle = title;
+    options.dialogBackgroundColour = background;
+    options.content.setOwned (content.release());
+    options.componentToCentreAround = centreAround;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = resizable;
+    options.useBottomRightCornerResizer = false;
+}
+
+ModelessToolWindow* ModelessToolWindow::showInFront (juce::DialogWindow::LaunchOptions& options)
+{
+    auto* window = new ModelessToolWindow (options);
+    // Inside a host the editor's window may be kept above ordinary windows: the tool window must
+    // not open behind it.
+    if (juce::JUCEApplicationBase::getInstance() == nullptr)
+        window->setAlwaysOnTop (true);
+    window->setVisible (true);
+    window->toFront (true);
+    return window;
+}
+
+bool ModelessToolWindow::bringToFront (juce::DialogWindow* tracked)
+{
+    if (tracked == nullptr)
+        return false;
+
+    tracked->toFront (true);
+    return true;
+}
+
+void ModelessToolWindow::focusWhenShown (juce::Component& content)
+{
+    if (! content.isShowing())
+        return;
+
+    juce::Component::SafePointer<juce::Component> safeContent (&content);
+    juce::MessageManager::callAsync ([safeContent]
+    {
+        if (safeContent != nullptr)
+            safeContent->grabKeyboardFocus();
+    });
+}
+
 void ModelessToolWindow::closeButtonPressed()
 {
     setVisible (false);

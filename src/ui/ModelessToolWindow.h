@@ -26,6 +26,26 @@ public:
     explicit ModelessToolWindow (juce::DialogWindow::LaunchOptions& options);
     ~ModelessToolWindow() override;
 
+    /** Fills the options the way the editor's windows open: the title, background and content
+        given, centred around the component (on the screen for nullptr), a native title bar,
+        closed by Escape, resizable as asked but without a corner resizer. A caller whose window
+        differs changes the option afterwards. */
+    static void setUpOptions (juce::DialogWindow::LaunchOptions& options, const juce::String& title,
+                              juce::Colour background, std::unique_ptr<juce::Component> content,
+                              juce::Component* centreAround, bool resizable);
+
+    /** Builds a window from the options, shows it in front and returns it. Inside a host it is
+        kept on top, as the host may keep the editor's window above ordinary windows. */
+    static ModelessToolWindow* showInFront (juce::DialogWindow::LaunchOptions& options);
+
+    /** Brings a tracked window that is still open to the front; false when it has been closed,
+        so that the caller builds a new one. */
+    static bool bringToFront (juce::DialogWindow* tracked);
+
+    /** For a content's parentHierarchyChanged(): once the content is showing, gives it the
+        keyboard focus on a later message, as a window still being put on screen cannot take it. */
+    static void focusWhenShown (juce::Component& content);
+
     /** Hides the window now and deletes it on a later message; a second close before then, or a
         window deleted by someone else meanwhile, leads to no second deletion. */
     void closeButtonPressed() override;

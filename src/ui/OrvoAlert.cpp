@@ -100,3 +100,38 @@ void OrvoAlert::highlightReturnButton (juce::AlertWindow& window)
     window.addComponentListener (tracker);
     juce::Desktop::getInstance().addFocusChangeListener (tracker);
 }
+
+void OrvoAlert::showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                             juce::Component* associatedComponent)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (icon)
+                                      .withTitle (title)
+                                      .withMessage (message)
+                                      .withButton ("OK")
+                                      .withAssociatedComponent (associatedComponent),
+                                  nullptr);
+}
+
+void OrvoAlert::askForName (juce::Component* parent, const juce::String& title, const juce::String& message,
+                            const juce::String& proposedName, int maxLength, const juce::String& confirmText,
+                            std::function<void (const juce::String&)> onNamed)
+{
+    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, parent);
+    window->addTextEditor ("name", proposedName, "Name");
+    auto* field = window->getTextEditor ("name");
+    field->setInputRestrictions (maxLength);
+    window->addButton (confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    highlightReturnButton (*window);
+
+    // The window is deleted only after its callback has run, so the field can still be read.
+    juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([safeWindow, onNamed = std::move (onNamed)] (int result)
+    {
+        if (result == 1 && safeWindow != nullptr && onNamed != nullptr)
+            onNamed (safeWindow->getTextEditorContents ("name"));
+    }), true);
+    field->grabKeyboardFocus();
+    field->selectAll();
+}

@@ -8,7 +8,8 @@
     one, focus leaving the buttons (into a text field of the alert) marks the Return button again.
 
     For alert windows built by hand, which can be reached before they go modal; message boxes
-    shown through juce::AlertWindow::showAsync cannot.
+    shown through juce::AlertWindow::showAsync cannot. Plain messages with one OK button open
+    through showMessage, and the questions that ask for a name through askForName.
 
     Message thread only.
 */
@@ -23,4 +24,17 @@ void refreshHighlight (juce::AlertWindow& window, juce::Component* focused);
 /** Marks the default button now and keeps the mark up to date with the focus for as long as the
     window exists. Call once, after the buttons are added and before the window goes modal. */
 void highlightReturnButton (juce::AlertWindow& window);
+
+/** Shows a message box with the icon, title and message and one OK button, and returns at once.
+    With a component, the box opens over that component's window. */
+void showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                  juce::Component* associatedComponent = nullptr);
+
+/** Asks for a name in an alert window without an icon over parent, which deletes itself once
+    answered: a "name" field that holds the proposed name selected and stops at maxLength
+    characters, the confirm button on Return (marked) and "Cancel" on Escape. Returns at once;
+    onNamed runs later with the field's text, only when the confirm button was pressed. */
+void askForName (juce::Component* parent, const juce::String& title, const juce::String& message,
+                 const juce::String& proposedName, int maxLength, const juce::String& confirmText,
+                 std::function<void (const juce::String&)> onNamed);
 } // namespace OrvoAlert

@@ -1,5 +1,6 @@
 #include "ui/VelocityRangeKnob.h"
 
+#include "ui/OrvoAlert.h"
 #include "ui/OrvoLookAndFeel.h"
 
 namespace
@@ -105,12 +106,7 @@ bool VelocityRangeKnob::applyTypedText (const juce::String& text)
 
 void VelocityRangeKnob::showInvalidVelocityAlert()
 {
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle ("Invalid Velocity")
-                                      .withMessage ("Velocity Range: 1 to 127")
-                                      .withButton ("OK"),
-                                  nullptr);
+    OrvoAlert::showMessage (juce::MessageBoxIconType::WarningIcon, "Invalid Velocity", "Velocity Range: 1 to 127");
 }
 
 void VelocityRangeKnob::resized()

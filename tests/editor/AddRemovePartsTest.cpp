@@ -10,21 +10,12 @@ namespace addremoveparts
 class AddRemovePartsTest : public EditorTest
 {
 protected:
-    struct Asked
-    {
-        Editor::PartDialog dialog;
-        std::function<void (int, const juce::String&)> answer;
-    };
-    std::vector<Asked> asked;
+    std::vector<AskedPartDialog> asked;
 
     void useParts (const std::vector<GenerativePart::PartKind>& kinds)
     {
-        installParts (harness, kinds);
-        editor = openEditor();
-        editor->showPartDialog = [this] (const Editor::PartDialog& dialog, std::function<void (int, const juce::String&)> answer)
-        {
-            asked.push_back ({ dialog, std::move (answer) });
-        };
+        openWithParts (kinds);
+        recordPartDialogs (*editor, asked);
     }
 
     std::vector<juce::String> names()

@@ -13,15 +13,11 @@ class ControlMenuTest : public EditorTest
 protected:
     void openWithParts (const std::vector<GenerativePart::PartKind>& kinds)
     {
-        installParts (harness, kinds);
-        editor = openEditor();
+        EditorTest::openWithParts (kinds);
         editor->showPopupMenu = [this] (juce::PopupMenu menu, juce::Component&, std::function<void (int)> chosen)
         {
             shown = true;
-            items.clear();
-            for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-                if (! it.getItem().isSeparator)
-                    items.add (juce::String (it.getItem().itemID) + " " + it.getItem().text + (it.getItem().isEnabled ? "" : " (off)"));
+            items = menuItemLines (menu);
             lastChosen = std::move (chosen);
         };
         processor().undoHistory.clear();

@@ -2,6 +2,7 @@
 // mouse gestures for driving the editor's controls.
 #pragma once
 
+#include "processor/PartTestFixtures.h"
 #include "processor/ProcessorHarness.h"
 #include "support/TestSupport.h"
 
@@ -126,12 +127,7 @@ struct EditorAccess
 /** Stores the library root in the library settings, or removes it for an empty File. */
 inline void storeLibraryRootSetting (const juce::File& root)
 {
-    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
-    if (root == juce::File())
-        settings.removeValue ("orvoLibraryRoot");
-    else
-        settings.setValue ("orvoLibraryRoot", root.getFullPathName());
-    settings.saveIfNeeded();
+    orvo::test::storeLibrarySetting ("orvoLibraryRoot", root == juce::File() ? juce::var() : juce::var (root.getFullPathName()));
 }
 
 /** Answers the editor's template alerts from a script: each alert is kept, and answered with the
@@ -154,6 +150,32 @@ struct ScriptedTemplateAlerts
     }
 };
 
+/** A part dialog the editor asked, with the function that answers it. */
+struct AskedPartDialog
+{
+    Editor::PartDialog dialog;
+    std::function<void (int, const juce::String&)> answer;
+};
+
+/** Keeps every part dialog the editor asks in asked, unanswered until the test answers it. */
+inline void recordPartDialogs (Editor& e, std::vector<AskedPartDialog>& asked)
+{
+    e.showPartDialog = [&asked] (const Editor::PartDialog& dialog, std::function<void (int, const juce::String&)> answer)
+    {
+        asked.push_back ({ dialog, std::move (answer) });
+    };
+}
+
+/** A menu's items as "id text" lines, separators left out and disabled items marked "(off)". */
+inline juce::StringArray menuItemLines (const juce::PopupMenu& menu)
+{
+    juce::StringArray lines;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (! it.getItem().isSeparator)
+            lines.add (juce::String (it.getItem().itemID) + " " + it.getItem().text + (it.getItem().isEnabled ? "" : " (off)"));
+    return lines;
+}
+
 class EditorTest : public ::testing::Test
 {
 protected:
@@ -174,6 +196,13 @@ protected:
         };
         e->showTemplateAlert = [this] (const Editor::TemplateAlert& alert, std::function<void (int)>) { templateAlertTitles.add (alert.title); };
         return e;
+    }
+
+    /** Installs one part per kind (the first selected) and opens a new editor on them. */
+    void openWithParts (const std::vector<GenerativePart::PartKind>& kinds)
+    {
+        orvo::test::installParts (harness, kinds);
+        editor = openEditor();
     }
 
     OrvoSamplerAudioProcessor& processor() { return *harness; }

@@ -1,7 +1,6 @@
 // The product and settings menus: their items as built for one click, and what choosing them does.
 #include "EditorFixture.h"
 
-#include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
 #include "editor/AudioMidiSettingsContent.h"
 #include "processor/ParamIDs.h"
@@ -54,16 +53,6 @@ std::optional<Item> itemWithId (const std::vector<Item>& items, int id)
         if (item.id == id)
             return item;
     return std::nullopt;
-}
-
-void storeLibrarySetting (const juce::String& key, const juce::var& value)
-{
-    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
-    if (value.isVoid())
-        settings.removeValue (key);
-    else
-        settings.setValue (key, value);
-    settings.saveIfNeeded();
 }
 
 /** An editor whose settings menu the test builds and answers, with the library settings put back

@@ -13,22 +13,13 @@ namespace midiimport
 class MidiImportTest : public EditorTest
 {
 protected:
-    struct Asked
-    {
-        Editor::PartDialog dialog;
-        std::function<void (int, const juce::String&)> answer;
-    };
-    std::vector<Asked> asked;
+    std::vector<AskedPartDialog> asked;
     const juce::File scale = testdataFolder().getChildFile ("midi-corpus/test-c-major-scale.mid");
 
     void useParts (const std::vector<GenerativePart::PartKind>& kinds)
     {
-        installParts (harness, kinds);
-        editor = openEditor();
-        editor->showPartDialog = [this] (const Editor::PartDialog& dialog, std::function<void (int, const juce::String&)> answer)
-        {
-            asked.push_back ({ dialog, std::move (answer) });
-        };
+        openWithParts (kinds);
+        recordPartDialogs (*editor, asked);
     }
 
     int partCount() { return (int) processor().generativeEngine.getLiveTemplate().parts.size(); }
@@ -43,7 +34,7 @@ protected:
         runMessageLoopFor (20);
     }
 
-    const Asked* findAsked (const juce::String& title) const
+    const AskedPartDialog* findAsked (const juce::String& title) const
     {
         for (const auto& a : asked)
             if (a.dialog.title == title)

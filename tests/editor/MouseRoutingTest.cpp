@@ -47,12 +47,6 @@ using namespace mouserouting;
 class MouseRoutingTest : public EditorTest
 {
 protected:
-    void openWithParts (const std::vector<GenerativePart::PartKind>& kinds)
-    {
-        installParts (harness, kinds);
-        editor = openEditor();
-    }
-
     Route rightClick (juce::Component& c, juce::Point<int> at) { return editor->routeMouseDown (pressOn (c, at, true)); }
     Route rightClick (juce::Component& c) { return rightClick (c, centreOf (c)); }
 

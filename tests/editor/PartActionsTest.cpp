@@ -26,12 +26,7 @@ juce::String describeItems (const juce::PopupMenu& menu)
 class PartActionsTest : public EditorTest
 {
 protected:
-    struct Asked
-    {
-        Editor::PartDialog dialog;
-        std::function<void (int, const juce::String&)> answer;
-    };
-    std::vector<Asked> asked;
+    std::vector<AskedPartDialog> asked;
     TemporaryFolder folder;
 
     /** Parts named A, B, C... (or left at their default names), each holding an imported note of
@@ -59,10 +54,7 @@ protected:
         }
 
         editor = openEditor();
-        editor->showPartDialog = [this] (const Editor::PartDialog& dialog, std::function<void (int, const juce::String&)> answer)
-        {
-            asked.push_back ({ dialog, std::move (answer) });
-        };
+        recordPartDialogs (*editor, asked);
         editor->showPopupMenu = [this] (juce::PopupMenu menu, juce::Component&, std::function<void (int)> chosen)
         {
             shownMenus.push_back (std::move (menu));

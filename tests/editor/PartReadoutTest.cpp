@@ -12,12 +12,6 @@ namespace partreadout
 class PartReadoutTest : public EditorTest
 {
 protected:
-    void useParts (const std::vector<GenerativePart::PartKind>& kinds)
-    {
-        installParts (harness, kinds);
-        editor = openEditor();
-    }
-
     /** What the editor's periodic refresh picks up on its next tick. */
     void letTheRefreshRun() { runMessageLoopFor (300); }
 
@@ -26,7 +20,7 @@ protected:
 
 TEST_F (PartReadoutTest, TheReadoutNamesTheSelectedPartAndListsMutedAndSoloedParts)
 {
-    useParts (std::vector<GenerativePart::PartKind> (5, GenerativePart::Generative));
+    openWithParts (std::vector<GenerativePart::PartKind> (5, GenerativePart::Generative));
     auto& engine = processor().generativeEngine;
     partAt (harness, 1).name = "Lead";
     engine.setPartMuted (0, true);
@@ -57,7 +51,7 @@ TEST_F (PartReadoutTest, OnePartOrNoneDisablesTheNeighbours)
                           &EditorAccess::soloButton (*editor), &EditorAccess::muteButton (*editor) })
         EXPECT_FALSE (button->isEnabled()) << button->getButtonText();
 
-    useParts ({ GenerativePart::Drum });
+    openWithParts ({ GenerativePart::Drum });
     EXPECT_EQ (readout(), "Drum Part 1 / 1");
     EXPECT_TRUE (EditorAccess::partReadout (*editor).showsDropdown);
     EXPECT_FALSE (EditorAccess::previousPartButton (*editor).isEnabled());
@@ -66,7 +60,7 @@ TEST_F (PartReadoutTest, OnePartOrNoneDisablesTheNeighbours)
 
 TEST_F (PartReadoutTest, PreviousAndNextWrapAroundAndShowThePageOfThePartsKind)
 {
-    useParts ({ GenerativePart::Generative, GenerativePart::Generative, GenerativePart::MidiImport });
+    openWithParts ({ GenerativePart::Generative, GenerativePart::Generative, GenerativePart::MidiImport });
     auto& mirror = processor().parameterMirror;
     auto& previous = EditorAccess::previousPartButton (*editor);
     auto& next = EditorAccess::nextPartButton (*editor);
@@ -92,7 +86,7 @@ TEST_F (PartReadoutTest, PreviousAndNextWrapAroundAndShowThePageOfThePartsKind)
 
 TEST_F (PartReadoutTest, PartLinkItemsNameEachPartByKindAndOrdinalAndNeverOfferTheSelectedPart)
 {
-    useParts ({ GenerativePart::Generative, GenerativePart::Drum, GenerativePart::Generative, GenerativePart::MidiImport });
+    openWithParts ({ GenerativePart::Generative, GenerativePart::Drum, GenerativePart::Generative, GenerativePart::MidiImport });
     partAt (harness, 2).name = "Melody";
     processor().parameterMirror.selectGenerativePartAndLoad (0);
     letTheRefreshRun();
@@ -117,7 +111,7 @@ TEST_F (PartReadoutTest, PartLinkItemsNameEachPartByKindAndOrdinalAndNeverOfferT
 
 TEST_F (PartReadoutTest, TheInstrumentReadoutShowsMissingFilesAndTheRangeAMidiPartPlays)
 {
-    useParts ({ GenerativePart::Generative, GenerativePart::MidiImport });
+    openWithParts ({ GenerativePart::Generative, GenerativePart::MidiImport });
     processor().liveTemplate.setChannelMissingInstrumentFile (1, "/gone/Strings.oin");
     processor().parameterMirror.writeParameter (ParamIDs::generativePitchRangeLow, 48.0f);
     processor().parameterMirror.writeParameter (ParamIDs::generativePitchRangeHigh, 72.0f);
@@ -150,7 +144,7 @@ TEST_F (PartReadoutTest, TheInstrumentReadoutShowsMissingFilesAndTheRangeAMidiPa
 
 TEST_F (PartReadoutTest, AnotherTabThanTheSelectedPartsSaysWhereToEditIt)
 {
-    useParts ({ GenerativePart::Generative });
+    openWithParts ({ GenerativePart::Generative });
     EditorAccess::showTab (*editor, Editor::TopLevelTab::Drum);
 
     auto& notice = EditorAccess::drumNoticeLabel (*editor);

@@ -104,18 +104,12 @@ double moveAway (juce::Component& control)
 class PartSettingsControlsTest : public EditorTest
 {
 protected:
-    void withParts (const std::vector<GenerativePart::PartKind>& kinds)
-    {
-        installParts (harness, kinds);
-        editor = openEditor();
-    }
-
     void renderBlock() { harness.renderBlock (512); }
 };
 
 TEST_F (PartSettingsControlsTest, EveryPartSettingControlMovesItsParameterAndTheSelectedPartOnly)
 {
-    withParts ({ GenerativePart::Generative, GenerativePart::Generative, GenerativePart::Generative });
+    openWithParts ({ GenerativePart::Generative, GenerativePart::Generative, GenerativePart::Generative });
     const auto settingIds = partSettingParameterIds();
 
     int checked = 0;
@@ -187,9 +181,9 @@ TEST_F (PartSettingsControlsTest, SectionsShowTheirOwnControls)
     for (const auto& c : cases)
     {
         if (c.withParts)
-            withParts ({ c.kind });
+            openWithParts ({ c.kind });
         else
-            withParts ({});
+            openWithParts ({});
         PA::showPage (*editor, c.tab, c.section, c.arrange);
         const auto controls = PA::controls (*editor);
 
@@ -254,7 +248,7 @@ TEST_F (PartSettingsControlsTest, KnobsShowTheirValuesInTheirOwnWords)
 
 TEST_F (PartSettingsControlsTest, ChordsAndSyncButtonsSayTheirStateWhateverChangesIt)
 {
-    withParts ({ GenerativePart::Generative, GenerativePart::Generative });
+    openWithParts ({ GenerativePart::Generative, GenerativePart::Generative });
     auto& chords = PA::button (*editor, "chords");
     auto& sync = PA::button (*editor, "sync");
     EXPECT_EQ (chords.getButtonText(), "Chords: OFF");
@@ -282,7 +276,7 @@ TEST_F (PartSettingsControlsTest, ChordsAndSyncButtonsSayTheirStateWhateverChang
 
 TEST_F (PartSettingsControlsTest, RandomLengthLocksTheRunNoteLengthButKeepsItsChoice)
 {
-    withParts ({ GenerativePart::Generative });
+    openWithParts ({ GenerativePart::Generative });
     PA::showPage (*editor, Editor::TopLevelTab::Generative, 1, false);
     auto& noteLength = PA::box (*editor, "noteLength");
     noteLength.setSelectedItemIndex (2, juce::sendNotificationSync);
@@ -302,7 +296,7 @@ TEST_F (PartSettingsControlsTest, MidiImportOptionsReadThePartsFileAgainButSnapT
 {
     TemporaryFolder folder;
     const auto file = writeMidiTheme (folder.getChildFile ("Theme.mid"), 6);
-    withParts ({ GenerativePart::Generative, GenerativePart::Generative });
+    openWithParts ({ GenerativePart::Generative, GenerativePart::Generative });
     partAt (harness, 1).midiNoteLengthQuantize = GenerativePart::QuantizeQuarter;
     bool imported = false;
     processor().liveTemplate.loadImportedMidiAsync (file, [&] (bool ok, const juce::String&, const juce::String&, int, bool) { imported = ok; });

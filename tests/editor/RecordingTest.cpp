@@ -2,7 +2,6 @@
 // and what each failure says, with real processor blocks and the files read back.
 #include "EditorFixture.h"
 
-#include "base/AppFolders.h"
 #include "processor/PartTestFixtures.h"
 
 #include <cstdlib>
@@ -23,17 +22,6 @@ struct SaveRequest
     juce::File proposed;
     std::function<void (const juce::File&)> chosen;
 };
-
-juce::StringArray filesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-
-    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
-        names.add (f.getFileName());
-
-    names.sort (false);
-    return names;
-}
 
 /** The whole file as JUCE's readers see it, with its rate; no channels when it reads as no audio. */
 struct ReadBack
@@ -75,19 +63,6 @@ public:
 private:
     juce::String previous;
 };
-
-/** Stores or removes the library root in the library settings. */
-void setLibraryRoot (const juce::File& root)
-{
-    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
-
-    if (root == juce::File())
-        settings.removeValue ("orvoLibraryRoot");
-    else
-        settings.setValue ("orvoLibraryRoot", root.getFullPathName());
-
-    settings.saveIfNeeded();
-}
 } // namespace recording_test
 
 using namespace recording_test;
@@ -181,7 +156,7 @@ TEST_F (RecordingTest, RecordsEachFormatAndSavesItWithFadesAtBothEnds)
 
         // The finished recording waits in the temporary folder under a new random name.
         ASSERT_EQ (saveRequests.size(), 1u);
-        const auto waiting = filesIn (temporary.getFolder());
+        const auto waiting = fileNamesIn (temporary.getFolder());
         ASSERT_EQ (waiting.size(), 1);
         EXPECT_TRUE (std::regex_match (waiting[0].toStdString(),
                                        std::regex (std::string ("ORVO Recording [0-9a-f]{32}\\.") + c.extension)))
@@ -199,7 +174,7 @@ TEST_F (RecordingTest, RecordsEachFormatAndSavesItWithFadesAtBothEnds)
         saveRequests[0].chosen (target);
         saveRequests.clear();
 
-        EXPECT_TRUE (filesIn (temporary.getFolder()).isEmpty());
+        EXPECT_TRUE (fileNamesIn (temporary.getFolder()).isEmpty());
         EXPECT_TRUE (warnings.empty());
 
         const ReadBack file (target);
@@ -222,11 +197,11 @@ TEST_F (RecordingTest, CancellingTheSaveDialogDeletesTheRecording)
 {
     recordBlocks (1, 10);
     ASSERT_EQ (saveRequests.size(), 1u);
-    EXPECT_EQ (filesIn (temporary.getFolder()).size(), 1);
+    EXPECT_EQ (fileNamesIn (temporary.getFolder()).size(), 1);
 
     saveRequests[0].chosen (juce::File());
 
-    EXPECT_TRUE (filesIn (temporary.getFolder()).isEmpty());
+    EXPECT_TRUE (fileNamesIn (temporary.getFolder()).isEmpty());
     EXPECT_EQ (EditorAccess::pendingRecordingFile (*editor), juce::File());
     EXPECT_TRUE (warnings.empty());
 }
@@ -234,7 +209,7 @@ TEST_F (RecordingTest, CancellingTheSaveDialogDeletesTheRecording)
 TEST_F (RecordingTest, WithALibraryTheDialogProposesItsRecordingsFolderMadeWhenMissing)
 {
     TemporaryFolder library;
-    setLibraryRoot (library.getFolder());
+    storeLibraryRootSetting (library.getFolder());
     const auto recordings = library.getChildFile ("Recordings");
 
     for (int round = 0; round < 2; ++round)   // missing, then already there
@@ -248,7 +223,7 @@ TEST_F (RecordingTest, WithALibraryTheDialogProposesItsRecordingsFolderMadeWhenM
         saveRequests.clear();
     }
 
-    setLibraryRoot (juce::File());
+    storeLibraryRootSetting (juce::File());
 }
 
 TEST_F (RecordingTest, AStartThatFailsSaysWhyAndRecordsNothing)
@@ -276,7 +251,7 @@ TEST_F (RecordingTest, AStartThatFailsSaysWhyAndRecordsNothing)
         ASSERT_EQ (warnings.size(), 1u);
         EXPECT_EQ (warnings[0].title, "Couldn't start recording");
         EXPECT_TRUE (std::regex_match (warnings[0].message.toStdString(), std::regex (c.message))) << warnings[0].message;
-        EXPECT_TRUE (filesIn (temporary.getFolder()).isEmpty());
+        EXPECT_TRUE (fileNamesIn (temporary.getFolder()).isEmpty());
         EXPECT_TRUE (saveRequests.empty());
     }
 
@@ -327,7 +302,7 @@ TEST_F (RecordingTest, SavingOverAFileReplacesItOnlyWithTheWholeRecording)
             EXPECT_TRUE (warnings.empty());
             EXPECT_EQ (ReadBack (c.target).audio.getNumSamples(), 8 * 512);
             EXPECT_FALSE (recording.exists());
-            EXPECT_EQ (filesIn (saved.getFolder()), juce::StringArray ("old.wav"));   // no sibling left over
+            EXPECT_EQ (fileNamesIn (saved.getFolder()), juce::StringArray ("old.wav"));   // no sibling left over
             continue;
         }
 
@@ -382,5 +357,5 @@ TEST_F (RecordingTest, AnEditorOpenedDuringARecordingStopsAndSavesIt)
     EXPECT_TRUE (warnings.empty());
     EXPECT_EQ (ReadBack (target).formatName, "FLAC file");
     EXPECT_EQ (ReadBack (target).audio.getNumSamples(), 12 * 512);
-    EXPECT_TRUE (filesIn (temporary.getFolder()).isEmpty());
+    EXPECT_TRUE (fileNamesIn (temporary.getFolder()).isEmpty());
 }

@@ -2,25 +2,12 @@
 // menu, and exporting a skin template with its layout picture.
 #include "EditorFixture.h"
 
-#include "base/AppFolders.h"
 #include "ui/Skin.h"
 
 namespace skinstest
 {
-void setLibrarySetting (const juce::String& key, const juce::var& value)
-{
-    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
-    if (value.isVoid())
-        settings.removeValue (key);
-    else
-        settings.setValue (key, value);
-    settings.saveIfNeeded();
-}
-
-juce::String librarySetting (const juce::String& key)
-{
-    return juce::PropertiesFile (AppFolders::settingsOptions ("ORVO Library")).getValue (key);
-}
+using orvo::test::librarySetting;
+using orvo::test::storeLibrarySetting;
 
 bool near (juce::Colour a, juce::Colour b, int tolerance = 8)
 {
@@ -42,16 +29,16 @@ protected:
 
     SkinsTest()
     {
-        setLibrarySetting ("orvoLibraryRoot", library.getFolder().getFullPathName());
-        setLibrarySetting ("selectedSkin", {});
-        setLibrarySetting ("seededSkins", {});
+        storeLibrarySetting ("orvoLibraryRoot", library.getFolder().getFullPathName());
+        storeLibrarySetting ("selectedSkin", {});
+        storeLibrarySetting ("seededSkins", {});
     }
 
     ~SkinsTest() override
     {
         editor.reset();
         for (const auto* key : { "orvoLibraryRoot", "selectedSkin", "seededSkins" })
-            setLibrarySetting (key, {});
+            storeLibrarySetting (key, {});
     }
 
     void openEditor()
@@ -119,7 +106,7 @@ TEST_F (SkinsTest, AStarterSkinIsSeededLoadsCleanlyAndRepaintsTheWindow)
 
 TEST_F (SkinsTest, TheSavedSkinIsRestoredAtStartOrClearedWhenUnsafe)
 {
-    setLibrarySetting ("selectedSkin", "Glacier"); // seeded by the same start, before the restore
+    storeLibrarySetting ("selectedSkin", "Glacier"); // seeded by the same start, before the restore
     openEditor();
     ASSERT_NE (lookAndFeel().getSkin(), nullptr);
     EXPECT_EQ (lookAndFeel().getSkin()->name, "Glacier");
@@ -130,7 +117,7 @@ TEST_F (SkinsTest, TheSavedSkinIsRestoredAtStartOrClearedWhenUnsafe)
     ASSERT_TRUE (skins.getChildFile ("Glacier").copyDirectoryTo (library.getChildFile ("Outside")));
     for (const auto* saved : { "../Outside", "~/Outside" })
     {
-        setLibrarySetting ("selectedSkin", saved);
+        storeLibrarySetting ("selectedSkin", saved);
         openEditor();
         EXPECT_EQ (lookAndFeel().getSkin(), nullptr) << saved;
         EXPECT_EQ (librarySetting ("selectedSkin"), "") << saved;
@@ -246,7 +233,7 @@ TEST_F (SkinsTest, TheNameDialogExportsTheCleanedNameOnlyOnExport)
 
 TEST_F (SkinsTest, ExportAsksForTheLibraryFirstWhenNoneIsSetUp)
 {
-    setLibrarySetting ("orvoLibraryRoot", {});
+    storeLibrarySetting ("orvoLibraryRoot", {});
     openEditor();
 
     editor->askForName = [] (auto&&...) { ADD_FAILURE() << "asked for a name"; };

@@ -22,15 +22,10 @@ class TabClipboardTest : public EditorTest
 protected:
     void openWithParts (const std::vector<GenerativePart::PartKind>& kinds)
     {
-        installParts (harness, kinds);
-        editor = openEditor();
+        EditorTest::openWithParts (kinds);
         editor->showPopupMenu = [this] (juce::PopupMenu menu, juce::Component&, std::function<void (int)> chosen)
         {
-            opened = { true, {}, std::move (chosen) };
-            for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-                if (! it.getItem().isSeparator)
-                    opened.items.add (juce::String (it.getItem().itemID) + " " + it.getItem().text
-                                      + (it.getItem().isEnabled ? "" : " (off)"));
+            opened = { true, menuItemLines (menu), std::move (chosen) };
         };
         processor().undoHistory.clear();
     }
@@ -55,17 +50,6 @@ protected:
 
     OpenedMenu opened;
 };
-
-PartRules flatRules (int weight)
-{
-    PartRules rules;
-    rules.scale.fill (weight);
-    rules.nextNote.fill (weight);
-    rules.harmony.fill (weight);
-    rules.rhythm.fill (weight);
-    rules.scaleIsDefault = false;
-    return rules;
-}
 
 DrumLane laneOn (int key, int step)
 {

@@ -15,18 +15,10 @@ namespace template_loading_test
 juce::File writeTemplateFile (const juce::File& file, std::vector<GenerativePart::PartKind> kinds, double tempo = 120.0,
                               const juce::File& instrument = {})
 {
-    GenerativeTemplate t;
+    auto t = templateOfParts (kinds);
     t.tempoBpm = tempo;
-    for (size_t i = 0; i < kinds.size(); ++i)
-    {
-        GenerativePart part;
-        part.name = "Part " + juce::String ((int) i + 1);
-        part.midiChannel = (int) i + 1;
-        part.kind = kinds[i];
-        part.scaleRule = GenerativeTemplate::defaultScaleRule (t.mode);
+    for (auto& part : t.parts)
         part.instrument = instrument;
-        t.parts.push_back (part);
-    }
     juce::String error;
     file.getParentDirectory().createDirectory();
     EXPECT_TRUE (t.writeToJsonFile (file, error)) << error;

@@ -39,9 +39,7 @@ juce::MemoryBlock bytesOf (const juce::File& file)
 
 void storeLibraryRoot (const juce::String& path)
 {
-    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
-    settings.setValue ("orvoLibraryRoot", path);
-    ASSERT_TRUE (settings.save());
+    orvo::test::storeLibrarySetting ("orvoLibraryRoot", path);
 }
 } // namespace
 

@@ -1,6 +1,5 @@
 #include "processor/OrvoSamplerAudioProcessor.h"
 
-#include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
 #include "sampler/InstrumentContainer.h"
 #include "support/TestSupport.h"
@@ -19,9 +18,7 @@ namespace
 {
 void useLibraryRoot (const juce::String& path)
 {
-    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
-    settings.setValue ("orvoLibraryRoot", path);
-    settings.saveIfNeeded();
+    orvo::test::storeLibrarySetting ("orvoLibraryRoot", path);
 }
 
 /** A mono sine as a 24-bit WAV of the given rate. */

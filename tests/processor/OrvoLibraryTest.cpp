@@ -17,22 +17,16 @@ juce::File librarySettingsFile()
     return AppFolders::settingsFile ("ORVO Library.settings");
 }
 
+using orvo::test::librarySetting;
+
 void storeLibraryRoot (const juce::String& path)
 {
-    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
-    settings.setValue ("orvoLibraryRoot", path);
-    ASSERT_TRUE (settings.save());
-}
-
-juce::String storedValue (const juce::String& key)
-{
-    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
-    return settings.getValue (key);
+    orvo::test::storeLibrarySetting ("orvoLibraryRoot", path);
 }
 
 juce::StringArray storedSeeds (const juce::String& key)
 {
-    return OrvoLibrary::parseSeedList (storedValue (key));
+    return OrvoLibrary::parseSeedList (librarySetting (key));
 }
 
 juce::StringArray keys (std::initializer_list<juce::String> items)
@@ -107,14 +101,14 @@ TEST (OrvoLibrary, LayoutAndPreferences)
     OrvoLibrary::setSelectedSkinName ("Night");
 
     // Both setters save at once and leave the other keys alone.
-    EXPECT_EQ (storedValue ("showControlHelp"), "0");
-    EXPECT_EQ (storedValue ("selectedSkin"), "Night");
-    EXPECT_EQ (storedValue ("orvoLibraryRoot"), root.getFullPathName());
+    EXPECT_EQ (librarySetting ("showControlHelp"), "0");
+    EXPECT_EQ (librarySetting ("selectedSkin"), "Night");
+    EXPECT_EQ (librarySetting ("orvoLibraryRoot"), root.getFullPathName());
 
     OrvoLibrary::setShowControlHelp (true);
     OrvoLibrary::setSelectedSkinName ({});
     EXPECT_TRUE (OrvoLibrary::getShowControlHelp());
-    EXPECT_EQ (storedValue ("selectedSkin"), "");
+    EXPECT_EQ (librarySetting ("selectedSkin"), "");
 }
 
 TEST (OrvoLibrary, SeedListsKeepEveryKeyWhole)
@@ -192,7 +186,7 @@ TEST_F (OrvoLibraryInstallation, NothingIsCopiedWithoutTheInstrumentsFolder)
 
     // No root at all.
     install();
-    EXPECT_TRUE (storedValue ("seededInstruments").isEmpty());
+    EXPECT_TRUE (librarySetting ("seededInstruments").isEmpty());
 
     // A root whose instruments folder is missing: not even the templates are copied, and the
     // job creates no folder.
@@ -200,8 +194,8 @@ TEST_F (OrvoLibraryInstallation, NothingIsCopiedWithoutTheInstrumentsFolder)
     install();
     EXPECT_FALSE (instrumentsOf (root).exists());
     EXPECT_FALSE (root.getChildFile ("Templates/Ambient").exists());
-    EXPECT_TRUE (storedValue ("seededInstruments").isEmpty());
-    EXPECT_TRUE (storedValue ("seededTemplates").isEmpty());
+    EXPECT_TRUE (librarySetting ("seededInstruments").isEmpty());
+    EXPECT_TRUE (librarySetting ("seededTemplates").isEmpty());
 }
 
 TEST_F (OrvoLibraryInstallation, CopiesEachItemOnceAndNeverOverwritesTheUsersFiles)

@@ -7,9 +7,9 @@
 
 namespace orvo::test
 {
-/** Installs one part per kind given, named "Part 1", "Part 2"... on channels 1, 2...; the first
-    part is selected. */
-inline void installParts (ProcessorHarness& h, const std::vector<GenerativePart::PartKind>& kinds)
+/** A template of one part per kind given, named "Part 1", "Part 2"... on channels 1, 2..., each
+    with the mode's scale. */
+inline GenerativeTemplate templateOfParts (const std::vector<GenerativePart::PartKind>& kinds)
 {
     GenerativeTemplate t;
 
@@ -22,6 +22,14 @@ inline void installParts (ProcessorHarness& h, const std::vector<GenerativePart:
         part.scaleRule = GenerativeTemplate::defaultScaleRule (t.mode);
         t.parts.push_back (part);
     }
+
+    return t;
+}
+
+/** Installs the parts of templateOfParts; the first part is selected. */
+inline void installParts (ProcessorHarness& h, const std::vector<GenerativePart::PartKind>& kinds)
+{
+    const auto t = templateOfParts (kinds);
 
     {
         const ScopedProcessingSuspend suspend (*h);
@@ -67,15 +75,15 @@ inline std::vector<int> rootsOnChannel (ProcessorHarness& h, int channel)
     return roots;
 }
 
-/** The four rule tables of a part with its scale flag, as one value. */
-inline PartRules rulesOf (const GenerativePart& part)
+/** Every weight of every table at the same value, the scale no longer the mode's. */
+inline PartRules flatRules (int weight)
 {
     PartRules rules;
-    rules.scale = part.scaleRule;
-    rules.nextNote = part.nextNoteRule;
-    rules.harmony = part.harmonyRule;
-    rules.rhythm = part.rhythmRule;
-    rules.scaleIsDefault = part.scaleRuleIsDefault;
+    rules.scale.fill (weight);
+    rules.nextNote.fill (weight);
+    rules.harmony.fill (weight);
+    rules.rhythm.fill (weight);
+    rules.scaleIsDefault = false;
     return rules;
 }
 

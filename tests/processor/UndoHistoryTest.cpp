@@ -152,6 +152,37 @@ TEST (UndoHistory, CustomStepRunsNothingWhenRecordedThenUndoAndRedo)
     EXPECT_TRUE (rig.history.redo());
 }
 
+TEST (UndoHistory, UndoOrRedoTellsTheListenerOnlyWhenAStepWasTaken)
+{
+    Rig rig;
+    int shown = 1;
+    rig.history.pushCustomAction ("Part Name", [&] { shown = 0; }, [&] { shown = 1; });
+
+    struct Case
+    {
+        bool redo;
+        bool stepped;
+        int shownAfter;
+        int changesAfter;
+    };
+
+    // Nothing to redo at first, then one undo, nothing left to undo, and the redo.
+    const Case steps[] = {
+        { true, false, 1, 0 },
+        { false, true, 0, 1 },
+        { false, false, 0, 1 },
+        { true, true, 1, 2 },
+    };
+
+    for (size_t i = 0; i < std::size (steps); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (rig.history.undoOrRedo (steps[i].redo), steps[i].stepped);
+        EXPECT_EQ (shown, steps[i].shownAfter);
+        EXPECT_EQ (rig.changes, steps[i].changesAfter);
+    }
+}
+
 TEST (UndoHistory, TransactionGroupsEverythingUnderTheOutermostName)
 {
     Rig rig;

@@ -9,6 +9,8 @@
 
 namespace
 {
+using orvo::test::fileNamesIn;
+
 constexpr double recordingRate = 48000.0;
 
 float testSignal (int channel, juce::int64 i)
@@ -90,17 +92,6 @@ juce::String field (const juce::String& output, const juce::String& key)
     return "(no " + key + ")";
 }
 
-juce::StringArray filesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-
-    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
-        names.add (f.getFileName());
-
-    names.sort (false);
-    return names;
-}
-
 class PerformanceRecorderTest : public ::testing::Test
 {
 protected:
@@ -134,7 +125,7 @@ TEST_F (PerformanceRecorderTest, WritesEachFormatWithItsRateChannelsDepthAndFade
             EXPECT_FALSE (recorder.isRecording());
         }
 
-        EXPECT_EQ (filesIn (folder.getFolder()), juce::StringArray (file.getFileName()));
+        EXPECT_EQ (fileNamesIn (folder.getFolder()), juce::StringArray (file.getFileName()));
 
         auto reader = readerFor (file);
         ASSERT_NE (reader, nullptr);
@@ -231,7 +222,7 @@ TEST_F (PerformanceRecorderTest, StartingAgainFinishesTheRunningRecordingFirst)
     ASSERT_EQ (recorder.start (second, PerformanceRecorder::AIFF, recordingRate, 1), juce::String());
 
     // The first is in place and faded while the second still records.
-    EXPECT_EQ (filesIn (folder.getFolder()).size(), 2);   // first.flac and the hidden second
+    EXPECT_EQ (fileNamesIn (folder.getFolder()).size(), 2);   // first.flac and the hidden second
     const auto firstData = readWhole (first);
     EXPECT_EQ (firstData.getNumSamples(), 4800);
     EXPECT_EQ (firstData.getSample (0, 0), 0.0f);
@@ -239,7 +230,7 @@ TEST_F (PerformanceRecorderTest, StartingAgainFinishesTheRunningRecordingFirst)
 
     pushSignal (recorder, 4800);
     recorder.stop();
-    EXPECT_EQ (filesIn (folder.getFolder()), juce::StringArray ({ "first.flac", "second.aiff" }));
+    EXPECT_EQ (fileNamesIn (folder.getFolder()), juce::StringArray ({ "first.flac", "second.aiff" }));
     EXPECT_EQ (readerFor (second)->numChannels, 1u);
 }
 
@@ -272,7 +263,7 @@ TEST_F (PerformanceRecorderTest, RefusesToStartWithASentenceAndLeavesTheFileAlon
         EXPECT_EQ (recorder.stop(), juce::String());
 
         EXPECT_EQ (existing.loadFileAsString(), "an earlier take") << c.expected;
-        EXPECT_EQ (filesIn (folder.getFolder()), juce::StringArray ("existing.wav")) << c.expected;
+        EXPECT_EQ (fileNamesIn (folder.getFolder()), juce::StringArray ("existing.wav")) << c.expected;
     }
 }
 
@@ -352,7 +343,7 @@ TEST_F (PerformanceRecorderTest, AFailedFadeKeepsTheFileAsItWas)
         EXPECT_EQ (before, after) << c.file.getFileName();
     }
 
-    EXPECT_EQ (filesIn (folder.getFolder()), juce::StringArray ({ "notes.wav", "take.wav" }));
+    EXPECT_EQ (fileNamesIn (folder.getFolder()), juce::StringArray ({ "notes.wav", "take.wav" }));
 }
 
 TEST_F (PerformanceRecorderTest, HandsTheFinishedRecordingOverOnce)

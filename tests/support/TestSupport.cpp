@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
 
 #include <gtest/gtest.h>
@@ -71,5 +72,33 @@ bool waitUntilLibraryInstallationEnds()
         juce::Thread::sleep (10);
 
     return ! OrvoLibrary::isInstallationRunning();
+}
+
+void storeLibrarySetting (const juce::String& key, const juce::var& value)
+{
+    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
+
+    if (value.isVoid())
+        settings.removeValue (key);
+    else
+        settings.setValue (key, value);
+
+    EXPECT_TRUE (settings.saveIfNeeded()) << key;
+}
+
+juce::String librarySetting (const juce::String& key)
+{
+    return juce::PropertiesFile (AppFolders::settingsOptions ("ORVO Library")).getValue (key);
+}
+
+juce::StringArray fileNamesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+        names.add (f.getFileName());
+
+    names.sort (false);
+    return names;
 }
 } // namespace orvo::test

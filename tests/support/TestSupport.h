@@ -50,6 +50,16 @@ bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMil
 /** Waits up to 30 s for the library's background installation to end; true when it has. */
 bool waitUntilLibraryInstallationEnds();
 
+/** Stores a value in the library settings, or removes the key for a void value; fails the calling
+    test when the settings cannot be written. */
+void storeLibrarySetting (const juce::String& key, const juce::var& value);
+
+/** A value of the library settings as text, empty when it is not stored. */
+juce::String librarySetting (const juce::String& key);
+
+/** The names of the files directly inside a folder, sorted. */
+juce::StringArray fileNamesIn (const juce::File& folder);
+
 /** Writes bytes to a file, creating its folder; fails the calling test when it cannot. */
 void writeBytes (const juce::File& file, const void* data, size_t size);
 void writeText (const juce::File& file, const juce::String& text);

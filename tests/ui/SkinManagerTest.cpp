@@ -1,4 +1,3 @@
-#include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
 #include "support/TestSupport.h"
 #include "ui/SkinManager.h"
@@ -7,20 +6,10 @@
 
 namespace skinmanagertest
 {
+using orvo::test::librarySetting;
+using orvo::test::storeLibrarySetting;
 using orvo::test::writeBytes;
 using orvo::test::writeText;
-
-juce::String librarySetting (const juce::String& key)
-{
-    return juce::PropertiesFile (AppFolders::settingsOptions ("ORVO Library")).getValue (key);
-}
-
-void setLibrarySetting (const juce::String& key, const juce::String& value)
-{
-    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
-    settings.setValue (key, value);
-    settings.saveIfNeeded();
-}
 
 void writeSkin (const juce::File& folder, const juce::String& name, int backgroundSide = 8)
 {
@@ -42,9 +31,9 @@ protected:
 
     SkinManagerTest()
     {
-        setLibrarySetting ("orvoLibraryRoot", library.getFolder().getFullPathName());
-        setLibrarySetting ("selectedSkin", {});
-        setLibrarySetting ("seededSkins", {});
+        storeLibrarySetting ("orvoLibraryRoot", library.getFolder().getFullPathName());
+        storeLibrarySetting ("selectedSkin", {});
+        storeLibrarySetting ("seededSkins", {});
         writeSkin (skins.getChildFile ("Brass"), "Brass");
         writeText (skins.getChildFile ("Night Sky").getChildFile ("skin.json"), "{\"background\": \"stars.png\"}");
     }
@@ -171,14 +160,14 @@ TEST_F (SkinManagerTest, AVanishedFolderReturnsToTheBuiltInLookAndForgetsTheChoi
 
 TEST_F (SkinManagerTest, TheSavedSkinIsRestoredOrClearedWhenUnusable)
 {
-    setLibrarySetting ("selectedSkin", "Brass");
+    storeLibrarySetting ("selectedSkin", "Brass");
     EXPECT_EQ (makeManager()->getCurrentSkin()->name, "Brass");
     EXPECT_EQ (librarySetting ("selectedSkin"), "Brass");
 
     writeSkin (library.getChildFile ("Outside"), "Outside");
     for (const auto* saved : { "../Outside", "~x", "a/b", "a\\b", "a:b", "..", "Missing" })
     {
-        setLibrarySetting ("selectedSkin", saved);
+        storeLibrarySetting ("selectedSkin", saved);
         const auto manager = makeManager();
         EXPECT_EQ (manager->getCurrentSkin(), nullptr) << saved;
         EXPECT_EQ (librarySetting ("selectedSkin"), "") << saved;
@@ -208,7 +197,7 @@ TEST_F (SkinManagerTest, StarterSkinsAreSeededOncePerLibraryRoot)
 
     // Another root gets every skin, and the old root's entries stay.
     orvo::test::TemporaryFolder otherLibrary;
-    setLibrarySetting ("orvoLibraryRoot", otherLibrary.getFolder().getFullPathName());
+    storeLibrarySetting ("orvoLibraryRoot", otherLibrary.getFolder().getFullPathName());
     SkinManager::seedStarterSkins (starter.getFolder());
     for (const auto* name : { "Coral", "Ember", "Glacier" })
         EXPECT_TRUE (otherLibrary.getChildFile ("Skins").getChildFile (name).isDirectory()) << name;

@@ -204,4 +204,41 @@ TEST (OrvoAlert, TheMarkFollowsTheKeyboardFocus)
     other.grabKeyboardFocus();
     runMessageLoopFor (50);
 }
+TEST (OrvoAlert, TheNameQuestionHandsOverTheTypedNameOnlyWhenConfirmed)
+{
+    for (const int answer : { 1, 0 })
+    {
+        SCOPED_TRACE (answer == 1 ? "confirmed" : "cancelled");
+        juce::StringArray named;
+        OrvoAlert::askForName (nullptr, "Name", "?", "Lead", 6, "Save", [&] (const juce::String& name) { named.add (name); });
+
+        juce::Component::SafePointer<juce::AlertWindow> window (
+            dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()));
+        ASSERT_NE (window.getComponent(), nullptr);
+        auto* field = window->getTextEditor ("name");
+        ASSERT_NE (field, nullptr);
+
+        // The field's proposed text reaches it through an asynchronous value message: typing
+        // starts once that has passed, as a person's would.
+        runMessageLoopFor (50);
+
+        // The proposal is selected, so typing replaces it, and the field stops at the limit.
+        EXPECT_EQ (field->getHighlightedText(), "Lead");
+        field->insertTextAtCaret ("Strings");
+        EXPECT_EQ (field->getText(), "String");
+
+        for (auto* child : window->getChildren())
+        {
+            if (auto* b = dynamic_cast<juce::TextButton*> (child))
+            {
+                EXPECT_EQ (marked (*b), b->getButtonText() == "Save") << b->getButtonText();
+            }
+        }
+
+        window->exitModalState (answer);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return window == nullptr; }, 1000)) << "the window deletes itself";
+        EXPECT_EQ (named.joinIntoString ("|"), answer == 1 ? "String" : "");
+    }
+}
+
 } // namespace ToolWindowTest

@@ -64,28 +64,11 @@ void OrvoSamplerAudioProcessorEditor::showImportResultsWindow (const juce::File&
     applyImportKeyboardRule();
 
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Auto-Map Import Results";
-    options.dialogBackgroundColour = OrvoLookAndFeel::panelBg;
-    options.content.setOwned (content.release());
-    options.componentToCentreAround = this;
+    ModelessToolWindow::setUpOptions (options, "Auto-Map Import Results", OrvoLookAndFeel::panelBg, std::move (content), this, true);
     options.escapeKeyTriggersCloseButton = false;
-    options.useNativeTitleBar = true;
-    options.resizable = true;
-    options.useBottomRightCornerResizer = false;
 
-    juce::DialogWindow* window = nullptr;
-    if (openToolWindow != nullptr)
-    {
-        window = openToolWindow (options);
-    }
-    else
-    {
-        window = new ModelessToolWindow (options);
-        if (juce::JUCEApplicationBase::getInstance() == nullptr)
-            window->setAlwaysOnTop (true);
-        window->setVisible (true);
-        window->toFront (true);
-    }
+    juce::DialogWindow* window = openToolWindow != nullptr ? openToolWindow (options)
+                                                           : ModelessToolWindow::showInFront (options);
 
     importResultsWindow = window;
     importResultsWereOpen = window != nullptr;

@@ -236,15 +236,11 @@ void OrvoSamplerAudioProcessorEditor::showInstrumentAboutWindow()
         return;
 
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "About " + record.instrumentNames;
-    options.dialogBackgroundColour = OrvoLookAndFeel::panelBg;
-    options.content.setOwned (new InstrumentAboutDialogContent (
-        InstrumentAboutDialogContent::buildText (record.instrumentNames, record.instrumentAbouts,
-                                                 audioProcessor.samplerEngine.getInstrumentFactsForChannel (channel))));
-    options.componentToCentreAround = this;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = true;
+    ModelessToolWindow::setUpOptions (options, "About " + record.instrumentNames, OrvoLookAndFeel::panelBg,
+                                      std::make_unique<InstrumentAboutDialogContent> (InstrumentAboutDialogContent::buildText (
+                                          record.instrumentNames, record.instrumentAbouts,
+                                          audioProcessor.samplerEngine.getInstrumentFactsForChannel (channel))),
+                                      this, true);
 
     if (openToolWindow != nullptr)
     {
@@ -253,9 +249,5 @@ void OrvoSamplerAudioProcessorEditor::showInstrumentAboutWindow()
     }
 
     // Every click opens a window of its own: each is a snapshot of the instrument at that moment.
-    auto* window = new ModelessToolWindow (options);
-    window->setAlwaysOnTop (! juce::JUCEApplicationBase::isStandaloneApp());
-    window->setVisible (true);
-    window->toFront (true);
-    window->setResizeLimits (360, 240, 1200, 900);
+    ModelessToolWindow::showInFront (options)->setResizeLimits (360, 240, 1200, 900);
 }

@@ -2,6 +2,7 @@
 
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "sampler/SamplerEngineAutoMap.h"
+#include "ui/LabelStyle.h"
 #include "ui/OrvoLookAndFeel.h"
 
 namespace
@@ -32,24 +33,18 @@ void fillNoteMenu (juce::ComboBox& box, int placedNote)
 
     box.setSelectedId (placedNote >= 0 ? placedNote + 2 : 1, juce::dontSendNotification);
 }
-
-void styleLabel (juce::Label& label, float height, bool bold, juce::Colour colour)
-{
-    label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
-    label.setColour (juce::Label::textColourId, colour);
-}
 } // namespace
 
 //==============================================================================
 ImportResultsDialogContent::Row::Row (const AutoMapper::FileResult& result, int resultIndex)
     : index (resultIndex), statusColour (rowColour (result))
 {
-    styleLabel (fileNameLabel, 14.0f, true, OrvoLookAndFeel::textLight);
+    LabelStyle::apply (fileNameLabel, 14.0f, true, OrvoLookAndFeel::textLight);
     fileNameLabel.setText (result.file.getFileName(), juce::dontSendNotification);
     fileNameLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (fileNameLabel);
 
-    styleLabel (statusLabel, 12.5f, false, statusColour);
+    LabelStyle::apply (statusLabel, 12.5f, false, statusColour);
     statusLabel.setMinimumHorizontalScale (1.0f);
     statusLabel.setText (rowText (result), juce::dontSendNotification);
     statusLabel.setInterceptsMouseClicks (false, false);
@@ -113,12 +108,12 @@ void ImportResultsDialogContent::Row::resized()
 //==============================================================================
 ImportResultsDialogContent::ImportResultsDialogContent (OrvoSamplerAudioProcessor& p) : processor (p)
 {
-    styleLabel (titleLabel, 16.0f, true, OrvoLookAndFeel::textLight);
-    styleLabel (helpLabel, 13.0f, false, OrvoLookAndFeel::textDim);
+    LabelStyle::apply (titleLabel, 16.0f, true, OrvoLookAndFeel::textLight);
+    LabelStyle::apply (helpLabel, 13.0f, false, OrvoLookAndFeel::textDim);
     helpLabel.setMinimumHorizontalScale (1.0f);
-    styleLabel (pitchShiftLabel, 12.5f, false, OrvoLookAndFeel::textDim);
+    LabelStyle::apply (pitchShiftLabel, 12.5f, false, OrvoLookAndFeel::textDim);
     pitchShiftLabel.setMinimumHorizontalScale (0.8f);
-    styleLabel (keysPlayLabel, 13.0f, false, OrvoLookAndFeel::textLight);
+    LabelStyle::apply (keysPlayLabel, 13.0f, false, OrvoLookAndFeel::textLight);
     keysPlayLabel.setJustificationType (juce::Justification::centredRight);
 
     keysPlayMenu.addItem ("Sine tone", 2);
@@ -375,15 +370,7 @@ void ImportResultsDialogContent::noteChosen (int index, int note)
             auto& r = stored[(size_t) index];
             r.placedByUser = true;
             r.rootNote = note;
-
-            if (note == -1)
-                r.outcome = AutoMapper::NotPlaced;
-            else if (note == r.noteFromName)
-                r.outcome = r.detectedNote == note ? AutoMapper::Agreed
-                          : r.detectedNote < 0     ? AutoMapper::NameUnchecked
-                                                   : AutoMapper::KeptName;
-            else
-                r.outcome = r.noteFromName < 0 ? AutoMapper::DetectedOnly : AutoMapper::UsedDetected;
+            r.outcome = outcomeOnNote (r, note);
 
             AutoMapper::settleDuplicatesInResults (stored);
         }
@@ -401,16 +388,24 @@ void ImportResultsDialogContent::noteChosen (int index, int note)
 
 void ImportResultsDialogContent::useFileNames()
 {
+    placeEveryFileOn (&AutoMapper::FileResult::noteFromName);
+}
+
+void ImportResultsDialogContent::useAudio()
+{
+    placeEveryFileOn (&AutoMapper::FileResult::detectedNote);
+}
+
+void ImportResultsDialogContent::placeEveryFileOn (int AutoMapper::FileResult::*note)
+{
     auto& stored = results();
 
     for (auto& r : stored)
     {
-        if (r.placedByUser || r.noteFromName < 0)
+        if (r.placedByUser || r.*note < 0)
             continue;
-        r.rootNote = r.noteFromName;
-        r.outcome = r.detectedNote == r.noteFromName ? AutoMapper::Agreed
-                  : r.detectedNote < 0               ? AutoMapper::NameUnchecked
-                                                     : AutoMapper::KeptName;
+        r.rootNote = r.*note;
+        r.outcome = outcomeOnNote (r, r.rootNote);
         r.autoRootNote = r.rootNote;
         r.autoOutcome = r.outcome;
     }
@@ -423,28 +418,18 @@ void ImportResultsDialogContent::useFileNames()
     rebuildRows();
 }
 
-void ImportResultsDialogContent::useAudio()
+int ImportResultsDialogContent::outcomeOnNote (const AutoMapper::FileResult& result, int note) noexcept
 {
-    auto& stored = results();
+    if (note < 0)
+        return AutoMapper::NotPlaced;
 
-    for (auto& r : stored)
-    {
-        if (r.placedByUser || r.detectedNote < 0)
-            continue;
-        r.rootNote = r.detectedNote;
-        r.outcome = r.noteFromName < 0                ? AutoMapper::DetectedOnly
-                  : r.noteFromName == r.detectedNote  ? AutoMapper::Agreed
-                                                      : AutoMapper::UsedDetected;
-        r.autoRootNote = r.rootNote;
-        r.autoOutcome = r.outcome;
-    }
+    // On the note its name says: agreed, or kept against the audio, or unchecked without one.
+    if (note == result.noteFromName)
+        return result.detectedNote == note ? AutoMapper::Agreed
+             : result.detectedNote < 0     ? AutoMapper::NameUnchecked
+                                           : AutoMapper::KeptName;
 
-    if (! stored.empty())
-    {
-        AutoMapper::settleDuplicatesInResults (stored);
-        SamplerEngineAutoMap::reapplyAutoMapResults (processor.samplerEngine);
-    }
-    rebuildRows();
+    return result.noteFromName < 0 ? AutoMapper::DetectedOnly : AutoMapper::UsedDetected;
 }
 
 void ImportResultsDialogContent::rowSelected (int index)

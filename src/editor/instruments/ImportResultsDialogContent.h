@@ -117,6 +117,10 @@ public:
 
 private:
     std::vector<AutoMapper::FileResult>& results();
+    /** Puts every file not placed by hand on the note of the given field, when it has one. */
+    void placeEveryFileOn (int AutoMapper::FileResult::*note);
+    /** How a file on a note reads against its name and its audio. */
+    static int outcomeOnNote (const AutoMapper::FileResult& result, int note) noexcept;
     void layoutRows();
 
     OrvoSamplerAudioProcessor& processor;

@@ -25,22 +25,12 @@ struct DrumStepSettings
     int swingUnit = 1;
 };
 
-/** Writes step settings into a part between two audio blocks, clamped to their ranges; nothing
-    when the part is gone. The undo and redo of "Drum Settings" use it too, so they hold only the
-    processor and the index, never the panel. */
+/** Writes step settings into a part; nothing when the part is gone. The undo and redo of "Drum
+    Settings" use it too, so they hold only the processor and the index, never the panel. */
 void writeDrumStepSettings (OrvoSamplerAudioProcessor& processor, int partIndex, DrumStepSettings settings)
 {
-    processor.liveTemplate.editLiveTemplate ([partIndex, settings] (GenerativeTemplate& t)
-    {
-        if (partIndex < 0 || partIndex >= (int) t.parts.size())
-            return;
-
-        auto& part = t.parts[(size_t) partIndex];
-        part.drumSteps = juce::jlimit (1, DrumLane::numSteps, settings.steps);
-        part.drumResolution = juce::jlimit (0, numDrumResolutions - 1, settings.resolution);
-        part.drumSwing = juce::jlimit (0.0f, 1.0f, settings.swing);
-        part.drumSwingUnit = settings.swingUnit;
-    });
+    processor.liveTemplate.setDrumStepSettings (partIndex, settings.steps, settings.resolution, settings.swing,
+                                                settings.swingUnit);
 }
 
 /** The General MIDI percussion names of keys 35 to 84. */

@@ -14,29 +14,6 @@ namespace
 {
 // The helpers of this file carry names of their own: the folder is compiled in groups of files.
 
-/** The name question as a window of its own: a "name" field that stops at the length a preset
-    name keeps, "Save" on Return and "Cancel" on Escape. */
-void showPresetNameWindow (juce::Component* parent, const RuleTablePanel::PresetNameQuestion& question,
-                           std::function<void (const juce::String&)> onSave)
-{
-    auto* window = new juce::AlertWindow (question.title, question.message, juce::MessageBoxIconType::NoIcon, parent);
-    window->addTextEditor ("name", question.proposedName, "Name");
-    auto* field = window->getTextEditor ("name");
-    field->setInputFilter (new juce::TextEditor::LengthAndCharacterRestriction (UserRulePresets::maximumNameLength, {}), true);
-    window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    OrvoAlert::highlightReturnButton (*window);
-
-    // The window is deleted only after its callback has run, so the field can still be read.
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, onSave] (int result)
-    {
-        if (result == 1 && onSave != nullptr)
-            onSave (window->getTextEditorContents ("name"));
-    }), true);
-    field->grabKeyboardFocus();
-    field->selectAll();
-}
-
 bool sameKindAndNameIgnoringCase (const UserRulePresets::Entry& a, int kind, const juce::String& name)
 {
     return a.kind == kind && a.name.equalsIgnoreCase (name);
@@ -83,7 +60,8 @@ void RuleTablePanel::askToSavePreset (bool wholeVoice)
     if (askPresetName != nullptr)
         askPresetName (question, std::move (onSave));
     else
-        showPresetNameWindow (getTopLevelComponent(), question, std::move (onSave));
+        OrvoAlert::askForName (getTopLevelComponent(), question.title, question.message, question.proposedName,
+                               UserRulePresets::maximumNameLength, "Save", std::move (onSave));
 }
 
 void RuleTablePanel::presetNameChosen (int kind, const PartRules& rules, const juce::String& description, const juce::String& typed)
@@ -224,15 +202,7 @@ void RuleTablePanel::ask (const Confirmation& question, std::function<void()> on
 void RuleTablePanel::warn (const juce::String& title, const juce::String& message)
 {
     if (showWarning != nullptr)
-    {
         showWarning (title, message);
-        return;
-    }
-
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle (title)
-                                      .withMessage (message)
-                                      .withButton ("OK"),
-                                  nullptr);
+    else
+        OrvoAlert::showMessage (juce::MessageBoxIconType::WarningIcon, title, message);
 }

@@ -71,12 +71,6 @@ int& ruleWeightAt (PartRules& rules, RulePresets::Table table, int column)
     return rules.rhythm[(size_t) column];
 }
 
-bool samePartRules (const PartRules& a, const PartRules& b)
-{
-    return a.scale == b.scale && a.nextNote == b.nextNote && a.harmony == b.harmony && a.rhythm == b.rhythm
-           && a.scaleIsDefault == b.scaleIsDefault;
-}
-
 /** True when a built-in preset holds exactly these weights. */
 template <typename Preset>
 bool presetHoldsWeights (const Preset& preset, const std::vector<int>& weights)
@@ -159,11 +153,7 @@ RuleTablePanel::ModelView RuleTablePanel::readModel (int partIndex) const
         {
             const auto& part = live.parts[(size_t) view.partIndex];
             view.generative = part.kind == GenerativePart::Generative;
-            view.rules.scale = part.scaleRule;
-            view.rules.nextNote = part.nextNoteRule;
-            view.rules.harmony = part.harmonyRule;
-            view.rules.rhythm = part.rhythmRule;
-            view.rules.scaleIsDefault = part.scaleRuleIsDefault;
+            view.rules = rulesOfPart (part);
         }
     });
     return view;
@@ -185,7 +175,7 @@ void RuleTablePanel::timerCallback()
         return;
 
     const auto view = readModel();
-    if (view.partIndex != cachedPartIndex || ! samePartRules (view.rules, cachedRules) || view.key != cachedKey
+    if (view.partIndex != cachedPartIndex || view.rules != cachedRules || view.key != cachedKey
         || view.mode != cachedMode)
         refresh();
 }
@@ -206,7 +196,7 @@ void RuleTablePanel::pushUndo (const PartRules& before, const PartRules& after, 
 
 void RuleTablePanel::recordStep (int partIndex, const PartRules& before, const PartRules& after, const juce::String& stepName)
 {
-    if (samePartRules (before, after))
+    if (before == after)
         return;
 
     auto& live = processor.liveTemplate;

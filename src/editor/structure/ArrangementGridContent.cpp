@@ -3,6 +3,7 @@
 
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "processor/ParamIDs.h"
+#include "ui/ModelessToolWindow.h"
 #include "ui/OrvoLookAndFeel.h"
 
 #include <cmath>
@@ -230,15 +231,7 @@ void ArrangementGridContent::resized()
 
 void ArrangementGridContent::parentHierarchyChanged()
 {
-    if (! isShowing())
-        return;
-
-    juce::Component::SafePointer<ArrangementGridContent> safeThis (this);
-    juce::MessageManager::callAsync ([safeThis]
-    {
-        if (safeThis != nullptr)
-            safeThis->grabKeyboardFocus();
-    });
+    ModelessToolWindow::focusWhenShown (*this);
 }
 
 void ArrangementGridContent::timerCallback()

@@ -150,7 +150,6 @@ private:
     void showClearMenu (bool solo);
     void beginBarDrag (const View& view, int row, HitZone zone, float x);
     void endBarDrag();
-    void stepHistory (bool redo);
     void refreshMarks (const View& view);
 
     void paintShading (juce::Graphics&, const View&, int lastMeasure);

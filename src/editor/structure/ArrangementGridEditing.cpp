@@ -510,28 +510,11 @@ bool ArrangementGridContent::keyPressed (const juce::KeyPress& key)
     {
         // The drag's own gesture is still open: undoing under it would tear the step apart.
         if (! dragging)
-            stepHistory (mods.isShiftDown());
+            processor.undoHistory.undoOrRedo (mods.isShiftDown());
         repaint();
         return true;
     }
     return false;
-}
-
-void ArrangementGridContent::stepHistory (bool redo)
-{
-    auto& history = processor.undoHistory;
-    history.commitOpenGestures();
-    auto& manager = history.getUndoManager();
-    if (redo ? ! manager.canRedo() : ! manager.canUndo())
-        return;
-
-    if (redo)
-        history.redo();
-    else
-        history.undo();
-
-    if (const auto& onChange = history.getHooks().onChange)
-        onChange();
 }
 
 //==============================================================================

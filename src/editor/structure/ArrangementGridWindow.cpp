@@ -10,11 +10,8 @@ void OrvoSamplerAudioProcessorEditor::showArrangementGrid()
     if (parts == 0)
         return;
 
-    if (arrangementGridWindow != nullptr)
-    {
-        arrangementGridWindow->toFront (true);
+    if (ModelessToolWindow::bringToFront (arrangementGridWindow))
         return;
-    }
 
     auto content = std::make_unique<ArrangementGridContent> (audioProcessor);
     content->setSize (980, parts < 5 ? 300 : 172 + juce::jmin (30 * parts, 508));
@@ -46,20 +43,8 @@ void OrvoSamplerAudioProcessorEditor::showArrangementGrid()
     };
 
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Arrangement Grid";
-    options.dialogBackgroundColour = OrvoLookAndFeel::panelBg;
-    options.content.setOwned (content.release());
-    options.componentToCentreAround = this;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = true;
-    options.useBottomRightCornerResizer = false;
-
-    auto* window = new ModelessToolWindow (options);
-    if (juce::JUCEApplicationBase::getInstance() == nullptr)
-        window->setAlwaysOnTop (true);
-    window->setVisible (true);
-    window->toFront (true);
+    ModelessToolWindow::setUpOptions (options, "Arrangement Grid", OrvoLookAndFeel::panelBg, std::move (content), this, true);
+    auto* window = ModelessToolWindow::showInFront (options);
     arrangementGridWindow = window;
     window->setResizeLimits (640, 300, 2400, 900);
 }

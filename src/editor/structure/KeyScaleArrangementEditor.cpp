@@ -75,6 +75,16 @@ int idOfChangeAt (const std::vector<GenerativeTemplate::KeyScaleChange>& changes
     return id;
 }
 
+/** Puts a loop marker (its measure and beat fields) on the change at a 0-based index, or back on
+    0, its "not set" value, for an index that names no change. */
+void markChangeOrNone (GenerativeTemplate::KeyScalePlan& s, int index, int GenerativeTemplate::KeyScalePlan::*measure,
+                       double GenerativeTemplate::KeyScalePlan::*beat)
+{
+    const bool valid = juce::isPositiveAndBelow (index, s.keyScaleChanges.size());
+    s.*measure = valid ? s.keyScaleChanges[(size_t) index].measure : 0;
+    s.*beat = valid ? s.keyScaleChanges[(size_t) index].beat : 0.0;
+}
+
 void setTextIfDifferent (juce::Button& button, const juce::String& text)
 {
     if (button.getButtonText() != text)
@@ -248,11 +258,7 @@ KeyScaleArrangementEditor::KeyScaleArrangementEditor (OrvoSamplerAudioProcessor&
     {
         const int index = loopEndsBox.getSelectedId() - 2;
         edit ([index] (ScheduleSnapshot& s)
-        {
-            const bool valid = juce::isPositiveAndBelow (index, s.keyScaleChanges.size());
-            s.keyScaleLoopBodyEndMeasure = valid ? s.keyScaleChanges[(size_t) index].measure : 0;
-            s.keyScaleLoopBodyEndBeat = valid ? s.keyScaleChanges[(size_t) index].beat : 0.0;
-        });
+        { markChangeOrNone (s, index, &ScheduleSnapshot::keyScaleLoopBodyEndMeasure, &ScheduleSnapshot::keyScaleLoopBodyEndBeat); });
     };
 
     firstEndingBox.setTooltip ("How far the very first time through continues before the repeat begins - no matter how "
@@ -264,9 +270,8 @@ KeyScaleArrangementEditor::KeyScaleArrangementEditor (OrvoSamplerAudioProcessor&
         const int index = firstEndingBox.getSelectedId() - 2;
         edit ([index] (ScheduleSnapshot& s)
         {
-            const bool valid = juce::isPositiveAndBelow (index, s.keyScaleChanges.size());
-            s.keyScaleLoopFirstPassEndMeasure = valid ? s.keyScaleChanges[(size_t) index].measure : 0;
-            s.keyScaleLoopFirstPassEndBeat = valid ? s.keyScaleChanges[(size_t) index].beat : 0.0;
+            markChangeOrNone (s, index, &ScheduleSnapshot::keyScaleLoopFirstPassEndMeasure,
+                              &ScheduleSnapshot::keyScaleLoopFirstPassEndBeat);
         });
     };
 

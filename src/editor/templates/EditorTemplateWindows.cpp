@@ -8,6 +8,7 @@
 #include "editor/templates/PlayerExportJob.h"
 #include "editor/templates/StatesDialogContent.h"
 #include "ui/ModelessToolWindow.h"
+#include "ui/SaveFileChooser.h"
 
 namespace
 {
@@ -19,29 +20,12 @@ template <typename Content>
 bool showOneToolWindow (juce::Component::SafePointer<juce::DialogWindow>& tracked, juce::Component& editor,
                         OrvoSamplerAudioProcessor& processor, const juce::String& title, bool resizable)
 {
-    if (tracked != nullptr)
-    {
-        tracked->toFront (true);
+    if (ModelessToolWindow::bringToFront (tracked))
         return false;
-    }
 
     juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = title;
-    options.dialogBackgroundColour = OrvoLookAndFeel::panelBg;
-    options.content.setOwned (new Content (processor));
-    options.componentToCentreAround = &editor;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = resizable;
-
-    auto* window = new ModelessToolWindow (options);
-    // Inside a host the editor's window may be kept above ordinary windows: the tool window
-    // must not open behind it.
-    if (juce::JUCEApplicationBase::getInstance() == nullptr)
-        window->setAlwaysOnTop (true);
-    window->setVisible (true);
-    window->toFront (true);
-    tracked = window;
+    ModelessToolWindow::setUpOptions (options, title, OrvoLookAndFeel::panelBg, std::make_unique<Content> (processor), &editor, resizable);
+    tracked = ModelessToolWindow::showInFront (options);
     return true;
 }
 } // namespace
@@ -103,10 +87,7 @@ void OrvoSamplerAudioProcessorEditor::exportToOrvoPlayer()
 
     // The export keeps a chooser of its own: the shared slot may be replaced by another chooser
     // while this one is still open.
-    exportChooser = std::make_unique<juce::FileChooser> ("Export to ORVO Player as...", proposed, "*." + packageExtension);
-    exportChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                    | juce::FileBrowserComponent::warnAboutOverwriting,
-                                [chosen] (const juce::FileChooser& chooser) { chosen (chooser.getResult()); });
+    SaveFileChooser::launch (exportChooser, "Export to ORVO Player as...", proposed, "*." + packageExtension, chosen);
 }
 
 void OrvoSamplerAudioProcessorEditor::exportTargetChosen (const juce::File& chosen)

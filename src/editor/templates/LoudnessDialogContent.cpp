@@ -1,6 +1,8 @@
 #include "editor/templates/LoudnessDialogContent.h"
 
 #include "processor/OrvoSamplerAudioProcessor.h"
+#include "ui/LabelStyle.h"
+#include "ui/ModelessToolWindow.h"
 #include "ui/OrvoLookAndFeel.h"
 
 #include <cmath>
@@ -49,15 +51,12 @@ const TargetRow targetRows[] {
 
 LoudnessDialogContent::LoudnessDialogContent (OrvoSamplerAudioProcessor& p) : processor (p)
 {
-    explanationLabel.setText ("Gain is how loud this whole template plays. Loudness is measured in LUFS, the unit streaming "
-                              "services use. Headroom is how far the loudest peak stays below the 0 dBFS ceiling: raising the "
-                              "gain makes the music louder and uses up headroom. \"Set gain for -21 LUFS\" measures the "
-                              "template by playing it silently in the background (the music you hear is not interrupted) and "
-                              "sets the gain for you, keeping at least 3 dB of headroom.",
-                              juce::dontSendNotification);
-    explanationLabel.setFont (juce::Font (13.0f));
-    explanationLabel.setColour (juce::Label::textColourId, OrvoLookAndFeel::textDim);
-    explanationLabel.setJustificationType (juce::Justification::topLeft);
+    LabelStyle::explanation (explanationLabel,
+                             "Gain is how loud this whole template plays. Loudness is measured in LUFS, the unit streaming "
+                             "services use. Headroom is how far the loudest peak stays below the 0 dBFS ceiling: raising the "
+                             "gain makes the music louder and uses up headroom. \"Set gain for -21 LUFS\" measures the "
+                             "template by playing it silently in the background (the music you hear is not interrupted) and "
+                             "sets the gain for you, keeping at least 3 dB of headroom.");
     addAndMakeVisible (explanationLabel);
 
     gainLabel.setText ("Gain", juce::dontSendNotification);
@@ -249,28 +248,13 @@ bool LoudnessDialogContent::keyPressed (const juce::KeyPress& key)
     if (measuring)
         return true;
 
-    auto& history = processor.undoHistory;
-    const bool stepped = mods.isShiftDown() ? history.redo() : history.undo();
-
-    if (stepped)
-        if (const auto& onChange = history.getHooks().onChange)
-            onChange();
-
+    processor.undoHistory.undoOrRedo (mods.isShiftDown());
     return true;
 }
 
 void LoudnessDialogContent::parentHierarchyChanged()
 {
-    if (! isShowing())
-        return;
-
-    // The window is not yet able to take the focus while it is being put on screen.
-    juce::Component::SafePointer<LoudnessDialogContent> safeThis (this);
-    juce::MessageManager::callAsync ([safeThis]
-    {
-        if (safeThis != nullptr)
-            safeThis->grabKeyboardFocus();
-    });
+    ModelessToolWindow::focusWhenShown (*this);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "model/ModelNames.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
+#include "ui/LabelStyle.h"
 #include "ui/OrvoLookAndFeel.h"
 
 namespace
@@ -22,14 +23,11 @@ juce::String quotedStateName (const juce::String& name)
 
 StatesDialogContent::StatesDialogContent (OrvoSamplerAudioProcessor& p) : processor (p)
 {
-    explanationLabel.setText ("A state is a saved sound of this template: its key, scale, tempo, and each part's mute and volume. "
-                              "Set the music up the way you want it to feel, give the state a name, and Save. A game recalls a "
-                              "state by name over OSC (/orvo/state \"danger\" 3 = the \"danger\" state, fading over 3 seconds), "
-                              "so one template can morph as the player moves. States are saved with the template.",
-                              juce::dontSendNotification);
-    explanationLabel.setFont (juce::Font (13.0f));
-    explanationLabel.setColour (juce::Label::textColourId, OrvoLookAndFeel::textDim);
-    explanationLabel.setJustificationType (juce::Justification::topLeft);
+    LabelStyle::explanation (explanationLabel,
+                             "A state is a saved sound of this template: its key, scale, tempo, and each part's mute and volume. "
+                             "Set the music up the way you want it to feel, give the state a name, and Save. A game recalls a "
+                             "state by name over OSC (/orvo/state \"danger\" 3 = the \"danger\" state, fading over 3 seconds), "
+                             "so one template can morph as the player moves. States are saved with the template.");
     addAndMakeVisible (explanationLabel);
 
     listBox.setModel (this);

@@ -17,9 +17,7 @@ namespace instrument_workflow
 {
 inline void useLibraryRoot (const juce::String& path)
 {
-    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
-    settings.setValue ("orvoLibraryRoot", path);
-    settings.saveIfNeeded();
+    orvo::test::storeLibrarySetting ("orvoLibraryRoot", path);
 }
 
 /** A tool window that never reaches the screen; closing it deletes it a moment later, with its
@@ -98,11 +96,7 @@ protected:
         std::function<void (int)> chosen;
     };
 
-    struct ShownDialog
-    {
-        Editor::PartDialog dialog;
-        std::function<void (int, const juce::String&)> answer;
-    };
+    using ShownDialog = AskedPartDialog;
 
     struct NameQuestion
     {
@@ -123,10 +117,7 @@ protected:
         {
             menus.push_back ({ std::move (menu), &target, std::move (chosen) });
         };
-        editor->showPartDialog = [this] (const Editor::PartDialog& dialog, std::function<void (int, const juce::String&)> answer)
-        {
-            dialogs.push_back ({ dialog, std::move (answer) });
-        };
+        recordPartDialogs (*editor, dialogs);
         editor->openToolWindow = [this] (juce::DialogWindow::LaunchOptions& options) -> juce::DialogWindow*
         {
             auto* window = new OffscreenToolWindow (options);

@@ -11,7 +11,6 @@ namespace rulepresetstest
 using Table = RuleTablePanel::Table;
 using Entry = UserRulePresets::Entry;
 using orvo::test::partAt;
-using orvo::test::rulesOf;
 
 /** The menu as lines: "--" a separator, "# " a section header, "> " a submenu followed by its
     items indented; runs of built-in items (IDs 1000..2999) shortened to their first and last ID. */
@@ -198,13 +197,13 @@ TEST_F (RulePresetsTest, TheMenuHoldsVoicesTheShownTablesPresetsAndTheSavedOnesU
 TEST_F (RulePresetsTest, ApplyingAPresetIsOneNamedStepAndTheCaptionNamesIt)
 {
     writePresets ({ savedEntry (UserRulePresets::Kind::harmony, "Open", 30) });
-    const auto stock = rulesOf (partAt (harness, 0));
+    const auto stock = rulesOfPart (partAt (harness, 0));
 
     // A built-in Rhythm preset changes the rhythm table alone.
     panel.showTable (Table::rhythm);
     openMenu();
     choose (2000);
-    auto rules = rulesOf (partAt (harness, 0));
+    auto rules = rulesOfPart (partAt (harness, 0));
     EXPECT_EQ (rules.rhythm, (std::array<int, 9> { 100, 0, 0, 0, 0, 0, 0, 0, 0 }));
     EXPECT_EQ (rules.scale, stock.scale);
     EXPECT_EQ (rules.nextNote, stock.nextNote);
@@ -212,12 +211,12 @@ TEST_F (RulePresetsTest, ApplyingAPresetIsOneNamedStepAndTheCaptionNamesIt)
     EXPECT_EQ (undoSteps(), juce::StringArray { "Rhythm Preset: Whole notes only" });
     EXPECT_EQ (panel.getPresetCaption(), "Whole notes only");
     ASSERT_TRUE (processor().undoHistory.undo());
-    EXPECT_EQ (rulesOf (partAt (harness, 0)).rhythm, stock.rhythm);
+    EXPECT_EQ (rulesOfPart (partAt (harness, 0)).rhythm, stock.rhythm);
 
     // A voice without a scale table keeps the mode's scale following the key, and is named on
     // every table; its own step name.
     choose (1000);
-    rules = rulesOf (partAt (harness, 0));
+    rules = rulesOfPart (partAt (harness, 0));
     EXPECT_TRUE (rules.scaleIsDefault);
     EXPECT_EQ (rules.scale, stock.scale);
     EXPECT_EQ (rules.rhythm, (std::array<int, 9> { 55, 25, 20, 0, 0, 0, 0, 0, 0 }));
@@ -232,7 +231,7 @@ TEST_F (RulePresetsTest, ApplyingAPresetIsOneNamedStepAndTheCaptionNamesIt)
     panel.showTable (Table::harmony);
     openMenu();
     choose (3000);
-    EXPECT_EQ (rulesOf (partAt (harness, 0)).harmony[5], 30);
+    EXPECT_EQ (rulesOfPart (partAt (harness, 0)).harmony[5], 30);
     EXPECT_EQ (processor().undoHistory.getUndoManager().getUndoDescription(), "My Preset: Open");
     const int steps = undoSteps().size();
     choose (3000);
@@ -245,7 +244,7 @@ TEST_F (RulePresetsTest, ApplyingAPresetIsOneNamedStepAndTheCaptionNamesIt)
     for (int id : { 0, 999, 1010, 2003, 3001, 4001, 5003 })
         panel.applyPresetChoice (id);
     EXPECT_EQ (undoSteps().size(), steps);
-    EXPECT_EQ (rulesOf (partAt (harness, 0)).harmony, stock.harmony);
+    EXPECT_EQ (rulesOfPart (partAt (harness, 0)).harmony, stock.harmony);
 }
 
 TEST_F (RulePresetsTest, SavingProposesANameAndReplacesAPresetOfTheSameKindWhatEverItsCase)

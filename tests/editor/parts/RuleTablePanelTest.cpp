@@ -16,25 +16,12 @@ struct RuleTablePanelAccess
 namespace ruletablepaneltest
 {
 using Table = RuleTablePanel::Table;
+using orvo::test::flatRules;
 using orvo::test::partAt;
 
 const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
 const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
 const juce::ModifierKeys ctrlLeftButton { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier };
-
-using orvo::test::rulesOf;
-
-/** Every weight of every table at the same value, the scale no longer the mode's. */
-PartRules flatRules (int weight)
-{
-    PartRules rules;
-    rules.scale.fill (weight);
-    rules.nextNote.fill (weight);
-    rules.harmony.fill (weight);
-    rules.rhythm.fill (weight);
-    rules.scaleIsDefault = false;
-    return rules;
-}
 
 /** Two Generative parts and a Drum part, the first selected, with a panel of the editor's size. */
 class RuleTablePanelTest : public ::testing::Test
@@ -145,28 +132,28 @@ TEST_F (RuleTablePanelTest, AClickThatChangesNothingRecordsNothing)
 
     // On a Drum part the chart stays empty and takes nothing.
     processor().parameterMirror.selectGenerativePartAndLoad (2);
-    const auto before = rulesOf (partAt (harness, 2));
+    const auto before = rulesOfPart (partAt (harness, 2));
     click ({ columnX (1), panel.getChartBounds().getY() });
-    EXPECT_EQ (rulesOf (partAt (harness, 2)).scale, before.scale);
+    EXPECT_EQ (rulesOfPart (partAt (harness, 2)).scale, before.scale);
     EXPECT_EQ (undoSteps().size(), 0);
 }
 
 TEST_F (RuleTablePanelTest, UndoAfterSelectingAnotherPartRestoresTheEditedPart)
 {
-    const auto firstBefore = rulesOf (partAt (harness, 0));
+    const auto firstBefore = rulesOfPart (partAt (harness, 0));
     click ({ columnX (4), panel.getChartBounds().getBottom() });
     ASSERT_EQ (partAt (harness, 0).scaleRule[4], 0);
 
     processor().parameterMirror.selectGenerativePartAndLoad (1);
-    const auto secondBefore = rulesOf (partAt (harness, 1));
+    const auto secondBefore = rulesOfPart (partAt (harness, 1));
     ASSERT_TRUE (processor().undoHistory.undo());
-    EXPECT_EQ (rulesOf (partAt (harness, 0)).scale, firstBefore.scale);
+    EXPECT_EQ (rulesOfPart (partAt (harness, 0)).scale, firstBefore.scale);
     EXPECT_TRUE (partAt (harness, 0).scaleRuleIsDefault);
-    EXPECT_EQ (rulesOf (partAt (harness, 1)).scale, secondBefore.scale);
+    EXPECT_EQ (rulesOfPart (partAt (harness, 1)).scale, secondBefore.scale);
 
     ASSERT_TRUE (processor().undoHistory.redo());
     EXPECT_EQ (partAt (harness, 0).scaleRule[4], 0);
-    EXPECT_EQ (rulesOf (partAt (harness, 1)).scale, secondBefore.scale);
+    EXPECT_EQ (rulesOfPart (partAt (harness, 1)).scale, secondBefore.scale);
 }
 
 TEST_F (RuleTablePanelTest, ADragAcrossColumnsIsOneStepAndSetsOnlyTheColumnsUnderThePointer)
@@ -237,7 +224,7 @@ TEST_F (RuleTablePanelTest, ResetsPutTheStockTablesBackAsNamedSteps)
     EXPECT_EQ (processor().undoHistory.getUndoManager().getUndoDescription(), "Reset Next Note Rule");
 
     panel.resetAllRules();
-    const auto after = rulesOf (partAt (harness, 0));
+    const auto after = rulesOfPart (partAt (harness, 0));
     EXPECT_EQ (after.scale, stock.scale);
     EXPECT_EQ (after.harmony, stock.harmony);
     EXPECT_EQ (after.rhythm, stock.rhythm);
@@ -261,14 +248,14 @@ TEST_F (RuleTablePanelTest, ThePresetCaptionLastsAsLongAsTheTableHoldsThePreset)
 {
     const auto& preset = RulePresets::rhythmPresets().front();
     panel.showTable (Table::rhythm);
-    panel.applyRules (RulePresets::applyRhythmPreset (preset, rulesOf (partAt (harness, 0))));
+    panel.applyRules (RulePresets::applyRhythmPreset (preset, rulesOfPart (partAt (harness, 0))));
     EXPECT_EQ (panel.getPresetCaption(), preset.name);
 
     click ({ columnX (0), panel.getChartBounds().getY() + 1 });
     EXPECT_TRUE (panel.getPresetCaption().isEmpty()) << panel.getPresetCaption();
 
     // A remembered voice names every table of its own part, and only while the table holds it.
-    panel.rememberApplied ("Mine", rulesOf (partAt (harness, 0)), true);
+    panel.rememberApplied ("Mine", rulesOfPart (partAt (harness, 0)), true);
     EXPECT_EQ (panel.getPresetCaption(), "Mine");
     panel.showTable (Table::harmony);
     EXPECT_EQ (panel.getPresetCaption(), "Mine");
@@ -298,15 +285,15 @@ TEST_F (RuleTablePanelTest, ThePollFollowsChangesMadeElsewhereWhileShownAndIdle)
 
     // The drag ends with the selection change: its step belongs to the part it was drawn on, and
     // the rest of the gesture draws nothing on the part selected now.
-    const auto secondBefore = rulesOf (partAt (harness, 1));
+    const auto secondBefore = rulesOfPart (partAt (harness, 1));
     drag ({ columnX (2), panel.getChartBounds().getY() });
     release();
-    EXPECT_EQ (rulesOf (partAt (harness, 1)).scale, secondBefore.scale);
+    EXPECT_EQ (rulesOfPart (partAt (harness, 1)).scale, secondBefore.scale);
     panel.timerCallback();
     EXPECT_EQ (RuleTablePanelAccess::shownPart (panel), 1);
     ASSERT_TRUE (processor().undoHistory.undo());
     EXPECT_EQ (partAt (harness, 0).scaleRule[1], 70);
-    EXPECT_EQ (rulesOf (partAt (harness, 1)).scale, secondBefore.scale);
+    EXPECT_EQ (rulesOfPart (partAt (harness, 1)).scale, secondBefore.scale);
 }
 
 TEST_F (RuleTablePanelTest, PaintsBarsForAGenerativePartAndNothingForOthers)

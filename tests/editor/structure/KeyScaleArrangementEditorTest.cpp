@@ -15,6 +15,8 @@ struct KeyScaleArrangementEditorAccess
     static juce::TextButton& clearAllButton (Panel& p)       { return p.clearAllButton; }
     static juce::Label& footer (Panel& p)                    { return p.footer; }
     static juce::ComboBox& loopBackBox (Panel& p)            { return p.loopBackBox; }
+    static juce::ComboBox& loopEndsBox (Panel& p)            { return p.loopEndsBox; }
+    static juce::ComboBox& firstEndingBox (Panel& p)         { return p.firstEndingBox; }
 };
 
 namespace key_scale_arrangement_editor_test
@@ -84,6 +86,27 @@ TEST_F (KeyScaleArrangementEditorTest, APlanLessTemplateGetsItsStartingChangeWit
     EXPECT_EQ (livePlan().keyScaleChanges[0].measure, 1);
     EXPECT_EQ (livePlan().keyScaleChanges[1].root, 7);
     EXPECT_FALSE (undo().canUndo());
+}
+
+TEST_F (KeyScaleArrangementEditorTest, TheLoopEndBoxesEachMarkTheirChangeOrNone)
+{
+    setPlan ({ at (1), at (3), at (5) });
+    KeyScaleArrangementEditor panel (processor());
+    settle();
+
+    // Item 1 is the box's "not set"; items 2, 3, 4 are the changes in order.
+    const auto choose = [&] (juce::ComboBox& box, int id)
+    {
+        box.setSelectedId (id, juce::sendNotificationSync);
+        settle();
+        const auto plan = livePlan();
+        return std::pair { plan.keyScaleLoopBodyEndMeasure, plan.keyScaleLoopFirstPassEndMeasure };
+    };
+
+    EXPECT_EQ (choose (Access::loopEndsBox (panel), 3), std::pair (3, 0));
+    EXPECT_EQ (choose (Access::firstEndingBox (panel), 4), std::pair (3, 5));
+    EXPECT_EQ (choose (Access::loopEndsBox (panel), 1), std::pair (0, 5));
+    EXPECT_EQ (choose (Access::firstEndingBox (panel), 1), std::pair (0, 0));
 }
 
 TEST_F (KeyScaleArrangementEditorTest, EachRealEditIsOneStepAndUndoRestoresThePlan)
