@@ -183,6 +183,7 @@ void OscMappingContent::paintCell (juce::Graphics& g, int row, int columnId, int
 void OscMappingContent::timerCallback()
 {
     refreshStatus();
+    restoreCopiedButtons (juce::Time::getMillisecondCounter());
 }
 
 //==============================================================================
@@ -314,12 +315,29 @@ void OscMappingContent::confirmCopy (juce::TextButton& button, const juce::Strin
 {
     button.setButtonText ("Copied");
 
-    juce::Component::SafePointer<juce::TextButton> safeButton (&button);
-    juce::Timer::callAfterDelay (copiedShownMs, [safeButton, ownText]
+    // The window's own refresh gives the text back: a delayed call of its own could outlive the
+    // window.
+    const auto restoreAt = juce::Time::getMillisecondCounter() + (juce::uint32) copiedShownMs;
+    for (auto& copied : copiedButtons)
     {
-        if (safeButton != nullptr)
-            safeButton->setButtonText (ownText);
-    });
+        if (copied.button == &button)
+        {
+            copied.restoreAtMillis = restoreAt;
+            return;
+        }
+    }
+    copiedButtons.push_back ({ &button, ownText, restoreAt });
+}
+
+void OscMappingContent::restoreCopiedButtons (juce::uint32 nowMillis)
+{
+    const auto due = [nowMillis] (const CopiedButton& copied) { return (juce::int32) (nowMillis - copied.restoreAtMillis) >= 0; };
+
+    for (auto& copied : copiedButtons)
+        if (due (copied))
+            copied.button->setButtonText (copied.ownText);
+
+    copiedButtons.erase (std::remove_if (copiedButtons.begin(), copiedButtons.end(), due), copiedButtons.end());
 }
 
 void OscMappingContent::clearReceived()

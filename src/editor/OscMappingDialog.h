@@ -89,12 +89,24 @@ private:
     void copyReference();
     void clearReceived();
     void saveReference();
-    /** Shows "Copied" on the button, and its own text again 1500 ms later. */
+    /** Shows "Copied" on the button, and its own text again about 1500 ms later (the next status
+        refresh after that). */
     void confirmCopy (juce::TextButton& button, const juce::String& ownText);
+    /** Gives the buttons that showed "Copied" long enough their own text back. */
+    void restoreCopiedButtons (juce::uint32 nowMillis);
     void launchSaveChooser (std::function<void (const juce::File&)> chosen);
 
     OrvoSamplerAudioProcessor& processor;
     std::vector<OscCommands::Info> rows;
+
+    /** A button showing "Copied", its own text and when to show that again. */
+    struct CopiedButton
+    {
+        juce::TextButton* button;
+        juce::String ownText;
+        juce::uint32 restoreAtMillis;
+    };
+    std::vector<CopiedButton> copiedButtons;
 
     juce::ToggleButton receiveToggle { "Receive OSC messages" };
     juce::Label portLabel { {}, "UDP port" };
