@@ -157,9 +157,11 @@ void OrvoSamplerAudioProcessorEditor::exportSkinTemplate()
 
 juce::String OrvoSamplerAudioProcessorEditor::cleanSkinTemplateName (const juce::String& typedName)
 {
+    // The trimmed copy must outlive the walk over its characters.
+    const auto trimmed = typedName.trim();
     juce::String kept;
 
-    for (auto p = typedName.trim().getCharPointer(); ! p.isEmpty(); ++p)
+    for (auto p = trimmed.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
         if (std::iswalnum ((wint_t) c) || c == ' ' || c == '-' || c == '_')
