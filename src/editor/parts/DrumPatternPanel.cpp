@@ -560,15 +560,18 @@ DrumPatternPanel::KeptLane DrumPatternPanel::keepLane (int lane) const
     if (part == nullptr)
         return {};
 
-    if (lane < 0 || lane >= (int) part->drumLanes.size())
-        return { selectedPartIndex(), -1, -1 };
+    const auto generation = processor.partListEdits.getPartListGeneration();
 
-    return { selectedPartIndex(), lane, part->drumLanes[(size_t) lane].key };
+    if (lane < 0 || lane >= (int) part->drumLanes.size())
+        return { selectedPartIndex(), -1, -1, generation };
+
+    return { selectedPartIndex(), lane, part->drumLanes[(size_t) lane].key, generation };
 }
 
 bool DrumPatternPanel::isKeptPartSelected (const KeptLane& kept) const
 {
-    return kept.part >= 0 && selectedDrumPart() != nullptr && selectedPartIndex() == kept.part;
+    return kept.part >= 0 && selectedDrumPart() != nullptr && selectedPartIndex() == kept.part
+        && processor.partListEdits.getPartListGeneration() == kept.partList;
 }
 
 int DrumPatternPanel::findKeptLane (const KeptLane& kept) const
