@@ -132,6 +132,13 @@ DrumPatternPanel::DrumPatternPanel (OrvoSamplerAudioProcessor& p)
 DrumPatternPanel::~DrumPatternPanel()
 {
     stopTimer();
+
+    // A panel that goes in the middle of a stroke or a level drag must not leave the undo history
+    // inside its gesture: every later step would join it.
+    if (painting)
+        processor.undoHistory.endNamedGesture();
+    if (pressedNameLane >= 0 && levelDrag)
+        processor.undoHistory.endNamedGesture();
 }
 
 //==============================================================================
