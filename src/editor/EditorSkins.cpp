@@ -160,6 +160,7 @@ juce::String OrvoSamplerAudioProcessorEditor::cleanSkinTemplateName (const juce:
     // The trimmed copy must outlive the walk over its characters.
     const auto trimmed = typedName.trim();
     juce::String kept;
+    const auto trimmed = typedName.trim();
 
     for (auto p = trimmed.getCharPointer(); ! p.isEmpty(); ++p)
     {

@@ -99,7 +99,12 @@ public:
     /** True from a start until the next stop: knob moves are being recorded. */
     bool isRecording() const noexcept                        { return automationRecordArmed.load(); }
     /** The 0-based part the running or last recording writes its lanes into. */
-    int getRecordedPart() const noexcept                     { return automationRecordPart; }
+    int getRecordedPart() const noexcept                     { return automationRecordPart.load(); }
+    /** Keeps the recorded part when parts change places: entry k is the new index of old part k,
+        -1 for a removed part; an empty list when the whole template is replaced. A recorded
+        part that is gone leaves the recording nothing to write its lanes into. Message thread,
+        with processing suspended. */
+    void followPartOrder (const std::vector<int>& newIndexOf) noexcept;
     /** The samples of one target taken by the running or last recording, in arrival order until
         the stop sorts them; posted moves appear only once the message thread has drained them. */
     const std::vector<AutomationRecordingSample>& getRecordedSamples (AutomationTarget target) const
@@ -156,7 +161,9 @@ private:
     OrvoSamplerAudioProcessor& processor;
 
     std::atomic<bool> automationRecordArmed { false };
-    int automationRecordPart = 0;
+    // Read by the knob listener on whichever thread moves a knob (the audio block for a MIDI
+    // controller) while the message thread starts a recording or moves parts.
+    std::atomic<int> automationRecordPart { 0 };
     double automationRecordStartMs = 0.0;
     double automationRecordStartMeasure = 0.0;
     float automationRecordStartValues[numAutomationTargets] { 0.0f, 0.0f, 0.0f, 0.0f };

@@ -189,6 +189,7 @@ bool PartListEdits::removePart (int partIndex)
     }
 
     processor.namedStates.followPartOrder (newIndexOf);
+    processor.automation.followPartOrder (newIndexOf);
     processor.undoHistory.clear();
 
     // The selected number stays: after an earlier part goes, the part that moved into the number

@@ -335,6 +335,12 @@ double AutomationRecording::transportMeasures() const
     return automationTransportMeasures();
 }
 
+void AutomationRecording::followPartOrder (const std::vector<int>& newIndexOf) noexcept
+{
+    const int part = automationRecordPart.load();
+    automationRecordPart = part >= 0 && part < (int) newIndexOf.size() ? newIndexOf[(size_t) part] : -1;
+}
+
 //==============================================================================
 void AutomationRecording::startAutomationRecording()
 {
@@ -387,7 +393,7 @@ void AutomationRecording::stopAutomationRecording()
 
     const auto loopLength = std::max ((float) (std::round (span * 4.0) / 4.0), 0.25f);
     const double scale = loopLength / span;
-    const int partIndex = automationRecordPart;
+    const int partIndex = automationRecordPart.load();
     const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
     const bool partExists = partIndex >= 0 && partIndex < (int) parts.size();
 

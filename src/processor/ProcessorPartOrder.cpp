@@ -140,6 +140,7 @@ bool LiveTemplate::applyPartOrder (const std::vector<int>& order)
     }
 
     processor.namedStates.followPartOrder (newIndexOf);
+    processor.automation.followPartOrder (newIndexOf);
 
     processor.undoHistory.clear();
     processor.parameterMirror.selectGenerativePartAndLoad (newIndexOf[(size_t) selected]);

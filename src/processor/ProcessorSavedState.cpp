@@ -277,8 +277,10 @@ void OrvoSamplerAudioProcessor::setStateInformation (const void* data, int sizeI
     // "Load a saved state..." may come while audio runs; no block may see the restore half done.
     const ScopedProcessingSuspend suspend (*this);
 
-    // Jobs still running were asked for the parts that the restored template replaces.
+    // Jobs still running, and a knob recording, were asked for the parts that the restored
+    // template replaces.
     liveTemplate.supersedePendingJobs();
+    automation.followPartOrder ({});
 
     // The name was matched ignoring case; the tree keeps the parameter state's own spelling.
     xml->setTagName (parameters.state.getType().toString());

@@ -152,12 +152,14 @@ void clearEffectTails (OrvoSamplerAudioProcessor& processor)
     processor.effectLines.allocateFor (processor.generativeEngine.getLiveTemplate(), 0);
 }
 
-/** Everything still under way for the parts of the template being replaced: pending jobs would
-    land in the new template's parts and channels, and discarding an auto-map would clear a new
-    part's channel and load the old instrument back into it. */
+/** Everything still under way for the parts of the template being replaced: pending jobs and a
+    running knob recording would land in the new template's parts and channels, and discarding an
+    auto-map would clear a new part's channel and load the old instrument back into it. */
 void forgetWorkOfTheOldParts (OrvoSamplerAudioProcessor& processor, juce::String& pathBeforeAutoMap)
 {
     processor.liveTemplate.supersedePendingJobs();
+    // A recording still armed was made for a part of the old template.
+    processor.automation.followPartOrder ({});
 
     processor.samplerEngine.lastAutoMappedInstrument.reset();
     processor.samplerEngine.lastAutoMapResults.clear();

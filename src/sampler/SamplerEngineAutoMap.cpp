@@ -90,8 +90,26 @@ bool SamplerEngineAutoMap::loadFileOrFolderForChannel (SamplerEngine& engine, in
     if (! fileOrFolder.isDirectory())
         return engine.loadInstrumentForChannel (channel, fileOrFolder, error);
 
+    // Reloading a path is no new auto-map: the record of the map under review stays with its
+    // channel, or its window would transpose or discard this channel instead. Only a load into
+    // that very channel replaces what was reviewed.
+    auto mappedInstrument = std::move (engine.lastAutoMappedInstrument);
+    auto mappedResults = std::move (engine.lastAutoMapResults);
+    const int mappedChannel = engine.lastAutoMappedChannel;
+    const int mappedTranspose = engine.lastAutoMapTranspose;
+
     juce::StringArray unmatched, notes;
-    return loadInstrumentFromFolderForChannel (engine, channel, fileOrFolder, AutoMapper::FileNames, unmatched, notes, error);
+    const bool loaded = loadInstrumentFromFolderForChannel (engine, channel, fileOrFolder, AutoMapper::FileNames, unmatched, notes, error);
+
+    if (! loaded || channel != mappedChannel)
+    {
+        engine.lastAutoMappedInstrument = std::move (mappedInstrument);
+        engine.lastAutoMapResults = std::move (mappedResults);
+        engine.lastAutoMappedChannel = mappedChannel;
+        engine.lastAutoMapTranspose = mappedTranspose;
+    }
+
+    return loaded;
 }
 
 bool SamplerEngineAutoMap::transposeLastAutoMappedInstrument (SamplerEngine& engine, int semitones, juce::String& error)

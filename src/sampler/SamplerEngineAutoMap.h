@@ -27,7 +27,8 @@ public:
                                                     juce::StringArray& notes, juce::String& error);
 
     /** Loads what an instrument path names into the channel: a folder mapped by its file names as
-        above, anything else read as an instrument file. False with the sentence in error. */
+        above, anything else read as an instrument file. False with the sentence in error. The
+        record of the last auto-map stays as it was unless the folder is loaded into its channel. */
     static bool loadFileOrFolderForChannel (SamplerEngine& engine, int channel, const juce::File& fileOrFolder, juce::String& error);
 
     /** Moves every root of the last auto-mapped instrument by semitones (key ranges stay), or

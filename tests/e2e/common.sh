@@ -122,3 +122,22 @@ use_jack_device_setup() {
 </PROPERTIES>
 XML
 }
+
+# Begins a run of the application on the virtual display: a work folder "$work" removed at exit
+# (copied first into the folder ORVO_E2E_KEEP names, for a look at the screenshots of a failure),
+# the application of "$app_pid" killed at exit when it still runs, a fresh home, and no JACK server
+# (the application plays without sound).
+begin_windowed_run() {
+    work="$(mktemp -d "/tmp/orvo-e2e-$1-XXXXXX")"
+    app_pid=""
+    trap end_windowed_run EXIT
+    use_fresh_home
+    export JACK_DEFAULT_SERVER="orvo-e2e-none-$$-$RANDOM"
+    export JACK_NO_START_SERVER=1
+}
+
+end_windowed_run() {
+    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
+    [ -n "${ORVO_E2E_KEEP:-}" ] && cp -r "$work/." "$ORVO_E2E_KEEP/" 2>/dev/null || true
+    rm -rf "$work"
+}

@@ -12,20 +12,7 @@ app="$1"
 require_tools xvfb-run xdotool import convert python3
 rerun_on_virtual_display "$0" "$@"
 
-work="$(mktemp -d /tmp/orvo-e2e-gain-XXXXXX)"
-app_pid=""
-
-cleanup() {
-    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
-    # ORVO_E2E_KEEP names a folder that receives the screenshots for a look at a failure.
-    [ -n "${ORVO_E2E_KEEP:-}" ] && cp -r "$work/." "$ORVO_E2E_KEEP/" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-use_fresh_home
-export JACK_DEFAULT_SERVER="orvo-e2e-none-$$-$RANDOM"
-export JACK_NO_START_SERVER=1
+begin_windowed_run gain
 
 use_library "$HOME/ORVO Library"
 

@@ -3,8 +3,8 @@
 # virtual X display with the "Dungeon Crawl" starter template; the settings menu opens the OSC
 # Mapping window, whose switch is clicked; oscsend recalls the template's "Battle" state. The
 # window's status and last-received lines must grow in the screenshots, the switch must be saved
-# on, and after SIGTERM the saved state must hold what "Battle" sets: 132 BPM with only the third
-# part muted.
+# on, the States window must mark "Battle" as the current state, and after SIGTERM the saved state
+# must hold what "Battle" sets: 132 BPM with only the third part muted.
 #   usage: osc-dialog.sh <path to ORVO>
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -14,20 +14,7 @@ app="$1"
 require_tools xvfb-run xdotool import convert python3 oscsend
 rerun_on_virtual_display "$0" "$@"
 
-work="$(mktemp -d /tmp/orvo-e2e-oscdialog-XXXXXX)"
-app_pid=""
-
-cleanup() {
-    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
-    # ORVO_E2E_KEEP names a folder that receives the screenshots for a look at a failure.
-    [ -n "${ORVO_E2E_KEEP:-}" ] && cp -r "$work/." "$ORVO_E2E_KEEP/" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-use_fresh_home
-export JACK_DEFAULT_SERVER="orvo-e2e-none-$$-$RANDOM"
-export JACK_NO_START_SERVER=1
+begin_windowed_run oscdialog
 
 use_library "$HOME/ORVO Library"
 
@@ -105,6 +92,31 @@ oscsend 127.0.0.1 "$osc_port" /orvo/state sf Battle 0
 # "Nothing received yet".
 received_grew() { [ "$(text_width "$received_row" received)" -gt $((received_before + 120)) ]; }
 wait_for 10 received_grew || fail "the last-received line did not show the message (${received_before} px before)"
+
+# The States window marks the current state in its own colour: after the recall that is the
+# third row, "Battle", and no longer the first, "Explore". The template button sits beside the mark
+# at the left of the header; "States..." is its menu's seventh item.
+eval "$(xdotool getwindowgeometry --shell "$main" | head -n 5)"
+xdotool mousemove $((X + 98)) $((Y + 52)) click 1
+wait_for 10 menu_shown || fail "the template menu did not open"
+for _ in 1 2 3 4 5 6 7; do xdotool key Down; sleep 0.1; done
+xdotool key Return
+states_shown() { xdotool search --onlyvisible --name "^States$" >/dev/null 2>&1; }
+wait_for 10 states_shown || fail "\"States...\" opened no window titled \"States\""
+states="$(xdotool search --onlyvisible --name "^States$" | head -n 1)"
+eval "$(xdotool getwindowgeometry --shell "$states" | head -n 5)"
+sleep 1
+import -window root "$work/states.png"
+# marked_pixels <row>: how many pixels of the current-state colour the row's name column holds.
+marked_pixels() {
+    convert "$work/states.png" -crop "300x28+$((X + 16))+$((Y + 102 + 28 * $1))" +repage \
+        -fuzz 6% -fill "#ff0000" -opaque "#7fd0ff" -fill black +opaque "#ff0000" -fill white -opaque "#ff0000" \
+        -format "%[fx:round(mean*w*h)]" info:
+}
+battle="$(marked_pixels 2)"
+explore="$(marked_pixels 0)"
+[ "$battle" -gt 20 ] && [ "$explore" -lt 5 ] \
+    || fail "the States window does not mark \"Battle\" as current (${battle} marked pixels on its row, ${explore} on \"Explore\")"
 
 terminate_and_expect_success
 expect_saved_processor_state

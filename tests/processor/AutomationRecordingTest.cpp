@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using namespace orvo::test;
@@ -341,4 +342,61 @@ TEST (AutomationRecording, movesFromAnotherThreadArriveThroughTheFifo)
     placeTransport (processor, 2.0);
     processor.automation.stopAutomationRecording();
     EXPECT_TRUE (processor.automation.getRecordedSamples (AutomationPan).empty());
+}
+
+TEST (AutomationRecording, theRecordedPartKeepsItsLanesWhenPartsChangePlaces)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool (OrvoSamplerAudioProcessor&)> edit;
+        const char* expectedOwner; // the part that gets the cutoff lane; empty: none
+    };
+
+    const Case cases[] {
+        { "an earlier part removed", [] (auto& p) { return p.partListEdits.removePart (0); }, "B" },
+        { "the recorded part moved last", [] (auto& p) { return p.partListEdits.movePart (1, 2); }, "B" },
+        { "an earlier part duplicated", [] (auto& p) { return p.partListEdits.duplicatePart (0); }, "B" },
+        { "the recorded part removed", [] (auto& p) { return p.partListEdits.removePart (1); }, "" },
+        { "a new template with parts of its own", [] (auto& p)
+          {
+              p.liveTemplate.newGenerativeTemplate();
+              return p.liveTemplate.addGenerativePart() && p.liveTemplate.addGenerativePart();
+          }, "" },
+        { "the same parts restored from a saved state", [] (auto& p)
+          {
+              juce::MemoryBlock state;
+              p.getStateInformation (state);
+              p.setStateInformation (state.getData(), (int) state.getSize());
+              return p.generativeEngine.getLiveTemplate().parts.size() == 3;
+          }, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness harness;
+        auto& processor = *harness;
+        installParts (processor, 3);
+        const char* names[] { "A", "B", "C" };
+        for (int i = 0; i < 3; ++i)
+            processor.generativeEngine.getLiveTemplate().parts[(size_t) i].name = names[i];
+
+        processor.parameterMirror.selectGenerativePartAndLoad (1);
+        processor.transport.requestStart();
+        placeTransport (processor, 0.0);
+        processor.automation.startAutomationRecording();
+        processor.parameterMirror.writeParameter (ParamIDs::generativeFilterCutoff, 5000.0f);
+
+        ASSERT_TRUE (c.edit (processor)) << c.what;
+
+        placeTransport (processor, 1.0);
+        processor.automation.stopAutomationRecording();
+
+        for (const auto& part : processor.generativeEngine.getLiveTemplate().parts)
+        {
+            const bool owner = part.name == c.expectedOwner;
+            EXPECT_EQ (part.automation[AutomationCutoff].mode, owner ? AutomationLane::Loop : AutomationLane::Off)
+                << c.what << ": part " << part.name;
+        }
+    }
 }

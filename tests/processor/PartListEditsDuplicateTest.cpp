@@ -167,6 +167,31 @@ TEST (PartListEditsDuplicate, TheCopyLoadsTheSourcesFolderOrNamesItsMissingFile)
     EXPECT_TRUE (f.rootsOnChannel (4).empty()) << "nothing to load: the copy stays silent";
 }
 
+TEST (PartListEditsDuplicate, AnAutoMapUnderReviewStaysWithItsPartWhenThePartIsCopied)
+{
+    PartsWithInstruments f (1);
+
+    const auto samples = f.folder.getChildFile ("Samples");
+    writeSineWav (samples.getChildFile ("Pad_C4.wav"), 261.63);
+    juce::StringArray unmatched, notes;
+    juce::String error;
+    ASSERT_TRUE (SamplerEngineAutoMap::loadInstrumentFromFolderForChannel (f.h->samplerEngine, 1, samples, AutoMapper::FileNames,
+                                                                           unmatched, notes, error)) << error;
+    f.h->liveTemplate.setChannelInstrumentFile (1, samples.getFullPathName());
+    f.h->samplerEngine.lastAutoMapResults.resize (1);
+
+    ASSERT_TRUE (f.h->partListEdits.duplicatePart (0));
+    EXPECT_EQ (f.h->samplerEngine.lastAutoMappedChannel, 1);
+    EXPECT_EQ (f.h->samplerEngine.lastAutoMapResults.size(), 1u) << "the review still lists its files";
+    ASSERT_FALSE (f.rootsOnChannel (2).empty());
+
+    // Discarding the reviewed map takes it from the part it was made for, not from the copy.
+    f.h->liveTemplate.cancelAutoMapImport();
+    EXPECT_TRUE (f.rootsOnChannel (1).empty());
+    EXPECT_FALSE (f.rootsOnChannel (2).empty());
+    EXPECT_EQ (f.h->liveTemplate.getChannelInstrumentFile (2), samples.getFullPathName());
+}
+
 TEST (PartListEditsDuplicate, TheCopyAndAMovedPartKeepKnobValuesNotYetWrittenBack)
 {
     PartsWithInstruments f (3);
