@@ -157,8 +157,6 @@ void OrvoSamplerAudioProcessorEditor::exportSkinTemplate()
 
 juce::String OrvoSamplerAudioProcessorEditor::cleanSkinTemplateName (const juce::String& typedName)
 {
-    // The trimmed copy must outlive the walk over its characters.
-    const auto trimmed = typedName.trim();
     juce::String kept;
     const auto trimmed = typedName.trim();
 
