@@ -394,19 +394,23 @@ void OrvoSamplerAudioProcessorEditor::scaleChosen()
             }
         });
 
-        const auto showSelectedMidiPart = [this]
+        // The undo step lives in the processor's history and may run after this editor has
+        // closed: it holds the processor, never the editor.
+        auto& processor = audioProcessor;
+        const auto showSelectedMidiPart = [&processor]
         {
-            const int index = selectedPartIndex();
-            if (index >= 0 && partList().parts[(size_t) index].kind == GenerativePart::MidiImport)
-                audioProcessor.parameterMirror.loadSelectedPartIntoParameters();
+            const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
+            const int index = processor.parameterMirror.getSelectedPartIndex();
+            if (! parts.empty() && parts[(size_t) index].kind == GenerativePart::MidiImport)
+                processor.parameterMirror.loadSelectedPartIntoParameters();
         };
         showSelectedMidiPart();
 
         if (! switchedOn.empty())
         {
-            const auto setFlags = [this, switchedOn, showSelectedMidiPart] (bool on)
+            const auto setFlags = [&processor, switchedOn, showSelectedMidiPart] (bool on)
             {
-                audioProcessor.liveTemplate.editLiveTemplate ([&switchedOn, on] (GenerativeTemplate& t)
+                processor.liveTemplate.editLiveTemplate ([&switchedOn, on] (GenerativeTemplate& t)
                 {
                     for (auto i : switchedOn)
                         if (i < t.parts.size())

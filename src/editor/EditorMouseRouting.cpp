@@ -222,10 +222,15 @@ void OrvoSamplerAudioProcessorEditor::showPartListMenu()
     if (partList().parts.empty())
         return;
 
+    // The list shows the parts as they are now: after the parts moved, another template came or
+    // another part was selected, its items would name other parts, and its answer is dropped.
     juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-    auto chosen = [safeThis] (int itemId)
+    auto chosen = [safeThis, generation = audioProcessor.partListEdits.getPartListGeneration(), offeredFor = selectedPartIndex()] (int itemId)
     {
         if (safeThis == nullptr)
+            return;
+        if (itemId != 0 && (safeThis->audioProcessor.partListEdits.getPartListGeneration() != generation
+                            || safeThis->selectedPartIndex() != offeredFor))
             return;
 
         // The list opens on the first press of a double-click on the readout, so the second press
@@ -289,10 +294,12 @@ void OrvoSamplerAudioProcessorEditor::renameSelectedPart()
     juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
 
     // The answer names the part that was selected when the question was asked, even when the
-    // selection has moved on meanwhile.
-    auto named = [safeThis, index, oldName] (const juce::String& text)
+    // selection has moved on meanwhile; when the parts moved or another template came meanwhile,
+    // that index may name another part, and the answer is dropped.
+    const auto generation = audioProcessor.partListEdits.getPartListGeneration();
+    auto named = [safeThis, index, oldName, generation] (const juce::String& text)
     {
-        if (safeThis == nullptr)
+        if (safeThis == nullptr || safeThis->audioProcessor.partListEdits.getPartListGeneration() != generation)
             return;
 
         auto& live = safeThis->audioProcessor.liveTemplate;

@@ -47,9 +47,13 @@ void OrvoSamplerAudioProcessorEditor::showPartActionsMenu()
     juce::PopupMenu menu;
     addPartActionItems (menu);
 
-    auto chosen = [safeThis = juce::Component::SafePointer (this)] (int actionId)
+    // The actions were offered for the part selected now: an answer that comes after the parts
+    // moved, another template came or another part was selected would act on some other part.
+    auto chosen = [safeThis = juce::Component::SafePointer (this), generation = audioProcessor.partListEdits.getPartListGeneration(),
+                   offeredFor = selectedPartIndex()] (int actionId)
     {
-        if (safeThis != nullptr && actionId > 0)
+        if (safeThis != nullptr && actionId > 0 && safeThis->audioProcessor.partListEdits.getPartListGeneration() == generation
+            && safeThis->selectedPartIndex() == offeredFor)
             safeThis->doPartAction (actionId);
     };
 

@@ -184,16 +184,22 @@ void OrvoSamplerAudioProcessorEditor::followHostTempoAndMeter()
 void OrvoSamplerAudioProcessorEditor::followEngineKey()
 {
     auto& mirror = audioProcessor.parameterMirror;
-    const auto& live = partList();
 
     // Only a running key/scale plan moves the engine's key by itself. Without one the engine
     // takes the key from the parameters at its next block, so a difference is a choice of the
-    // user's that the engine has not taken yet, which must not be undone here.
-    if (live.keyScalePlan.keyScaleScheduleEnabled)
+    // user's that the engine has not taken yet, which must not be undone here. The plan changes
+    // the key inside the audio block, so it is read between two blocks.
+    bool planRuns = false;
+    int key = 0, mode = 0;
+    audioProcessor.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& live)
     {
-        const int key = live.key;
-        const int mode = (int) live.mode;
+        planRuns = live.keyScalePlan.keyScaleScheduleEnabled;
+        key = live.key;
+        mode = (int) live.mode;
+    });
 
+    if (planRuns)
+    {
         if (audioProcessor.parameters.getParameter (ParamIDs::generativeKeyRoot) != nullptr
             && key != (int) mirror.parameterValue (ParamIDs::generativeKeyRoot))
             mirror.writeParameter (ParamIDs::generativeKeyRoot, (float) key);

@@ -49,6 +49,11 @@ void OrvoSamplerAudioProcessorEditor::saveTemplateShortcut()
         if (safeThis == nullptr || (result != 1 && result != 2))
             return;
 
+        // Another template may have come while the question was open: the answer was given for
+        // this file's template, and the new one must not be written over it.
+        if (safeThis->audioProcessor.liveTemplate.getCurrentTemplateFile() != file.getFullPathName())
+            return;
+
         safeThis->audioProcessor.liveTemplate.setGenerativeTemplateMoods (moods);
         if (! safeThis->applyStateSaveChoice (choice))
             return;

@@ -237,6 +237,24 @@ TEST_F (HeaderControlsTest, ScaleChangeSnapsEveryMidiPartToTheScaleAsOneUndoStep
     EXPECT_FALSE (snapToScale (2));
 }
 
+TEST_F (HeaderControlsTest, TheScaleStepStillUndoesAndRedoesAfterTheEditorClosed)
+{
+    // The undo history belongs to the processor and outlives the window that made the step.
+    installParts (harness, { GenerativePart::MidiImport });
+    reopenEditor();
+    processor().undoHistory.clear();
+    HeaderAccess::keyMode (*editor).setSelectedId (3, juce::sendNotificationSync);
+    ASSERT_TRUE (snapToScale (0));
+
+    editor.reset();
+    ASSERT_TRUE (processor().undoHistory.undo());
+    EXPECT_FALSE (snapToScale (0));
+    EXPECT_EQ (plainValue ("generativeMidiSnapToScale"), 0.0f);
+    ASSERT_TRUE (processor().undoHistory.redo());
+    EXPECT_TRUE (snapToScale (0));
+    EXPECT_EQ (plainValue ("generativeMidiSnapToScale"), 1.0f);
+}
+
 TEST_F (HeaderControlsTest, MasterFxSwitchesWhatTheEffectKnobsShow)
 {
     installParts (harness, { GenerativePart::Generative });

@@ -239,3 +239,48 @@ TEST_F (PartActionsTest, NamingAsksForTheSelectedPartAndAnEmptyNameIsTheDefaultO
     EXPECT_EQ (partAt (harness, 1).name, "B");
     EXPECT_FALSE (processor().undoHistory.getUndoManager().canUndo());
 }
+
+TEST_F (PartActionsTest, AnswersThatArriveAfterThePartsMovedChangeNothing)
+{
+    // Each question is asked for part C, then the parts move (as a reorder elsewhere or another
+    // template would) before the answer arrives: an index taken at the question names another
+    // part by then.
+    std::function<void (const juce::String&)> nameAnswer;
+    const auto askForC = [&]
+    {
+        useParts ({ GenerativePart::Generative, GenerativePart::Generative, GenerativePart::Generative });
+        editor->askPartName = [&] (int, const juce::String&, std::function<void (const juce::String&)> named) { nameAnswer = std::move (named); };
+        processor().parameterMirror.selectGenerativePartAndLoad (2);
+    };
+    const auto moveCToTheTop = [&]
+    {
+        processor().partListEdits.movePart (2, 0); // "C A B", C still selected
+        processor().undoHistory.clear();
+    };
+
+    askForC();
+    editor->doPartAction (6);
+    ASSERT_TRUE (nameAnswer != nullptr);
+    moveCToTheTop();
+    nameAnswer ("New");
+    EXPECT_EQ (names(), "C A B") << "naming";
+    EXPECT_FALSE (processor().undoHistory.getUndoManager().canUndo());
+
+    struct MenuCase { const char* label; std::function<void()> open; int item; };
+    const MenuCase menus[] {
+        { "part actions, to the bottom", [&] { editor->showPartActionsMenu(); }, 5 },
+        { "part list, to the bottom", [&] { editor->showPartListMenu(); }, 5 },
+        { "part list, the second part", [&] { editor->showPartListMenu(); }, 101 },
+    };
+    for (const auto& menu : menus)
+    {
+        askForC();
+        chooseFromMenu = nullptr;
+        menu.open();
+        ASSERT_TRUE (chooseFromMenu != nullptr) << menu.label;
+        moveCToTheTop();
+        chooseFromMenu (menu.item);
+        EXPECT_EQ (names(), "C A B") << menu.label;
+        EXPECT_EQ (selected(), 0) << menu.label;
+    }
+}

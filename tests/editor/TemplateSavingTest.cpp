@@ -139,6 +139,28 @@ TEST_F (TemplateSavingTest, OverwriteAppliesMoodsAndStateButCancelDropsThem)
     EXPECT_TRUE (song.loadFileAsString().contains ("Cave"));
 }
 
+TEST_F (TemplateSavingTest, AnOverwriteAnsweredAfterAnotherTemplateCameLeavesTheAskedFileAlone)
+{
+    // Another template may come while the question is open (opened from the desktop, by remote
+    // control): the answer was given for the old one, whose file must not get the new one's parts.
+    const auto other = saveAs ("Other");
+    installParts (harness, { GenerativePart::Generative, GenerativePart::Drum });
+    const auto song = saveAs ("Song");
+    const auto songText = song.loadFileAsString();
+
+    Editor::SaveOptionsCallback answer;
+    editor->showSaveOptions = [&] (const Editor::SaveOptionsRequest&, const Editor::SaveOptionsCallback& done) { answer = done; };
+    editor->saveTemplateShortcut();
+    ASSERT_TRUE (answer != nullptr);
+
+    juce::String error;
+    ASSERT_TRUE (live().loadGenerativeTemplate (other, error)) << error;
+    answer (1, {}, {});
+
+    EXPECT_EQ (song.loadFileAsString(), songText);
+    EXPECT_EQ (live().getCurrentTemplateFile(), other.getFullPathName());
+}
+
 TEST_F (TemplateSavingTest, ResolveSaveTargetAppliesTheCorePrefixRule)
 {
     templates.getChildFile ("Song").createDirectory();

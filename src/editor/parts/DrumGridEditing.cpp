@@ -43,6 +43,10 @@ void DrumPatternPanel::mouseDown (const juce::MouseEvent& e)
             }
             else
             {
+                // A level drag that never saw its release must not leave its gesture open for ever.
+                if (pressedNameLane >= 0 && levelDrag)
+                    processor.undoHistory.endNamedGesture();
+
                 pressedNameLane = lane;
                 pressX = e.x;
                 levelDrag = false;

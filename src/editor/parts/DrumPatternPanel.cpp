@@ -122,6 +122,13 @@ DrumPatternPanel::DrumPatternPanel (OrvoSamplerAudioProcessor& p)
 DrumPatternPanel::~DrumPatternPanel()
 {
     stopTimer();
+
+    // A panel that goes in the middle of a stroke or a level drag must not leave the undo history
+    // inside its gesture: every later step would join it.
+    if (painting)
+        processor.undoHistory.endNamedGesture();
+    if (pressedNameLane >= 0 && levelDrag)
+        processor.undoHistory.endNamedGesture();
 }
 
 //==============================================================================
@@ -550,15 +557,18 @@ DrumPatternPanel::KeptLane DrumPatternPanel::keepLane (int lane) const
     if (part == nullptr)
         return {};
 
-    if (lane < 0 || lane >= (int) part->drumLanes.size())
-        return { selectedPartIndex(), -1, -1 };
+    const auto generation = processor.partListEdits.getPartListGeneration();
 
-    return { selectedPartIndex(), lane, part->drumLanes[(size_t) lane].key };
+    if (lane < 0 || lane >= (int) part->drumLanes.size())
+        return { selectedPartIndex(), -1, -1, generation };
+
+    return { selectedPartIndex(), lane, part->drumLanes[(size_t) lane].key, generation };
 }
 
 bool DrumPatternPanel::isKeptPartSelected (const KeptLane& kept) const
 {
-    return kept.part >= 0 && selectedDrumPart() != nullptr && selectedPartIndex() == kept.part;
+    return kept.part >= 0 && selectedDrumPart() != nullptr && selectedPartIndex() == kept.part
+        && processor.partListEdits.getPartListGeneration() == kept.partList;
 }
 
 int DrumPatternPanel::findKeptLane (const KeptLane& kept) const

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -140,6 +141,8 @@ public:
         int part = -1;  // the selected part's index; -1 when no drum part was selected
         int lane = -1;  // the lane's place then; -1 for none
         int key = -1;   // the lane's drum key then
+        std::uint64_t partList = 0; // the part list's generation then: parts that moved or another
+                                    // template put another part at the same index
     };
 
     /** The selected drum part and the lane at that place, as they are now. */
@@ -147,7 +150,7 @@ public:
     /** Where the kept lane is now, found by its drum key; -1 when another part is selected, the part
         is no longer a drum part, or no lane plays the kept key any more. */
     int findKeptLane (const KeptLane& kept) const;
-    /** True while the kept part is still the selected drum part. */
+    /** True while the kept part is still the selected drum part at its place. */
     bool isKeptPartSelected (const KeptLane& kept) const;
 
     /** The name the kit on the selected drum part's channel gives a key: the first named sound

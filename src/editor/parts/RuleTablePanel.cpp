@@ -116,6 +116,10 @@ RuleTablePanel::RuleTablePanel (OrvoSamplerAudioProcessor& p) : processor (p)
 RuleTablePanel::~RuleTablePanel()
 {
     stopTimer();
+
+    // A panel that goes in the middle of a drag leaves the bars it drew: they stay undoable.
+    if (dragging)
+        finishDrag();
 }
 
 juce::TextButton& RuleTablePanel::getButton (int index) noexcept

@@ -366,4 +366,21 @@ TEST_F (DrumLaneMenusTest, AnAnswerAfterItsLaneOrPartWentDoesNothing)
     orphan (DrumLaneMenus::laneRemove);
     EXPECT_EQ (lanes().size(), 3u);
 }
+
+TEST_F (DrumLaneMenusTest, AnAnswerAfterThePartsSwappedPlacesDoesNothing)
+{
+    // The selected place then holds the other drum part, which plays the kept drum too.
+    installDrumParts ({ drumLane (36, { { 0, 100 } }), drumLane (38, { { 1, 100 } }) },
+                      { drumLane (38, { { 1, 100 } }), drumLane (40, { { 1, 100 } }) });
+    panel.showLaneMenu (1);
+    ASSERT_TRUE (harness->partListEdits.movePart (1, 0));
+    select (0);
+    const auto first = lanes (0), second = lanes (1);
+    undoManager().clearUndoHistory();
+
+    answerMenu (DrumLaneMenus::laneClear);
+    EXPECT_EQ (lanes (0), first);
+    EXPECT_EQ (lanes (1), second);
+    EXPECT_FALSE (undoManager().canUndo());
+}
 } // namespace drumlanemenustest

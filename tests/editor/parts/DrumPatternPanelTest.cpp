@@ -197,6 +197,39 @@ TEST_F (DrumPatternPanelTest, ANameClickTogglesMuteAndASidewaysDragSetsTheLevel)
     }
 }
 
+TEST_F (DrumPatternPanelTest, APanelThatGoesInTheMiddleOfADragLeavesNoGestureOpen)
+{
+    // The window may close while the mouse is still down: a gesture left open would swallow
+    // every later step of the undo history.
+    // A press whose release never came must not either.
+    const struct { const char* what; bool onName; bool pressAgain; } drags[] {
+        { "a stroke", false, false }, { "a level drag", true, false }, { "a level drag pressed again", true, true },
+    };
+
+    for (const auto& drag : drags)
+    {
+        installDrumPart ({ laneWithSteps (36) });
+        harness->undoHistory.clear();
+        auto going = std::make_unique<DrumPatternPanel> (*harness);
+        going->setSize (360, 202);
+        going->refresh();
+
+        SyntheticMouse mouse (*going);
+        mouse.press (drag.onName ? nameArea (0) : cell (0, 1));
+        mouse.dragTo (drag.onName ? nameArea (0, 50.0f) : cell (0, 2));
+        if (drag.pressAgain)
+        {
+            mouse.press (nameArea (0));
+            mouse.dragTo (nameArea (0, 60.0f));
+            mouse.release();
+        }
+        going.reset();
+
+        harness->undoHistory.pushCustomAction ("Later", [] {}, [] {});
+        EXPECT_EQ (undoManager().getUndoDescription(), "Later") << drag.what;
+    }
+}
+
 TEST_F (DrumPatternPanelTest, LevelTooltipsReadInDecibelsOrVelocity)
 {
     const struct { float volume; const char* text; } cases[] {

@@ -179,6 +179,27 @@ TEST_F (RuleTablePanelTest, ADragAcrossColumnsIsOneStepAndSetsOnlyTheColumnsUnde
     EXPECT_EQ (partAt (harness, 0).rhythmRule, flatRules (50).rhythm);
 }
 
+TEST_F (RuleTablePanelTest, APanelThatGoesInTheMiddleOfADragStillRecordsItsStep)
+{
+    // The window may close while the mouse is still down: the bars already drawn stay, and undo
+    // must still take them back.
+    const auto stockScale = partAt (harness, 0).scaleRule;
+    auto going = std::make_unique<RuleTablePanel> (*harness);
+    going->setBounds (0, 0, 360, 204);
+    going->refresh();
+    const auto chart = going->getChartBounds();
+    const juce::Point<float> at ((float) columnX (1), (float) chart.getY());
+    const auto now = juce::Time::getCurrentTime();
+    going->mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), at, leftButton, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                        going.get(), going.get(), now, at, now, 1, false });
+    ASSERT_EQ (partAt (harness, 0).scaleRule[1], 100);
+    going.reset();
+
+    EXPECT_EQ (undoSteps(), juce::StringArray { "Scale Rule" });
+    ASSERT_TRUE (processor().undoHistory.undo());
+    EXPECT_EQ (partAt (harness, 0).scaleRule, stockScale);
+}
+
 TEST_F (RuleTablePanelTest, PopupClicksEraseUntilControlIsLetGo)
 {
     processor().liveTemplate.setPartRules (0, flatRules (50));

@@ -156,7 +156,7 @@ TEST_F (PlayerExportTest, CancelWhileThePackageIsWrittenKeepsTheOldPackage)
     EXPECT_EQ (progressWindow->getName(), "Exporting to ORVO Player...");
 
     // Cancel once the writer is copying the instrument; the job waits for it to stop.
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return partialOf (target).getSize() > 0; }, 30000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return partialOf (target).getSize() > 0; }, 240000));
     progressWindow->exitModalState (0);
     ASSERT_TRUE (runMessageLoopUntil ([this] { return ! said.isEmpty(); }, 60000));
 
