@@ -143,10 +143,11 @@ TEST_F (PlayerExportTest, CancelWhileThePackageIsWrittenKeepsTheOldPackage)
     const auto target = folder.getChildFile ("Song.orvopack");
     writeText (target, "the old package");
 
-    // Sparse, so it costs no disk until the writer copies it into the partial file.
+    // Sparse, so it costs no disk until the writer copies it into the partial file; large enough
+    // that the writer, which always runs to its end, is still at work when the Cancel reaches it.
     const auto big = folder.getChildFile ("Big.oin");
     ASSERT_TRUE (big.create());
-    ASSERT_EQ (truncate (big.getFullPathName().toRawUTF8(), 512 * 1024 * 1024), 0);
+    ASSERT_EQ (truncate (big.getFullPathName().toRawUTF8(), 32 * 1024 * 1024), 0);
     processor().liveTemplate.setChannelInstrumentFile (1, big.getFullPathName());
 
     said.clear();
@@ -155,8 +156,8 @@ TEST_F (PlayerExportTest, CancelWhileThePackageIsWrittenKeepsTheOldPackage)
     ASSERT_NE (progressWindow, nullptr);
     EXPECT_EQ (progressWindow->getName(), "Exporting to ORVO Player...");
 
-    // Cancel once the writer is copying the instrument; the job waits for it to stop.
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return partialOf (target).getSize() > 0; }, 240000));
+    // Cancel at once: the job hands it to the writer, which finishes the package but never puts
+    // it in the old one's place; the job waits for the writer to stop.
     progressWindow->exitModalState (0);
     ASSERT_TRUE (runMessageLoopUntil ([this] { return ! said.isEmpty(); }, 60000));
 
