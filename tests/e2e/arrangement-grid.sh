@@ -20,14 +20,7 @@ use_library "$HOME/ORVO Library"
 template="$(dirname "$app")/resources/StarterContent/Templates/Grooves/Night Drive/Night Drive.otp"
 [ -f "$template" ] || { echo "SKIP: no Night Drive starter template next to the application"; exit 77; }
 
-"$app" "$template" >"$work/app.log" 2>&1 &
-app_pid=$!
-
-wait_for_main_window
-window="$(xdotool search --onlyvisible --name "^ORVO Sampler$" | head -n 1)"
-sleep 3
-eval "$(xdotool getwindowgeometry --shell "$window" | head -n 5)"
-[ "$WIDTH" -eq 1240 ] && [ "$HEIGHT" -eq 1000 ] || fail "the window is ${WIDTH} x ${HEIGHT}, not 1240 x 1000"
+open_template_window "$template"
 
 # Fixed places of the 1240 x 1000 page: the Arrange tab and the "Arrangement Grid..." button.
 xdotool mousemove $((X + 1171)) $((Y + 447)) click 1

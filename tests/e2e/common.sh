@@ -141,3 +141,17 @@ end_windowed_run() {
     [ -n "${ORVO_E2E_KEEP:-}" ] && cp -r "$work/." "$ORVO_E2E_KEEP/" 2>/dev/null || true
     rm -rf "$work"
 }
+
+# Starts the application with the template "$1", waits for its window ("$window") and for the
+# template to load, and reads the window's place into X, Y, WIDTH and HEIGHT; fails unless the
+# window is the editor's 1240 x 1000 page.
+open_template_window() {
+    "$app" "$1" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    wait_for_main_window
+    window="$(xdotool search --onlyvisible --name "^ORVO Sampler$" | head -n 1)"
+    # The template loads after the window appears.
+    sleep 3
+    eval "$(xdotool getwindowgeometry --shell "$window" | head -n 5)"
+    [ "$WIDTH" -eq 1240 ] && [ "$HEIGHT" -eq 1000 ] || fail "the window is ${WIDTH} x ${HEIGHT}, not 1240 x 1000"
+}

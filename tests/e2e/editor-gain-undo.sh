@@ -19,15 +19,8 @@ use_library "$HOME/ORVO Library"
 template="$(find "$(dirname "$app")/resources/StarterContent/Templates" -name '*.otp' 2>/dev/null | sort | head -n 1 || true)"
 [ -n "$template" ] || { echo "SKIP: no starter template next to the application"; exit 77; }
 
-"$app" "$template" >"$work/app.log" 2>&1 &
-app_pid=$!
-
-wait_for_main_window
-window="$(xdotool search --onlyvisible --name "^ORVO Sampler$" | head -n 1)"
-# The template loads after the window appears; its load sets the gain to 0 dB.
-sleep 3
-eval "$(xdotool getwindowgeometry --shell "$window" | head -n 5)"
-[ "$WIDTH" -eq 1240 ] && [ "$HEIGHT" -eq 1000 ] || fail "the window is ${WIDTH} x ${HEIGHT}, not 1240 x 1000"
+# The template's load sets the gain to 0 dB.
+open_template_window "$template"
 
 # Fixed places of the 1240 x 1000 page: the "+dB" button's centre, the gain's text box, and two
 # palette probes (the header's background and the body's background).

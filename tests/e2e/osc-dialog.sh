@@ -33,14 +33,7 @@ cat >"$control_settings" <<XML
 </PROPERTIES>
 XML
 
-"$app" "$template" >"$work/app.log" 2>&1 &
-app_pid=$!
-
-wait_for_main_window
-main="$(xdotool search --onlyvisible --name "^ORVO Sampler$" | head -n 1)"
-# The template loads after the window appears.
-sleep 3
-eval "$(xdotool getwindowgeometry --shell "$main" | head -n 5)"
+open_template_window "$template"
 
 # The settings button sits at the right end of the 1240 x 1000 page's header; its menu is a window
 # of its own, named "menu", in which "OSC Mapping..." is the seventh row.
@@ -96,7 +89,7 @@ wait_for 10 received_grew || fail "the last-received line did not show the messa
 # The States window marks the current state in its own colour: after the recall that is the
 # third row, "Battle", and no longer the first, "Explore". The template button sits beside the mark
 # at the left of the header; "States..." is its menu's seventh item.
-eval "$(xdotool getwindowgeometry --shell "$main" | head -n 5)"
+eval "$(xdotool getwindowgeometry --shell "$window" | head -n 5)"
 xdotool mousemove $((X + 98)) $((Y + 52)) click 1
 wait_for 10 menu_shown || fail "the template menu did not open"
 for _ in 1 2 3 4 5 6 7; do xdotool key Down; sleep 0.1; done
