@@ -65,7 +65,7 @@ void ArrangementGridContent::paint (juce::Graphics& g)
     g.drawFittedText ("Drag a bar's left edge to set when the part comes in, its right edge for how long it plays, the "
                       "second bar's left edge for how long it rests, the middle to slide it. Right-click for more. Click "
                       "anywhere to move the cursor (while playing it jumps). Play or Space starts from the cursor; Enter "
-                      "returns to the start. Shaded = a repeat of the Key/Scale Arrangement. Cmd+Z undoes.",
+                      "returns to the start. Shaded = a repeat of the Key/Scale Arrangement. Ctrl+Z undoes.",
                       14, h - 32, w - 28, 30, juce::Justification::topLeft, 2, 1.0f);
 
     if (labelEdgeHover || labelDragging)

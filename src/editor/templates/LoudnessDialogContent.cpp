@@ -231,7 +231,7 @@ void LoudnessDialogContent::takeResult (const LoudnessFitter::Result& result)
     if (result.limitedByPeak)
         status << "\nA little under -21 LUFS, so that at least 3 dB of headroom stays.";
 
-    status << "\nUndo (Cmd+Z) puts the old gain back.";
+    status << "\nUndo (Ctrl+Z) puts the old gain back.";
     statusLabel.setText (status, juce::dontSendNotification);
 }
 

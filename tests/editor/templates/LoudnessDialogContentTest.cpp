@@ -181,8 +181,8 @@ TEST_F (LoudnessDialogTest, AFinishedFitSetsTheGainAsOneStepThatUndoTakesBack)
     EXPECT_EQ (fitted, Access::fitter (content).getResult().suggestedTrimDb);
     EXPECT_TRUE (status.contains (" at the Player's default volume.\nGain set to " + juce::String (fitted, 1) + " dB: about "))
         << status;
-    EXPECT_TRUE (status.endsWith ("dB of headroom.\nUndo (Cmd+Z) puts the old gain back.")
-                 || status.endsWith ("stays.\nUndo (Cmd+Z) puts the old gain back.")) << status;
+    EXPECT_TRUE (status.endsWith ("dB of headroom.\nUndo (Ctrl+Z) puts the old gain back.")
+                 || status.endsWith ("stays.\nUndo (Ctrl+Z) puts the old gain back.")) << status;
     EXPECT_EQ (Access::slider (content).getValue(), (double) fitted);
     EXPECT_EQ (undoManager().getUndoDescription(), "Set Gain for -21 LUFS");
 
