@@ -91,6 +91,22 @@ expect_saved_processor_state() {
     grep -Eq 'name="filterState" val="[0-9]+\.[^"]+"' "$settings" || fail "no processor state in the settings file"
 }
 
+# Writes the processor state that expect_saved_processor_state found to standard output: the
+# settings file holds it as base64 in the toolkit's own alphabet, least significant bits first,
+# and inside it is the XML of the parameters and the template.
+saved_processor_state() {
+    python3 - "$settings" <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+size, data = re.search(r'name="filterState" val="(\d+)\.([^"]+)"', text).groups()
+table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+bits = 0
+for i, c in enumerate(data):
+    bits |= table.index(c) << (6 * i)
+sys.stdout.buffer.write(bits.to_bytes(int(size) + 8, "little")[: int(size)])
+PY
+}
+
 # Starts a dummy JACK server that no other test or user shares, for the application to open by
 # itself, and sets $jack_pid. stop_jack_server ends it; call it from the script's cleanup.
 start_jack_server() {

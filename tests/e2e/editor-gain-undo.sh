@@ -75,21 +75,11 @@ done
 terminate_and_expect_success
 expect_saved_processor_state
 
-# The state is base64 in the toolkit's own alphabet, least significant bits first; the gain is a
-# PARAM element of the XML inside it.
-gain="$(python3 - "$settings" <<'PY'
+# The gain is a PARAM element of the saved state's XML.
+gain="$(saved_processor_state | python3 -c '
 import re, sys
-text = open(sys.argv[1], encoding="utf-8").read()
-size, data = re.search(r'name="filterState" val="(\d+)\.([^"]+)"', text).groups()
-table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-bits = 0
-for i, c in enumerate(data):
-    bits |= table.index(c) << (6 * i)
-raw = bits.to_bytes(int(size) + 8, "little")[: int(size)]
-match = re.search(rb'<PARAM id="masterGain" value="([^"]+)"', raw)
-print(match.group(1).decode() if match else "none")
-PY
-)"
+match = re.search(rb"<PARAM id=\"masterGain\" value=\"([^\"]+)\"", sys.stdin.buffer.read())
+print(match.group(1).decode() if match else "none")')"
 python3 -c "import sys; sys.exit(0 if abs(float('$gain') - 2.0) < 1e-3 else 1)" 2>/dev/null \
     || fail "the saved master gain is $gain dB, not 2 dB"
 

@@ -114,23 +114,15 @@ explore="$(marked_pixels 0)"
 terminate_and_expect_success
 expect_saved_processor_state
 
-# The state is base64 in the toolkit's own alphabet, least significant bits first. "Battle" sets
-# the tempo parameter to 132 BPM and mutes the third part alone ("Explore", applied when the
-# template loaded, runs at 84 BPM with the fourth and fifth parts muted).
-python3 - "$settings" <<'PY' || fail "the saved state does not hold the recalled \"Battle\" state"
+# "Battle" sets the tempo parameter to 132 BPM and mutes the third part alone ("Explore", applied
+# when the template loaded, runs at 84 BPM with the fourth and fifth parts muted).
+saved_processor_state | python3 -c '
 import re, sys
-text = open(sys.argv[1], encoding="utf-8").read()
-size, data = re.search(r'name="filterState" val="(\d+)\.([^"]+)"', text).groups()
-table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-bits = 0
-for i, c in enumerate(data):
-    bits |= table.index(c) << (6 * i)
-raw = bits.to_bytes(int(size) + 8, "little")[: int(size)]
-tempo = re.search(rb'<PARAM id="generativeTempo" value="([^"]+)"', raw)
-muted = re.search(rb'mutedParts="([^"]*)"', raw)
+raw = sys.stdin.buffer.read()
+tempo = re.search(rb"<PARAM id=\"generativeTempo\" value=\"([^\"]+)\"", raw)
+muted = re.search(rb"mutedParts=\"([^\"]*)\"", raw)
 found = (float(tempo.group(1)) if tempo else None, muted.group(1).decode() if muted else None)
 print("saved tempo and muted parts:", found)
-sys.exit(0 if found == (132.0, "2") else 1)
-PY
+sys.exit(0 if found == (132.0, "2") else 1)' || fail "the saved state does not hold the recalled \"Battle\" state"
 
 echo "PASS"
