@@ -47,7 +47,8 @@ void OrvoSamplerAudioProcessorEditor::newMidiPartFileChosen (const juce::File& f
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
 
-    if (! audioProcessor.liveTemplate.addGenerativePart())
+    // The part is a MIDI part of the file from now on; its notes come with the import.
+    if (! audioProcessor.partListEdits.addMidiPart (file))
     {
         openPartDialog (PartDialog::alert ("Couldn't add a MIDI part", "Already at the 15-part limit.", juce::MessageBoxIconType::WarningIcon), nullptr);
         return;
@@ -117,7 +118,6 @@ void OrvoSamplerAudioProcessorEditor::newMidiPartImported (int partIndex, uint64
 
     showMidiFileNotes (notes);
     updateGenerativePartLabel();
-    // The part turns into a MIDI part of its file only once the notes are in.
     updateInstrumentLabel();
 }
 

@@ -3,6 +3,7 @@
 #include "editor/PartParameterId.h"
 #include "model/ModelNames.h"
 #include "processor/ParamIDs.h"
+#include "ui/OrvoAlert.h"
 
 // The part strip and what follows the selected part: the readout with its neighbours, Solo and
 // Mute, the instrument readout, the part-link choices, the colours of the part controls, the
@@ -503,20 +504,8 @@ void OrvoSamplerAudioProcessorEditor::addPartChosen (int itemId)
 
 int OrvoSamplerAudioProcessorEditor::parsePartNumber (const juce::String& text)
 {
-    auto p = text.getCharPointer();
-    while (p.isWhitespace())
-        ++p;
-
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-        negative = *p++ == '-';
-
     // Digits beyond what a part number can be are not read on, so no typed length overflows.
-    int value = 0;
-    for (; p.isDigit(); ++p)
-        value = juce::jmin (value * 10 + (int) (*p - '0'), 1000000);
-
-    return negative ? -value : value;
+    return ValueTextFormat::leadingInteger (text, 1000000);
 }
 
 void OrvoSamplerAudioProcessorEditor::chooseRemoveGenerativePart()
@@ -634,9 +623,9 @@ void OrvoSamplerAudioProcessorEditor::openPartDialog (const PartDialog& dialog, 
 
     // The window is deleted only after its callbacks have run, so the field can still be read.
     const auto fieldName = dialog.fieldName;
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, fieldName, answer] (int result)
+    OrvoAlert::runModal (*window, [window, fieldName, answer] (int result)
     {
         if (answer != nullptr)
             answer (result, fieldName.isNotEmpty() ? window->getTextEditorContents (fieldName) : juce::String());
-    }), true);
+    });
 }

@@ -71,6 +71,16 @@ void OrvoSamplerAudioProcessorEditor::refreshRecordControls()
 
 void OrvoSamplerAudioProcessorEditor::startRecording()
 {
+    // Without a running device no block reaches the recorder: the file would stay empty while the
+    // button showed a recording.
+    if (! audioProcessor.isAudioRunning())
+    {
+        warn ("Couldn't start recording", "No audio device is running, so there is nothing to record. "
+                                          "Choose an output in Settings > Audio/MIDI Settings... and try again.");
+        refreshRecordControls();
+        return;
+    }
+
     const auto info = recordFormatInfoFor (recordFormatBox.getSelectedId() - 1);
     pendingRecordingFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                .getChildFile ("ORVO Recording " + juce::Uuid().toString() + "." + info.extension);

@@ -28,6 +28,15 @@ juce::uint64 partNameHash (const std::vector<GenerativePart>& parts)
     return hash;
 }
 
+/** Four bits per part: its kind, so that a part that becomes a MIDI or drum part is seen. */
+juce::uint64 partKindBits (const std::vector<GenerativePart>& parts)
+{
+    juce::uint64 bits = 0;
+    for (size_t j = 0; j < juce::jmin (parts.size(), (size_t) 16); ++j)
+        bits |= (juce::uint64) (parts[j].kind & 0xF) << (4 * j);
+    return bits;
+}
+
 /** Two bits per part of the first 16: muted, then soloed. */
 juce::uint64 muteSoloBits (const GenerativeEngine& engine, int partCount)
 {
@@ -107,12 +116,18 @@ void OrvoSamplerAudioProcessorEditor::refresh()
 void OrvoSamplerAudioProcessorEditor::followSelectedPartKind (int selected)
 {
     // Parts are selected from outside the page too (remote control, the part list of another
-    // window): the page follows a new selection's kind once, and never leaves the Arrange view.
+    // window), and a part changes its kind (a MIDI import): the page follows the selected part's
+    // kind once when either changes, and never leaves the Arrange view.
     const auto& parts = partList().parts;
-    if (arrangeViewShown || parts.empty() || selected == refreshCache.selectedPart)
+    if (arrangeViewShown || parts.empty())
         return;
 
-    const auto wanted = tabOfPartKind (parts[(size_t) selected].kind);
+    const auto kind = parts[(size_t) selected].kind;
+    const auto& c = refreshCache;
+    if (selected == c.selectedPart && (juce::uint64) kind == ((c.partKinds >> (4 * selected)) & 0xF))
+        return;
+
+    const auto wanted = tabOfPartKind (kind);
     if (wanted != currentTopLevelTab)
     {
         currentTopLevelTab = wanted;
@@ -126,18 +141,20 @@ void OrvoSamplerAudioProcessorEditor::refreshPartStructure (int selected)
     const auto& plan = live.keyScalePlan;
     const int count = (int) live.parts.size();
     const auto names = partNameHash (live.parts);
+    const auto kinds = partKindBits (live.parts);
     const auto switches = muteSoloBits (audioProcessor.generativeEngine, count);
     const int changes = (int) plan.keyScaleChanges.size();
     const int end = (int) plan.keyScaleScheduleEnd;
 
     auto& c = refreshCache;
-    const auto now = std::tie (selected, count, names, switches, changes, end, plan.keyScaleScheduleEnabled, plan.keyScaleInnerLoopEnabled);
-    if (now == std::tie (c.selectedPart, c.partCount, c.partNameHash, c.muteSoloBits, c.keyScaleChangeCount, c.keyScaleEnd,
-                         c.keyScaleOn, c.keyScaleInnerLoopOn))
+    const auto now = std::tie (selected, count, names, kinds, switches, changes, end, plan.keyScaleScheduleEnabled,
+                               plan.keyScaleInnerLoopEnabled);
+    if (now == std::tie (c.selectedPart, c.partCount, c.partNameHash, c.partKinds, c.muteSoloBits, c.keyScaleChangeCount,
+                         c.keyScaleEnd, c.keyScaleOn, c.keyScaleInnerLoopOn))
         return;
 
-    std::tie (c.selectedPart, c.partCount, c.partNameHash, c.muteSoloBits, c.keyScaleChangeCount, c.keyScaleEnd, c.keyScaleOn,
-              c.keyScaleInnerLoopOn) = now;
+    std::tie (c.selectedPart, c.partCount, c.partNameHash, c.partKinds, c.muteSoloBits, c.keyScaleChangeCount, c.keyScaleEnd,
+              c.keyScaleOn, c.keyScaleInnerLoopOn) = now;
 
     updateGenerativePartLabel();
     updateGenerativePanel();

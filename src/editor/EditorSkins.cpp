@@ -149,11 +149,11 @@ void OrvoSamplerAudioProcessorEditor::exportSkinTemplate()
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     // The modal manager calls back before it deletes the dialog, so the typed text is still there.
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([dialog, onExport] (int result)
+    OrvoAlert::runModal (*dialog, [dialog, onExport] (int result)
     {
         if (result == 1)
             onExport (dialog->getTextEditorContents ("name"));
-    }), true);
+    });
 }
 
 juce::String OrvoSamplerAudioProcessorEditor::cleanSkinTemplateName (const juce::String& typedName)

@@ -37,6 +37,18 @@ bool OrvoSamplerAudioProcessorEditor::TemplateFadeWaiter::decodeFinished() const
     return juce::Time::getMillisecondCounterHiRes() - waitStartMs > decodeTimeoutMs;
 }
 
+void OrvoSamplerAudioProcessorEditor::TemplateFadeWaiter::dropPendingLoad()
+{
+    pendingLoad = nullptr;
+
+    // Its decoded instruments would otherwise stay in the preload cache for the rest of the run.
+    if (unloadAfterLoad && pendingFile.isNotEmpty())
+        editor.audioProcessor.templatePreload.unloadPreloadedTemplate (juce::File (pendingFile));
+
+    pendingFile.clear();
+    unloadAfterLoad = false;
+}
+
 void OrvoSamplerAudioProcessorEditor::TemplateFadeWaiter::timerCallback()
 {
     auto& output = editor.audioProcessor.output;
@@ -110,6 +122,14 @@ void OrvoSamplerAudioProcessorEditor::loadTemplateFile (const juce::File& file)
     loadingTemplateName = file.getFileNameWithoutExtension();
     updateGenerativeTemplateLabel();
 
+    // The same file picked again was cached by its own first pick; a template whose switch is
+    // replaced goes with its preload.
+    bool unloadAfterLoad = ! wasCached;
+    if (waiter.pendingFile == file.getFullPathName())
+        unloadAfterLoad = waiter.unloadAfterLoad;
+    else
+        waiter.dropPendingLoad();
+
     juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
     waiter.pendingLoad = [safeThis, file]
     {
@@ -117,7 +137,7 @@ void OrvoSamplerAudioProcessorEditor::loadTemplateFile (const juce::File& file)
             safeThis->loadTemplateFileNow (file);
     };
     waiter.pendingFile = file.getFullPathName();
-    waiter.unloadAfterLoad = ! wasCached;
+    waiter.unloadAfterLoad = unloadAfterLoad;
 
     // A switch already waiting keeps its fade and its clock: only what it loads changes.
     if (waiter.isTimerRunning())

@@ -132,9 +132,13 @@ void OrvoSamplerAudioProcessorEditor::showTemplateMenu()
     menu.addSubMenu ("Browse by Mood", moods, moods.getNumItems() > 0);
 
     juce::PopupMenu recent;
+    std::vector<juce::String> recentPaths;
     auto& recents = audioProcessor.liveTemplate.getRecentTemplates();
     for (int i = 0; i < recents.getNumFiles(); ++i)
+    {
         recent.addItem (firstRecentItem + i, recents.getFile (i).getFileNameWithoutExtension());
+        recentPaths.push_back (recents.getFile (i).getFullPathName());
+    }
     if (recent.getNumItems() > 0)
     {
         recent.addSeparator();
@@ -143,10 +147,10 @@ void OrvoSamplerAudioProcessorEditor::showTemplateMenu()
     menu.addSubMenu ("Recent", recent, recent.getNumItems() > 0);
 
     juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-    auto chosen = [safeThis, moodPaths] (int result)
+    auto chosen = [safeThis, moodPaths, recentPaths] (int result)
     {
         if (safeThis != nullptr)
-            safeThis->templateMenuItemChosen (result, moodPaths);
+            safeThis->templateMenuItemChosen (result, moodPaths, recentPaths);
     };
 
     if (showPopupMenu != nullptr)
@@ -157,36 +161,34 @@ void OrvoSamplerAudioProcessorEditor::showTemplateMenu()
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&templateButton), std::move (chosen));
 }
 
-void OrvoSamplerAudioProcessorEditor::templateMenuItemChosen (int result, const std::vector<juce::String>& moodPaths)
+void OrvoSamplerAudioProcessorEditor::templateMenuItemChosen (int result, const std::vector<juce::String>& moodPaths,
+                                                              const std::vector<juce::String>& recentPaths)
 {
     juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
 
+    // A mood or recent item keeps the file it showed: a template loaded meanwhile (over OSC, or
+    // opened from the system) moves the recent list, but never what a click loads.
+    const auto loadListed = [this, safeThis] (const std::vector<juce::String>& paths, int index)
+    {
+        if (index < 0 || index >= (int) paths.size() || ! juce::File::isAbsolutePath (paths[(size_t) index]))
+            return;
+        const juce::File file (paths[(size_t) index]);
+        confirmDiscardUnsavedChangesThen ([safeThis, file]
+        {
+            if (safeThis != nullptr)
+                safeThis->loadTemplateFile (file);
+        });
+    };
+
     if (result >= firstMoodItem)
     {
-        const auto k = (size_t) (result - firstMoodItem);
-        if (k < moodPaths.size())
-        {
-            const juce::File file (moodPaths[k]);
-            confirmDiscardUnsavedChangesThen ([safeThis, file]
-            {
-                if (safeThis != nullptr)
-                    safeThis->loadTemplateFile (file);
-            });
-        }
+        loadListed (moodPaths, result - firstMoodItem);
         return;
     }
 
     if (result >= firstRecentItem)
     {
-        // The entry is read when the action runs: the list may have changed while the question was open.
-        confirmDiscardUnsavedChangesThen ([safeThis, i = result - firstRecentItem]
-        {
-            if (safeThis == nullptr)
-                return;
-            auto& recents = safeThis->audioProcessor.liveTemplate.getRecentTemplates();
-            if (i < recents.getNumFiles())
-                safeThis->loadTemplateFile (recents.getFile (i));
-        });
+        loadListed (recentPaths, result - firstRecentItem);
         return;
     }
 

@@ -120,7 +120,7 @@ OrvoSamplerAudioProcessorEditor::~OrvoSamplerAudioProcessorEditor()
     if (templateFadeWaiter.isTimerRunning())
     {
         templateFadeWaiter.stopTimer();
-        templateFadeWaiter.pendingLoad = nullptr;
+        templateFadeWaiter.dropPendingLoad();
         audioProcessor.output.startFade (1.0f, 0.05f);
     }
 

@@ -180,6 +180,9 @@ public:
         /** True when nothing is pending, when the pending template's preload is not running, or
             when it has run for more than three minutes since waitStartMs. */
         bool decodeFinished() const;
+        /** Forgets the pending load without running it, and the preload started for it unless
+            its template was cached before it was picked. */
+        void dropPendingLoad();
 
         /** A preload that takes longer than this is no longer waited for. */
         static constexpr double decodeTimeoutMs = 180000.0;
@@ -424,8 +427,10 @@ public:
 
     /** The "💾" menu; asks for the library first. */
     void showTemplateMenu();
-    /** Runs a template menu item; moodPaths are the Browse by Mood files the menu listed. */
-    void templateMenuItemChosen (int result, const std::vector<juce::String>& moodPaths);
+    /** Runs a template menu item; moodPaths and recentPaths are the Browse by Mood and Recent files
+        the menu listed, so an item loads the file it showed even when the lists moved since. */
+    void templateMenuItemChosen (int result, const std::vector<juce::String>& moodPaths,
+                                 const std::vector<juce::String>& recentPaths);
     /** Load Template...: library, unsaved changes, then the chooser. */
     void chooseGenerativeTemplate();
     /** Switches to a template file, waiting for its instruments and, while playing, for the fade. */
@@ -1138,6 +1143,7 @@ private:
         int selectedPart = -1;
         int partCount = -1;
         juce::uint64 partNameHash = 0;
+        juce::uint64 partKinds = 0;
         juce::uint64 muteSoloBits = 0;
         int keyScaleChangeCount = -1;
         int keyScaleEnd = -1;

@@ -190,12 +190,10 @@ void SaveOptionsDialog::show (const juce::String& title, const juce::String& mes
         window->addButton (buttons[i].first, buttons[i].second, key);
     }
 
-    OrvoAlert::highlightReturnButton (*window);
-
     // The window goes first; the callback keeps the parts, so the answer is read from them.
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([dialog, onEnd] (int result)
+    OrvoAlert::runModal (*window, [dialog, onEnd] (int result)
     {
         if (onEnd != nullptr)
             onEnd (result, dialog->moods(), dialog->choice());
-    }), true);
+    });
 }

@@ -2,6 +2,8 @@
 
 #include "model/ModelNames.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 void ValueTextFormat::applyTo (juce::Slider& slider) const
@@ -18,11 +20,35 @@ double ValueTextFormat::leadingNumber (const juce::String& text)
     const auto s = text.trimStart();
     const char* start = s.toRawUTF8();
     char* end = nullptr;
+    errno = 0;
     const double value = std::strtod (start, &end);
     // strtod also reads "inf", "nan" and hexadecimal forms, none of which a user means here.
-    if (end == start || ! std::isfinite (value) || s.startsWithIgnoreCase ("0x"))
+    if (end == start || std::isnan (value) || s.startsWithIgnoreCase ("0x"))
         return 0.0;
+    // Only digits past a double's range overflow (errno says so); a typed "inf" does not count.
+    if (std::isinf (value))
+        return errno == ERANGE ? std::copysign (std::numeric_limits<double>::max(), value) : 0.0;
     return value;
+}
+
+int ValueTextFormat::leadingInteger (const juce::String& text, int limit)
+{
+    auto p = text.getCharPointer();
+    while (p.isWhitespace())
+        ++p;
+
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = p.getAndAdvance() == '-';
+
+    int value = 0;
+    for (; p.isDigit(); ++p)
+    {
+        const int digit = (int) (*p - '0');
+        value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
+    }
+
+    return negative ? -value : value;
 }
 
 namespace
@@ -50,7 +76,7 @@ ValueTextFormat ValueTextFormat::hundredths()
 ValueTextFormat ValueTextFormat::wholeWithSuffix (const juce::String& suffix)
 {
     return { [suffix] (double v) { return rounded (v) + suffix; },
-             [] (const juce::String& t) { return (double) std::atoi (t.toRawUTF8()); } };
+             [] (const juce::String& t) { return (double) leadingInteger (t); } };
 }
 
 ValueTextFormat ValueTextFormat::wholeWithZeroWord (const juce::String& zeroWord)

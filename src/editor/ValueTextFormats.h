@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <limits>
 
 /**
     The ways the editor's knobs write their values as text and read back what the user types into
@@ -29,7 +30,7 @@ struct ValueTextFormat
     /** roundToInt (v x 100) without a unit. */
     static ValueTextFormat hundredths();
     /** The rounded value followed by the suffix (" ms", " BPM" or nothing); typed text is read as a
-        leading integer. */
+        leading integer, so a number of any length lands at the end of the slider's range. */
     static ValueTextFormat wholeWithSuffix (const juce::String& suffix);
     /** The rounded value while above 0; otherwise the zero word ("∞", "OFF"), or the number when
         the word is empty. Typing the word, "off", "∞" or nothing gives 0. */
@@ -48,6 +49,11 @@ struct ValueTextFormat
     /** The slider's position along its travel in tenths, "0.0" to "10.0". */
     static ValueTextFormat travelTenths (juce::Slider& slider);
 
-    /** The leading decimal number of a text, 0 when it has none. */
+    /** The leading decimal number of a text, 0 when it has none. A number too large for a double
+        reads as the largest one of its sign, which the slider then clamps to its range. */
     static double leadingNumber (const juce::String& text);
+    /** The leading whole number of a text: blanks, an optional sign and the digits up to the first
+        other character, 0 without digits. Read digit by digit, it stops growing at limit (its
+        negative for a minus sign), so no length of digits wraps around. */
+    static int leadingInteger (const juce::String& text, int limit = std::numeric_limits<int>::max());
 };

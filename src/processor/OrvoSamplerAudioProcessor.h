@@ -81,7 +81,8 @@ public:
     void setCurrentProgram (int) override                         {}
     const juce::String getProgramName (int) override              { return {}; }
     void changeProgramName (int, const juce::String&) override    {}
-    void releaseResources() override                              {}
+    /** The device player calls it when its device stops, or before it starts another. */
+    void releaseResources() override                              { audioRunning.store (false); }
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
@@ -104,6 +105,10 @@ public:
     void endProcessingSuspend();
 
     bool isOffline() const noexcept { return offline; }
+
+    /** True from prepareToPlay until releaseResources: a device (or a host) runs the audio block.
+        Without one the processor keeps a nominal rate, but no block ever comes. Any thread. */
+    bool isAudioRunning() const noexcept { return audioRunning.load(); }
 
     /** Records the mix before the master chain (true) or after it (false) from the next block. */
     void setRecordDry (bool dry) noexcept                 { recordDry.store (dry); }
@@ -165,6 +170,7 @@ public:
 private:
     juce::AudioBuffer<float> dryRecordBuffer;
     std::atomic<bool> recordDry { false };
+    std::atomic<bool> audioRunning { false };
     std::shared_ptr<bool> lifetimeToken = std::make_shared<bool> (true);
 
     std::function<juce::AudioProcessorEditor* (OrvoSamplerAudioProcessor&)> editorFactory;

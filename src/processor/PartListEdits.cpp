@@ -35,6 +35,21 @@ bool PartListEdits::addDrumPart()
     return true;
 }
 
+bool PartListEdits::addMidiPart (const juce::File& midiFile)
+{
+    const ScopedProcessingSuspend suspend (processor);
+
+    if (! processor.liveTemplate.addGenerativePart())
+        return false;
+
+    auto& part = processor.generativeEngine.getLiveTemplate().parts.back();
+    part.kind = GenerativePart::MidiImport;
+    part.importedMidi = midiFile;
+
+    processor.parameterMirror.loadSelectedPartIntoParameters();
+    return true;
+}
+
 bool PartListEdits::duplicatePart (int partIndex)
 {
     const ScopedProcessingSuspend suspend (processor);

@@ -36,6 +36,11 @@ public:
         channel and selects it; false, changing nothing, when the template already holds 15 parts. */
     bool addDrumPart();
 
+    /** Appends a MIDI part of the file, without notes until its import installs them, on a cleared
+        channel and selects it; false, changing nothing, when the template already holds 15 parts.
+        A failed import leaves it so: a MIDI part of that file that plays nothing. */
+    bool addMidiPart (const juce::File& midiFile);
+
     /** Removes the part at a 0-based index and keeps the selected number where it was (clamped to
         the parts left), so that the part moving into that number is selected next. False, changing
         nothing, for an index outside the parts. */

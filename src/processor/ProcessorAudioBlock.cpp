@@ -80,6 +80,7 @@ void OrvoSamplerAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
     masterEffects.prepare (spec);
     parameterMirror.updateEngineParameters();
     effectLines.allocateFor (generativeEngine.getLiveTemplate(), parameterMirror.getSelectedPartIndex());
+    audioRunning.store (true);
 }
 
 void OrvoSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -2,6 +2,8 @@
 
 #include "ui/OrvoLookAndFeel.h"
 
+#include <limits>
+
 namespace
 {
 /** The window's buttons in the order they were added: its direct text button children, since
@@ -13,6 +15,54 @@ std::vector<juce::TextButton*> buttonsOf (juce::AlertWindow& window)
         if (auto* button = dynamic_cast<juce::TextButton*> (child))
             buttons.push_back (button);
     return buttons;
+}
+
+/** The first text field in the window's component tree, in child order: its own fields come
+    before those of the panels it shows below them. */
+juce::TextEditor* firstTextField (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+            return field;
+        if (auto* field = firstTextField (*child))
+            return field;
+    }
+    return nullptr;
+}
+
+/** The toolkit's alert look, except that the icon stays in the band above the window's fields and
+    panels: drawn at its full size it reaches down over a text field at its left edge. */
+class FieldAwareAlertLook : public juce::LookAndFeel_V4
+{
+public:
+    void drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout& textLayout) override
+    {
+        // Buttons sit at the bottom; the one label is the message's invisible twin for screen readers.
+        int fieldsTop = std::numeric_limits<int>::max();
+        for (auto* child : alert.getChildren())
+            if (child->isVisible() && ! child->getBounds().isEmpty() && dynamic_cast<juce::Button*> (child) == nullptr
+                && dynamic_cast<juce::Label*> (child) == nullptr)
+                fieldsTop = juce::jmin (fieldsTop, child->getY());
+
+        // The base look sizes the icon from this area's height (plus 50) once the window holds
+        // anything besides its message, and draws it from a tenth of its size above the corner.
+        auto sizing = textArea;
+        if (fieldsTop != std::numeric_limits<int>::max())
+            sizing.setHeight (juce::jmax (0, juce::jmin (textArea.getHeight(), (fieldsTop - iconGap) * 10 / 9 - 50)));
+
+        juce::LookAndFeel_V4::drawAlertBox (g, alert, sizing, textLayout);
+    }
+
+private:
+    static constexpr int iconGap = 4;
+};
+
+juce::LookAndFeel& fieldAwareAlertLook()
+{
+    static FieldAwareAlertLook look;
+    return look;
 }
 
 bool isBoundToReturn (juce::Button& button)
@@ -101,6 +151,28 @@ void OrvoAlert::highlightReturnButton (juce::AlertWindow& window)
     juce::Desktop::getInstance().addFocusChangeListener (tracker);
 }
 
+void OrvoAlert::runModal (juce::AlertWindow& window, std::function<void (int)> onResult)
+{
+    window.setLookAndFeel (&fieldAwareAlertLook());
+    highlightReturnButton (window);
+
+    auto* field = firstTextField (window);
+
+    window.enterModalState (true, juce::ModalCallbackFunction::create ([onResult = std::move (onResult)] (int result)
+    {
+        if (onResult != nullptr)
+            onResult (result);
+    }), true);
+
+    // Return and Escape go on to the window's buttons, as they do from the window's own fields.
+    if (field != nullptr)
+    {
+        field->setEscapeAndReturnKeysConsumed (false);
+        field->grabKeyboardFocus();
+        field->selectAll();
+    }
+}
+
 void OrvoAlert::showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                              juce::Component* associatedComponent)
 {
@@ -123,15 +195,12 @@ void OrvoAlert::askForName (juce::Component* parent, const juce::String& title, 
     field->setInputRestrictions (maxLength);
     window->addButton (confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    highlightReturnButton (*window);
 
     // The window is deleted only after its callback has run, so the field can still be read.
     juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([safeWindow, onNamed = std::move (onNamed)] (int result)
+    runModal (*window, [safeWindow, onNamed = std::move (onNamed)] (int result)
     {
         if (result == 1 && safeWindow != nullptr && onNamed != nullptr)
             onNamed (safeWindow->getTextEditorContents ("name"));
-    }), true);
-    field->grabKeyboardFocus();
-    field->selectAll();
+    });
 }

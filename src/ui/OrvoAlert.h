@@ -9,7 +9,8 @@
 
     For alert windows built by hand, which can be reached before they go modal; message boxes
     shown through juce::AlertWindow::showAsync cannot. Plain messages with one OK button open
-    through showMessage, and the questions that ask for a name through askForName.
+    through showMessage, the questions that ask for a name through askForName, and every other
+    hand-built window that takes typing through runModal.
 
     Message thread only.
 */
@@ -24,6 +25,13 @@ void refreshHighlight (juce::AlertWindow& window, juce::Component* focused);
 /** Marks the default button now and keeps the mark up to date with the focus for as long as the
     window exists. Call once, after the buttons are added and before the window goes modal. */
 void highlightReturnButton (juce::AlertWindow& window);
+
+/** Shows a hand-built alert window and returns at once; the window deletes itself once answered.
+    Its default button is marked, and the keyboard focus goes to its first text field (when it has
+    one) with the text selected, so typing replaces the proposal and Return presses the default
+    button, also where no window manager hands the new window the focus. onResult runs with the
+    pressed button's result before the window goes, so its fields can still be read. */
+void runModal (juce::AlertWindow& window, std::function<void (int result)> onResult);
 
 /** Shows a message box with the icon, title and message and one OK button, and returns at once.
     With a component, the box opens over that component's window. */

@@ -24,13 +24,13 @@ protected:
 
     int partCount() { return (int) processor().generativeEngine.getLiveTemplate().parts.size(); }
 
-    /** Chooses the file for a new MIDI part and waits until its notes are in. */
+    /** Chooses the file (one with notes) for a new MIDI part and waits until its notes are in. */
     void importNewPart (const juce::File& file, int grid = 0, bool melodyOnly = false)
     {
         const int index = partCount();
         EditorAccess::newMidiPartFileChosen (*editor, file, grid, melodyOnly);
         ASSERT_EQ (partCount(), index + 1);
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return partAt (harness, index).kind == GenerativePart::MidiImport; }, 10000));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! processor().generativeEngine.getMidiImports()[(size_t) index].notes.empty(); }, 10000));
         runMessageLoopFor (20);
     }
 
@@ -75,6 +75,26 @@ TEST_F (MidiImportTest, AChosenFileBecomesASelectedMidiPartAndGivesAFreshTemplat
     {
         EXPECT_EQ (notes->dialog.icon, juce::MessageBoxIconType::InfoIcon);
     }
+}
+
+TEST_F (MidiImportTest, TheNewPartIsAMidiPartOfItsFileBeforeItsNotesAreIn)
+{
+    useParts ({ GenerativePart::Generative });
+
+    // The refresh may run before the file is read: it finds a MIDI part and keeps its page.
+    EditorAccess::newMidiPartFileChosen (*editor, scale, 0, false);
+    ASSERT_EQ (partCount(), 2);
+    EXPECT_EQ (partAt (harness, 1).kind, GenerativePart::MidiImport);
+    EXPECT_EQ (partAt (harness, 1).importedMidi, scale);
+    EXPECT_TRUE (processor().generativeEngine.getMidiImports()[1].notes.empty());
+    EditorAccess::refreshTick (*editor);
+    EXPECT_EQ (editor->getCurrentTopLevelTab(), Editor::TopLevelTab::MIDI);
+    EXPECT_TRUE (EditorAccess::readoutText (*editor).startsWith ("MIDI Part 2 / 2"));
+    EXPECT_FALSE (EditorAccess::generativeNoticeLabel (*editor).isVisible());
+
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! processor().generativeEngine.getMidiImports()[1].notes.empty(); }, 10000));
+    EditorAccess::refreshTick (*editor);
+    EXPECT_EQ (editor->getCurrentTopLevelTab(), Editor::TopLevelTab::MIDI);
 }
 
 TEST_F (MidiImportTest, KeepCurrentKeySnapsThePartTheImportMadeEvenAfterTheSelectionMoved)
@@ -128,7 +148,13 @@ TEST_F (MidiImportTest, NoFileAddsNoPartAndAnUnreadableFileLeavesThePartAndSaysW
     EditorAccess::newMidiPartFileChosen (*editor, junk, 0, false);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return findAsked ("Couldn't import MIDI file") != nullptr; }, 10000));
     EXPECT_EQ (findAsked ("Couldn't import MIDI file")->dialog.icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ (findAsked ("Couldn't import MIDI file")->dialog.message, "Not a valid MIDI file: " + junk.getFullPathName());
     EXPECT_EQ (partCount(), 2);
+    // The part stays what it was made: a MIDI part of that file, without notes.
+    EXPECT_EQ (partAt (harness, 1).kind, GenerativePart::MidiImport);
+    EXPECT_EQ (partAt (harness, 1).importedMidi, junk);
+    EXPECT_TRUE (processor().generativeEngine.getMidiImports()[1].notes.empty());
+    EXPECT_EQ (editor->getCurrentTopLevelTab(), Editor::TopLevelTab::MIDI);
 
     while (partCount() < 15)
         EditorAccess::addPartChosen (*editor, 1);

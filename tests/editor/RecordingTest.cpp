@@ -231,16 +231,24 @@ TEST_F (RecordingTest, AStartThatFailsSaysWhyAndRecordsNothing)
     const auto missing = temporary.getChildFile ("no such folder");
     const auto file = "/ORVO Recording [0-9a-f]{32}\\.flac";
 
-    const struct { juce::File temporaryFolder; double sampleRate; std::string message; } cases[] {
-        { missing, 48000.0, "Couldn't create " + missing.getFullPathName().toStdString() + file },
-        { temporary.getFolder(), 0.0, "Couldn't start recording to " + temporary.getFolder().getFullPathName().toStdString() + file
-                                          + ": no audio device is running \\(the sample rate is 0 Hz\\)\\." },
+    const struct { juce::File temporaryFolder; double sampleRate; bool deviceRunning; std::string message; } cases[] {
+        { missing, 48000.0, true, "Couldn't create " + missing.getFullPathName().toStdString() + file },
+        { temporary.getFolder(), 0.0, true, "Couldn't start recording to " + temporary.getFolder().getFullPathName().toStdString() + file
+                                                + ": no audio device is running \\(the sample rate is 0 Hz\\)\\." },
+        // No device ever started, or the one that ran has stopped: the processor keeps its nominal
+        // rate, but no block would ever reach the file.
+        { temporary.getFolder(), 44100.0, false, "No audio device is running, so there is nothing to record\\. Choose an output "
+                                                 "in Settings > Audio/MIDI Settings\\.\\.\\. and try again\\." },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.message);
         const ScopedTemporaryFolder folder (c.temporaryFolder);
+        if (c.deviceRunning)
+            harness.prepare (48000.0, 512);
+        else
+            processor().releaseResources(); // as the device player does when its device stops
         processor().setRateAndBufferSizeDetails (c.sampleRate, 512);
         warnings.clear();
 
@@ -255,7 +263,7 @@ TEST_F (RecordingTest, AStartThatFailsSaysWhyAndRecordsNothing)
         EXPECT_TRUE (saveRequests.empty());
     }
 
-    processor().setRateAndBufferSizeDetails (48000.0, 512);
+    harness.prepare (48000.0, 512);
 }
 
 TEST_F (RecordingTest, SavingOverAFileReplacesItOnlyWithTheWholeRecording)

@@ -128,6 +128,22 @@ TEST_F (RefreshTest, PageFollowsASelectionMadeElsewhereExceptInTheArrangeView)
     refreshTick();
     EXPECT_EQ (editor->getCurrentTopLevelTab(), Editor::TopLevelTab::Generative);
 
+    // The selected part changes its kind (a MIDI import that ends elsewhere): the page follows it.
+    const auto makeKind = [this] (int index, GenerativePart::PartKind kind)
+    {
+        processor().liveTemplate.editLiveTemplate ([=] (GenerativeTemplate& t) { t.parts[(size_t) index].kind = kind; });
+    };
+    makeKind (1, GenerativePart::MidiImport);
+    refreshTick();
+    EXPECT_EQ (editor->getCurrentTopLevelTab(), Editor::TopLevelTab::MIDI);
+    EXPECT_TRUE (EditorAccess::readoutText (*editor).startsWith ("MIDI Part 2 / 3"));
+    EditorAccess::drumsTab (*editor).onClick();
+    makeKind (0, GenerativePart::Drum);
+    refreshTick();
+    EXPECT_EQ (editor->getCurrentTopLevelTab(), Editor::TopLevelTab::Drum) << "another part's kind leaves the page alone";
+    makeKind (0, GenerativePart::Generative);
+    EditorAccess::generativeTab (*editor).onClick();
+
     EditorAccess::arrangeTab (*editor).onClick();
     mirror.selectGenerativePartAndLoad (2);
     refreshTick();
@@ -155,6 +171,7 @@ TEST_F (RefreshTest, PartReadoutIsRebuiltForChangesOfThePartListOnly)
         { "a rename", [this] { processor().liveTemplate.setPartName (1, "Pad"); }, true },
         { "a mute", [&engine] { engine.setPartMuted (0, true); }, true },
         { "a solo", [&engine] { engine.setPartSoloed (1, true); }, true },
+        { "a part's kind", [this] { processor().liveTemplate.editLiveTemplate ([] (GenerativeTemplate& t) { t.parts[1].kind = GenerativePart::Drum; }); }, true },
         { "a part added", [this] { processor().liveTemplate.addGenerativePart(); }, true },
         { "a key/scale change added", [&] { plan ([] (auto& p) { p.keyScaleChanges.push_back ({}); }); }, true },
         { "the plan's end", [&] { plan ([] (auto& p) { p.keyScaleScheduleEnd = GenerativeTemplate::ScheduleEnd; }); }, true },

@@ -206,13 +206,24 @@ TEST_F (TemplateLoadingTest, WhilePlayingTheSwitchWaitsForTheFadeAndLoadsOnlyThe
 {
     const auto a = writeTemplateFile (folder.getChildFile ("A/A.otp"), { GenerativePart::Drum });
     const auto b = writeTemplateFile (folder.getChildFile ("B/B.otp"), { GenerativePart::MidiImport });
+    const auto c = writeTemplateFile (folder.getChildFile ("C/C.otp"), { GenerativePart::Generative });
+    const auto& cache = processor().templatePreload.getPreloadCache();
+    ASSERT_EQ (processor().templatePreload.preloadTemplate (c, {}, {}), juce::String());
     processor().output.setTemplateFade (0.2f);
     processor().transport.requestStart();
 
     editor->loadTemplateFile (a);
     auto& label = EditorAccess::templateNameLabel (*editor);
     EXPECT_EQ (label.getText(), "A   -   Loading...");
+    EXPECT_TRUE (cache.contains (a)) << "A's instruments are preloaded while the switch waits";
+    editor->loadTemplateFile (a);
+    EXPECT_TRUE (cache.contains (a)) << "picked again, A keeps its preload";
+
+    // A replaced switch takes its preload along, unless the template was cached before its pick.
+    editor->loadTemplateFile (c);
+    EXPECT_FALSE (cache.contains (a));
     editor->loadTemplateFile (b);
+    EXPECT_TRUE (cache.contains (c));
     EXPECT_EQ (label.getText(), "B   -   Loading...");
     EXPECT_TRUE (live().getCurrentTemplateFile().isEmpty()) << "nothing loads before the fade-out";
 
@@ -265,8 +276,10 @@ TEST_F (TemplateLoadingTest, ClosingTheEditorDropsAPendingSwitch)
     processor().output.setTemplateFade (0.2f);
     processor().transport.requestStart();
     editor->loadTemplateFile (a);
+    ASSERT_TRUE (processor().templatePreload.getPreloadCache().contains (a));
     editor.reset();
 
     runMessageLoopFor (800);
     EXPECT_TRUE (live().getCurrentTemplateFile().isEmpty());
+    EXPECT_FALSE (processor().templatePreload.getPreloadCache().contains (a)) << "the dropped switch takes its preload along";
 }

@@ -173,7 +173,7 @@ TEST_F (TemplateMenuTest, BrowseByMoodListsEachTemplateUnderEachOfItsMoods)
     EXPECT_EQ (moodNames, juce::StringArray ({ "Action", "Horror" }));
 }
 
-TEST_F (TemplateMenuTest, RecentTemplatesAskAboutUnsavedChangesAndResolveWhenTheyRun)
+TEST_F (TemplateMenuTest, RecentTemplatesAskAboutUnsavedChangesAndLoadTheFileShown)
 {
     const auto first = writeMoodTemplate (templates.getChildFile ("First/First.otp"), {});
     const auto second = writeMoodTemplate (templates.getChildFile ("Second/Second.otp"), {});
@@ -194,14 +194,16 @@ TEST_F (TemplateMenuTest, RecentTemplatesAskAboutUnsavedChangesAndResolveWhenThe
     EXPECT_EQ (alerts[0].title, "Unsaved changes");
     EXPECT_TRUE (live().getCurrentTemplateFile().isEmpty());
 
-    // The index is read when the load runs: the list changed while the question was open.
-    editor->showTemplateAlert = [this] (const Editor::TemplateAlert&, std::function<void (int)> answer)
+    // A template loaded while the question is open (over OSC, or opened from the system) moves
+    // the list; "Discard Changes" still loads the file that was clicked.
+    const auto third = writeMoodTemplate (templates.getChildFile ("Third/Third.otp"), {});
+    editor->showTemplateAlert = [this, third] (const Editor::TemplateAlert&, std::function<void (int)> answer)
     {
-        live().getRecentTemplates().addFile (juce::File (live().getRecentTemplates().getFile (1)));
+        live().getRecentTemplates().addFile (third);
         answer (1);
     };
     pick (1001);
-    EXPECT_EQ (live().getCurrentTemplateFile(), second.getFullPathName());
+    EXPECT_EQ (live().getCurrentTemplateFile(), first.getFullPathName());
 
     pick (4);
     EXPECT_EQ (live().getRecentTemplates().getNumFiles(), 0);
@@ -211,6 +213,7 @@ TEST_F (TemplateMenuTest, RecentTemplatesAskAboutUnsavedChangesAndResolveWhenThe
     live().getRecentTemplates().addFile (templates.getChildFile ("Gone.otp"));
     live().newGenerativeTemplate();
     live().markTemplateSaved();
+    openMenu();
     pick (1000);
     EXPECT_TRUE (live().getCurrentTemplateFile().isEmpty());
 }

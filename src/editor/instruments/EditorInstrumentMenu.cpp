@@ -5,6 +5,8 @@
 #include "editor/instruments/InstrumentAboutDialogContent.h"
 #include "editor/instruments/InstrumentCategories.h"
 
+#include "base/FileModificationTime.h"
+#include "base/FileTrash.h"
 #include "base/OrvoLibrary.h"
 #include "ui/ModelessToolWindow.h"
 
@@ -26,6 +28,31 @@ std::vector<InstrumentContainer::AvailableInstrument> listLibraryInstruments()
     if (! OrvoLibrary::isConfigured())
         return {};
     return InstrumentContainer::listAvailableInstruments (OrvoLibrary::getInstrumentsFolder());
+}
+
+/** An instrument of the delete picker as its file was when the list was made. */
+struct ListedInstrument
+{
+    InstrumentContainer::AvailableInstrument entry;
+    int64_t modifiedMs = 0;
+    juce::int64 size = 0;
+};
+
+/** Why the listed instrument must not go now, or an empty text: the file must still lie directly in
+    the library's instruments folder and be the instrument the list showed, unchanged since. */
+juce::String whyNotDeletable (const ListedInstrument& listed)
+{
+    const auto& file = listed.entry.file;
+    const auto named = "\"" + listed.entry.displayName + "\" was not deleted: " + file.getFullPathName();
+
+    if (! OrvoLibrary::isConfigured() || file.getParentDirectory() != OrvoLibrary::getInstrumentsFolder())
+        return named + " is no longer in your ORVO Library's instruments folder.";
+
+    if (! file.existsAsFile() || fileModificationTimeMs (file) != listed.modifiedMs || file.getSize() != listed.size
+        || InstrumentContainer::readInstrumentDisplayName (file) != listed.entry.displayName)
+        return named + " has changed since the list was shown, so it may hold another instrument now.";
+
+    return {};
 }
 } // namespace
 
@@ -189,37 +216,48 @@ void OrvoSamplerAudioProcessorEditor::deleteInstrument()
         return;
     }
 
+    std::vector<ListedInstrument> listed;
+    for (const auto& entry : instruments)
+        listed.push_back ({ entry, fileModificationTimeMs (entry.file), entry.file.getSize() });
+
     juce::PopupMenu picker;
     addInstrumentsGroupedByType (picker, instruments, 1);
 
     showMenuAtComponent (std::move (picker), instrumentButton,
-                         [safeThis = juce::Component::SafePointer (this), instruments] (int itemId)
+                         [safeThis = juce::Component::SafePointer (this), listed] (int itemId)
     {
-        if (safeThis == nullptr || itemId < 1 || itemId > (int) instruments.size())
+        if (safeThis == nullptr || itemId < 1 || itemId > (int) listed.size())
             return;
 
-        const auto entry = instruments[(size_t) (itemId - 1)];
+        const auto instrument = listed[(size_t) (itemId - 1)];
+        const auto& name = instrument.entry.displayName;
         auto question = PartDialog::question ("Delete Instrument?",
-                                              "This permanently deletes \"" + entry.displayName
-                                                  + "\" from your ORVO Library. This cannot be undone.",
+                                              "This moves \"" + name + "\" out of your ORVO Library and into the trash.",
                                               "Delete", "Cancel");
         question.icon = juce::MessageBoxIconType::WarningIcon;
 
-        safeThis->openPartDialog (question, [safeThis, entry] (int answer, const juce::String&)
+        safeThis->openPartDialog (question, [safeThis, instrument] (int answer, const juce::String&)
         {
             if (safeThis == nullptr || answer != 1)
                 return;
 
-            // A file that is already gone counts as deleted.
-            if (entry.file.exists() && ! entry.file.deleteFile())
-                safeThis->instrumentAlert (juce::MessageBoxIconType::WarningIcon, "Couldn't delete instrument",
-                                           "\"" + entry.displayName + "\" couldn't be deleted.");
+            // The file is checked again now: the library may have moved, or the file been replaced
+            // by another instrument, while the list and the question were open. A file that is
+            // already gone counts as deleted.
+            const auto& file = instrument.entry.file;
+            auto problem = file.exists() ? whyNotDeletable (instrument) : juce::String();
+            if (problem.isEmpty() && file.exists())
+                if (const auto trashError = moveFileToTrash (file); trashError.isNotEmpty())
+                    problem = "\"" + instrument.entry.displayName + "\" is still in your ORVO Library. " + trashError;
+
+            if (problem.isNotEmpty())
+                safeThis->instrumentAlert (juce::MessageBoxIconType::WarningIcon, "Couldn't delete instrument", problem);
 
             // Whatever happened, the recent list keeps no file that is gone.
             auto& recents = safeThis->audioProcessor.liveTemplate.getRecentInstruments();
             for (int i = recents.getNumFiles(); --i >= 0;)
-                if (const auto file = recents.getFile (i); file == juce::File() || ! file.exists())
-                    recents.removeFile (file);
+                if (const auto recent = recents.getFile (i); recent == juce::File() || ! recent.exists())
+                    recents.removeFile (recent);
         });
     });
 }

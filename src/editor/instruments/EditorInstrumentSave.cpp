@@ -7,6 +7,7 @@
 
 #include "base/OrvoLibrary.h"
 #include "sampler/SamplerEngineAutoMap.h"
+#include "ui/OrvoAlert.h"
 
 namespace
 {
@@ -95,7 +96,7 @@ void OrvoSamplerAudioProcessorEditor::showNameInstrumentDialog (const juce::Stri
     window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, form, convert, save] (int result)
+    OrvoAlert::runModal (*window, [window, form, convert, save] (int result)
     {
         const auto name = window->getTextEditorContents ("instrumentName");
         const auto about = form->composeAboutText();
@@ -106,7 +107,7 @@ void OrvoSamplerAudioProcessorEditor::showNameInstrumentDialog (const juce::Stri
 
         if (result == 1 && save != nullptr)
             save (name, about, shouldConvert);
-    }), true);
+    });
 }
 
 void OrvoSamplerAudioProcessorEditor::saveAutoMappedInstrument (const juce::String& name, const juce::String& about, bool convert)

@@ -1,5 +1,7 @@
 #include "editor/instruments/InstrumentWorkflowFixture.h"
 
+#include "base/FileTrash.h"
+
 using namespace instrument_workflow;
 
 namespace
@@ -163,15 +165,69 @@ TEST_F (InstrumentMenuTest, DeletingAsksFirstAndPrunesEveryMissingRecentFile)
     pickInLastMenu ("Old Organ");
     ASSERT_EQ (dialogs.size(), 2u);
     EXPECT_EQ (dialogs[1].dialog.title, "Delete Instrument?");
-    EXPECT_EQ (dialogs[1].dialog.message, "This permanently deletes \"Old Organ\" from your ORVO Library. This cannot be undone.");
+    EXPECT_EQ (dialogs[1].dialog.message, "This moves \"Old Organ\" out of your ORVO Library and into the trash.");
     EXPECT_EQ (dialogs[1].dialog.buttons, juce::StringArray ({ "Delete", "Cancel" }));
 
     dialogs[1].answer (0, {});
     EXPECT_TRUE (doomed.existsAsFile());
     EXPECT_EQ (recents.getNumFiles(), 3);
 
+    // The file goes to the trash, where a file manager can put it back.
+    const auto size = doomed.getSize();
     dialogs[1].answer (1, {});
     EXPECT_FALSE (doomed.exists());
+    const auto trashed = homeTrashFolder().getChildFile ("files/dead.oin");
+    EXPECT_EQ (trashed.getSize(), size);
+    const auto record = homeTrashFolder().getChildFile ("info/dead.oin.trashinfo").loadFileAsString();
+    EXPECT_TRUE (record.startsWith ("[Trash Info]\nPath=/") && record.contains ("/dead.oin\nDeletionDate=")) << record;
     EXPECT_EQ (recentPaths(), juce::StringArray (kept.getFullPathName()));
     EXPECT_EQ (dialogs.size(), 2u);   // no failure to report
+}
+
+TEST_F (InstrumentMenuTest, TheChosenFileIsCheckedAgainWhenTheDeletionIsConfirmed)
+{
+    orvo::test::TemporaryFolder otherLibrary;
+    const auto organ = instrumentsFolder.getChildFile (juce::String ("organ") + InstrumentContainer::fileExtension);
+
+    struct Case
+    {
+        const char* meanwhile;
+        std::function<void()> change;
+        const char* says; // empty: deleted without a word
+    };
+    const Case cases[] {
+        { "nothing", [] {}, "" },
+        { "the file was deleted elsewhere", [&] { organ.deleteFile(); }, "" },
+        { "another instrument took its name", [&] { writeContainer (instrumentsFolder, "organ", "Church Organ"); },
+          " has changed since the list was shown, so it may hold another instrument now." },
+        { "the library moved", [&] { useLibraryRoot (otherLibrary.getFolder().getFullPathName()); },
+          " is no longer in your ORVO Library's instruments folder." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.meanwhile);
+        useLibraryRoot (library.getFolder().getFullPathName());
+        writeContainer (instrumentsFolder, "organ", "Old Organ");
+        dialogs.clear();
+
+        chooseFromInstrumentMenu (4);
+        pickInLastMenu ("Old Organ");
+        ASSERT_EQ (dialogs.size(), 1u);
+        c.change();
+        dialogs[0].answer (1, {});
+
+        if (juce::String (c.says).isEmpty())
+        {
+            EXPECT_FALSE (organ.exists());
+            EXPECT_EQ (dialogs.size(), 1u);
+            continue;
+        }
+
+        EXPECT_TRUE (organ.existsAsFile()) << "left where it is";
+        ASSERT_EQ (dialogs.size(), 2u);
+        EXPECT_EQ (dialogs[1].dialog.title, "Couldn't delete instrument");
+        EXPECT_EQ (dialogs[1].dialog.message, "\"Old Organ\" was not deleted: " + organ.getFullPathName() + c.says);
+        organ.deleteFile();
+    }
 }
