@@ -524,13 +524,15 @@ void OrvoSamplerAudioProcessorEditor::updateMetronomeBlink()
     float level = 0.0f;
     bool downbeat = false;
 
-    if (audioProcessor.transport.isTempoBlinkOn())
-    {
-        const auto metronome = audioProcessor.output.getPublishedBeat();
-        const auto samplesPerBeat = metronome.samplesPerBeat;
-        if (samplesPerBeat < 1)
-            return;
+    // The light follows the beat of the music only. While the transport stands, the metronome's
+    // count runs on for the click, but nothing plays; and one sample per beat is the count before
+    // any audio block has measured a beat. In both cases the button stays dark.
+    const auto& transport = audioProcessor.transport;
+    const auto metronome = audioProcessor.output.getPublishedBeat();
+    const auto samplesPerBeat = metronome.samplesPerBeat;
 
+    if (transport.isTempoBlinkOn() && transport.isPlaying() && samplesPerBeat > 1)
+    {
         const auto position = metronome.position;
         const auto beat = position / samplesPerBeat;
         const double phase = (double) (position % samplesPerBeat) / (double) samplesPerBeat;

@@ -538,7 +538,8 @@ public:
         stays as it was. */
     void refreshStructure();
     /** Sets the metronome button's flash from the metronome's count: brightest on each beat,
-        white on the first beat of the bar, dark while the tempo blink is off. */
+        white on the first beat of the bar, dark while the tempo blink is off, while the transport
+        stands and before an audio block has counted a beat. */
     void updateMetronomeBlink();
 
     //==============================================================================

@@ -123,14 +123,31 @@ TEST_F (HeaderControlsTest, StoppingFadesTheLitKeysOverTheirPartsRelease)
     EXPECT_FALSE (state.isNoteOnForChannels (0xffff, 64));
 }
 
-TEST_F (HeaderControlsTest, MetronomeBlinkFollowsTheBeatAndTheTransport)
+TEST_F (HeaderControlsTest, MetronomeBlinksWithTheBeatOnlyWhilePlaying)
 {
     auto& metronome = HeaderAccess::metronome (*editor);
     const auto& count = processor().output.getMetronome();
+    const auto expectDark = [&metronome] (const char* when)
+    {
+        EXPECT_EQ (metronome.blinkLevel, 0.0f) << when;
+        EXPECT_FALSE (metronome.blinkOnDownbeat) << when;
+    };
 
-    // Half way through the second beat the flash has mostly faded, and it is not a downbeat.
+    // Before the first audio block no beat has been counted: dark, stopped or started.
+    editor->updateMetronomeBlink();
+    expectDark ("stopped, before the first block");
+    click (HeaderAccess::playStop (*editor));
+    editor->updateMetronomeBlink();
+    expectDark ("started, before the first block");
+
+    // The first block brings the count to the first beat of a bar: bright and white.
     harness.renderBlock (512);
     ASSERT_GT (count.samplesPerBeat, 1000);
+    editor->updateMetronomeBlink();
+    EXPECT_GT (metronome.blinkLevel, 0.9f);
+    EXPECT_TRUE (metronome.blinkOnDownbeat);
+
+    // Half way through the second beat the flash has mostly faded, and it is not a downbeat.
     while (count.position < count.samplesPerBeat * 3 / 2)
         harness.renderBlock (512);
     editor->updateMetronomeBlink();
@@ -138,17 +155,26 @@ TEST_F (HeaderControlsTest, MetronomeBlinkFollowsTheBeatAndTheTransport)
     EXPECT_GT (metronome.blinkLevel, 0.0f);
     EXPECT_FALSE (metronome.blinkOnDownbeat);
 
-    // Starting playback brings the count back to the first beat of a bar: bright and white.
-    click (HeaderAccess::playStop (*editor));
-    harness.renderBlock (512);
-    editor->updateMetronomeBlink();
-    EXPECT_GT (metronome.blinkLevel, 0.9f);
-    EXPECT_TRUE (metronome.blinkOnDownbeat);
-
     processor().transport.setTempoBlink (false);
     editor->updateMetronomeBlink();
-    EXPECT_EQ (metronome.blinkLevel, 0.0f);
-    EXPECT_FALSE (metronome.blinkOnDownbeat);
+    expectDark ("tempo blink off");
+
+    // Stopping puts the light out at once, wherever the beat was, and it stays out while the
+    // count runs on for the click.
+    processor().transport.setTempoBlink (true);
+    while (count.position % count.samplesPerBeat > count.samplesPerBeat / 8)
+        harness.renderBlock (512);
+    editor->updateMetronomeBlink();
+    ASSERT_GT (metronome.blinkLevel, 0.5f);
+    click (HeaderAccess::playStop (*editor));
+    editor->updateMetronomeBlink();
+    expectDark ("stopped");
+    for (int block = 0; block < 60; ++block)
+    {
+        harness.renderBlock (512);
+        editor->updateMetronomeBlink();
+        ASSERT_EQ (metronome.blinkLevel, 0.0f) << "block " << block;
+    }
 }
 
 TEST_F (HeaderControlsTest, MidiLearnButtonArmsAndDisarmsLearning)
