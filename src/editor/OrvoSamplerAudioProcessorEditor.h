@@ -17,6 +17,7 @@
 #include "ui/AutomationChanceRingSlider.h"
 #include "ui/CircularHitTestSlider.h"
 #include "ui/FolderTabButton.h"
+#include "ui/FileChooserWithOptions.h"
 #include "ui/ImportConfirmationBanner.h"
 #include "ui/InfoIconButton.h"
 #include "ui/AutomationRecordButton.h"
@@ -1126,8 +1127,9 @@ private:
     std::unique_ptr<juce::FileChooser> fileChooser;
     std::unique_ptr<juce::FileChooser> exportChooser;
     std::unique_ptr<MidiImportOptionsComponent> midiImportOptions;
-    std::unique_ptr<juce::FileChooser> autoMapChooser;
+    // The chooser shows the options panel, so it is declared after it and goes before it.
     std::unique_ptr<AutoMapPitchSourceOptionsComponent> autoMapOptions;
+    std::unique_ptr<FileChooserWithOptions> autoMapChooser;
     juce::File lastMidiReplacementFile;
     bool midiFileImported = false;
     ImportConfirmationBanner importBanner;

@@ -115,6 +115,7 @@ struct EditorAccess
     // Templates and the library.
     static juce::Component& templateButton (Editor& e)              { return e.templateButton; }
     static juce::ImageButton& productButton (Editor& e)             { return e.productButton; }
+    static AutoMapPitchSourceOptionsComponent* autoMapOptions (Editor& e) { return e.autoMapOptions.get(); }
     // The range strip, tab settings and control value menus.
     static PartRangeStrip& partRangeStrip (Editor& e)               { return e.partRangeStrip; }
     static Editor::TickKnobControl& midiVolumeKnob (Editor& e)      { return e.midiVolumeKnob; }
