@@ -11,6 +11,8 @@ FileChooserWithOptions::Browser::Browser (int flags, const juce::File& start, co
     : juce::FileBrowserComponent (flags, start, fileFilter, &options),
       optionsWidth (width)
 {
+    // The browser's first layout, at no size, has squeezed the panel to nothing.
+    options.setSize (optionsWidth, options.getHeight());
 }
 
 void FileChooserWithOptions::Browser::resized()
