@@ -29,6 +29,9 @@ add_custom_command(
 
 add_custom_target(orvo_resources ALL DEPENDS ${ORVO_RESOURCES_STAMP})
 
-if(TARGET orvo_tests_processor)
-    add_dependencies(orvo_tests_processor orvo_resources)
-endif()
+# The processor's tests read the starter content, the editor's the mark and the wordmark.
+foreach(suite orvo_tests_processor orvo_tests_editor)
+    if(TARGET ${suite})
+        add_dependencies(${suite} orvo_resources)
+    endif()
+endforeach()

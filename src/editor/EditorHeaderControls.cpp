@@ -2,6 +2,7 @@
 // them and what their clicks do.
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 
+#include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
 #include "model/ModelNames.h"
 #include "processor/ParamIDs.h"
@@ -55,7 +56,14 @@ int beatsOfMeter (int index)
     return juce::jmax (1, (int) std::floor (meter.numerator * (4.0 / meter.denominator)));
 }
 
-/** No picture ships with the application, so the header's product marks are drawn once as text. */
+/** A picture of the bundled resources; invalid when the resources or the file are missing. */
+juce::Image bundledPicture (const char* fileName)
+{
+    const auto resources = AppFolders::resourcesFolder();
+    return resources == juce::File() ? juce::Image() : juce::ImageCache::getFromFile (resources.getChildFile (fileName));
+}
+
+/** The product marks drawn as text, for resources that lack their pictures. */
 juce::Image lettering (const juce::String& text, int width, int height, float fontHeight)
 {
     juce::Image image (juce::Image::ARGB, width, height, true);
@@ -78,7 +86,9 @@ void setButtonColours (juce::Button& button, juce::Colour onColour, bool toggles
 
 void OrvoSamplerAudioProcessorEditor::buildHeaderControls()
 {
-    const auto mark = lettering ("ORVO", 104, 90, 34.0f);
+    auto mark = bundledPicture ("ORVO_mark_transparent.png");
+    if (! mark.isValid())
+        mark = lettering ("ORVO", 104, 90, 34.0f);
     productButton.setImages (false, true, true, mark, 1.0f, {}, mark, 1.0f, {}, mark, 0.7f, {});
     if (OrvoLibrary::isConfigured())
         productButton.setTooltip (OrvoLibrary::getRootFolder().getFullPathName());
@@ -90,7 +100,9 @@ void OrvoSamplerAudioProcessorEditor::buildHeaderControls()
     for (auto* button : { &templateButton, &instrumentButton, &settingsButton })
         addAndMakeVisible (*button);
 
-    playStopButton.image = lettering ("ORVO  Generative Engine", 370, 90, 40.0f);
+    playStopButton.image = bundledPicture ("ORVO_wordmark.png");
+    if (! playStopButton.image.isValid())
+        playStopButton.image = lettering ("ORVO  Generative Engine", 370, 90, 40.0f);
     playStopButton.setTooltip ("Generative Engine");
     setButtonColours (playStopButton, OrvoLookAndFeel::accentBlue, true);
     playStopButton.onClick = [this] { playStopClicked(); };
@@ -524,13 +536,15 @@ void OrvoSamplerAudioProcessorEditor::updateMetronomeBlink()
     float level = 0.0f;
     bool downbeat = false;
 
-    if (audioProcessor.transport.isTempoBlinkOn())
-    {
-        const auto metronome = audioProcessor.output.getPublishedBeat();
-        const auto samplesPerBeat = metronome.samplesPerBeat;
-        if (samplesPerBeat < 1)
-            return;
+    // The light follows the beat of the music only. While the transport stands, the metronome's
+    // count runs on for the click, but nothing plays; and one sample per beat is the count before
+    // any audio block has measured a beat. In both cases the button stays dark.
+    const auto& transport = audioProcessor.transport;
+    const auto metronome = audioProcessor.output.getPublishedBeat();
+    const auto samplesPerBeat = metronome.samplesPerBeat;
 
+    if (transport.isTempoBlinkOn() && transport.isPlaying() && samplesPerBeat > 1)
+    {
         const auto position = metronome.position;
         const auto beat = position / samplesPerBeat;
         const double phase = (double) (position % samplesPerBeat) / (double) samplesPerBeat;

@@ -455,7 +455,10 @@ void OrvoSamplerAudioProcessorEditor::resized()
     drumSubTabs[0].setBounds (x0 + 182, frameBottom - 240, 176, 24);
 
     layoutPartSettings (x0, frameBottom);
-    ruleTablePanel.setBounds (x0, frameBottom - 212, 360, 204);
+    // The rule table starts where the drum pattern does and reaches down to just above the
+    // body's bottom edge, as no other control of the Rules page lies below it.
+    const int ruleTableTop = juce::jmin (yb - 4, frameBottom - 210);
+    ruleTablePanel.setBounds (x0, ruleTableTop, rightColumn.getWidth(), juce::jmax (0, yb - 4 - ruleTableTop));
     layoutEffectsControls (bodyBounds.getX(), x0, bodyTop + 24, frameBottom - 262);
 
     // The diagnostic lines lie over the header's right end.

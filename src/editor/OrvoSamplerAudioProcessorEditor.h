@@ -17,6 +17,7 @@
 #include "ui/AutomationChanceRingSlider.h"
 #include "ui/CircularHitTestSlider.h"
 #include "ui/FolderTabButton.h"
+#include "ui/FileChooserWithOptions.h"
 #include "ui/ImportConfirmationBanner.h"
 #include "ui/InfoIconButton.h"
 #include "ui/AutomationRecordButton.h"
@@ -543,7 +544,8 @@ public:
         stays as it was. */
     void refreshStructure();
     /** Sets the metronome button's flash from the metronome's count: brightest on each beat,
-        white on the first beat of the bar, dark while the tempo blink is off. */
+        white on the first beat of the bar, dark while the tempo blink is off, while the transport
+        stands and before an audio block has counted a beat. */
     void updateMetronomeBlink();
 
     //==============================================================================
@@ -1130,8 +1132,9 @@ private:
     std::unique_ptr<juce::FileChooser> fileChooser;
     std::unique_ptr<juce::FileChooser> exportChooser;
     std::unique_ptr<MidiImportOptionsComponent> midiImportOptions;
-    std::unique_ptr<juce::FileChooser> autoMapChooser;
+    // The chooser shows the options panel, so it is declared after it and goes before it.
     std::unique_ptr<AutoMapPitchSourceOptionsComponent> autoMapOptions;
+    std::unique_ptr<FileChooserWithOptions> autoMapChooser;
     juce::File lastMidiReplacementFile;
     bool midiFileImported = false;
     ImportConfirmationBanner importBanner;

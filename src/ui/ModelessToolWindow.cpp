@@ -17,10 +17,50 @@ ModelessToolWindow::ModelessToolWindow (juce::DialogWindow::LaunchOptions& optio
         setContentNonOwned (options.content.release(), true);
 
     NoScrollWheel::apply (*this);
+    listenToTextFields (true);
     centreAroundComponent (options.componentToCentreAround, getWidth(), getHeight());
 }
 
-ModelessToolWindow::~ModelessToolWindow() = default;
+ModelessToolWindow::~ModelessToolWindow()
+{
+    listenToTextFields (false);
+}
+
+namespace
+{
+void collectTextFields (juce::Component& component, juce::Array<juce::TextEditor*>& fields)
+{
+    for (auto* child : component.getChildren())
+    {
+        if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+            fields.add (field);
+        collectTextFields (*child, fields);
+    }
+}
+} // namespace
+
+void ModelessToolWindow::listenToTextFields (bool listen)
+{
+    auto* content = getContentComponent();
+    if (content == nullptr)
+        return;
+
+    juce::Array<juce::TextEditor*> fields;
+    collectTextFields (*content, fields);
+    for (auto* field : fields)
+    {
+        if (listen)
+            field->addKeyListener (&escapeFromTextFields);
+        else
+            field->removeKeyListener (&escapeFromTextFields);
+    }
+}
+
+bool ModelessToolWindow::EscapeFromTextFields::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // Where the options keep Escape from closing, the field gets it as usual.
+    return key == juce::KeyPress::escapeKey && window.escapeKeyPressed();
+}
 
 void ModelessToolWindow::setUpOptions (juce::DialogWindow::LaunchOptions& options, const juce::String& title,
                                        juce::Colour background, std::unique_ptr<juce::Component> content,

@@ -13,7 +13,9 @@
 
     Escape, when the launch options allow it, closes the window the same way as its close button.
     JUCE's dialog would only hide it, and a hidden window that is still alive keeps its opener's
-    pointer set, so the opener would bring forward a window that nobody can see.
+    pointer set, so the opener would bring forward a window that nobody can see. A text field
+    takes every key while it has the focus and keeps Escape for itself, so the window listens to
+    the text fields its content holds when it is built, and Escape closes it from there too.
 
     Message thread only.
 */
@@ -54,5 +56,17 @@ protected:
     bool escapeKeyPressed() override;
 
 private:
+    /** Hears keys in the content's text fields before the fields do. */
+    struct EscapeFromTextFields : juce::KeyListener
+    {
+        explicit EscapeFromTextFields (ModelessToolWindow& w) : window (w) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+        ModelessToolWindow& window;
+    };
+
+    EscapeFromTextFields escapeFromTextFields { *this };
+
+    void listenToTextFields (bool listen);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModelessToolWindow)
 };

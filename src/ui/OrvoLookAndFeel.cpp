@@ -225,26 +225,94 @@ void OrvoLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& but
     g.drawRoundedRectangle (face, corner, 1.0f);
 }
 
+namespace
+{
+/** The combo box arrow of the skinned and the compact look: a chevron centred in the area. */
+void drawComboBoxArrow (juce::Graphics& g, juce::ComboBox& box, juce::Rectangle<int> area)
+{
+    const auto centre = area.reduced (3).toFloat().getCentre();
+    juce::Path arrow;
+    arrow.startNewSubPath (centre.x - 3.5f, centre.y - 1.5f);
+    arrow.lineTo (centre.x, centre.y + 2.0f);
+    arrow.lineTo (centre.x + 3.5f, centre.y - 1.5f);
+
+    const auto alpha = (juce::uint8) (box.isEnabled() ? 0xE6 : 0x33);
+    g.setColour (box.findColour (juce::ComboBox::arrowColourId).withAlpha (alpha));
+    g.strokePath (arrow, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+const juce::Identifier compactProperty { "compact" };
+} // namespace
+
 void OrvoLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
                                     int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
 {
     const auto over = box.isMouseOver (true);
+    const juce::Rectangle<int> arrowArea (buttonX, buttonY, buttonW, buttonH);
 
     if (drawSkinnedControl (g, "dropdown", { 0.0f, 0.0f, (float) width, (float) height }, over, isButtonDown, false))
     {
-        const auto centre = juce::Rectangle<int> (buttonX, buttonY, buttonW, buttonH).reduced (3).toFloat().getCentre();
-        juce::Path arrow;
-        arrow.startNewSubPath (centre.x - 3.5f, centre.y - 1.5f);
-        arrow.lineTo (centre.x, centre.y + 2.0f);
-        arrow.lineTo (centre.x + 3.5f, centre.y - 1.5f);
+        drawComboBoxArrow (g, box, arrowArea);
+        return;
+    }
 
-        const auto alpha = (juce::uint8) (box.isEnabled() ? 0xE6 : 0x33);
-        g.setColour (box.findColour (juce::ComboBox::arrowColourId).withAlpha (alpha));
-        g.strokePath (arrow, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    if (isCompact (box))
+    {
+        // LookAndFeel_V4's face, with the arrow where the compact text ends.
+        const auto bounds = juce::Rectangle<int> (width, height).toFloat();
+        g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
+        g.fillRoundedRectangle (bounds, 3.0f);
+        g.setColour (box.findColour (juce::ComboBox::outlineColourId));
+        g.drawRoundedRectangle (bounds.reduced (0.5f), 3.0f, 1.0f);
+        drawComboBoxArrow (g, box, arrowArea);
         return;
     }
 
     juce::LookAndFeel_V4::drawComboBox (g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
+}
+
+void OrvoLookAndFeel::makeCompact (juce::Component& control)
+{
+    control.getProperties().set (compactProperty, true);
+}
+
+bool OrvoLookAndFeel::isCompact (const juce::Component& control)
+{
+    return control.getProperties()[compactProperty];
+}
+
+juce::Font OrvoLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    return isCompact (box) ? juce::Font (compactFontHeight) : juce::LookAndFeel_V4::getComboBoxFont (box);
+}
+
+void OrvoLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    if (! isCompact (box))
+    {
+        juce::LookAndFeel_V4::positionComboBoxText (box, label);
+        return;
+    }
+
+    label.setBounds (1, 1, juce::jmax (0, box.getWidth() - 1 - compactArrowWidth), juce::jmax (0, box.getHeight() - 2));
+    label.setBorderSize ({ 1, 3, 1, 1 });
+    label.setFont (getComboBoxFont (box));
+}
+
+juce::Label* OrvoLookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    auto* label = juce::LookAndFeel_V4::createSliderTextBox (slider);
+    if (isCompact (slider))
+    {
+        label->setFont (juce::Font (compactFontHeight));
+        label->setBorderSize ({ 1, 3, 1, 3 });
+    }
+    return label;
+}
+
+juce::Font OrvoLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    return isCompact (button) ? juce::Font (compactFontHeight) : juce::LookAndFeel_V4::getTextButtonFont (button, buttonHeight);
 }
 
 namespace

@@ -75,9 +75,26 @@ public:
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
     /** The body of every combo box: the skin's "dropdown" pictures with a painted arrow, else
-        LookAndFeel_V4's box. */
+        LookAndFeel_V4's box. A compact box draws its arrow in its narrow strip. */
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown,
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
+
+    //==============================================================================
+    // Compact controls, for a row that must show every text of its controls in little room: a
+    // combo box, bar slider or text button marked with makeCompact before it is laid out takes
+    // the small compactFont, and a compact combo box keeps only compactArrowWidth pixels at its
+    // right end for the arrow, where an ordinary box keeps 30 and indents its text 5 more.
+
+    static constexpr float compactFontHeight = 12.0f;
+    static constexpr int compactArrowWidth = 16;
+
+    static void makeCompact (juce::Component&);
+    static bool isCompact (const juce::Component&);
+
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
 
     /** Every rotary knob of the editor, told apart by the slider's class: the envelope arc knobs,
         the automation chance rings with their lane-state dot, the velocity ring, the inner discs,

@@ -115,6 +115,7 @@ struct EditorAccess
     // Templates and the library.
     static juce::Component& templateButton (Editor& e)              { return e.templateButton; }
     static juce::ImageButton& productButton (Editor& e)             { return e.productButton; }
+    static AutoMapPitchSourceOptionsComponent* autoMapOptions (Editor& e) { return e.autoMapOptions.get(); }
     // The range strip, tab settings and control value menus.
     static PartRangeStrip& partRangeStrip (Editor& e)               { return e.partRangeStrip; }
     static Editor::TickKnobControl& midiVolumeKnob (Editor& e)      { return e.midiVolumeKnob; }
@@ -123,6 +124,26 @@ struct EditorAccess
     static void bindControl (Editor& e, juce::Component& c, const juce::String& id) { e.controlParameterIds[&c] = id; }
     static void unbindControl (Editor& e, juce::Component& c)       { e.controlParameterIds.erase (&c); }
 };
+
+/** The text label of a combo box or of a bar slider: the one label among its children. */
+inline juce::Label& textLabelOf (juce::Component& control)
+{
+    for (auto* child : control.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return *label;
+
+    ADD_FAILURE() << control.getName() << " has no text label";
+    static juce::Label none;
+    return none;
+}
+
+/** True when the label draws its text at the font's own width: neither squeezed nor cut short. */
+inline bool showsTextInFull (juce::Label& label)
+{
+    auto& lookAndFeel = label.getLookAndFeel();
+    const auto area = lookAndFeel.getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    return lookAndFeel.getLabelFont (label).getStringWidthFloat (label.getText()) <= (float) area.getWidth();
+}
 
 /** Stores the library root in the library settings, or removes it for an empty File. */
 inline void storeLibraryRootSetting (const juce::File& root)

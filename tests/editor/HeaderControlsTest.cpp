@@ -5,6 +5,8 @@
 #include "processor/ParamIDs.h"
 #include "processor/PartTestFixtures.h"
 
+#include <cstdlib>
+
 using namespace orvo::test;
 
 /** The header's controls, for these tests only. */
@@ -33,6 +35,35 @@ void click (juce::Button& button)
 {
     button.triggerClick();
     runMessageLoopFor (30);
+}
+
+/** Points the application at a resources folder for as long as it lives. */
+struct ScopedResourcesFolder
+{
+    explicit ScopedResourcesFolder (const juce::File& folder) { ::setenv ("ORVO_RESOURCES", folder.getFullPathName().toRawUTF8(), 1); }
+    ~ScopedResourcesFolder() { ::unsetenv ("ORVO_RESOURCES"); }
+};
+
+bool samePicture (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+/** True when some pixel of the picture is drawn. */
+bool hasInk (const juce::Image& image)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 0x80)
+                return true;
+    return false;
 }
 
 struct Warning
@@ -123,14 +154,31 @@ TEST_F (HeaderControlsTest, StoppingFadesTheLitKeysOverTheirPartsRelease)
     EXPECT_FALSE (state.isNoteOnForChannels (0xffff, 64));
 }
 
-TEST_F (HeaderControlsTest, MetronomeBlinkFollowsTheBeatAndTheTransport)
+TEST_F (HeaderControlsTest, MetronomeBlinksWithTheBeatOnlyWhilePlaying)
 {
     auto& metronome = HeaderAccess::metronome (*editor);
     const auto& count = processor().output.getMetronome();
+    const auto expectDark = [&metronome] (const char* when)
+    {
+        EXPECT_EQ (metronome.blinkLevel, 0.0f) << when;
+        EXPECT_FALSE (metronome.blinkOnDownbeat) << when;
+    };
 
-    // Half way through the second beat the flash has mostly faded, and it is not a downbeat.
+    // Before the first audio block no beat has been counted: dark, stopped or started.
+    editor->updateMetronomeBlink();
+    expectDark ("stopped, before the first block");
+    click (HeaderAccess::playStop (*editor));
+    editor->updateMetronomeBlink();
+    expectDark ("started, before the first block");
+
+    // The first block brings the count to the first beat of a bar: bright and white.
     harness.renderBlock (512);
     ASSERT_GT (count.samplesPerBeat, 1000);
+    editor->updateMetronomeBlink();
+    EXPECT_GT (metronome.blinkLevel, 0.9f);
+    EXPECT_TRUE (metronome.blinkOnDownbeat);
+
+    // Half way through the second beat the flash has mostly faded, and it is not a downbeat.
     while (count.position < count.samplesPerBeat * 3 / 2)
         harness.renderBlock (512);
     editor->updateMetronomeBlink();
@@ -138,17 +186,51 @@ TEST_F (HeaderControlsTest, MetronomeBlinkFollowsTheBeatAndTheTransport)
     EXPECT_GT (metronome.blinkLevel, 0.0f);
     EXPECT_FALSE (metronome.blinkOnDownbeat);
 
-    // Starting playback brings the count back to the first beat of a bar: bright and white.
-    click (HeaderAccess::playStop (*editor));
-    harness.renderBlock (512);
-    editor->updateMetronomeBlink();
-    EXPECT_GT (metronome.blinkLevel, 0.9f);
-    EXPECT_TRUE (metronome.blinkOnDownbeat);
-
     processor().transport.setTempoBlink (false);
     editor->updateMetronomeBlink();
-    EXPECT_EQ (metronome.blinkLevel, 0.0f);
-    EXPECT_FALSE (metronome.blinkOnDownbeat);
+    expectDark ("tempo blink off");
+
+    // Stopping puts the light out at once, wherever the beat was, and it stays out while the
+    // count runs on for the click.
+    processor().transport.setTempoBlink (true);
+    while (count.position % count.samplesPerBeat > count.samplesPerBeat / 8)
+        harness.renderBlock (512);
+    editor->updateMetronomeBlink();
+    ASSERT_GT (metronome.blinkLevel, 0.5f);
+    click (HeaderAccess::playStop (*editor));
+    editor->updateMetronomeBlink();
+    expectDark ("stopped");
+    for (int block = 0; block < 60; ++block)
+    {
+        harness.renderBlock (512);
+        editor->updateMetronomeBlink();
+        ASSERT_EQ (metronome.blinkLevel, 0.0f) << "block " << block;
+    }
+}
+
+TEST_F (HeaderControlsTest, TheMarkAndTheWordmarkAreTheBundledPicturesOrLetteringWithoutThem)
+{
+    const auto resources = orvo::test::builtResourcesFolder();
+    const auto mark = juce::ImageFileFormat::loadFrom (resources.getChildFile ("ORVO_mark_transparent.png"));
+    const auto wordmark = juce::ImageFileFormat::loadFrom (resources.getChildFile ("ORVO_wordmark.png"));
+    ASSERT_TRUE (mark.isValid() && wordmark.isValid()) << "the build draws both into " << resources.getFullPathName();
+
+    {
+        ScopedResourcesFolder bundled (resources);
+        reopenEditor();
+        EXPECT_TRUE (samePicture (EditorAccess::productButton (*editor).getNormalImage(), mark));
+        EXPECT_TRUE (samePicture (HeaderAccess::playStop (*editor).image, wordmark));
+    }
+
+    // Resources without the pictures: the header still shows both marks, drawn as lettering.
+    orvo::test::TemporaryFolder bare;
+    ScopedResourcesFolder missing (bare.getFolder());
+    reopenEditor();
+    for (const auto& shown : { EditorAccess::productButton (*editor).getNormalImage(), HeaderAccess::playStop (*editor).image })
+    {
+        EXPECT_TRUE (hasInk (shown));
+        EXPECT_FALSE (samePicture (shown, mark) || samePicture (shown, wordmark));
+    }
 }
 
 TEST_F (HeaderControlsTest, MidiLearnButtonArmsAndDisarmsLearning)

@@ -3,6 +3,8 @@
 
 #include "ui/Skin.h"
 
+#include <typeinfo>
+
 struct LayoutAccess
 {
     struct Place
@@ -100,6 +102,7 @@ struct LayoutAccess
             { "MIDI notice", &e.midiNoticeLabel, { 865, 519, 360, 179 } },
             { "Drum notice", &e.drumNoticeLabel, { 865, 519, 360, 179 } },
             { "drum pattern panel", &e.drumPatternPanel, { 865, 496, 360, 202 } },
+            { "rule table panel", &e.ruleTablePanel, { 865, 496, 360, 258 } },
             // Generative Performance (the Drums Mix page shows the same knobs).
             { "Rest %", &e.restKnob.slider, { 874, 523, 102, 70 } },
             { "Articulation", &e.articulationKnob.slider, { 994, 523, 102, 70 } },
@@ -294,6 +297,37 @@ TEST_F (LayoutTest, AWideKeyModeItemClosesTheGapsAndSqueezesTheRightEnd)
     for (size_t i : { 11u, 12u, 13u })
         EXPECT_EQ (controls[i].first->getWidth(), controls[i].second (0).getWidth()) << "header control " << i;
     EXPECT_EQ (controls.back().first->getWidth(), 0);
+}
+
+TEST_F (LayoutTest, ThePanelsOfTheRulesAndPatternPagesFillTheirPlacesUncovered)
+{
+    orvo::test::installParts (harness, { GenerativePart::Generative, GenerativePart::Drum });
+    editor->refreshStructure();
+    editor->setVisible (true); // points are looked up only in visible components
+
+    // Every point of the place reaches the panel (or a control of it), so nothing of another page
+    // or of the centre column lies over it, and the panel reaches as far as its place.
+    const auto expectUncovered = [this] (juce::Component& panel, juce::Rectangle<int> place)
+    {
+        ASSERT_TRUE (panel.isVisible());
+        int misses = 0;
+        juce::String first;
+        for (int y = place.getY(); y < place.getBottom(); y += 3)
+            for (int x = place.getX(); x < place.getRight(); x += 3)
+            {
+                auto* hit = editor->getComponentAt (x, y);
+                if (hit != &panel && ! panel.isParentOf (hit) && misses++ == 0)
+                    first << x << ", " << y << ": " << (hit != nullptr ? hit->getName() + " " + typeid (*hit).name() : "nothing");
+            }
+        EXPECT_EQ (misses, 0) << "first at " << first;
+    };
+
+    EditorAccess::generativeSubTab (*editor, 4).onClick();
+    expectUncovered (EditorAccess::ruleTablePanel (*editor), { 865, 496, 360, 258 });
+
+    processor().parameterMirror.selectGenerativePartAndLoad (1);
+    editor->refreshStructure();
+    expectUncovered (EditorAccess::drumPatternPanel (*editor), { 865, 496, 360, 202 });
 }
 
 TEST_F (LayoutTest, WidgetsGetTheirRadiiAndTheKeyboardCentresMiddleC)

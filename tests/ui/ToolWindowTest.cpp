@@ -98,6 +98,46 @@ TEST (ModelessToolWindow, EscapeClosesItOnlyWhenTheOptionsSaySo)
     }
 }
 
+TEST (ModelessToolWindow, EscapeInATextFieldClosesItAsWell)
+{
+    // A text field takes every key while it has the focus; Escape must still close the window,
+    // and stay the field's where the options keep Escape from closing.
+    struct FieldContent : juce::Component
+    {
+        FieldContent()
+        {
+            addAndMakeVisible (field);
+            setSize (240, 60);
+        }
+        void resized() override { field.setBounds (10, 10, 200, 24); }
+        juce::TextEditor field;
+    };
+
+    for (bool escapeCloses : { true, false })
+    {
+        SCOPED_TRACE (escapeCloses ? "Escape closes" : "Escape ignored");
+        auto* content = new FieldContent();
+        juce::DialogWindow::LaunchOptions options;
+        fill (options, content, escapeCloses);
+        juce::Component::SafePointer<juce::DialogWindow> window (new ModelessToolWindow (options));
+        window->setVisible (true);
+        content->field.setText ("typed");
+        content->field.grabKeyboardFocus();
+        ASSERT_TRUE (runMessageLoopUntil ([content] { return content->field.hasKeyboardFocus (false); }, 2000));
+
+        ASSERT_NE (window->getPeer(), nullptr);
+        window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+        runMessageLoopFor (50);
+
+        EXPECT_EQ (window.getComponent() == nullptr, escapeCloses);
+        if (! escapeCloses)
+        {
+            EXPECT_EQ (content->field.getText(), "typed");
+        }
+        delete window.getComponent();
+    }
+}
+
 TEST (NoScrollWheel, ReachesTheSlidersPresentWhenApplied)
 {
     juce::Slider root;

@@ -1,5 +1,12 @@
 #include "editor/instruments/AutoMapPitchSourceOptionsComponent.h"
 
+#include "ui/TextWidths.h"
+
+namespace
+{
+constexpr int inset = 8, labelHeight = 20, menuHeight = 24, gap = 6;
+} // namespace
+
 AutoMapPitchSourceOptionsComponent::AutoMapPitchSourceOptionsComponent()
 {
     for (auto* label : { &mappingLabel, &pitchSourceLabel })
@@ -27,19 +34,22 @@ AutoMapPitchSourceOptionsComponent::AutoMapPitchSourceOptionsComponent()
     addAndMakeVisible (pitchSourceLabel);
     addAndMakeVisible (pitchSourceBox);
 
-    setSize (320, 112);
+    // Wide enough for the longest item of either menu in the look and feel the chooser shows the
+    // panel with, which is the one it has now: the chooser's dialog takes the default one.
+    const int menuWidth = juce::jmax (TextWidths::comboBox (mappingBox, menuHeight), TextWidths::comboBox (pitchSourceBox, menuHeight));
+    setSize (juce::jmax (320, menuWidth + 2 * inset), 112);
 }
 
 AutoMapPitchSourceOptionsComponent::~AutoMapPitchSourceOptionsComponent() = default;
 
 void AutoMapPitchSourceOptionsComponent::resized()
 {
-    auto area = getLocalBounds().reduced (8);
-    mappingLabel.setBounds (area.removeFromTop (20));
-    mappingBox.setBounds (area.removeFromTop (24));
-    area.removeFromTop (6);
-    pitchSourceLabel.setBounds (area.removeFromTop (20));
-    pitchSourceBox.setBounds (area.removeFromTop (24));
+    auto area = getLocalBounds().reduced (inset);
+    mappingLabel.setBounds (area.removeFromTop (labelHeight));
+    mappingBox.setBounds (area.removeFromTop (menuHeight));
+    area.removeFromTop (gap);
+    pitchSourceLabel.setBounds (area.removeFromTop (labelHeight));
+    pitchSourceBox.setBounds (area.removeFromTop (menuHeight));
 }
 
 AutoMapper::PitchSource AutoMapPitchSourceOptionsComponent::getPitchSource() const

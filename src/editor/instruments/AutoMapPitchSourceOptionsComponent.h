@@ -17,7 +17,8 @@
 class AutoMapPitchSourceOptionsComponent : public juce::FilePreviewComponent
 {
 public:
-    /** "Instrument" and "Check Names Against the Audio" chosen; 320 x 112 pixels. */
+    /** "Instrument" and "Check Names Against the Audio" chosen; 112 pixels high and at least 320
+        wide, wider where the fonts need it to show every menu item whole. */
     AutoMapPitchSourceOptionsComponent();
     ~AutoMapPitchSourceOptionsComponent() override;
 

@@ -15,6 +15,8 @@ void OrvoSamplerAudioProcessorEditor::chooseInstrumentFolder()
                            ? lastAutoMapFolderChosen
                            : juce::File::getSpecialLocation (juce::File::userMusicDirectory);
 
+    // The old chooser shows the old panel: it goes first.
+    autoMapChooser.reset();
     autoMapOptions = std::make_unique<AutoMapPitchSourceOptionsComponent>();
 
     auto chosen = [safeThis = juce::Component::SafePointer (this)] (const juce::File& folder)
@@ -44,11 +46,10 @@ void OrvoSamplerAudioProcessorEditor::chooseInstrumentFolder()
         return;
     }
 
-    // JUCE's own dialog, since a system dialog cannot show the options panel.
-    autoMapChooser = std::make_unique<juce::FileChooser> ("Select a folder of samples to auto-map", start, juce::String(), false);
-    autoMapChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                 [chosen] (const juce::FileChooser& chooser) { chosen (chooser.getResult()); },
-                                 autoMapOptions.get());
+    autoMapChooser = std::make_unique<FileChooserWithOptions> (
+        "Select a folder of samples to auto-map", start,
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories, *autoMapOptions);
+    autoMapChooser->launchAsync (std::move (chosen));
 }
 
 void OrvoSamplerAudioProcessorEditor::autoMapFolderChosen (const juce::File& folder, AutoMapper::PitchSource pitchSource,

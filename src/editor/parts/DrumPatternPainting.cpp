@@ -80,7 +80,8 @@ void DrumPatternPanel::paint (juce::Graphics& g)
         g.setColour (OrvoLookAndFeel::textDim.withAlpha (0.7f));
         g.setFont (juce::Font (9.0f));
         g.drawText (juce::String (firstVisibleLane + 1) + "-" + juce::String (last) + " of " + juce::String (laneCount) + " (scroll)",
-                    juce::Rectangle<int> (0, height - 11, width, juce::jmin (height, 11)), juce::Justification::centredRight);
+                    juce::Rectangle<int> (0, height - 11, juce::jmax (width - rightMargin, 0), juce::jmin (height, 11)),
+                    juce::Justification::centredRight);
     }
 }
 

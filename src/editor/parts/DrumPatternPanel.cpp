@@ -11,6 +11,7 @@
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "sampler/SamplerSound.h"
 #include "ui/OrvoLookAndFeel.h"
+#include "ui/TextWidths.h"
 
 #include <cmath>
 
@@ -69,6 +70,7 @@ DrumPatternPanel::DrumPatternPanel (OrvoSamplerAudioProcessor& p)
         slider.setTooltip (tip);
         // Scrolling over the panel moves the lanes; it must never change a setting on the way.
         slider.setScrollWheelEnabled (false);
+        OrvoLookAndFeel::makeCompact (slider);
         addAndMakeVisible (slider);
     };
     setUpBar (stepsSlider, 1.0, 32.0, 16.0, " steps", "Steps: how long the pattern is before it loops, from 1 to 32.");
@@ -87,6 +89,9 @@ DrumPatternPanel::DrumPatternPanel (OrvoSamplerAudioProcessor& p)
                              "second pair of steps, the off-beat eighth notes - use this when the pattern is straight eighths "
                              "(hits on the even steps).");
     addAndMakeVisible (swingUnitBox);
+
+    for (auto* control : std::initializer_list<juce::Component*> { &resolutionBox, &swingUnitBox, &pageButton, &addButton })
+        OrvoLookAndFeel::makeCompact (*control);
 
     pageButton.setTooltip ("Show steps 1-16 or 17-32 (only when the pattern is longer than 16 steps).");
     addChildComponent (pageButton);
@@ -156,7 +161,7 @@ int DrumPatternPanel::getVisibleRows() const noexcept
 
 float DrumPatternPanel::cellWidth() const noexcept
 {
-    return (float) (getWidth() - cellsX) / (float) stepsPerPage;
+    return (float) (getWidth() - cellsX - rightMargin) / (float) stepsPerPage;
 }
 
 int DrumPatternPanel::cellX (int step) const noexcept
@@ -167,23 +172,32 @@ int DrumPatternPanel::cellX (int step) const noexcept
 //==============================================================================
 void DrumPatternPanel::resized()
 {
-    auto row = juce::Rectangle<int> (0, 2, getWidth(), juce::jmax (juce::jmin (getHeight(), controlRowHeight) - 4, 0));
+    // Each control is as wide as its longest text needs in the row's compact type, so that every
+    // box shows its texts whole with this platform's fonts; the Swing bar takes the rest.
+    auto row = juce::Rectangle<int> (0, 2, juce::jmax (getWidth() - rightMargin, 0),
+                                     juce::jmax (juce::jmin (getHeight(), controlRowHeight) - 4, 0));
+    const int height = row.getHeight();
+    const auto endTexts = [] (juce::Slider& slider)
+    {
+        return juce::StringArray { slider.getTextFromValue (slider.getMinimum()), slider.getTextFromValue (slider.getMaximum()) };
+    };
+    constexpr int gap = 3;
 
     addButton.setBounds (row.removeFromRight (24));
-    row.removeFromRight (3);
+    row.removeFromRight (gap);
 
     if (pageButton.isVisible())
     {
-        pageButton.setBounds (row.removeFromRight (44));
-        row.removeFromRight (3);
+        pageButton.setBounds (row.removeFromRight (TextWidths::textButton (pageButton, height, { "1-16", "17-32" })));
+        row.removeFromRight (gap);
     }
 
-    stepsSlider.setBounds (row.removeFromLeft (80));
-    row.removeFromLeft (3);
-    resolutionBox.setBounds (row.removeFromLeft (70));
-    row.removeFromLeft (3);
-    swingUnitBox.setBounds (row.removeFromRight (62));
-    row.removeFromRight (3);
+    stepsSlider.setBounds (row.removeFromLeft (TextWidths::barSlider (stepsSlider, endTexts (stepsSlider))));
+    row.removeFromLeft (gap);
+    resolutionBox.setBounds (row.removeFromLeft (TextWidths::comboBox (resolutionBox, height)));
+    row.removeFromLeft (gap);
+    swingUnitBox.setBounds (row.removeFromRight (TextWidths::comboBox (swingUnitBox, height)));
+    row.removeFromRight (gap);
     swingSlider.setBounds (row);
 }
 

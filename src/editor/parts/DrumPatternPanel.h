@@ -182,6 +182,9 @@ public:
     static constexpr int euclideanButtonWidth = 16;
     static constexpr int cellsX = 86;
     static constexpr int stepsPerPage = 16;
+    /** In the editor the body's outline runs along the panel's right edge: the cells and the
+        control row end this far from it, as far as two cells are apart. */
+    static constexpr int rightMargin = 2;
 
     /** The velocity a paint stroke gives the steps it switches on. */
     static constexpr int paintOnVelocity = 95;

@@ -96,7 +96,6 @@ TEST_F (AutoMapFolderTest, ADrumKitSendsBothChoicesAndNeverOpensTheReview)
     bool pitchSourceEnabled = true;
     setOptions = [&] (AutoMapPitchSourceOptionsComponent& options)
     {
-        EXPECT_EQ (options.getWidth(), 320);
         options.pitchSourceBox.setSelectedId (2);
         options.mappingBox.setSelectedId (2, juce::sendNotificationSync);
         pitchSourceEnabled = options.pitchSourceBox.isEnabled();
@@ -108,6 +107,39 @@ TEST_F (AutoMapFolderTest, ADrumKitSendsBothChoicesAndNeverOpensTheReview)
     EXPECT_FALSE (pitchSourceEnabled);
     EXPECT_TRUE (EditorAccess::banner (*editor).isVisible());
     EXPECT_EQ (review(), nullptr);
+}
+
+TEST_F (AutoMapFolderTest, TheChoosersOptionsPanelShowsItsTextsWhole)
+{
+    // The real chooser, as the instrument menu opens it.
+    editor->pickSampleFolder = nullptr;
+    chooseFromInstrumentMenu (3);
+    auto* options = EditorAccess::autoMapOptions (*editor);
+    ASSERT_NE (options, nullptr);
+    juce::Component::SafePointer<juce::Component> dialog (options->getTopLevelComponent());
+    ASSERT_TRUE (dialog != nullptr && dialog != options);
+    EXPECT_EQ (dialog->getName(), "Select a folder of samples to auto-map");
+    ASSERT_TRUE (options->isShowing());
+
+    for (auto* label : { &options->mappingLabel, &options->pitchSourceLabel })
+        EXPECT_TRUE (showsTextInFull (*label)) << label->getText() << " in " << label->getWidth();
+    for (auto* box : { &options->mappingBox, &options->pitchSourceBox })
+        for (int i = 0; i < box->getNumItems(); ++i)
+        {
+            box->setSelectedItemIndex (i, juce::dontSendNotification);
+            EXPECT_TRUE (showsTextInFull (textLabelOf (*box))) << box->getItemText (i) << " in " << box->getWidth();
+        }
+
+    // The folder list beside it keeps a usable width.
+    const auto* browser = options->getParentComponent();
+    ASSERT_NE (browser, nullptr);
+    EXPECT_GE (options->getX(), 300) << "the list left of the options";
+
+    // Cancelled: nothing happens, and the dialog goes.
+    dialog->exitModalState (0);
+    orvo::test::runMessageLoopFor (100);
+    EXPECT_TRUE (processor().generativeEngine.getLiveTemplate().parts.empty());
+    EXPECT_TRUE (dialog == nullptr || ! dialog->isVisible());
 }
 
 TEST_F (AutoMapFolderTest, ACancelledChooserChangesNothing)

@@ -71,7 +71,7 @@ protected:
     /** The centre of a step cell in a visible row, on the current page. */
     juce::Point<float> cell (int row, int step) const
     {
-        const float w = (360.0f - 86.0f) / 16.0f;
+        const float w = (360.0f - 88.0f) / 16.0f;
         const int x = juce::roundToInt ((float) (step - 16 * panel.getPage()) * w + 86.0f);
         return { (float) x + w / 2.0f, 26.0f + 21.0f * (float) row + 10.0f };
     }
@@ -558,5 +558,92 @@ TEST_F (EditorTest, TheDrumPatternPanelShowsOnTheDrumPagesPatternSection)
     processor().parameterMirror.selectGenerativePartAndLoad (1);
     editor->refreshStructure();
     EXPECT_FALSE (panel.isVisible()) << "a Generative part";
+}
+
+TEST_F (EditorTest, TheDrumPatternPanelShowsEveryStepAndEveryTextOfItsControlsWhole)
+{
+    GenerativeTemplate t;
+    auto drums = partOnChannel ("Drums", 1);
+    drums.kind = GenerativePart::Drum;
+    DrumLane lane;
+    lane.key = 36;
+    lane.velocities.fill (127);
+    drums.drumLanes = { lane };
+    t.parts.push_back (drums);
+    installTemplate (processor(), t);
+    processor().parameterMirror.selectGenerativePartAndLoad (0);
+    editor->refreshStructure();
+    auto& panel = EditorAccess::drumPatternPanel (*editor);
+    ASSERT_TRUE (panel.isVisible());
+    ASSERT_EQ (panel.getBounds(), juce::Rectangle<int> (865, 496, 360, 202));
+
+    // Along the middle of the lane's row: sixteen lit cells, the last as wide as the first and
+    // kept off the body's outline (at x 1225) by a gap like the one between two cells.
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    const int y = 496 + 26 + 10;
+    const auto lit = image.getPixelAt (865 + 94, y);
+    const auto isLit = [&] (int x)
+    {
+        const auto c = image.getPixelAt (x, y);
+        return std::abs (c.getRed() - lit.getRed()) + std::abs (c.getGreen() - lit.getGreen()) + std::abs (c.getBlue() - lit.getBlue()) < 30;
+    };
+    std::vector<std::pair<int, int>> cells; // first and last lit column of each run
+    for (int x = 865 + 86; x < 1240; ++x)
+        if (isLit (x))
+        {
+            if (cells.empty() || cells.back().second != x - 1)
+                cells.push_back ({ x, x });
+            else
+                cells.back().second = x;
+        }
+    ASSERT_EQ (cells.size(), 16u);
+    EXPECT_EQ (cells.back().second - cells.back().first, cells.front().second - cells.front().first);
+    const int gapBetweenCells = cells[1].first - cells[0].second - 1;
+    EXPECT_GE (1225 - 1 - cells.back().second, gapBetweenCells) << "the last cell ends at " << cells.back().second;
+
+    // With the page button too, every box, slider and button shows its longest text whole.
+    for (int steps : { 16, 32 })
+    {
+        SCOPED_TRACE (juce::String (steps) + " steps");
+        processor().liveTemplate.editLiveTemplate ([steps] (GenerativeTemplate& live) { live.parts[0].drumSteps = steps; });
+        panel.refresh();
+        ASSERT_EQ (PA::pageButton (panel).isVisible(), steps > 16);
+
+        for (auto* box : { &PA::resolution (panel), &PA::swingUnit (panel) })
+            for (int i = 0; i < box->getNumItems(); ++i)
+            {
+                box->setSelectedItemIndex (i, juce::dontSendNotification);
+                EXPECT_TRUE (showsTextInFull (textLabelOf (*box))) << box->getItemText (i) << " in " << box->getWidth();
+            }
+
+        for (auto [slider, widest] : { std::pair { &PA::steps (panel), 32.0 }, std::pair { &PA::swing (panel), 100.0 } })
+        {
+            slider->setValue (widest, juce::dontSendNotification);
+            auto& text = textLabelOf (*slider);
+            EXPECT_TRUE (showsTextInFull (text)) << text.getText() << " in " << slider->getWidth();
+        }
+
+        if (steps > 16)
+        {
+            // Button text keeps an indent on each side, as LookAndFeel_V4 draws it.
+            auto& page = PA::pageButton (panel);
+            const auto font = page.getLookAndFeel().getTextButtonFont (page, page.getHeight());
+            const int indent = std::min (juce::roundToInt (font.getHeight() * 0.6f), 2 + std::min (page.getWidth(), page.getHeight()) / 4);
+            for (auto text : { "1-16", "17-32" })
+                EXPECT_LE (font.getStringWidthFloat (text), (float) (page.getWidth() - 2 * indent)) << text;
+        }
+
+        // The row's controls stay inside the panel and apart.
+        std::vector<juce::Component*> row;
+        for (auto* child : panel.getChildren())
+            if (child->isVisible())
+                row.push_back (child);
+        for (size_t i = 0; i < row.size(); ++i)
+        {
+            EXPECT_TRUE (panel.getLocalBounds().contains (row[i]->getBounds())) << row[i]->getBounds().toString();
+            for (size_t j = i + 1; j < row.size(); ++j)
+                EXPECT_FALSE (row[i]->getBounds().intersects (row[j]->getBounds())) << row[i]->getBounds().toString() << " / " << row[j]->getBounds().toString();
+        }
+    }
 }
 } // namespace drumpatternpaneltest

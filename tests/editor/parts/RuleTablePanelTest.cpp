@@ -355,7 +355,7 @@ TEST_F (RuleTablePanelInEditorTest, ShowsOnTheRulesSectionOfAGenerativePartOnly)
 
     EditorAccess::generativeSubTab (*editor, 4).onClick();
     EXPECT_TRUE (panel.isVisible());
-    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (865, 494, 360, 204));
+    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (865, 496, 360, 258));
     EXPECT_EQ (panel.getAccentColour(), processor().liveTemplate.colourForPart (0));
 
     EditorAccess::generativeSubTab (*editor, 0).onClick();

@@ -223,4 +223,22 @@ TEST_F (StatesDialogTest, OneWindowThatKeepsWhatWasTypedWhenAskedForAgain)
     runMessageLoopFor (50);
     EXPECT_EQ (window, nullptr);
 }
+TEST_F (StatesDialogTest, EscapeClosesTheWindowFromTheNameField)
+{
+    auto& window = editor->toolWindow (Editor::ToolWindow::states);
+    editor->showStatesWindow();
+    ASSERT_NE (window, nullptr);
+    auto* shown = dynamic_cast<StatesDialogContent*> (window->getContentComponent());
+    ASSERT_NE (shown, nullptr);
+
+    auto& field = Access::nameField (*shown);
+    field.setText ("Half typed", false);
+    field.grabKeyboardFocus();
+    ASSERT_TRUE (runMessageLoopUntil ([&field] { return field.hasKeyboardFocus (false); }, 2000));
+
+    ASSERT_NE (window->getPeer(), nullptr);
+    window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    runMessageLoopFor (50);
+    EXPECT_EQ (window, nullptr) << "closed and gone, so the next States... builds a new window";
+}
 } // namespace states_dialog_test
