@@ -1,3 +1,4 @@
+#include "AllocationCeiling.h"
 #include "ProcessorHarness.h"
 #include "support/TestSupport.h"
 
@@ -448,9 +449,13 @@ namespace processorAllocation
 {
 thread_local bool counting = false;
 std::atomic<long> count { 0 };
+std::atomic<std::size_t> ceiling { 0 };
 
 void* allocate (std::size_t size)
 {
+    if (const auto limit = ceiling.load (std::memory_order_relaxed); limit > 0 && size > limit)
+        throw std::bad_alloc();
+
     if (counting)
         count.fetch_add (1, std::memory_order_relaxed);
 
