@@ -273,12 +273,13 @@ void GenerativeEngine::processNoteOn (juce::MidiBuffer& midi, int64_t blockStart
             }
 
             if (j < (int) performance.partStates.size())
-                for (const auto& span : performance.partStates[(size_t) j].noteSpans)
-                    if (span.first - slack <= on.onSample && on.onSample < span.second)
-                    {
+            {
+                const auto& spans = performance.partStates[(size_t) j].noteSpans;
+
+                for (size_t k = 0; k < spans.size() && sounds; ++k)
+                    if (spans[k].first - slack <= on.onSample && on.onSample < spans[k].second)
                         sounds = false;
-                        break;
-                    }
+            }
         }
     }
 
@@ -509,8 +510,8 @@ void GenerativeEngine::rescaleSampleRate (double newSampleRate) noexcept
         state.midiPassStart = onGrid (state.midiPassStart);
         state.midiWindowAnchor = onGrid (state.midiWindowAnchor);
 
-        for (auto& span : state.noteSpans)
-            span = { scale (span.first), scale (span.second) };
+        for (size_t k = 0; k < state.noteSpans.size(); ++k)
+            state.noteSpans[k] = { scale (state.noteSpans[k].first), scale (state.noteSpans[k].second) };
     }
 
     storeSampleRate (newSampleRate);

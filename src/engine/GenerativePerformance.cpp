@@ -307,7 +307,8 @@ void GenerativePerformance::reserveRenderStorage()
 
 void GenerativePerformance::prepareStateStorage (PartState& state)
 {
-    state.noteSpans.reserve (reservedSpans);
+    if (state.noteSpans.capacity() != reservedSpans)
+        state.noteSpans.reserve (reservedSpans);
     state.runUsedNotes.ensureStorageAllocated (reservedRunNotes);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/NoteQueue.h"
 #include "engine/ParsedMidiImport.h"
+#include "engine/SpanRing.h"
 #include "model/GenerativePart.h"
 #include "model/GenerativeTemplate.h"
 
@@ -72,7 +73,9 @@ struct GenerativePerformance
     /** The per-part runtime state of the performance. */
     struct PartState
     {
-        std::vector<std::pair<int64_t, int64_t>> noteSpans;
+        // The spans of the part's decisions over the last eight seconds, for the parts it pauses;
+        // at most the latest 1024 (four seconds of a part deciding 256 times a second).
+        SpanRing noteSpans;
         int64_t nextDecisionSample = 0;
         bool hasPreviousNote = false;
         int previousNote = 0;

@@ -129,8 +129,13 @@ void LookAheadLinks::recordPauseSlot (GenerativePerformance& performance, int p)
     if (! spans.empty() && spans.back() == span)
         return;
 
+    // Spans arrive in the order of the decisions, so those that ended more than eight seconds ago
+    // gather at the front; a full ring gives up its oldest for the new one.
     const auto cutoff = performance.renderPosition - (int64_t) (8.0 * performance.sampleRate);
-    spans.erase (std::remove_if (spans.begin(), spans.end(), [cutoff] (const auto& s) { return s.second < cutoff; }), spans.end());
+
+    while (! spans.empty() && spans.front().second < cutoff)
+        spans.pop_front();
+
     spans.push_back (span);
 }
 

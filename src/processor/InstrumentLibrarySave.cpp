@@ -7,6 +7,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <new>
+
 namespace
 {
 const char* const libraryNotSetUpText = "Set a ORVO Library location first (see the ORVO menu).";
@@ -42,8 +44,25 @@ public:
     JobStatus runJob() override
     {
         juce::String error;
-        const bool ok = InstrumentContainer::writeInstrumentContainer (*instrument, request.target, error,
-                                                                       convert ? makeSixteenBit44kConverter() : InstrumentContainer::Converter());
+        bool ok = false;
+
+        // Whatever goes wrong while writing ends the save with an outcome: an exception must not
+        // leave the pool's thread and the caller without one.
+        try
+        {
+            ok = InstrumentContainer::writeInstrumentContainer (*instrument, request.target, error,
+                                                                convert ? makeSixteenBit44kConverter() : InstrumentContainer::Converter());
+        }
+        catch (const std::bad_alloc&)
+        {
+            ok = false;
+            error = "Not enough memory to save the instrument to " + request.target.getFullPathName() + ".";
+        }
+        catch (...)
+        {
+            ok = false;
+            error = "Couldn't save the instrument to " + request.target.getFullPathName() + ".";
+        }
 
         juce::MessageManager::callAsync ([owner = owner, alive = alive, request = request, ok, error]
         {

@@ -21,6 +21,8 @@ class OrvoSamplerAudioProcessor;
     The stages run in the processor's order: the fade follows the master chain (so a recording of
     the final mix fades with it), the click and the limiter follow the recording feed, and the two
     previews come last so that the limiter never colours a reference tone or an auditioned file.
+    A block holding an infinite or not-a-number sample is silenced before the recording feed and
+    again after the previews, so that none reaches a recording or the device.
     The trim is the one gain not applied here: the sampler multiplies it into its master gain,
     before the master chain, in the same pass.
 
@@ -52,6 +54,12 @@ public:
     /** Adds the metronome's clicks (or only advances its count while it is switched off), reading
         its switch and volume parameters and the live template's tempo and meter. */
     void renderMetronome (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    /** Silences the whole block when it holds an infinite or not-a-number sample, so that none
+        reaches a recording, the limiter or the device; the first output channel caught is kept
+        for the warning line. Runs after the master chain and again after the previews. */
+    void silenceNonFinite (juce::AudioBuffer<float>& buffer) noexcept;
+    /** The output channel of the first non-finite sample silenced, or -1. Any thread. */
+    int getNonFiniteOutputChannel() const noexcept      { return nonFiniteOutputChannel.load (std::memory_order_relaxed); }
     /** Limits the first two output channels, each with its own gain carried from block to block. */
     void applySafetyLimiter (juce::AudioBuffer<float>& buffer) noexcept;
     /** The limiter's gain on output channel 0 or 1 as the last block left it. Any thread. */
@@ -137,6 +145,7 @@ private:
     std::atomic<int> keysPlayMode { 0 };
     bool anyPreviewToneActive = false;
     float limiterGains[2] { 1.0f, 1.0f };
+    std::atomic<int> nonFiniteOutputChannel { -1 };
     std::atomic<float> publishedLimiterGains[2] { 1.0f, 1.0f };
 
     std::atomic<float> fadeTargetGain { 1.0f };

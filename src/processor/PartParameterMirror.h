@@ -1,11 +1,13 @@
 #pragma once
 
+#include "model/EffectSettings.h"
 #include "processor/ParameterValueTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <set>
+#include <vector>
 
 class OrvoSamplerAudioProcessor;
 
@@ -113,6 +115,17 @@ private:
 
     // Looked up once, so that the engine update reads values without a lookup.
     const ParameterValueTable parameterValueTable;
+
+    /** A continuous effect setting and the range of its parameter: every chain plays the setting
+        within that range, whether it came through the parameter or straight from a template.
+        Not-a-number plays as the parameter's default. */
+    struct EffectBound
+    {
+        float EffectSettings::* field;
+        float lowest, highest, fallback;
+    };
+
+    std::vector<EffectBound> effectBounds;
 
     std::set<juce::String> partParameterIds;
     std::atomic<bool> loadingPartParameters { false };

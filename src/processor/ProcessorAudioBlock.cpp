@@ -132,6 +132,7 @@ void OrvoSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     }
 
     masterEffects.process (buffer);
+    output.silenceNonFinite (buffer);
 
     output.applyOutputFade (buffer);
 
@@ -143,6 +144,7 @@ void OrvoSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     output.applySafetyLimiter (buffer);
     output.renderFilePreview (buffer);
     output.renderPreviewTones (buffer);
+    output.silenceNonFinite (buffer);
 }
 
 //==============================================================================
@@ -173,11 +175,17 @@ juce::String OrvoSamplerAudioProcessor::getNonFiniteDiagnostic() const
     const auto& chain = getEffectsChainInView();
     const int stage = chain.getFirstNonFiniteStage();
 
-    if (stage < 0)
-        return {};
+    if (stage >= 0)
+        return juce::String ("NaN/Inf: ") + EffectsChain::nonFiniteStageNames[juce::jmin (stage, 2)] + " "
+               + SamplerEngine::sideLetter (chain.getFirstNonFiniteChannel());
 
-    return juce::String ("NaN/Inf: ") + EffectsChain::nonFiniteStageNames[juce::jmin (stage, 2)] + " "
-           + SamplerEngine::sideLetter (chain.getFirstNonFiniteChannel());
+    // Caught on its way out, from a chain out of view or a stage after the chains.
+    const int outputChannel = output.getNonFiniteOutputChannel();
+
+    if (outputChannel >= 0)
+        return "NaN/Inf: Output " + SamplerEngine::sideLetter (outputChannel);
+
+    return {};
 }
 
 //==============================================================================
@@ -216,6 +224,18 @@ void OutputStages::renderMetronome (juce::AudioBuffer<float>& buffer, int numSam
     metronome.render (buffer, numSamples, values.metronomeEnabled.get() >= 0.5f,
                       values.metronomeGain.get(), live.tempoBpm, live.meterNumerator, live.meterDenominator);
     publishBeat();
+}
+
+void OutputStages::silenceNonFinite (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int channel = SamplerEngine::firstNonFiniteSide (buffer, 0, buffer.getNumSamples());
+
+    if (channel < 0)
+        return;
+
+    int expected = -1;
+    nonFiniteOutputChannel.compare_exchange_strong (expected, channel, std::memory_order_relaxed);
+    buffer.clear();
 }
 
 void OutputStages::applySafetyLimiter (juce::AudioBuffer<float>& buffer) noexcept

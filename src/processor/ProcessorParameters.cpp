@@ -111,9 +111,19 @@ float shownAutomationChance (const AutomationLane& lane) noexcept
     return lane.mode != AutomationLane::Off && ! lane.points.empty() ? lane.chance : 0.0f;
 }
 
-/** Sets a chain's reverb, delay and modulation; synced times follow k quarter notes per minute. */
-void applyEffects (EffectsChain& chain, const EffectSettings& e, bool freeze, double k) noexcept
+/** Sets a chain's reverb, delay and modulation, each continuous value held within its bound;
+    synced times follow k quarter notes per minute. */
+template <typename Bounds>
+void applyEffects (EffectsChain& chain, const EffectSettings& settings, const Bounds& bounds, bool freeze, double k) noexcept
 {
+    auto e = settings;
+
+    for (const auto& bound : bounds)
+    {
+        auto& value = e.*(bound.field);
+        value = std::isnan (value) ? bound.fallback : juce::jlimit (bound.lowest, bound.highest, value);
+    }
+
     const float rateHz = e.chorusSyncEnabled ? syncedRateHz (e.chorusSyncDivision, k) : e.chorusRate;
     const float timeMs = e.delaySyncEnabled ? syncedTimeMs (e.delaySyncDivision, k)
                                             : EffectsChain::delayTimeRangeMs (e.delayType).clipValue (e.delayTimeMs);
@@ -135,6 +145,20 @@ void applyEffects (EffectsChain& chain, const EffectSettings& e, bool freeze, do
 PartParameterMirror::PartParameterMirror (OrvoSamplerAudioProcessor& owner)
     : processor (owner), parameterValueTable (owner.parameters)
 {
+    visitEffectParameters (
+        parameterValueTable,
+        [this] (const juce::String& id, const auto&, auto field)
+        {
+            if constexpr (std::is_same_v<decltype (field), float EffectSettings::*>)
+            {
+                if (const auto* parameter = processor.parameters.getParameter (id))
+                {
+                    const auto& range = parameter->getNormalisableRange();
+                    effectBounds.push_back ({ field, range.start, range.end, parameter->convertFrom0to1 (parameter->getDefaultValue()) });
+                }
+            }
+        },
+        [] (const juce::String&, const auto&) {});
 }
 
 void PartParameterMirror::writeParameterFromModel (const juce::String& paramID, float value)
@@ -418,12 +442,12 @@ void PartParameterMirror::pushPartSoundSettings (int partIndex) noexcept
         synth.setChannelGlide (channel, part.glideAmount > 0.0f,
                                (float) (glideDialToMeasures ((double) part.glideAmount) * measureSeconds));
 
-        applyEffects (processor.samplerEngine.channels[(size_t) channel].effects, part.effects, freeze, k);
+        applyEffects (processor.samplerEngine.channels[(size_t) channel].effects, part.effects, effectBounds, freeze, k);
     }
 
     // Channel 16 previews the selected part's sound, so it carries that part's effects as well.
     if (partIndex == getSelectedPartIndex())
-        applyEffects (processor.samplerEngine.channels[(size_t) SamplerEngine::numChannels].effects, part.effects, freeze, k);
+        applyEffects (processor.samplerEngine.channels[(size_t) SamplerEngine::numChannels].effects, part.effects, effectBounds, freeze, k);
 }
 
 void PartParameterMirror::pushMasterEffects() noexcept
@@ -431,5 +455,6 @@ void PartParameterMirror::pushMasterEffects() noexcept
     const auto& templ = processor.generativeEngine.getLiveTemplate();
 
     // The master chain follows the template's tempo itself; no part's clock division applies.
-    applyEffects (processor.masterEffects, templ.masterEffectSettings, masterReverbFreeze.load(), juce::jmax (1.0, templ.tempoBpm));
+    applyEffects (processor.masterEffects, templ.masterEffectSettings, effectBounds, masterReverbFreeze.load(),
+                  juce::jmax (1.0, templ.tempoBpm));
 }

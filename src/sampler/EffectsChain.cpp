@@ -425,7 +425,14 @@ bool EffectsChain::restsOn (const juce::AudioBuffer<float>& buffer) noexcept
         return false;
     }
 
-    if (! resting && (double) silentSamples >= tailSamples())
+    // Silence counts only while the tail is finite: a held tail (a frozen reverb, a loop that
+    // keeps all it holds) needs its whole length again from the moment it is let go.
+    const double tail = resting ? 0.0 : tailSamples();
+
+    if (! std::isfinite (tail))
+        silentSamples = 0;
+
+    if (! resting && (double) silentSamples >= tail)
     {
         resting = true;
         loudestInput = 0.0f;

@@ -23,16 +23,6 @@ bool containsNonFinite (const float* samples, int numSamples) noexcept
     return false;
 }
 
-/** The first buffer channel (0 or 1 and so on) holding a non-finite sample in the region, or -1. */
-int firstNonFiniteSide (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        if (containsNonFinite (buffer.getReadPointer (c, startSample), numSamples))
-            return c;
-
-    return -1;
-}
-
 /** Adds the region of a channel buffer into a target region: target channel m takes buffer
     channel min(m, last), so a mono target gets the left side and a stereo target fed by a mono
     buffer gets it on both sides. */
@@ -541,4 +531,13 @@ juce::String SamplerEngine::getNonFiniteDiagnostic() const
 juce::String SamplerEngine::sideLetter (int side)
 {
     return side == 0 ? "L" : side == 1 ? "R" : "?";
+}
+
+int SamplerEngine::firstNonFiniteSide (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        if (containsNonFinite (buffer.getReadPointer (c, startSample), numSamples))
+            return c;
+
+    return -1;
 }

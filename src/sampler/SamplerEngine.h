@@ -158,6 +158,10 @@ public:
     /** "L" for 0, "R" for 1, "?" for anything else. */
     static juce::String sideLetter (int side);
 
+    /** The first channel of the buffer holding an infinite or not-a-number sample in the region,
+        or -1. */
+    static int firstNonFiniteSide (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
     /** The source record of a file: its full path, modification time (ms) and size when it exists
         as a file, an empty record otherwise. */
     static InstrumentSource sourceRecordFor (const juce::File& file);

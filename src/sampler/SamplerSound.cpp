@@ -177,6 +177,19 @@ SamplerSound::SamplerSound (const Zone& zoneToPlay, juce::AudioFormatManager& fo
 
 SamplerSound::~SamplerSound() = default;
 
+int64_t SamplerSound::framesTheSourceHolds (const juce::AudioFormatReader& reader, int64_t sourceBytes) noexcept
+{
+    const int64_t claimed = reader.lengthInSamples;
+
+    if (isUncompressedFormat (reader))
+    {
+        const int64_t bytesPerFrame = juce::jmax ((int64_t) 1, (int64_t) reader.numChannels * (int64_t) ((reader.bitsPerSample + 7) / 8));
+        return juce::jmin (claimed, sourceBytes / bytesPerFrame);
+    }
+
+    return juce::jmin (claimed, sourceBytes * maxCompressedFramesPerByte);
+}
+
 void SamplerSound::decodeFrom (juce::AudioFormatReader& reader, int64_t sourceBytes, const juce::String& sourceName)
 {
     if (reader.numChannels < 1 || reader.lengthInSamples < 1 || reader.lengthInSamples > (juce::int64) std::numeric_limits<int>::max())
@@ -190,18 +203,7 @@ void SamplerSound::decodeFrom (juce::AudioFormatReader& reader, int64_t sourceBy
     const int bytesPerSample = use24 ? 3 : 2;
     const int keptChannels = juce::jmin (2, (int) reader.numChannels);
 
-    // A header may claim more frames than the source holds; keep only what its bytes can carry.
-    int64_t frames = reader.lengthInSamples;
-
-    if (isUncompressedFormat (reader))
-    {
-        const int64_t bytesPerFrame = juce::jmax ((int64_t) 1, (int64_t) reader.numChannels * (int64_t) ((reader.bitsPerSample + 7) / 8));
-        frames = juce::jmin (frames, sourceBytes / bytesPerFrame);
-    }
-    else
-    {
-        frames = juce::jmin (frames, sourceBytes * maxCompressedFramesPerByte);
-    }
+    const auto frames = framesTheSourceHolds (reader, sourceBytes);
 
     if (frames < 1)
         return;

@@ -67,6 +67,11 @@ public:
     /** Zones whose decoded audio would exceed this many bytes are refused. */
     static constexpr int64_t maxZoneBytes = (int64_t) 1 << 31;
 
+    /** The frames a reader can really give from a source of sourceBytes bytes: the length its
+        header claims, cut to what the bytes hold (uncompressed) or could decode to (compressed),
+        so that a lying header makes nobody allocate more. */
+    static int64_t framesTheSourceHolds (const juce::AudioFormatReader& reader, int64_t sourceBytes) noexcept;
+
     /** The cache key of a container block: path, modification time (ms), size, offset, length. */
     static juce::String cacheKeyFor (const Zone& zone);
 

@@ -1,5 +1,7 @@
 #include "sampler/SixteenBit44kConverter.h"
 
+#include "sampler/SamplerSound.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -17,12 +19,27 @@ constexpr double targetSampleRate = 44100.0;
     writers round 44100 to a neighbouring value. */
 constexpr double sameRateTolerance = 0.5;
 
+/** The source rates the converter takes. Its filter table grows with the rate (about 5 MB at the
+    top) and its output with 44.1 kHz over the rate (44 times the input at the bottom); below
+    1 kHz a sample holds nothing audible worth keeping and above 768 kHz no audio file goes. */
+constexpr double lowestSourceRate = 1000.0;
+constexpr double highestSourceRate = 768000.0;
+
 /** The filter is tabulated at this many fractional positions between two input samples; an output
     sample interpolates between the two nearest. */
 constexpr int filterPhases = 1024;
 
 /** The dither generator starts here for every sample, so that a sample always converts alike. */
 constexpr juce::int64 ditherSeed = 0x4F52564F;
+
+/** A rate as a header gives it: whole hertz where it has no fraction. */
+juce::String rateText (double rate)
+{
+    if (std::isfinite (rate) && rate == std::floor (rate) && std::abs (rate) < 1.0e15)
+        return juce::String ((juce::int64) rate);
+
+    return juce::String (rate);
+}
 
 bool isTargetRate (double rate)
 {
@@ -245,11 +262,29 @@ bool convertZone (const Zone& zone, juce::MemoryBlock& block, double& ratio, juc
         return file.loadFileAsData (block) ? true : unreadable();
     }
 
-    if (reader->lengthInSamples > std::numeric_limits<int>::max())
+    // Everything below is sized by the header's rate and length: both are checked before anything
+    // is allocated, and the length is only what the file's bytes can hold.
+    if (! (sourceRate >= lowestSourceRate && sourceRate <= highestSourceRate))
+    {
+        error = "Sample rate of " + rateText (sourceRate) + " Hz is outside the " + rateText (lowestSourceRate) + " to "
+              + rateText (highestSourceRate) + " Hz that can be converted: " + file.getFullPathName();
+        return false;
+    }
+
+    const auto frameCount = SamplerSound::framesTheSourceHolds (*reader, file.getSize());
+
+    if (frameCount < 1 || frameCount > std::numeric_limits<int>::max())
         return unreadable();
 
-    const int inputLength = (int) reader->lengthInSamples;
+    const int inputLength = (int) frameCount;
     const int keptChannels = juce::jmin ((int) reader->numChannels, 2);
+    const int64_t frames = isTargetRate (sourceRate) ? inputLength : resampledLength (inputLength, sourceRate);
+
+    if ((uint64_t) frames * (uint64_t) keptChannels * 2u > std::numeric_limits<uint32_t>::max() - 44u)
+    {
+        error = "Sample is too long to store as WAV data: " + file.getFullPathName();
+        return false;
+    }
 
     std::vector<std::vector<float>> channels ((size_t) keptChannels, std::vector<float> ((size_t) inputLength));
     float* destinations[2] {};
@@ -261,7 +296,6 @@ bool convertZone (const Zone& zone, juce::MemoryBlock& block, double& ratio, juc
         return unreadable();
 
     reader.reset();
-    int64_t frames = inputLength;
 
     if (! isTargetRate (sourceRate))
     {
@@ -269,14 +303,6 @@ bool convertZone (const Zone& zone, juce::MemoryBlock& block, double& ratio, juc
 
         for (auto& channel : channels)
             channel = resampleChannel (channel, sourceRate, table);
-
-        frames = resampledLength (inputLength, sourceRate);
-    }
-
-    if ((uint64_t) frames * (uint64_t) keptChannels * 2u > std::numeric_limits<uint32_t>::max() - 44u)
-    {
-        error = "Sample is too long to store as WAV data: " + file.getFullPathName();
-        return false;
     }
 
     writeDitheredWav (channels, frames, block);

@@ -13,6 +13,10 @@
     dither and stored as a plain WAV file; the ratio handed back (44100 / source rate) lets the
     writer move the zone's loop points to the new rate.
 
+    What it cannot hold it refuses with a sentence naming the file, before it allocates anything
+    the header asks for: a source rate outside 1 kHz to 768 kHz, or a result too long for WAV
+    data. A header that claims more frames than the file's bytes hold is read for what is there.
+
     The converter holds no state between calls: each call opens its own reader and builds its own
     filter table and dither generator, seeded the same every time, so the same sample converts to
     the same bytes on every run and zones can be converted on any thread.

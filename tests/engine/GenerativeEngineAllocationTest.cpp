@@ -189,3 +189,46 @@ TEST (GenerativeEngineAllocation, HeaviestDrumPartAllocatesNothingFromItsFirstBl
     EXPECT_GT (events, 150000);
     EXPECT_EQ (allocations, 0);
 }
+
+TEST (GenerativeEngineAllocation, DenseMidiImportPartThatPausesAnotherAllocatesNothing)
+{
+    // A theme of notes 1/64 beat apart at 240 BPM: 256 notes a second, each remembered as a pause
+    // span, and a generative part it pauses, whose every note looks through those spans.
+    auto theme = makePart (1);
+    theme.kind = GenerativePart::MidiImport;
+    theme.pauseTargetPart = 1;
+
+    auto t = makeTemplate ({ theme, makePart (2) });
+    t.tempoBpm = 240.0;
+
+    GenerativeEngine engine;
+    install (engine, t);
+
+    ParsedMidiImport notes;
+
+    for (int i = 0; i < 16 * 64; ++i)
+        notes.notes.push_back ({ i / 64.0, 1.0 / 64.0, 48 + i % 24, 90 });
+
+    notes.lengthBeats = 16.0;
+    engine.getMidiImports()[0] = notes;
+
+    juce::MidiBuffer buffer;
+    buffer.ensureSize (256 * 1024);
+
+    long allocations = 0;
+    int events = 0;
+
+    for (int block = 0; block < 20 * 48000 / 512; ++block)
+    {
+        buffer.clear();
+        {
+            CountingScope counting;
+            engine.renderNextBlock (buffer, 512);
+            allocations += allocationCount.load();
+        }
+        events += buffer.getNumEvents();
+    }
+
+    EXPECT_GE (events, 2 * 20 * 256);
+    EXPECT_EQ (allocations, 0);
+}

@@ -150,6 +150,15 @@ TEST (LookAheadLinks, PauseSlotsAreRememberedForEightSeconds)
     record (9000, 9500);
     ASSERT_EQ (performance.partStates[0].noteSpans.size(), 2u);
     EXPECT_EQ (performance.partStates[0].noteSpans[0].first, 2000);
+
+    // A part deciding faster than 1024 spans in eight seconds keeps its latest 1024.
+    for (int64_t start = 10000; start < 10000 + 2000; ++start)
+        record (start, start + 1);
+
+    const auto& spans = performance.partStates[0].noteSpans;
+    ASSERT_EQ (spans.size(), 1024u);
+    EXPECT_EQ (spans[0].first, 10000 + 2000 - 1024);
+    EXPECT_EQ (spans[1023].first, 10000 + 2000 - 1);
 }
 
 TEST (LookAheadLinks, MutuallySyncedPartsWithAThemeStayBounded)

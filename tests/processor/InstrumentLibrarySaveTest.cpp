@@ -1,5 +1,7 @@
 #include "processor/OrvoSamplerAudioProcessor.h"
 
+#include "AllocationCeiling.h"
+
 #include "base/OrvoLibrary.h"
 #include "sampler/InstrumentContainer.h"
 #include "support/TestSupport.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -298,6 +301,76 @@ TEST_F (InstrumentLibrarySaveTest, FailedWriteReportsAndRecordsNothing)
     EXPECT_EQ (libraryInstruments().size(), 0);
     EXPECT_EQ (processor->liveTemplate.getRecentInstruments().getNumFiles(), 0);
     EXPECT_EQ (processor->liveTemplate.getChannelInstrumentFile (3), samples.getFolder().getFullPathName());
+}
+
+TEST_F (InstrumentLibrarySaveTest, ImpossibleConversionsEndTheSaveWithOneErrorWithinBoundedMemory)
+{
+    // A 24-bit mono file of 100 frames whose header claims another rate: a gigahertz would ask
+    // the resampling filter for gigabytes, a single hertz would stretch it 44100 times.
+    const auto withClaimedRate = [this] (const juce::String& name, uint32_t rate)
+    {
+        const auto file = writeTwentyFourBitSine (samples.getChildFile (name), 48000.0, 100);
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        const auto* begin = static_cast<const char*> (bytes.getData());
+        const char tag[] = "fmt ";
+        const auto fmt = (size_t) (std::search (begin, begin + bytes.getSize(), tag, tag + 4) - begin);
+        EXPECT_LT (fmt + 16, bytes.getSize());
+        const uint32_t littleEndian = juce::ByteOrder::swapIfBigEndian (rate);
+        bytes.copyFrom (&littleEndian, fmt + 12, 4);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    };
+
+    const auto gigahertz = withClaimedRate ("ghz.wav", 1000000000u);
+    const auto oneHertz = withClaimedRate ("hz.wav", 1u);
+    const auto prefix = "Not enough memory to save the instrument to " + instruments.getFullPathName();
+
+    const struct
+    {
+        const char* name;
+        juce::File sample;
+        size_t ceiling;
+        juce::String error;
+    }
+    cases[] {
+        { "1 GHz header", gigahertz, 16 << 20,
+          "Sample rate of 1000000000 Hz is outside the 1000 to 768000 Hz that can be converted: " + gigahertz.getFullPathName() },
+        { "1 Hz header", oneHertz, 16 << 20,
+          "Sample rate of 1 Hz is outside the 1000 to 768000 Hz that can be converted: " + oneHertz.getFullPathName() },
+        // The 48 kHz sample's filter table alone takes about 300 kB.
+        { "memory running short", processor->samplerEngine.lastAutoMappedInstrument->zones[0].sampleFile, 200 << 10, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (auto& zone : processor->samplerEngine.lastAutoMappedInstrument->zones)
+            zone.sampleFile = c.sample;
+
+        SaveOutcome outcome;
+        {
+            const processorAllocation::ScopedCeiling ceiling (c.ceiling);
+            processor->librarySave.setSaveAsSixteenBit44k (true);
+            processor->librarySave.saveConfirmedInstrumentToLibrary ("Pad", outcome.callback());
+            EXPECT_TRUE (waitFor (outcome)) << c.name;
+        }
+
+        runMessageLoopFor (50);
+        EXPECT_EQ (outcome.calls, 1) << c.name;
+        EXPECT_FALSE (outcome.ok) << c.name;
+
+        if (c.error.isNotEmpty())
+        {
+            EXPECT_EQ (outcome.error, c.error) << c.name;
+        }
+        else
+        {
+            EXPECT_TRUE (outcome.error.startsWith (prefix) && outcome.error.endsWith (".oin.")) << c.name << ": " << outcome.error;
+        }
+    }
+
+    EXPECT_EQ (libraryInstruments().size(), 0);
+    EXPECT_EQ (processor->liveTemplate.getRecentInstruments().getNumFiles(), 0);
 }
 
 TEST_F (InstrumentLibrarySaveTest, SaveFinishingAfterThePartsChangedHandsLeavesTheChannelAlone)

@@ -1,3 +1,4 @@
+#include "AllocationCeiling.h"
 #include "ProcessorHarness.h"
 #include "support/TestSupport.h"
 
@@ -8,6 +9,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -281,6 +284,164 @@ TEST (ProcessorAudioBlock, nonFiniteDiagnosticNamesTheFirstPlaceItWasSeen)
 }
 
 //==============================================================================
+namespace damagedTemplates
+{
+/** Writes a two-part template with the given keys changed at the top level and in the second
+    part, as a damaged or hand-edited file has them. The first part, selected on load, has no
+    instrument: all that sounds is the second part, on a held sine, and the master chain. */
+juce::File writeTemplate (const juce::File& folder, const juce::NamedValueSet& topLevel, const juce::NamedValueSet& secondPart)
+{
+    GenerativeTemplate song;
+
+    for (int channel : { 1, 2 })
+    {
+        auto part = partOnChannel ("Part " + juce::String (channel), channel);
+        part.scaleRule = GenerativeTemplate::defaultScaleRule (song.mode);
+        part.rhythmRule = { 10, 15, 30, 25, 70, 20, 60, 15, 25 };
+        part.restProbability = 0.1;
+        if (channel == 2)
+            part.instrument = writeSineInstrument (folder, "Sine", 69, 0.3f, 24000.0, 1.0);
+
+        song.parts.push_back (part);
+    }
+
+    const auto file = folder.getChildFile ("Damaged.otp");
+    juce::String error;
+    EXPECT_TRUE (song.writeToJsonFile (file, error)) << error;
+
+    auto json = juce::JSON::parse (file);
+    auto* root = json.getDynamicObject();
+    auto* second = json["parts"][1].getDynamicObject();
+
+    if (root == nullptr || second == nullptr)
+        return {};
+
+    for (const auto& key : topLevel)
+        root->setProperty (key.name, key.value);
+
+    for (const auto& key : secondPart)
+        second->setProperty (key.name, key.value);
+
+    file.replaceWithText (juce::JSON::toString (json));
+    return file;
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+
+    return true;
+}
+} // namespace damagedTemplates
+
+// The selected part's effects reach its chain through parameters, which keep every value within
+// its range; the master chain and the other parts take theirs straight from the template. A value
+// there beyond its parameter's range plays as the nearest value the parameter allows.
+TEST (ProcessorAudioBlock, effectValuesBeyondTheirParametersInATemplatePlayBoundedAndFinite)
+{
+    using namespace damagedTemplates;
+    const juce::var inf (1.0e39);    // beyond the largest float: reads as infinity
+
+    struct Case
+    {
+        const char* name;
+        juce::NamedValueSet topLevel, secondPart;
+    };
+
+    const Case cases[] {
+        { "master delay feedback 1.5",
+          { { "masterDelayEnabled", true }, { "masterDelayType", "Digital" }, { "masterDelayFeedback", 1.5 } }, {} },
+        { "unselected part's delay feedback 1.5",
+          {}, { { "delayEnabled", true }, { "delayType", "Digital" }, { "delayFeedback", 1.5 } } },
+        { "master delay mix 1e39",
+          { { "masterDelayEnabled", true }, { "masterDelayType", "Digital" }, { "masterDelayMix", inf } }, {} },
+        { "unselected part's delay mix 1e39",
+          {}, { { "delayEnabled", true }, { "delayType", "Analog" }, { "delayMix", inf } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder;
+        const auto file = writeTemplate (folder.getFolder(), c.topLevel, c.secondPart);
+        ProcessorHarness h (true, 24000.0, 512);
+        juce::String error;
+        ASSERT_TRUE (h->liveTemplate.loadGenerativeTemplate (file, error, false)) << error;
+        h->transport.requestStart();
+
+        // A minute that never runs away beyond full scale, and the last ten seconds still sound.
+        const auto out = h.renderSeconds (60.0);
+        const int lastTenSeconds = 10 * 24000;
+        EXPECT_TRUE (allFinite (out)) << c.name;
+        EXPECT_LE (out.getMagnitude (0, out.getNumSamples()), 1.0f) << c.name;
+        EXPECT_GT (out.getMagnitude (0, out.getNumSamples() - lastTenSeconds, lastTenSeconds), 0.01f) << c.name;
+        EXPECT_EQ (h->getNonFiniteDiagnostic(), "") << c.name;
+    }
+}
+
+// Whatever breaks on the way, a non-finite sample reaches neither the device nor a recording
+// (which takes the mix after the master chain): the block is silenced instead, and the warning
+// line says so even when the broken chain is not the one in view.
+TEST (ProcessorAudioBlock, aNonFiniteSampleNeverReachesTheOutputAndTheWarningLineSaysSo)
+{
+    using namespace damagedTemplates;
+    TemporaryFolder folder;
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (OrvoSamplerAudioProcessor&)> breakIt;
+    };
+
+    const Case cases[] {
+        { "master delay line holding NaN", [] (OrvoSamplerAudioProcessor& p)
+          {
+              p.generativeEngine.getLiveTemplate().masterEffectSettings.delayEnabled = true;
+              p.parameterMirror.updateEngineParameters();
+              p.effectLines.serveRequests();
+
+              juce::AudioBuffer<float> broken (2, 64);
+              broken.clear();
+              broken.setSample (0, 3, std::numeric_limits<float>::quiet_NaN());
+              p.masterEffects.process (broken);
+          } },
+        { "auditioned file holding infinity", [&folder] (OrvoSamplerAudioProcessor& p)
+          {
+              juce::AudioBuffer<float> audio (1, 4800);
+              audio.clear();
+              audio.setSample (0, 100, std::numeric_limits<float>::infinity());
+              const auto wav = folder.getChildFile ("Broken.wav");
+              {
+                  juce::WavAudioFormat format;
+                  auto stream = std::make_unique<juce::FileOutputStream> (wav);
+                  std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), 48000.0, 1, 32, {}, 0));
+                  ASSERT_NE (writer, nullptr);
+                  stream.release();
+                  writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+              }
+              ASSERT_EQ (p.output.getFileAuditioner().playOrStop (wav), "");
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h;
+        c.breakIt (*h);
+
+        // A second, past the delay's 300 ms and the file's 2 ms.
+        bool finite = true;
+
+        for (int b = 0; b < 100 && finite; ++b)
+            finite = allFinite (h.renderBlock (512));
+
+        EXPECT_TRUE (finite) << c.name;
+        EXPECT_TRUE (h->getNonFiniteDiagnostic().startsWith ("NaN/Inf: ")) << c.name;
+    }
+}
+
+//==============================================================================
 // Heap allocations while the processor renders its audio blocks. The global operators new and
 // delete of this test executable are replaced by counting versions; they count only on a thread
 // that has switched counting on, so other tests and threads are unaffected.
@@ -288,9 +449,13 @@ namespace processorAllocation
 {
 thread_local bool counting = false;
 std::atomic<long> count { 0 };
+std::atomic<std::size_t> ceiling { 0 };
 
 void* allocate (std::size_t size)
 {
+    if (const auto limit = ceiling.load (std::memory_order_relaxed); limit > 0 && size > limit)
+        throw std::bad_alloc();
+
     if (counting)
         count.fetch_add (1, std::memory_order_relaxed);
 

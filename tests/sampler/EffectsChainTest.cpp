@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <type_traits>
@@ -565,6 +566,82 @@ TEST (EffectsChain, AHeldFrozenTailKeepsItsChainAwakeButFrozenSilenceDoesNot)
         {
             EXPECT_EQ (lastPeak, 0.0f);
         }
+    }
+}
+
+TEST (EffectsChain, AnEndlessTailReleasedAfterLongSilenceDecaysBeforeTheChainRests)
+{
+    using namespace resting;
+
+    // Silence heard while a tail is held says nothing about how long the tail needs once it is
+    // let go: the chain must let it die away, not cut it on the next silent block.
+    struct Hold
+    {
+        const char* name;
+        std::function<void (EffectsChain&)> hold, release;
+    };
+
+    const Hold holds[] {
+        { "frozen hall",
+          [] (EffectsChain& chain) { chain.setReverbParameters (true, ReverbEngine::Hall, 0.7f, 0.3f, 0.5f, false, true); },
+          [] (EffectsChain& chain) { chain.setReverbParameters (true, ReverbEngine::Hall, 0.7f, 0.3f, 0.5f, false, false); } },
+        { "digital echoes at feedback 1",
+          [] (EffectsChain& chain) { chain.setDelayParameters (true, EffectsChain::Digital, 50.0f, 1.0f, 0.5f); },
+          [] (EffectsChain& chain) { chain.setDelayParameters (true, EffectsChain::Digital, 50.0f, 0.5f, 0.5f); } },
+    };
+
+    constexpr int blockLength = 512;
+    const auto blocksFor = [] (double seconds) { return (int) std::ceil (seconds * lowRate / blockLength); };
+
+    for (const auto& h : holds)
+    {
+        EffectsChain chain;
+        chain.prepare ({ lowRate, (juce::uint32) blockLength, 2 });
+        chain.setReverbParameters (false, ReverbEngine::Hall, 0.7f, 0.3f, 0.5f, false, false);
+        chain.setDelayParameters (false, EffectsChain::Digital, 50.0f, 0.5f, 0.5f);
+        h.release (chain);
+        chain.allocateLines (true, true);
+
+        juce::AudioBuffer<float> block (2, blockLength);
+        juce::Random random (11);
+
+        for (int b = 0; b < blocksFor (1.0); ++b)
+        {
+            fill (block, random, true);
+            chain.process (block);
+        }
+
+        h.hold (chain);
+
+        for (int b = 0; b < blocksFor (40.0); ++b)
+        {
+            fill (block, random, false);
+            chain.process (block);
+        }
+
+        const float held = block.getMagnitude (0, blockLength);
+        ASSERT_GT (held, 1.0e-3f) << h.name << ": the held tail sounds";
+        h.release (chain);
+
+        // Block by block from the last held one: the tail still sounds a quarter of a second
+        // after the release, and no block falls to less than a quarter of the one before while
+        // the tail is audible.
+        std::vector<float> peaks { held };
+
+        for (int b = 0; b < blocksFor (30.0); ++b)
+        {
+            fill (block, random, false);
+            chain.process (block);
+            peaks.push_back (block.getMagnitude (0, blockLength));
+        }
+
+        EXPECT_GT (peaks[(size_t) blocksFor (0.25)], 0.01f * held) << h.name;
+
+        for (size_t b = 1; b < peaks.size() && peaks[b - 1] > 1.0e-4f; ++b)
+            EXPECT_GT (peaks[b], 0.25f * peaks[b - 1]) << h.name << ", block " << b << " after the release";
+
+        // Once it has died away the chain rests again.
+        EXPECT_TRUE (chain.isResting()) << h.name;
     }
 }
 

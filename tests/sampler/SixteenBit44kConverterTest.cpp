@@ -162,6 +162,28 @@ TEST_F (SixteenBit44kConverterTest, OtherSamplesBecomeSixteenBit44kWavWithTheirL
     }
 }
 
+TEST_F (SixteenBit44kConverterTest, AHeaderClaimingMoreFramesThanItsBytesConvertsWhatIsThere)
+{
+    // 1000 frames of 24-bit mono at 22.05 kHz under a header that claims a gigabyte of them.
+    auto bytes = pcmWavBytes ({ sine16 (440.0, 22050.0, 1000) }, 24, 22050.0);
+    const uint32_t claimedData = juce::ByteOrder::swapIfBigEndian ((uint32_t) 1 << 30);
+    const uint32_t claimedRiff = juce::ByteOrder::swapIfBigEndian (((uint32_t) 1 << 30) + 36u);
+    bytes.copyFrom (&claimedRiff, 4, 4);
+    bytes.copyFrom (&claimedData, 40, 4);
+    const auto file = folder.getChildFile ("lying.wav");
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    juce::MemoryBlock block;
+    double ratio = 0.0;
+    ASSERT_TRUE (convert (file, block, ratio)) << error;
+
+    const auto wav = parseSixteenBitWav (block);
+    ASSERT_TRUE (wav.valid);
+    // The 1000 frames, and no more than the file's bytes (its header among them) could hold.
+    EXPECT_GE (wav.frames, 2000);
+    EXPECT_LE (wav.frames, 2 * file.getSize() / 3);
+}
+
 TEST_F (SixteenBit44kConverterTest, ResamplingKeepsPitchLevelAndChannelOrder)
 {
     // Left a 1 kHz sine, right a constant: after resampling the sine must still line up with its
