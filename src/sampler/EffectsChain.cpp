@@ -345,11 +345,8 @@ bool EffectsChain::processDelay (juce::AudioBuffer<float>& buffer) noexcept
     return true;
 }
 
-void EffectsChain::checkForNonFinite (const juce::AudioBuffer<float>& buffer, NonFiniteStage stage) noexcept
+bool EffectsChain::checkForNonFinite (const juce::AudioBuffer<float>& buffer, NonFiniteStage stage) noexcept
 {
-    if (firstNonFiniteStage.load() >= 0)
-        return;
-
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
         if (fastEffectMath::holdsNonFinite (buffer.getReadPointer (c), buffer.getNumSamples()))
@@ -359,9 +356,23 @@ void EffectsChain::checkForNonFinite (const juce::AudioBuffer<float>& buffer, No
             if (firstNonFiniteStage.compare_exchange_strong (expected, (int) stage))
                 firstNonFiniteChannel.store (c);
 
-            return;
+            return true;
         }
     }
+
+    return false;
+}
+
+void EffectsChain::recoverFrom (NonFiniteStage stage, juce::AudioBuffer<float>& buffer) noexcept
+{
+    switch (stage)
+    {
+        case afterModulation: modulation.resetLines(); break;
+        case afterDelay:      resetDelayState(); break;
+        case afterReverb:     reverb.reset(); break;
+    }
+
+    buffer.clear();
 }
 
 double EffectsChain::delayTailSamples (float level) const noexcept
@@ -482,22 +493,29 @@ void EffectsChain::process (juce::AudioBuffer<float>& buffer) noexcept
 
     // A stage that did not run left the block as the check before it saw it.
     modulation.process (buffer);
-    checkForNonFinite (buffer, afterModulation);
+
+    if (checkForNonFinite (buffer, afterModulation))
+        recoverFrom (afterModulation, buffer);
+
+    const auto runDelay = [this, &buffer]
+    {
+        if (processDelay (buffer) && checkForNonFinite (buffer, afterDelay))
+            recoverFrom (afterDelay, buffer);
+    };
+    const auto runReverb = [this, &buffer]
+    {
+        if (reverb.process (buffer) && checkForNonFinite (buffer, afterReverb))
+            recoverFrom (afterReverb, buffer);
+    };
 
     if (reverbBeforeDelay.load())
     {
-        if (reverb.process (buffer))
-            checkForNonFinite (buffer, afterReverb);
-
-        if (processDelay (buffer))
-            checkForNonFinite (buffer, afterDelay);
+        runReverb();
+        runDelay();
     }
     else
     {
-        if (processDelay (buffer))
-            checkForNonFinite (buffer, afterDelay);
-
-        if (reverb.process (buffer))
-            checkForNonFinite (buffer, afterReverb);
+        runDelay();
+        runReverb();
     }
 }

@@ -148,7 +148,13 @@ public:
     std::atomic<bool> reverbBeforeDelay { false };
 
 private:
-    void checkForNonFinite (const juce::AudioBuffer<float>& buffer, NonFiniteStage stage) noexcept;
+    /** True when the block holds an infinite or not-a-number sample after the stage; the first
+        such stage and channel are recorded. */
+    bool checkForNonFinite (const juce::AudioBuffer<float>& buffer, NonFiniteStage stage) noexcept;
+    /** Empties the lines of the stage that turned the block non-finite, and the block, so that the
+        stage's feedback does not carry the broken value on: the chain sounds again from the next
+        block instead of staying broken until the effect is switched off and on. */
+    void recoverFrom (NonFiniteStage stage, juce::AudioBuffer<float>& buffer) noexcept;
     void resetDelayState() noexcept;
     void attachDelayLines() noexcept;
     void stepTapePhases (int side, int numSamples, float* wowPhases, float* flutterPhases) noexcept;

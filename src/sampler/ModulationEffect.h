@@ -74,8 +74,10 @@ public:
         on exactly as if it had been processed, so the effect wakes up in step. */
     void skip (int numChannels, int numSamples) noexcept;
 
-private:
+    /** Empties the lines and starts the LFOs again from their first phases. */
     void resetLines() noexcept;
+
+private:
     void processDelayed (float* samples, int numSamples, ChannelState& state, float baseMs, float sweepMs, float feedback) noexcept;
     void processTremolo (float* samples, int numSamples, ChannelState& state) noexcept;
     int fillPhases (ChannelState& state, int numSamples) noexcept;

@@ -216,6 +216,57 @@ TEST (EffectsChain, RecordsTheFirstStageThatTurnsNonFinite)
     }
 }
 
+// A broken value that got into a line would otherwise circle in the delay's feedback or the
+// reverb's combs for good; the stage that let it out starts again empty instead.
+TEST (EffectsChain, AStageThatTurnsNonFiniteIsEmptiedAndSoundsAgain)
+{
+    const struct { const char* name; bool delay; bool reverb; bool modulation; } cases[] {
+        { "digital delay at feedback 1", true, false, false },
+        { "frozen hall", false, true, false },
+        { "chorus", false, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        EffectsChain chain;
+        prepare (chain);
+        chain.setChorusParameters (c.modulation, ModulationEffect::Chorus, 1.0f, 0.5f, 0.5f);
+        chain.setDelayParameters (c.delay, EffectsChain::Digital, 100.0f, 1.0f, 0.5f);
+        chain.setReverbParameters (c.reverb, ReverbEngine::Hall, 0.5f, 0.5f, 0.5f, false, c.reverb);
+        chain.allocateLines (false, false);
+
+        juce::AudioBuffer<float> block (2, 512);
+        block.clear();
+        block.setSample (0, 3, std::numeric_limits<float>::quiet_NaN());
+        chain.process (block);
+        EXPECT_GE (chain.getFirstNonFiniteStage(), 0) << c.name;
+
+        // A click after the broken block: every later block is finite, and the click is heard.
+        float loudest = 0.0f;
+        bool finite = true;
+
+        for (int round = 0; round < 16; ++round)
+        {
+            block.clear();
+
+            if (round == 0)
+                for (int ch = 0; ch < 2; ++ch)
+                    block.setSample (ch, 0, 1.0f);
+
+            chain.process (block);
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                finite = finite && ! fastEffectMath::holdsNonFinite (block.getReadPointer (ch), 512);
+                loudest = std::max (loudest, block.getMagnitude (ch, 0, 512));
+            }
+        }
+
+        EXPECT_TRUE (finite) << c.name;
+        EXPECT_GT (loudest, 0.01f) << c.name;
+    }
+}
+
 TEST (EffectsChain, EverythingOffPassesTheBlockUnchanged)
 {
     EffectsChain chain;
