@@ -382,8 +382,8 @@ TEST (ProcessorAudioBlock, effectValuesBeyondTheirParametersInATemplatePlayBound
 }
 
 // Whatever breaks on the way, a non-finite sample reaches neither the device nor a recording
-// (which takes the mix after the master chain): the block is silenced instead, and the warning
-// line says so even when the broken chain is not the one in view.
+// (which takes the mix after the master chain): a broken chain stage starts again empty, what
+// slips past the chains silences the block, and the warning line says where it was caught.
 TEST (ProcessorAudioBlock, aNonFiniteSampleNeverReachesTheOutputAndTheWarningLineSaysSo)
 {
     using namespace damagedTemplates;
@@ -399,6 +399,7 @@ TEST (ProcessorAudioBlock, aNonFiniteSampleNeverReachesTheOutputAndTheWarningLin
         { "master delay line holding NaN", [] (OrvoSamplerAudioProcessor& p)
           {
               p.generativeEngine.getLiveTemplate().masterEffectSettings.delayEnabled = true;
+              p.parameterMirror.setMasterFxMode (true);
               p.parameterMirror.updateEngineParameters();
               p.effectLines.serveRequests();
 

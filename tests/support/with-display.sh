@@ -2,7 +2,38 @@
 # Runs a test program that opens windows or paints components: on the display of the environment
 # when one answers (./orvo test starts one virtual X server for the whole run), else on a private
 # virtual X server for this one program.
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+#
+# Suites that type into windows need the display's keyboard focus to stay with their window; on a
+# shared display the windows of tests running beside them take it away. They get a private virtual
+# X server even when a shared one answers.
+focus_suites='TypingDialogsTest|StatesDialogTest|ModelessToolWindow|LaneEditorTest|MenusTest'
+
+needs_own_display=false
+for argument in "$@"; do
+    if [[ "$argument" =~ ^--gtest_filter=($focus_suites)\. ]]; then
+        needs_own_display=true
+    fi
+done
+
+if ! $needs_own_display && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     exec "$@"
 fi
-exec xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp" "$@"
+
+# The server picks a free display number and writes it to descriptor 3 once it accepts clients.
+number_file="$(mktemp)"
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null; rm -f "$number_file"' EXIT
+
+for _ in $(seq 1 500); do
+    [ -s "$number_file" ] && break
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.01
+done
+
+if [ ! -s "$number_file" ]; then
+    echo "with-display.sh: no virtual X server could start" >&2
+    exit 1
+fi
+
+DISPLAY=":$(head -n 1 "$number_file")" "$@"
