@@ -6,6 +6,7 @@
 
 #include "processor/ParamIDs.h"
 #include "processor/PartParameterTables.h"
+#include "ui/HiddenFromView.h"
 #include "ui/NoScrollWheel.h"
 
 #include <cmath>
@@ -264,6 +265,10 @@ void OrvoSamplerAudioProcessorEditor::AutomationKnobAnimationTimer::timerCallbac
 
 void OrvoSamplerAudioProcessorEditor::animate()
 {
+    // Everything here is display; a minimised window catches up at its first tick back.
+    if (HiddenFromView::check (*this))
+        return;
+
     pulseTemplateLabelWhileLoading();
     showAutomationOnKnobs();
     updateAutomationRingStates();

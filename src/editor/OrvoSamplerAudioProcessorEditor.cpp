@@ -285,6 +285,13 @@ juce::Label& OrvoSamplerAudioProcessorEditor::noticeLabelFor (TopLevelTab tab)
 //==============================================================================
 void OrvoSamplerAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // The background changes only with the layout and the skin, while the controls in front of
+    // it repaint many times a second and each of them needs the background under it again.
+    background.paint (g, getLocalBounds(), lookAndFeel.getSkin(), [this] (juce::Graphics& picture) { paintBackground (picture); });
+}
+
+void OrvoSamplerAudioProcessorEditor::paintBackground (juce::Graphics& g)
+{
     const auto bounds = getLocalBounds().toFloat();
     const auto& skin = lookAndFeel.getSkin();
 
@@ -336,6 +343,7 @@ void OrvoSamplerAudioProcessorEditor::paint (juce::Graphics& g)
 
 void OrvoSamplerAudioProcessorEditor::resized()
 {
+    background.clear();
     importBanner.setBounds (15, 6, getWidth() - 30, juce::jmin (54, getHeight()));
 
     // Bands: the header, the MIDI-learn status line, the body and the bottom band.

@@ -13,6 +13,7 @@
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "ui/ArcSlider.h"
 #include "ui/ArcValueBubble.h"
+#include "ui/CachedPicture.h"
 #include "ui/CaptionIconButton.h"
 #include "ui/AutomationChanceRingSlider.h"
 #include "ui/CircularHitTestSlider.h"
@@ -1181,6 +1182,10 @@ private:
     // dividers (none drawn at 0 or less).
     juce::Rectangle<int> headerBounds, bodyBounds;
     std::array<float, 5> headerDividerX {};
+    /** The background that paint() copies: the skin's picture or the painted gradients, the
+        raised body and the header's dividers. */
+    CachedPicture background;
+    void paintBackground (juce::Graphics& g);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoSamplerAudioProcessorEditor)
 };

@@ -3,6 +3,8 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -25,8 +27,12 @@ class OrvoSamplerAudioProcessor;
     octave shift) are read once per paint between two audio blocks, because the audio block writes
     the key and the selected part's settings into the live template.
 
-    Nothing notifies the keyboard when the music moves on: a timer repaints it every 33 ms and
-    drops the fading bands whose time is up.
+    Nothing notifies the keyboard when the music moves on: a timer looks every 33 ms at what the
+    keyboard shows and drops the fading bands whose time is up. It repaints only what changed: the
+    keys whose sounding parts changed or that carry a fading band, and the whole keyboard when the
+    parts, their colours or the tinted range changed. While the keyboard cannot be seen (its window
+    minimised or hidden) it repaints nothing; the window's own repaint shows the keyboard as it is
+    when it comes back.
 
     Threads: message thread only.
 */
@@ -86,7 +92,7 @@ protected:
                         bool isDown, bool isOver, juce::Colour noteFillColour) override;
 
 private:
-    /** Repaints the keyboard every 33 ms, whether or not anything changed. */
+    /** Repaints, every 33 ms, what changed on the keyboard since the last tick. */
     class RepaintTimer : public juce::Timer
     {
     public:
@@ -102,6 +108,8 @@ private:
     {
         int midiChannel = 1;
         juce::Colour colour;
+
+        bool operator== (const PartView& other) const noexcept { return midiChannel == other.midiChannel && colour == other.colour; }
     };
 
     /** The selected part's note range, inclusive, with its colour. */
@@ -110,10 +118,24 @@ private:
         int low = 0;
         int high = -1;
         juce::Colour colour;
+
+        bool operator== (const Highlight& other) const noexcept { return low == other.low && high == other.high && colour == other.colour; }
     };
 
-    /** Reads the parts, the tint range and the part colours for the paint that follows. */
-    void readProcessor();
+    /** What the keyboard draws from the processor, besides the keys the JUCE keyboard draws. */
+    struct View
+    {
+        std::vector<PartView> parts;
+        std::optional<Highlight> highlight;
+    };
+
+    /** Reads the parts, the tint range and the part colours. */
+    View readView() const;
+    /** The parts that sound a note now, bit i for part i. */
+    uint32_t soundingParts (const std::vector<PartView>& parts, int note) const;
+    /** The repaint timer's tick: drops the fades that are over and repaints what changed. */
+    void repaintWhatChanged();
+    void repaintKey (int note);
     double now() const;
 
     int auditionNote = -1;
@@ -123,8 +145,11 @@ private:
     OrvoSamplerAudioProcessor& processor;
 
     std::function<double()> clock;
-    std::vector<PartView> partViews;
-    std::optional<Highlight> highlight;
+    /** What the paint under way draws from. */
+    View painted;
+    /** What the repaint timer saw at its last tick, with the parts that sounded each note. */
+    View seen;
+    std::array<uint32_t, 128> seenSounding {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoKeyboardComponent)
 };

@@ -10,6 +10,7 @@
 #include "model/ModelNames.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "sampler/SamplerSound.h"
+#include "ui/HiddenFromView.h"
 #include "ui/OrvoLookAndFeel.h"
 
 #include <cmath>
@@ -454,6 +455,11 @@ juce::String DrumPatternPanel::tooltipAt (juce::Point<int> position) const
 //==============================================================================
 void DrumPatternPanel::timerCallback()
 {
+    // Nothing of it can be seen: the next tick that can catches up with the signature and the
+    // playhead, which are compared with what was last shown.
+    if (HiddenFromView::check (*this))
+        return;
+
     const auto* part = selectedDrumPart();
     const int index = selectedPartIndex();
 
