@@ -38,8 +38,10 @@ rerun_on_virtual_display "$0" "$build_dir" "$template"
 work="$(mktemp -d /tmp/orvo-bench-window-XXXXXX)"
 jack_pid=""
 app_pid=""
+manager_pid=""
 cleanup() {
     [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null || true
+    [ -n "$manager_pid" ] && kill "$manager_pid" 2>/dev/null || true
     stop_jack_server
     rm -rf "$work"
 }
@@ -73,11 +75,15 @@ measure() {
 
 send() { oscsend 127.0.0.1 "$osc_port" "$@"; }
 
-# Minimises the window as a window manager does: unmapped, with WM_STATE iconic (and the EWMH
-# hidden state beside it), which is what the toolkit reads to tell that its window is minimised.
-minimise_window() {
-    python3 - "$1" <<'PY'
-import ctypes, sys
+# The virtual display has no window manager, so a stand-in does the little of one's work that this
+# needs. Started before the application, it makes the names of the window states known to the
+# display (the toolkit looks them up once, as it starts, and takes a missing name for "never
+# minimised"), and stays connected so that the display keeps them. At SIGUSR1 it minimises the
+# window whose id the file "$work/window" holds, as a window manager does: unmapped, with
+# WM_STATE iconic and the EWMH hidden state beside it.
+start_window_manager_stand_in() {
+    WINDOW_FILE="$work/window" python3 - <<'PY' &
+import ctypes, os, signal, sys, time
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
 x.XInternAtom.restype = ctypes.c_ulong
@@ -85,20 +91,30 @@ x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 x.XUnmapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
                               ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
-x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
 display = x.XOpenDisplay(None)
 if not display:
     sys.exit("cannot open the display")
-window = int(sys.argv[1])
-wm_state = x.XInternAtom(display, b"WM_STATE", 0)
-iconic = (ctypes.c_long * 2)(3, 0)
-x.XUnmapWindow(display, window)
-x.XChangeProperty(display, window, wm_state, wm_state, 32, 0, ctypes.cast(iconic, ctypes.c_void_p), 2)
-hidden = (ctypes.c_long * 1)(x.XInternAtom(display, b"_NET_WM_STATE_HIDDEN", 0))
-x.XChangeProperty(display, window, x.XInternAtom(display, b"_NET_WM_STATE", 0), 4, 32, 0,
-                  ctypes.cast(hidden, ctypes.c_void_p), 1)
-x.XCloseDisplay(display)
+atom = lambda name: x.XInternAtom(display, name, 0)
+wm_state, net_wm_state, hidden_state = atom(b"WM_STATE"), atom(b"_NET_WM_STATE"), atom(b"_NET_WM_STATE_HIDDEN")
+atom(b"WM_CHANGE_STATE")
+open(os.environ["WINDOW_FILE"] + ".ready", "w").close()
+
+def minimise(*_):
+    window = int(open(os.environ["WINDOW_FILE"]).read())
+    iconic = (ctypes.c_long * 2)(3, 0)
+    hidden = (ctypes.c_long * 1)(hidden_state)
+    x.XUnmapWindow(display, window)
+    x.XChangeProperty(display, window, wm_state, wm_state, 32, 0, ctypes.cast(iconic, ctypes.c_void_p), 2)
+    x.XChangeProperty(display, window, net_wm_state, 4, 32, 0, ctypes.cast(hidden, ctypes.c_void_p), 1)
+    x.XFlush(display)
+
+signal.signal(signal.SIGUSR1, minimise)
+while True:
+    time.sleep(1)
 PY
+    manager_pid=$!
+    wait_for 30 test -e "$work/window.ready" || fail "the window manager's stand-in did not start"
 }
 
 # Lets the sounds settle after a change of state before the next measurement.
@@ -106,10 +122,11 @@ settle() { sleep 3; }
 
 say "template $(basename "$template"), $seconds s per case, ${ticks_per_second} ticks a second"
 
+start_window_manager_stand_in
 "$app" "$template" >"$work/app.log" 2>&1 &
 app_pid=$!
 wait_for_main_window
-window="$(xdotool search --onlyvisible --name "^ORVO Sampler$" | head -n 1)"
+xdotool search --onlyvisible --name "^ORVO Sampler$" | head -n 1 >"$work/window"
 running() { alive "$app_pid" || fail "the application ended early"; grep -q "$1" "$work/app.log"; }
 wait_for 30 running "Audio is running on the JACK device" || fail "the audio callback did not run on JACK"
 # The template and its instruments load after the window appears.
@@ -118,7 +135,7 @@ sleep 8
 measure "window shown, stopped"
 send /orvo/play; settle
 measure "window shown, playing"
-minimise_window "$window"; settle
+kill -USR1 "$manager_pid"; settle
 xdotool search --onlyvisible --name "^ORVO Sampler$" >/dev/null 2>&1 && fail "the window is still visible after minimising it"
 measure "window minimised, playing"
 send /orvo/stop; settle
@@ -126,6 +143,8 @@ measure "window minimised, stopped"
 
 # The saved state carries the template into the headless run.
 terminate_and_expect_success
+kill "$manager_pid" 2>/dev/null || true
+manager_pid=""
 
 unset DISPLAY
 "$app" >"$work/app.log" 2>&1 &

@@ -266,7 +266,7 @@ void OrvoSamplerAudioProcessorEditor::AutomationKnobAnimationTimer::timerCallbac
 void OrvoSamplerAudioProcessorEditor::animate()
 {
     // Everything here is display; a minimised window catches up at its first tick back.
-    if (HiddenFromView::check (*this))
+    if (HiddenFromView::checkAndPace (*this, animationTimer, AutomationKnobAnimationTimer::intervalMs))
         return;
 
     pulseTemplateLabelWhileLoading();

@@ -90,7 +90,7 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     preloadDiagnosticLabel.setFont (juce::Font (12.0f, juce::Font::bold));
 
     refreshTimer.startTimer (250);
-    animationTimer.startTimer (33);
+    animationTimer.startTimer (AutomationKnobAnimationTimer::intervalMs);
 
     recordButton.onClick = [this] { recordButtonClicked(); };
     refreshRecordControls();

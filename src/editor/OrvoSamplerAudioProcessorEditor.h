@@ -204,6 +204,8 @@ public:
     /** The 33 ms knob and blink animation. */
     struct AutomationKnobAnimationTimer : juce::Timer
     {
+        static constexpr int intervalMs = 33;
+
         explicit AutomationKnobAnimationTimer (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
         void timerCallback() override;
         /** Shows the automation value on the knob while there is one, else the parameter's value

@@ -56,3 +56,15 @@ bool HiddenFromView::check (const juce::Component& component)
 
     return isMinimised (*window);
 }
+
+bool HiddenFromView::checkAndPace (const juce::Component& component, juce::Timer& timer, int periodMs)
+{
+    const auto* window = component.getPeer();
+    const bool windowHidden = window != nullptr && (! component.getTopLevelComponent()->isVisible() || isMinimised (*window));
+    const int wanted = windowHidden ? hiddenWindowTickMs : periodMs;
+
+    if (timer.isTimerRunning() && timer.getTimerInterval() != wanted)
+        timer.startTimer (wanted);
+
+    return windowHidden || check (component);
+}

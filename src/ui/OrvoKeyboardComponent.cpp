@@ -80,7 +80,7 @@ void OrvoKeyboardComponent::repaintWhatChanged()
 
     removeFinishedFades();
 
-    if (HiddenFromView::check (*this))
+    if (HiddenFromView::checkAndPace (*this, repaintTimer, repaintIntervalMs))
         return;
 
     auto view = readView();

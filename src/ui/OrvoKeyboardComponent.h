@@ -69,6 +69,12 @@ public:
         calls it at each tick. */
     void removeFinishedFades();
 
+    /** Drops the fades that are over and repaints what changed since the last call: the keys whose
+        sounding parts changed or that carry a fading band, or the whole keyboard when the parts,
+        their colours or the tinted range changed; nothing while the keyboard cannot be seen. The
+        repaint timer calls it every 33 ms. */
+    void repaintWhatChanged();
+
     /** Replaces the millisecond clock the fades are measured on (the high-resolution counter by
         default), so that a fade can be looked at at a chosen moment. */
     void setClock (std::function<double()> newClock);
@@ -133,8 +139,6 @@ private:
     View readView() const;
     /** The parts that sound a note now, bit i for part i. */
     uint32_t soundingParts (const std::vector<PartView>& parts, int note) const;
-    /** The repaint timer's tick: drops the fades that are over and repaints what changed. */
-    void repaintWhatChanged();
     void repaintKey (int note);
     double now() const;
 

@@ -43,6 +43,7 @@ constexpr const char* generalMidiDrumNames[] {
     "Claves", "Wood Block", "Wood Block 2", "Cuica", "Cuica Open", "Triangle", "Triangle Open", "Shaker", "Jingle Bell", "Bell Tree",
 };
 constexpr int firstGeneralMidiDrumKey = 35;
+constexpr int timerIntervalMs = 33;
 
 /** The relative luminance of a colour, its sRGB channels linearised. */
 double relativeLuminance (juce::Colour colour)
@@ -117,7 +118,7 @@ DrumPatternPanel::DrumPatternPanel (OrvoSamplerAudioProcessor& p)
     openLaneMenu = [this] (int lane) { DrumLaneMenus::showLaneMenu (*this, lane); };
 
     setAccentColour (accent);
-    startTimer (33);
+    startTimer (timerIntervalMs);
 }
 
 DrumPatternPanel::~DrumPatternPanel()
@@ -457,7 +458,7 @@ void DrumPatternPanel::timerCallback()
 {
     // Nothing of it can be seen: the next tick that can catches up with the signature and the
     // playhead, which are compared with what was last shown.
-    if (HiddenFromView::check (*this))
+    if (HiddenFromView::checkAndPace (*this, *this, timerIntervalMs))
         return;
 
     const auto* part = selectedDrumPart();
@@ -507,10 +508,14 @@ void DrumPatternPanel::timerCallback()
 
     if (step != playheadStep)
     {
+        // Only the columns the playhead leaves and enters change; the rest of the grid stays.
+        const int left = playheadStep;
         playheadStep = step;
 
         if (getWidth() > 0 && getHeight() > controlRowHeight)
-            repaint (0, controlRowHeight, getWidth(), getHeight() - controlRowHeight);
+            for (const int column : { left, step })
+                if (column >= 0)
+                    repaint (cellX (column), controlRowHeight, juce::roundToInt (cellWidth()), getHeight() - controlRowHeight);
     }
 }
 

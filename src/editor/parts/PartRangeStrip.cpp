@@ -16,6 +16,7 @@ constexpr float scrollBarWidth = 8.0f;
 constexpr float scrollBarInset = 11.0f;  // the bar's left side lies this far left of the right edge
 constexpr float minimumThumbHeight = 24.0f;
 constexpr int wheelRowsPerStep = 4;
+constexpr int timerIntervalMs = 66;
 constexpr float latticeCell = 9.0f;
 constexpr float zigzagPeriod = 10.0f;
 
@@ -66,7 +67,7 @@ PartRangeStrip::PartRangeStrip (OrvoSamplerAudioProcessor& p, juce::KeyboardComp
     : processor (p), keyboard (k)
 {
     setOpaque (false);
-    startTimer (66);
+    startTimer (timerIntervalMs);
 }
 
 PartRangeStrip::~PartRangeStrip()
@@ -449,7 +450,7 @@ void PartRangeStrip::timerCallback()
     // Every change of a part, switch or instrument comes through here, so the look is compared
     // as a whole; the rows cost little to read beside a repaint of the strip and the editor's
     // background behind it.
-    if (HiddenFromView::check (*this))
+    if (HiddenFromView::checkAndPace (*this, *this, timerIntervalMs))
         return;
 
     auto look = readLook();
