@@ -285,9 +285,18 @@ juce::Label& OrvoSamplerAudioProcessorEditor::noticeLabelFor (TopLevelTab tab)
 //==============================================================================
 void OrvoSamplerAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    // The background changes only with the layout and the skin, while the controls in front of
-    // it repaint many times a second and each of them needs the background under it again.
-    background.paint (g, getLocalBounds(), lookAndFeel.getSkin(), [this] (juce::Graphics& picture) { paintBackground (picture); });
+    // The background changes only with the layout (resized() forgets it) and the skin's picture,
+    // while the controls in front of it repaint many times a second and each of them needs the
+    // background under it again.
+    const auto& skin = lookAndFeel.getSkin();
+    const auto art = skin != nullptr ? skin->background : Skin::Art {};
+    if (! (art.image1x == backgroundArt.image1x && art.image2x == backgroundArt.image2x))
+    {
+        backgroundArt = art;
+        background.clear();
+    }
+
+    background.paint (g, getLocalBounds(), [this] (juce::Graphics& picture) { paintBackground (picture); });
 }
 
 void OrvoSamplerAudioProcessorEditor::paintBackground (juce::Graphics& g)

@@ -1185,8 +1185,10 @@ private:
     juce::Rectangle<int> headerBounds, bodyBounds;
     std::array<float, 5> headerDividerX {};
     /** The background that paint() copies: the skin's picture or the painted gradients, the
-        raised body and the header's dividers. */
+        raised body and the header's dividers; with the skin's pictures it was drawn from, held so
+        that they stay the same images while it is kept. */
     CachedPicture background;
+    Skin::Art backgroundArt;
     void paintBackground (juce::Graphics& g);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoSamplerAudioProcessorEditor)

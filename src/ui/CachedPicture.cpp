@@ -1,7 +1,6 @@
 #include "ui/CachedPicture.h"
 
-void CachedPicture::paint (juce::Graphics& g, juce::Rectangle<int> area, std::shared_ptr<const void> key,
-                           const std::function<void (juce::Graphics&)>& draw)
+void CachedPicture::paint (juce::Graphics& g, juce::Rectangle<int> area, const std::function<void (juce::Graphics&)>& draw)
 {
     if (area.isEmpty())
         return;
@@ -9,7 +8,7 @@ void CachedPicture::paint (juce::Graphics& g, juce::Rectangle<int> area, std::sh
     const float physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const juce::Point<int> wanted { area.getWidth(), area.getHeight() };
 
-    if (picture.isNull() || wanted != size || ! juce::approximatelyEqual (physicalScale, scale) || key != drawnFor)
+    if (picture.isNull() || wanted != size || ! juce::approximatelyEqual (physicalScale, scale))
     {
         picture = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) area.getWidth() * physicalScale)),
                                juce::jmax (1, juce::roundToInt ((float) area.getHeight() * physicalScale)), true);
@@ -19,7 +18,6 @@ void CachedPicture::paint (juce::Graphics& g, juce::Rectangle<int> area, std::sh
 
         size = wanted;
         scale = physicalScale;
-        drawnFor = std::move (key);
     }
 
     juce::Graphics::ScopedSaveState saved (g);
@@ -32,5 +30,4 @@ void CachedPicture::paint (juce::Graphics& g, juce::Rectangle<int> area, std::sh
 void CachedPicture::clear()
 {
     picture = {};
-    drawnFor = nullptr;
 }

@@ -44,27 +44,24 @@ bool isMinimised (const juce::ComponentPeer& window)
 }
 } // namespace
 
-bool HiddenFromView::check (const juce::Component& component)
+bool HiddenFromView::checkAndPace (const juce::Component& component, juce::Timer& timer, int periodMs)
 {
     const auto* window = component.getPeer();
     if (window == nullptr)
         return false;
 
-    for (const auto* c = &component; c != nullptr; c = c->getParentComponent())
-        if (! c->isVisible())
-            return true;
-
-    return isMinimised (*window);
-}
-
-bool HiddenFromView::checkAndPace (const juce::Component& component, juce::Timer& timer, int periodMs)
-{
-    const auto* window = component.getPeer();
-    const bool windowHidden = window != nullptr && (! component.getTopLevelComponent()->isVisible() || isMinimised (*window));
+    const bool windowHidden = ! component.getTopLevelComponent()->isVisible() || isMinimised (*window);
     const int wanted = windowHidden ? hiddenWindowTickMs : periodMs;
 
     if (timer.isTimerRunning() && timer.getTimerInterval() != wanted)
         timer.startTimer (wanted);
 
-    return windowHidden || check (component);
+    if (windowHidden)
+        return true;
+
+    for (const auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return true;
+
+    return false;
 }
