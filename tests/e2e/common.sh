@@ -139,13 +139,14 @@ use_jack_device_setup() {
 XML
 }
 
-# Switches OSC remote control on at the UDP port "$1" for the application's next start.
+# Sets OSC remote control to the UDP port "$1" for the application's next start, switched on
+# unless "$2" is 0.
 use_osc_port() {
     mkdir -p "$XDG_CONFIG_HOME/ORVO Audio"
     cat >"$XDG_CONFIG_HOME/ORVO Audio/ORVO External Control.settings" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
-  <VALUE name="oscEnabled" val="1"/>
+  <VALUE name="oscEnabled" val="${2:-1}"/>
   <VALUE name="oscPort" val="$1"/>
 </PROPERTIES>
 XML
