@@ -84,7 +84,9 @@ void OrvoSamplerAudioProcessorEditor::refresh()
         playStopButton.setToggleState (playing == 1, juce::dontSendNotification);
     }
 
-    updateGenerativeTemplateLabel();
+    // The label's text compares the whole template with its file; a minimised window shows none of it.
+    if (! HiddenFromView::check (*this))
+        updateGenerativeTemplateLabel();
     keepImportResultsAboveOrvo();
     endTapGestureWhenIdle (juce::Time::getMillisecondCounter());
     followHostTempoAndMeter();

@@ -44,6 +44,19 @@ bool isMinimised (const juce::ComponentPeer& window)
 }
 } // namespace
 
+bool HiddenFromView::check (const juce::Component& component)
+{
+    const auto* window = component.getPeer();
+    if (window == nullptr)
+        return false;
+
+    for (const auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return true;
+
+    return isMinimised (*window);
+}
+
 bool HiddenFromView::checkAndPace (const juce::Component& component, juce::Timer& timer, int periodMs)
 {
     const auto* window = component.getPeer();
@@ -56,12 +69,5 @@ bool HiddenFromView::checkAndPace (const juce::Component& component, juce::Timer
     if (timer.isTimerRunning() && timer.getTimerInterval() != wanted)
         timer.startTimer (wanted);
 
-    if (windowHidden)
-        return true;
-
-    for (const auto* c = &component; c != nullptr; c = c->getParentComponent())
-        if (! c->isVisible())
-            return true;
-
-    return false;
+    return windowHidden || check (component);
 }

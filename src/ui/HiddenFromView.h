@@ -29,6 +29,9 @@ struct HiddenFromView
     /** The period of a paced timer while its window is minimised or hidden. */
     static constexpr int hiddenWindowTickMs = 250;
 
+    /** True when the component lies in a window that shows nothing of it now. */
+    static bool check (const juce::Component& component);
+
     /** For the tick of a timer that polls for the component and runs every periodMs while the
         component's window shows: true when the component is hidden from view, so that the tick
         has nothing to repaint. While the whole window is minimised or hidden the timer is slowed
