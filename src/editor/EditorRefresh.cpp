@@ -6,6 +6,7 @@
 
 #include "processor/ParamIDs.h"
 #include "processor/PartParameterTables.h"
+#include "ui/HiddenFromView.h"
 #include "ui/NoScrollWheel.h"
 
 #include <cmath>
@@ -92,7 +93,9 @@ void OrvoSamplerAudioProcessorEditor::refresh()
         playStopButton.setToggleState (playing == 1, juce::dontSendNotification);
     }
 
-    updateGenerativeTemplateLabel();
+    // The label's text compares the whole template with its file; a minimised window shows none of it.
+    if (! HiddenFromView::check (*this))
+        updateGenerativeTemplateLabel();
     keepImportResultsAboveOrvo();
     endTapGestureWhenIdle (juce::Time::getMillisecondCounter());
     followHostTempoAndMeter();
@@ -281,6 +284,10 @@ void OrvoSamplerAudioProcessorEditor::AutomationKnobAnimationTimer::timerCallbac
 
 void OrvoSamplerAudioProcessorEditor::animate()
 {
+    // Everything here is display; a minimised window catches up at its first tick back.
+    if (HiddenFromView::checkAndPace (*this, animationTimer, AutomationKnobAnimationTimer::intervalMs))
+        return;
+
     pulseTemplateLabelWhileLoading();
     showAutomationOnKnobs();
     updateAutomationRingStates();

@@ -90,7 +90,7 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     preloadDiagnosticLabel.setFont (juce::Font (12.0f, juce::Font::bold));
 
     refreshTimer.startTimer (250);
-    animationTimer.startTimer (33);
+    animationTimer.startTimer (AutomationKnobAnimationTimer::intervalMs);
 
     recordButton.onClick = [this] { recordButtonClicked(); };
     refreshRecordControls();
@@ -285,6 +285,22 @@ juce::Label& OrvoSamplerAudioProcessorEditor::noticeLabelFor (TopLevelTab tab)
 //==============================================================================
 void OrvoSamplerAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // The background changes only with the layout (resized() forgets it) and the skin's picture,
+    // while the controls in front of it repaint many times a second and each of them needs the
+    // background under it again.
+    const auto& skin = lookAndFeel.getSkin();
+    const auto art = skin != nullptr ? skin->background : Skin::Art {};
+    if (! (art.image1x == backgroundArt.image1x && art.image2x == backgroundArt.image2x))
+    {
+        backgroundArt = art;
+        background.clear();
+    }
+
+    background.paint (g, getLocalBounds(), [this] (juce::Graphics& picture) { paintBackground (picture); });
+}
+
+void OrvoSamplerAudioProcessorEditor::paintBackground (juce::Graphics& g)
+{
     const auto bounds = getLocalBounds().toFloat();
     const auto& skin = lookAndFeel.getSkin();
 
@@ -336,6 +352,7 @@ void OrvoSamplerAudioProcessorEditor::paint (juce::Graphics& g)
 
 void OrvoSamplerAudioProcessorEditor::resized()
 {
+    background.clear();
     importBanner.setBounds (15, 6, getWidth() - 30, juce::jmin (54, getHeight()));
 
     // Bands: the header, the MIDI-learn status line, the body and the bottom band.

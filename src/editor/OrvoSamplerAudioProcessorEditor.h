@@ -13,6 +13,7 @@
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "ui/ArcSlider.h"
 #include "ui/ArcValueBubble.h"
+#include "ui/CachedPicture.h"
 #include "ui/CaptionIconButton.h"
 #include "ui/AutomationChanceRingSlider.h"
 #include "ui/CircularHitTestSlider.h"
@@ -207,6 +208,8 @@ public:
     /** The 33 ms knob and blink animation. */
     struct AutomationKnobAnimationTimer : juce::Timer
     {
+        static constexpr int intervalMs = 33;
+
         explicit AutomationKnobAnimationTimer (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
         void timerCallback() override;
         /** Shows the automation value on the knob while there is one, else the parameter's value
@@ -1190,6 +1193,12 @@ private:
     // dividers (none drawn at 0 or less).
     juce::Rectangle<int> headerBounds, bodyBounds;
     std::array<float, 5> headerDividerX {};
+    /** The background that paint() copies: the skin's picture or the painted gradients, the
+        raised body and the header's dividers; with the skin's pictures it was drawn from, held so
+        that they stay the same images while it is kept. */
+    CachedPicture background;
+    Skin::Art backgroundArt;
+    void paintBackground (juce::Graphics& g);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoSamplerAudioProcessorEditor)
 };

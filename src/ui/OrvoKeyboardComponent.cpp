@@ -2,9 +2,11 @@
 
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "processor/ParamIDs.h"
+#include "ui/HiddenFromView.h"
 #include "ui/OrvoLookAndFeel.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 
 namespace
@@ -50,6 +52,9 @@ OrvoKeyboardComponent::OrvoKeyboardComponent (OrvoSamplerAudioProcessor& p)
     setColour (textLabelColourId, OrvoLookAndFeel::accentPurple);
     setBlackNoteLengthProportion (0.6f);
     setOctaveForMiddleC (4);
+    // The keys are drawn over a background fill of the white key colour, which covers the whole
+    // keyboard: nothing behind it needs painting when a key changes.
+    setOpaque (findColour (whiteNoteColourId).isOpaque());
 
     repaintTimer.startTimer (repaintIntervalMs);
 }
@@ -62,8 +67,50 @@ OrvoKeyboardComponent::~OrvoKeyboardComponent()
 
 void OrvoKeyboardComponent::RepaintTimer::timerCallback()
 {
-    keyboard->removeFinishedFades();
-    keyboard->repaint();
+    keyboard->repaintWhatChanged();
+}
+
+void OrvoKeyboardComponent::repaintWhatChanged()
+{
+    // A fading band changes its alpha at every tick, and the band that ends now must go.
+    std::bitset<128> changed;
+    for (const auto& f : fadingNotes)
+        if (juce::isPositiveAndBelow (f.note, 128))
+            changed.set ((size_t) f.note);
+
+    removeFinishedFades();
+
+    if (HiddenFromView::checkAndPace (*this, repaintTimer, repaintIntervalMs))
+        return;
+
+    auto view = readView();
+    const bool wholeKeyboard = ! (view.parts == seen.parts && view.highlight == seen.highlight);
+
+    for (int note = 0; note < 128; ++note)
+    {
+        const auto sounding = soundingParts (view.parts, note);
+        if (sounding != seenSounding[(size_t) note])
+            changed.set ((size_t) note);
+        seenSounding[(size_t) note] = sounding;
+    }
+
+    seen = std::move (view);
+
+    if (wholeKeyboard)
+    {
+        repaint();
+        return;
+    }
+
+    for (int note = 0; note < 128; ++note)
+        if (changed[(size_t) note])
+            repaintKey (note);
+}
+
+void OrvoKeyboardComponent::repaintKey (int note)
+{
+    if (getRangeStart() <= note && note <= getRangeEnd())
+        repaint (getRectangleForKey (note).getSmallestIntegerContainer());
 }
 
 //==============================================================================
@@ -115,7 +162,7 @@ void OrvoKeyboardComponent::centreMiddleC()
 }
 
 //==============================================================================
-void OrvoKeyboardComponent::readProcessor()
+OrvoKeyboardComponent::View OrvoKeyboardComponent::readView() const
 {
     struct Selected
     {
@@ -145,18 +192,16 @@ void OrvoKeyboardComponent::readProcessor()
         }
     });
 
-    partViews.clear();
+    View view;
 
     for (size_t i = 0; i < channels.size(); ++i)
-        partViews.push_back ({ channels[i], processor.liveTemplate.colourForPart ((int) i) });
+        view.parts.push_back ({ channels[i], processor.liveTemplate.colourForPart ((int) i) });
 
-    highlight.reset();
-
-    if (partViews.empty())
-        return;
+    if (view.parts.empty())
+        return view;
 
     Highlight range;
-    range.colour = partViews[(size_t) juce::jlimit (0, (int) partViews.size() - 1, selected)].colour;
+    range.colour = view.parts[(size_t) juce::jlimit (0, (int) view.parts.size() - 1, selected)].colour;
 
     if (selectedPart.isMidiImport)
     {
@@ -166,7 +211,7 @@ void OrvoKeyboardComponent::readProcessor()
         const auto& imports = processor.generativeEngine.getMidiImports();
 
         if (selected >= (int) imports.size() || imports[(size_t) selected].notes.empty())
-            return;
+            return view;
 
         const auto& import = imports[(size_t) selected];
         const int transpose = keyShift (templateKey, import.keyRoot) + 12 * selectedPart.octaveShift;
@@ -182,7 +227,7 @@ void OrvoKeyboardComponent::readProcessor()
 
         // A file moved entirely below the keyboard says nothing about a range worth showing.
         if (range.low == 0 && range.high == 0)
-            return;
+            return view;
     }
     else
     {
@@ -190,11 +235,27 @@ void OrvoKeyboardComponent::readProcessor()
         range.high = (int) processor.parameterMirror.parameterValue (ParamIDs::generativePitchRangeHigh);
     }
 
-    highlight = range;
+    view.highlight = range;
+    return view;
+}
+
+uint32_t OrvoKeyboardComponent::soundingParts (const std::vector<PartView>& parts, int note) const
+{
+    // A part sounds a key when the key is on for the part's own channel: parts need not sit on
+    // the channel numbered after their place in the list.
+    uint32_t sounding = 0;
+
+    if (note <= 127)
+        for (size_t i = 0; i < parts.size() && i < 32; ++i)
+            if (keyboardState.isNoteOn (parts[i].midiChannel, note))
+                sounding |= 1u << i;
+
+    return sounding;
 }
 
 std::optional<juce::Colour> OrvoKeyboardComponent::getHighlightColour (int note) const
 {
+    const auto& highlight = painted.highlight;
     if (highlight.has_value() && highlight->low <= note && note <= highlight->high)
         return highlight->colour;
 
@@ -210,21 +271,12 @@ void OrvoKeyboardComponent::drawActivePartStack (int note, juce::Graphics& g, ju
     };
 
     std::vector<Band> bands;
-    uint32_t soundingParts = 0;
+    const auto& partViews = painted.parts;
+    const auto sounding = soundingParts (partViews, note);
 
-    // A part sounds a key when the key is on for the part's own channel: parts need not sit on
-    // the channel numbered after their place in the list.
-    if (note <= 127)
-    {
-        for (size_t i = 0; i < partViews.size(); ++i)
-        {
-            if (keyboardState.isNoteOn (partViews[i].midiChannel, note))
-            {
-                bands.push_back ({ (int) i, soundingAlpha });
-                soundingParts |= 1u << i;
-            }
-        }
-    }
+    for (size_t i = 0; i < partViews.size() && i < 32; ++i)
+        if ((sounding & (1u << i)) != 0)
+            bands.push_back ({ (int) i, soundingAlpha });
 
     if (! fadingNotes.empty())
     {
@@ -236,7 +288,7 @@ void OrvoKeyboardComponent::drawActivePartStack (int note, juce::Graphics& g, ju
                 continue;
 
             // A part that sounds the key again needs no fading band on top of its live one.
-            if (juce::isPositiveAndBelow (f.part, 32) && (soundingParts & (1u << f.part)) != 0)
+            if (juce::isPositiveAndBelow (f.part, 32) && (sounding & (1u << f.part)) != 0)
                 continue;
 
             float alpha = 0.0f;
@@ -272,7 +324,7 @@ void OrvoKeyboardComponent::drawActivePartStack (int note, juce::Graphics& g, ju
 //==============================================================================
 void OrvoKeyboardComponent::paint (juce::Graphics& g)
 {
-    readProcessor();
+    painted = readView();
     juce::MidiKeyboardComponent::paint (g);
 }
 

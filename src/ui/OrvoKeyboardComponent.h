@@ -3,6 +3,8 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -25,8 +27,12 @@ class OrvoSamplerAudioProcessor;
     octave shift) are read once per paint between two audio blocks, because the audio block writes
     the key and the selected part's settings into the live template.
 
-    Nothing notifies the keyboard when the music moves on: a timer repaints it every 33 ms and
-    drops the fading bands whose time is up.
+    Nothing notifies the keyboard when the music moves on: a timer looks every 33 ms at what the
+    keyboard shows and drops the fading bands whose time is up. It repaints only what changed: the
+    keys whose sounding parts changed or that carry a fading band, and the whole keyboard when the
+    parts, their colours or the tinted range changed. While the keyboard cannot be seen (its window
+    minimised or hidden) it repaints nothing; the window's own repaint shows the keyboard as it is
+    when it comes back.
 
     Threads: message thread only.
 */
@@ -63,6 +69,12 @@ public:
         calls it at each tick. */
     void removeFinishedFades();
 
+    /** Drops the fades that are over and repaints what changed since the last call: the keys whose
+        sounding parts changed or that carry a fading band, or the whole keyboard when the parts,
+        their colours or the tinted range changed; nothing while the keyboard cannot be seen. The
+        repaint timer calls it every 33 ms. */
+    void repaintWhatChanged();
+
     /** Replaces the millisecond clock the fades are measured on (the high-resolution counter by
         default), so that a fade can be looked at at a chosen moment. */
     void setClock (std::function<double()> newClock);
@@ -86,7 +98,7 @@ protected:
                         bool isDown, bool isOver, juce::Colour noteFillColour) override;
 
 private:
-    /** Repaints the keyboard every 33 ms, whether or not anything changed. */
+    /** Repaints, every 33 ms, what changed on the keyboard since the last tick. */
     class RepaintTimer : public juce::Timer
     {
     public:
@@ -102,6 +114,8 @@ private:
     {
         int midiChannel = 1;
         juce::Colour colour;
+
+        bool operator== (const PartView& other) const noexcept { return midiChannel == other.midiChannel && colour == other.colour; }
     };
 
     /** The selected part's note range, inclusive, with its colour. */
@@ -110,10 +124,22 @@ private:
         int low = 0;
         int high = -1;
         juce::Colour colour;
+
+        bool operator== (const Highlight& other) const noexcept { return low == other.low && high == other.high && colour == other.colour; }
     };
 
-    /** Reads the parts, the tint range and the part colours for the paint that follows. */
-    void readProcessor();
+    /** What the keyboard draws from the processor, besides the keys the JUCE keyboard draws. */
+    struct View
+    {
+        std::vector<PartView> parts;
+        std::optional<Highlight> highlight;
+    };
+
+    /** Reads the parts, the tint range and the part colours. */
+    View readView() const;
+    /** The parts that sound a note now, bit i for part i. */
+    uint32_t soundingParts (const std::vector<PartView>& parts, int note) const;
+    void repaintKey (int note);
     double now() const;
 
     int auditionNote = -1;
@@ -123,8 +149,11 @@ private:
     OrvoSamplerAudioProcessor& processor;
 
     std::function<double()> clock;
-    std::vector<PartView> partViews;
-    std::optional<Highlight> highlight;
+    /** What the paint under way draws from. */
+    View painted;
+    /** What the repaint timer saw at its last tick, with the parts that sounded each note. */
+    View seen;
+    std::array<uint32_t, 128> seenSounding {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoKeyboardComponent)
 };

@@ -139,6 +139,19 @@ use_jack_device_setup() {
 XML
 }
 
+# Sets OSC remote control to the UDP port "$1" for the application's next start, switched on
+# unless "$2" is 0.
+use_osc_port() {
+    mkdir -p "$XDG_CONFIG_HOME/ORVO Audio"
+    cat >"$XDG_CONFIG_HOME/ORVO Audio/ORVO External Control.settings" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="oscEnabled" val="${2:-1}"/>
+  <VALUE name="oscPort" val="$1"/>
+</PROPERTIES>
+XML
+}
+
 # Begins a run of the application on the virtual display: a work folder "$work" removed at exit
 # (copied first into the folder ORVO_E2E_KEEP names, for a look at the screenshots of a failure),
 # the application of "$app_pid" killed at exit when it still runs, a fresh home, and no JACK server

@@ -25,13 +25,7 @@ template="$(dirname "$app")/resources/StarterContent/Templates/Game Audio/Dungeo
 # and OSC off until the window turns it on.
 osc_port=$((10000 + RANDOM % 10000))
 control_settings="$XDG_CONFIG_HOME/ORVO Audio/ORVO External Control.settings"
-cat >"$control_settings" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="oscEnabled" val="0"/>
-  <VALUE name="oscPort" val="$osc_port"/>
-</PROPERTIES>
-XML
+use_osc_port "$osc_port" 0
 
 open_template_window "$template"
 

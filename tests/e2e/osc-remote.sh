@@ -33,18 +33,10 @@ osc_port=$((20000 + RANDOM % 10000))
 library="$work/library"
 # A library the user has set up: the installation fills it only when its folders exist.
 mkdir -p "$library/ORVO Sample Libraries/Instruments" "$library/Templates"
-settings_folder="$XDG_CONFIG_HOME/ORVO Audio"
-mkdir -p "$settings_folder"
 
 use_jack_device_setup
 
-cat >"$settings_folder/ORVO External Control.settings" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="oscEnabled" val="1"/>
-  <VALUE name="oscPort" val="$osc_port"/>
-</PROPERTIES>
-XML
+use_osc_port "$osc_port"
 
 use_library "$library"
 

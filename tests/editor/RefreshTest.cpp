@@ -3,6 +3,7 @@
 
 #include "processor/ParamIDs.h"
 #include "processor/PartTestFixtures.h"
+#include "ui/PaintProbe.h"
 
 using namespace orvo::test;
 
@@ -287,4 +288,32 @@ TEST_F (RefreshTest, TemplateNamePulsesWhileATemplateLoads)
     EditorAccess::setLoadingTemplateName (*editor, {});
     animationTick();
     EXPECT_EQ (label.getAlpha(), 1.0f);
+}
+
+TEST_F (RefreshTest, AWindowWhereNothingChangesPaintsNothing)
+{
+    openWithParts ({ GenerativePart::Generative, GenerativePart::Drum });
+    auto& keyboard = paintprobe::PaintCounter::attachTo (EditorAccess::keyboard (*editor));
+    auto& knob = paintprobe::PaintCounter::attachTo (EditorAccess::cutoffKnob (*editor).slider);
+    auto& strip = paintprobe::PaintCounter::attachTo (EditorAccess::partRangeStrip (*editor));
+
+    editor->setVisible (true);
+    editor->addToDesktop (0);
+    // The first paints of the window, and the timers' first look at what they show.
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return keyboard.paints > 0 && knob.paints > 0 && strip.paints > 0; }, 5000));
+    runMessageLoopFor (300);
+
+    for (auto* counter : { &keyboard, &knob, &strip })
+        counter->reset();
+    runMessageLoopFor (1000);
+    EXPECT_EQ (keyboard.paints, 0) << "about thirty ticks of the keyboard, the knobs' animation and the strip";
+    EXPECT_EQ (knob.paints, 0);
+    EXPECT_EQ (strip.paints, 0);
+
+    processor().keyboardState.noteOn (partAt (harness, 0).midiChannel, 60, 1.0f);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return keyboard.paints > 0; }, 2000)) << "a part sounds a note";
+    processor().parameterMirror.writeParameter (ParamIDs::generativeFilterCutoff, 500.0f);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return knob.paints > 0; }, 2000)) << "the cutoff moves";
+    processor().generativeEngine.setPartMuted (1, true);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return strip.paints > 0; }, 2000)) << "a part is muted";
 }

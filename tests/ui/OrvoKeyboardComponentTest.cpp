@@ -276,3 +276,45 @@ TEST (OrvoKeyboardComponent, TheAuditionKeyIsMarkedInTeal)
     const auto centre = f.inKey (63, 0.5f, 0.5f);
     EXPECT_EQ (f.pixel (cleared, centre), f.pixel (plain, centre));
 }
+
+TEST (OrvoKeyboardComponent, EachTickRepaintsOnlyTheKeysWhoseLookChanged)
+{
+    KeyboardFixture f;
+    f.install ({ partOn (1), partOn (2) });
+    f.select (1, 60, 72);
+    f.keyboard.setVisible (true);
+    auto& counter = PaintCounter::attachTo (f.keyboard);
+    const auto key = [&] (int note) { return f.keyboard.getRectangleForKey (note).getSmallestIntegerContainer(); };
+    const auto tick = [&]
+    {
+        counter.reset();
+        f.keyboard.repaintWhatChanged();
+        return counter.requested.getBounds();
+    };
+
+    tick();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE (tick().isEmpty()) << "tick " << i << " found nothing new";
+
+    f.processor.keyboardState.noteOn (2, 64, 1.0f);
+    EXPECT_EQ (tick(), key (64)) << "part 1 starts sounding E4";
+    EXPECT_TRUE (tick().isEmpty());
+    f.processor.keyboardState.noteOff (2, 64, 0.0f);
+    EXPECT_EQ (tick(), key (64)) << "and stops";
+
+    // A fading band changes at every tick, up to the tick that removes it.
+    f.keyboard.addFadingNote (67, 0, 100.0);
+    for (const double now : { 1000.0, 1050.0, 1100.0 })
+    {
+        f.nowMs = now;
+        EXPECT_EQ (tick(), key (67)) << "at " << now << " ms";
+    }
+    f.nowMs = 1150.0;
+    EXPECT_TRUE (tick().isEmpty()) << "the fade is gone";
+
+    f.select (1, 48, 72);
+    EXPECT_EQ (tick(), f.keyboard.getLocalBounds()) << "another tinted range";
+    f.install ({ partOn (1), partOn (3) });
+    EXPECT_EQ (tick(), f.keyboard.getLocalBounds()) << "a part moved to another channel";
+    EXPECT_TRUE (tick().isEmpty());
+}

@@ -66,4 +66,45 @@ inline bool containsColour (const juce::Image& image, juce::Rectangle<int> area,
                 return true;
     return false;
 }
+
+/** Counts what a component is asked to repaint and how often it really paints, and still paints
+    it as usual. Installed with attachTo, the component owns it. */
+struct PaintCounter : juce::CachedComponentImage
+{
+    static PaintCounter& attachTo (juce::Component& component)
+    {
+        auto* counter = new PaintCounter (component);
+        component.setCachedComponentImage (counter);
+        return *counter;
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        component.paintEntireComponent (g, false);
+    }
+
+    bool invalidateAll() override { return invalidate (component.getLocalBounds()); }
+
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        requested.add (area);
+        return true;
+    }
+
+    void releaseResources() override {}
+
+    void reset()
+    {
+        paints = 0;
+        requested.clear();
+    }
+
+    juce::Component& component;
+    int paints = 0;
+    juce::RectangleList<int> requested;  // every area asked for since the last reset
+
+private:
+    explicit PaintCounter (juce::Component& c) : component (c) {}
+};
 } // namespace paintprobe

@@ -10,6 +10,7 @@
 #include "model/ModelNames.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "sampler/SamplerSound.h"
+#include "ui/HiddenFromView.h"
 #include "ui/OrvoLookAndFeel.h"
 #include "ui/TextWidths.h"
 
@@ -43,6 +44,7 @@ constexpr const char* generalMidiDrumNames[] {
     "Claves", "Wood Block", "Wood Block 2", "Cuica", "Cuica Open", "Triangle", "Triangle Open", "Shaker", "Jingle Bell", "Bell Tree",
 };
 constexpr int firstGeneralMidiDrumKey = 35;
+constexpr int timerIntervalMs = 33;
 
 /** The relative luminance of a colour, its sRGB channels linearised. */
 double relativeLuminance (juce::Colour colour)
@@ -121,7 +123,7 @@ DrumPatternPanel::DrumPatternPanel (OrvoSamplerAudioProcessor& p)
     openLaneMenu = [this] (int lane) { DrumLaneMenus::showLaneMenu (*this, lane); };
 
     setAccentColour (accent);
-    startTimer (33);
+    startTimer (timerIntervalMs);
 }
 
 DrumPatternPanel::~DrumPatternPanel()
@@ -468,6 +470,11 @@ juce::String DrumPatternPanel::tooltipAt (juce::Point<int> position) const
 //==============================================================================
 void DrumPatternPanel::timerCallback()
 {
+    // Nothing of it can be seen: the next tick that can catches up with the signature and the
+    // playhead, which are compared with what was last shown.
+    if (HiddenFromView::checkAndPace (*this, *this, timerIntervalMs))
+        return;
+
     const auto* part = selectedDrumPart();
     const int index = selectedPartIndex();
 
@@ -515,10 +522,14 @@ void DrumPatternPanel::timerCallback()
 
     if (step != playheadStep)
     {
+        // Only the columns the playhead leaves and enters change; the rest of the grid stays.
+        const int left = playheadStep;
         playheadStep = step;
 
         if (getWidth() > 0 && getHeight() > controlRowHeight)
-            repaint (0, controlRowHeight, getWidth(), getHeight() - controlRowHeight);
+            for (const int column : { left, step })
+                if (column >= 0)
+                    repaint (cellX (column), controlRowHeight, juce::roundToInt (cellWidth()), getHeight() - controlRowHeight);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "processor/ParamIDs.h"
 #include "sampler/SamplerSound.h"
+#include "ui/HiddenFromView.h"
 #include "ui/OrvoLookAndFeel.h"
 #include "ui/PopupClick.h"
 
@@ -15,6 +16,7 @@ constexpr float scrollBarWidth = 8.0f;
 constexpr float scrollBarInset = 11.0f;  // the bar's left side lies this far left of the right edge
 constexpr float minimumThumbHeight = 24.0f;
 constexpr int wheelRowsPerStep = 4;
+constexpr int timerIntervalMs = 66;
 constexpr float latticeCell = 9.0f;
 constexpr float zigzagPeriod = 10.0f;
 
@@ -65,7 +67,7 @@ PartRangeStrip::PartRangeStrip (OrvoSamplerAudioProcessor& p, juce::KeyboardComp
     : processor (p), keyboard (k)
 {
     setOpaque (false);
-    startTimer (66);
+    startTimer (timerIntervalMs);
 }
 
 PartRangeStrip::~PartRangeStrip()
@@ -445,6 +447,17 @@ void PartRangeStrip::timerCallback()
         clampScroll();
     }
 
+    // Every change of a part, switch or instrument comes through here, so the look is compared
+    // as a whole; the rows cost little to read beside a repaint of the strip and the editor's
+    // background behind it.
+    if (HiddenFromView::checkAndPace (*this, *this, timerIntervalMs))
+        return;
+
+    auto look = readLook();
+    if (look == shown)
+        return;
+
+    shown = std::move (look);
     repaint();
 }
 
@@ -487,24 +500,56 @@ std::optional<juce::Range<int>> PartRangeStrip::shownNotes (const GenerativeTemp
     return juce::Range<int> (part.pitchRangeLow, part.pitchRangeHigh);
 }
 
-void PartRangeStrip::paint (juce::Graphics& g)
+bool PartRangeStrip::RowLook::operator== (const RowLook& other) const noexcept
 {
+    return lo == other.lo && hi == other.hi && bar == other.bar && kind == other.kind && selected == other.selected
+        && heard == other.heard && baseColour == other.baseColour && covered == other.covered;
+}
+
+bool PartRangeStrip::Look::operator== (const Look& other) const noexcept
+{
+    return rows == other.rows && bounds == other.bounds && scrollY == other.scrollY && scrollBar == other.scrollBar
+        && scrollbarHovered == other.scrollbarHovered && scrollbarDragging == other.scrollbarDragging
+        && lowestVisibleKey == other.lowestVisibleKey && keyWidth == other.keyWidth;
+}
+
+PartRangeStrip::Look PartRangeStrip::readLook() const
+{
+    Look look;
+    look.bounds = getLocalBounds();
+    look.scrollY = scrollY;
+    look.scrollBar = scrollBarShown();
+    look.scrollbarHovered = scrollbarHovered;
+    look.scrollbarDragging = scrollbarDragging;
+    look.lowestVisibleKey = keyboard.getLowestVisibleKey();
+    look.keyWidth = keyboard.getKeyWidth();
+
     const auto& live = processor.generativeEngine.getLiveTemplate();
     const int count = (int) live.parts.size();
     if (count == 0)
-        return;
+        return look;
 
-    const int selected = processor.parameterMirror.getSelectedPartIndex();
     const auto& engine = processor.generativeEngine;
     bool anySoloed = false;
     for (int i = 0; i < GenerativeEngine::numFlags; ++i)
         anySoloed = anySoloed || engine.isPartSoloed (i);
 
-    const RowPaintContext context { live, selected, anySoloed, soundKeyRangesByChannel (processor.samplerEngine) };
+    const RowPaintContext context { live, processor.parameterMirror.getSelectedPartIndex(), anySoloed,
+                                    soundKeyRangesByChannel (processor.samplerEngine) };
     for (int i = 0; i < count; ++i)
-        paintRow (g, context, i);
+        if (auto row = rowLook (context, i))
+            look.rows.push_back (*row);
 
-    if (! scrollBarShown())
+    return look;
+}
+
+void PartRangeStrip::paint (juce::Graphics& g)
+{
+    const auto look = readLook();
+    for (const auto& row : look.rows)
+        paintRow (g, row);
+
+    if (! look.scrollBar)
         return;
 
     const auto geometry = scrollGeometry();
@@ -517,79 +562,91 @@ void PartRangeStrip::paint (juce::Graphics& g)
     g.fillRoundedRectangle ({ left, geometry.thumbTop, scrollBarWidth, geometry.thumbHeight }, 4.0f);
 }
 
-void PartRangeStrip::paintRow (juce::Graphics& g, const RowPaintContext& context, int i)
+std::optional<PartRangeStrip::RowLook> PartRangeStrip::rowLook (const RowPaintContext& context, int i) const
 {
     const auto& live = context.live;
     const int selected = context.selected;
     const int rowY = rowPitch * i - scrollY;
     if (rowY + rowPitch < 0 || rowY > getHeight())
-        return;
+        return std::nullopt;
 
     const auto notes = shownNotes (live, i, selected);
     if (! notes.has_value())
-        return;
+        return std::nullopt;
 
-    const int lo = notes->getStart(), hi = notes->getEnd();
-    const auto bounds = getLocalBounds().toFloat();
-    const auto bar = juce::Rectangle<float>::leftTopRightBottom (keyStart (lo), (float) rowY, keyStart (hi + 1), (float) (rowY + barHeight))
-                         .getIntersection (bounds);
-    if (bar.isEmpty())
-        return;
+    RowLook row;
+    row.lo = notes->getStart();
+    row.hi = notes->getEnd();
+    row.bar = juce::Rectangle<float>::leftTopRightBottom (keyStart (row.lo), (float) rowY, keyStart (row.hi + 1), (float) (rowY + barHeight))
+                  .getIntersection (getLocalBounds().toFloat());
+    if (row.bar.isEmpty())
+        return std::nullopt;
 
     const auto& part = live.parts[(size_t) i];
-    const bool isSelected = i == selected;
+    row.kind = (int) part.kind;
+    row.selected = i == selected;
     const auto& engine = processor.generativeEngine;
-    const float gainDb = isSelected ? processor.parameterMirror.parameterValue (ParamIDs::generativePartGain) : part.gainDb;
-    const bool heard = (engine.isPartSoloed (i) || (! engine.isPartMuted (i) && ! context.anySoloed)) && gainDb > -100.0f;
-
-    const auto baseColour = heard ? processor.liveTemplate.colourForPart (i) : OrvoLookAndFeel::textDim;
-    g.setColour (heard && isSelected ? baseColour : baseColour.withAlpha ((juce::uint8) 0x66));
-    g.fillRect (bar);
+    const float gainDb = row.selected ? processor.parameterMirror.parameterValue (ParamIDs::generativePartGain) : part.gainDb;
+    row.heard = (engine.isPartSoloed (i) || (! engine.isPartMuted (i) && ! context.anySoloed)) && gainDb > -100.0f;
+    row.baseColour = row.heard ? processor.liveTemplate.colourForPart (i) : OrvoLookAndFeel::textDim;
 
     // Where the range leaves the notes the part's instrument covers.
     const int channel = part.midiChannel;
     if (part.kind != GenerativePart::MidiImport && SamplerEngine::isValidChannel (channel))
     {
         const auto& record = processor.samplerEngine.channels[(size_t) channel];
-        std::optional<juce::Range<int>> covered;
         if (record.instrumentRangeLow >= 0 && record.instrumentLoaded)
-            covered = juce::Range<int> (record.instrumentRangeLow, record.instrumentRangeHigh);
+            row.covered = juce::Range<int> (record.instrumentRangeLow, record.instrumentRangeHigh);
         else
-            covered = context.soundKeyRanges[(size_t) channel];
+            row.covered = context.soundKeyRanges[(size_t) channel];
+    }
 
-        if (covered.has_value())
+    return row;
+}
+
+void PartRangeStrip::paintRow (juce::Graphics& g, const RowLook& row) const
+{
+    const int lo = row.lo, hi = row.hi;
+    const auto bar = row.bar;
+    const auto bounds = getLocalBounds().toFloat();
+    const bool isSelected = row.selected;
+    const auto baseColour = row.baseColour;
+
+    g.setColour (row.heard && isSelected ? baseColour : baseColour.withAlpha ((juce::uint8) 0x66));
+    g.fillRect (bar);
+
+    if (const auto& covered = row.covered)
+    {
+        const int iLo = covered->getStart(), iHi = covered->getEnd();
+        const auto shade = [&] (int from, int to)
         {
-            const int iLo = covered->getStart(), iHi = covered->getEnd();
-            const auto shade = [&] (int from, int to)
-            {
-                g.fillRect (juce::Rectangle<float>::leftTopRightBottom (keyStart (from), bar.getY(), keyStart (to + 1), bar.getBottom())
-                                .getIntersection (bar));
-            };
+            g.fillRect (juce::Rectangle<float>::leftTopRightBottom (keyStart (from), bar.getY(), keyStart (to + 1), bar.getBottom())
+                            .getIntersection (bar));
+        };
 
-            g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x8c));
-            if (lo < iLo)
-                shade (lo, juce::jmin (iLo - 1, hi));
-            if (hi > iHi)
-                shade (juce::jmax (iHi + 1, lo), hi);
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x8c));
+        if (lo < iLo)
+            shade (lo, juce::jmin (iLo - 1, hi));
+        if (hi > iHi)
+            shade (juce::jmax (iHi + 1, lo), hi);
 
-            if (hi < iLo || lo > iHi)
-            {
-                g.setColour (baseColour.withAlpha ((juce::uint8) 0xf2));
-                g.drawRect (juce::Rectangle<float> (bar.getX() + 0.5f, bar.getY() + 0.5f, juce::jmax (bar.getWidth() - 1.0f, 0.0f),
-                                                    juce::jmax (bar.getHeight() - 1.0f, 0.0f)),
-                            1.5f);
-            }
+        if (hi < iLo || lo > iHi)
+        {
+            g.setColour (baseColour.withAlpha ((juce::uint8) 0xf2));
+            g.drawRect (juce::Rectangle<float> (bar.getX() + 0.5f, bar.getY() + 0.5f, juce::jmax (bar.getWidth() - 1.0f, 0.0f),
+                                                juce::jmax (bar.getHeight() - 1.0f, 0.0f)),
+                        1.5f);
         }
     }
 
     // The kind's texture, dark on the selected bar, light on the others.
-    if (part.kind != GenerativePart::Generative)
+    if (row.kind != GenerativePart::Generative)
     {
         juce::Graphics::ScopedSaveState saved (g);
         g.reduceClipRegion (bar.getSmallestIntegerContainer());
         g.setColour ((isSelected ? juce::Colours::black : juce::Colours::white).withAlpha ((juce::uint8) 0x47));
 
-        if (part.kind == GenerativePart::MidiImport)
+        if (row.kind == GenerativePart::MidiImport)
         {
             for (float top = bar.getY() - latticeCell; top < bar.getBottom(); top += latticeCell)
             {

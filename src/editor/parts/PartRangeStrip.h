@@ -29,7 +29,8 @@ struct GenerativeTemplate;
     textured by kind (a lattice for MIDI-import parts, a zigzag for drum parts).
 
     Nothing notifies the strip of changes to parts, ranges, switches or instruments: a 66 ms timer
-    repaints it and scrolls a newly selected part's row into view.
+    scrolls a newly selected part's row into view, reads what the strip would show (its Look) and
+    repaints it when that differs from the last look, and never while the strip cannot be seen.
 
     Message thread only; the live template, the engine's switches and the sampler's sounds are
     read without a lock, as the other part panels read them.
@@ -68,7 +69,8 @@ public:
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
-    /** Keeps the scroll inside the rows, brings a newly selected part into view and repaints. */
+    /** Keeps the scroll inside the rows, brings a newly selected part into view and repaints
+        when what the strip shows has changed. */
     void timerCallback() override;
 
     /** Ends whatever gestures a previous press left open, then opens the change gestures and the
@@ -110,7 +112,7 @@ private:
         parameters for the selected part, the stored range for the others; none for a MIDI-import
         part without notes. */
     std::optional<juce::Range<int>> shownNotes (const GenerativeTemplate& live, int partIndex, int selected) const;
-    /** What every row's painting reads, gathered once per paint. */
+    /** What every row's look reads, gathered once per look. */
     struct RowPaintContext
     {
         const GenerativeTemplate& live;
@@ -118,7 +120,38 @@ private:
         bool anySoloed = false;
         ChannelKeyRanges soundKeyRanges;
     };
-    void paintRow (juce::Graphics& g, const RowPaintContext& context, int partIndex);
+
+    /** What one row shows: everything its painting draws from. */
+    struct RowLook
+    {
+        int lo = 0, hi = 0;                          // the notes the bar covers
+        juce::Rectangle<float> bar;
+        int kind = 0;                                // the part's GenerativePart::PartKind
+        bool selected = false;
+        bool heard = false;
+        juce::Colour baseColour;
+        std::optional<juce::Range<int>> covered;    // the notes its instrument covers, when shaded
+
+        bool operator== (const RowLook& other) const noexcept;
+    };
+
+    /** What the whole strip shows: its rows that are in view, the scroll bar and the keyboard's
+        geometry that places the bars. */
+    struct Look
+    {
+        std::vector<RowLook> rows;
+        juce::Rectangle<int> bounds;
+        int scrollY = 0;
+        bool scrollBar = false, scrollbarHovered = false, scrollbarDragging = false;
+        int lowestVisibleKey = 0;
+        float keyWidth = 0.0f;
+
+        bool operator== (const Look& other) const noexcept;
+    };
+
+    Look readLook() const;
+    std::optional<RowLook> rowLook (const RowPaintContext& context, int partIndex) const;
+    void paintRow (juce::Graphics& g, const RowLook& row) const;
 
     int parameterInt (const juce::String& parameterId) const;
     void setParameter (const juce::String& parameterId, int value);
@@ -138,6 +171,8 @@ private:
     bool scrollbarHovered = false;
     float scrollGrabOffset = 0.0f;
     int lastSelectedPart = -1;
+    /** What the strip showed at the last tick. */
+    Look shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PartRangeStrip)
 };

@@ -2,6 +2,7 @@
 
 #include "model/ModelNames.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
+#include "ui/HiddenFromView.h"
 #include "ui/OrvoLookAndFeel.h"
 #include "ui/PopupClick.h"
 
@@ -175,7 +176,7 @@ void RuleTablePanel::refresh()
 
 void RuleTablePanel::timerCallback()
 {
-    if (! isVisible() || dragging)
+    if (HiddenFromView::checkAndPace (*this, *this, pollIntervalMs) || ! isVisible() || dragging)
         return;
 
     const auto view = readModel();

@@ -310,4 +310,38 @@ TEST_F (PartRangeStripPaintTest, ARangeOutsideTheInstrumentIsShadedWhole)
     record.instrumentRangeHigh = 60;
     EXPECT_TRUE (paintprobe::near (barColourOf (1), heard (1, false))) << "note 60 is covered";
 }
+
+TEST_F (PartRangeStripPaintTest, ATickRepaintsTheStripOnlyWhenWhatItShowsChanged)
+{
+    strip.setVisible (true);
+    auto& counter = paintprobe::PaintCounter::attachTo (strip);
+    const auto tickRepaints = [&]
+    {
+        counter.reset();
+        strip.timerCallback();
+        return ! counter.requested.isEmpty();
+    };
+    tickRepaints();
+
+    auto& engine = harness->generativeEngine;
+    auto& record = harness->samplerEngine.channels[2];
+    struct Case { const char* name; std::function<void()> change; };
+    const Case cases[] {
+        { "nothing", [] {} },
+        { "a part muted", [&] { engine.setPartMuted (2, true); } },
+        { "a part soloed", [&] { engine.setPartSoloed (1, true); } },
+        { "the soloed part at -100 dB", [&] { partAt (harness, 1).gainDb = -100.0f; } },
+        { "another part's range", [&] { partAt (harness, 1).pitchRangeLow = 40; } },
+        { "the selected range", [&] { harness->parameterMirror.writeParameter (ParamIDs::generativePitchRangeHigh, 75.0f); } },
+        { "another part selected", [&] { harness->parameterMirror.selectGenerativePartAndLoad (2); } },
+        { "an instrument's notes", [&] { record.instrumentRangeLow = 20; record.instrumentRangeHigh = 45; record.instrumentLoaded = true; } },
+        { "the keyboard's keys widened", [&] { keyboard.setKeyWidth (9.0f); } },
+    };
+    for (const auto& c : cases)
+    {
+        c.change();
+        EXPECT_EQ (tickRepaints(), std::string (c.name) != "nothing") << c.name;
+        EXPECT_FALSE (tickRepaints()) << c.name << ", the tick after";
+    }
+}
 } // namespace partrangestriptest
