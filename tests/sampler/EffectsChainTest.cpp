@@ -126,6 +126,70 @@ TEST (EffectsChain, SwitchingTheDelayOffAndOnClearsEchoesButAChangeOfTimeDoesNot
     }
 }
 
+TEST (EffectsChain, ADelaySwitchedOnAgainPlaysNothingOfItsOldEchoes)
+{
+    // Two chains fill their lines with different noise, switch the delay off and on and then hear
+    // the same: from then on they must play exactly alike. The switch leaves the six seconds of
+    // old echoes in place and zeroes them only as the reads come to them, so this fails if a read
+    // ever reaches an old sample first: with the tape's wobble, a time that glides far back, and
+    // blocks that split the delay's stretches.
+    for (const auto type : delayTypes)
+    {
+        EffectsChain a, b;
+        juce::Random randomA (1), randomB (2), same (3);
+        juce::AudioBuffer<float> blockA (2, 300), blockB (2, 300);
+
+        auto set = [&] (bool on, float timeMs)
+        {
+            for (auto* chain : { &a, &b })
+            {
+                chain->setDelayParameters (on, type, timeMs, 0.6f, 0.5f);
+                chain->allocateLines (false, false);
+            }
+        };
+
+        auto play = [&] (int blocks, bool alike)
+        {
+            bool identical = true;
+
+            for (int n = 0; n < blocks; ++n)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    for (int i = 0; i < 300; ++i)
+                    {
+                        const float x = same.nextFloat() - 0.5f;
+                        blockA.setSample (ch, i, alike ? x : randomA.nextFloat() - 0.5f);
+                        blockB.setSample (ch, i, alike ? x : randomB.nextFloat() - 0.5f);
+                    }
+                }
+
+                a.process (blockA);
+                b.process (blockB);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    identical = identical && std::memcmp (blockA.getReadPointer (ch), blockB.getReadPointer (ch), 300 * sizeof (float)) == 0;
+            }
+
+            return identical;
+        };
+
+        prepare (a);
+        prepare (b);
+        set (true, 40.0f);
+        play (200, false);   // 7.5 s: the whole line holds noise
+
+        set (false, 40.0f);
+        play (1, true);
+        set (true, 40.0f);
+        EXPECT_TRUE (play (20, true)) << type;
+
+        // The time glides out to the longest the kind plays, reading ever further back.
+        set (true, 5000.0f);
+        EXPECT_TRUE (play (200, true)) << type;
+    }
+}
+
 TEST (EffectsChain, ANewDelayTypeGlidesOverItsOwnLengthFromTheNextChangeOn)
 {
     // A ramp read back through the line shows the delay: out[n] = n - delay(n).

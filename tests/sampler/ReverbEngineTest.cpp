@@ -209,3 +209,108 @@ TEST (ReverbEngine, AChangeToALargerSpaceReadsNothingOfTheOldLines)
         ASSERT_EQ (now.getPublishedPeak(), before.getPublishedPeak()) << "block " << block;
     }
 }
+
+TEST (ReverbEngine, ClearedLinesPlayNothingOfWhatTheyHeld)
+{
+    // Two reverbs are fed different noise, then cleared the same way and fed the same input: from
+    // the clear on they must play exactly alike, whatever their lines held. The clears cost no
+    // block a sweep through the lines, so this holds only if every old sample a read reaches is
+    // zeroed first: through a glide of the size right after the clear, the Cathedral's swinging
+    // reads, blocks that split the reverb's stretches, and freezes in quick succession, which
+    // hand the live lines the old frozen tail and the frozen lines a clear still under way.
+    enum Clear { freeze, space, offAndOn, diffusion };
+
+    const struct { const char* name; Clear clear; ReverbEngine::Type from, to; } cases[] {
+        { "second freeze", freeze, ReverbEngine::Hall, ReverbEngine::Hall },
+        { "cathedral freeze", freeze, ReverbEngine::Cathedral, ReverbEngine::Cathedral },
+        { "room to cathedral", space, ReverbEngine::Room, ReverbEngine::Cathedral },
+        { "off and on", offAndOn, ReverbEngine::Cathedral, ReverbEngine::Cathedral },
+        { "diffusion", diffusion, ReverbEngine::Hall, ReverbEngine::Hall },
+    };
+
+    for (const auto& c : cases)
+    {
+        ReverbEngine a, b;
+        Settings s { true, c.from, 0.2f, 0.3f, 1.0f, false, false };
+        juce::Random randomA (1), randomB (2), same (3);
+        juce::AudioBuffer<float> blockA (2, 300), blockB (2, 300);
+
+        for (auto* reverb : { &a, &b })
+        {
+            reverb->prepare (reverbRate);
+            apply (*reverb, s);
+        }
+
+        // Blocks of 300 samples, so that some of the reverb's stretches are cut short.
+        auto play = [&] (int blocks, bool alike)
+        {
+            bool identical = true;
+
+            for (int n = 0; n < blocks; ++n)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    for (int i = 0; i < 300; ++i)
+                    {
+                        const float x = same.nextFloat() - 0.5f;
+                        blockA.setSample (ch, i, alike ? x : randomA.nextFloat() - 0.5f);
+                        blockB.setSample (ch, i, alike ? x : randomB.nextFloat() - 0.5f);
+                    }
+                }
+
+                a.process (blockA);
+                b.process (blockB);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    identical = identical && std::memcmp (blockA.getReadPointer (ch), blockB.getReadPointer (ch), 300 * sizeof (float)) == 0;
+            }
+
+            return identical;
+        };
+
+        auto set = [&] { apply (a, s); apply (b, s); };
+
+        play (80, false);
+
+        if (c.clear == freeze)
+        {
+            // Frozen, the two hold different tails while their live lines start empty and hear the
+            // same; released, the tails fade but keep running. The next freeze takes the live lines
+            // (alike) into the frozen ones and gives the live lines the buffers of the old tails.
+            s.freeze = true;
+            set();
+            play (80, true);
+            s.freeze = false;
+            set();
+            play (40, true);
+            s.freeze = true;
+        }
+        else if (c.clear == space)
+        {
+            s.type = c.to;
+        }
+        else if (c.clear == offAndOn)
+        {
+            s.enabled = false;
+            set();
+            play (1, true);
+            s.enabled = true;
+        }
+        else
+        {
+            s.sharp = true;
+        }
+
+        s.size = 1.0f;
+        set();
+        EXPECT_TRUE (play (3, true)) << c.name;
+
+        // Released and frozen again while the live lines are still being cleared.
+        s.freeze = ! s.freeze;
+        set();
+        EXPECT_TRUE (play (2, true)) << c.name;
+        s.freeze = ! s.freeze;
+        set();
+        EXPECT_TRUE (play (100, true)) << c.name;
+    }
+}
