@@ -515,7 +515,7 @@ void ReverbEngine::prepare (double newSampleRate)
     memory.resize (memorySize());
 
     if (enabled || memory.isRequested())
-        memory.allocate (memorySize());
+        provideLines();
 
     attached = nullptr;
     attachLines();
@@ -544,10 +544,6 @@ void ReverbEngine::prepare (double newSampleRate)
         for (auto& allPass : state.allPasses)
             allPass.clear.pending = false;
     }
-
-    // Touched here, so that the audio thread does not meet fresh pages the first time it uses
-    // the parts of it that only a frozen tail needs.
-    scratch = {};
 }
 
 size_t ReverbEngine::memorySize() const noexcept
@@ -558,7 +554,18 @@ size_t ReverbEngine::memorySize() const noexcept
 void ReverbEngine::allocateLines (bool evenIfNotRequested)
 {
     if (prepared && (evenIfNotRequested || memory.isRequested()))
-        memory.allocate (memorySize());
+        provideLines();
+}
+
+void ReverbEngine::provideLines()
+{
+    // A reverb without lines runs nothing, so the audio thread cannot be using the scratch yet:
+    // it is touched here, before the lines are published, and the audio thread never meets its
+    // fresh pages, not even those that only a frozen tail uses, at the first freeze.
+    if (memory.get() == nullptr)
+        scratch = {};
+
+    memory.allocate (memorySize());
 }
 
 void ReverbEngine::attachLines() noexcept

@@ -176,6 +176,7 @@ private:
     void configureCoefficients() noexcept;
     void updateDelayLengths (float size) noexcept;
     void attachLines() noexcept;
+    void provideLines();
     size_t memorySize() const noexcept;
     void processStretch (juce::AudioBuffer<float>& buffer, int start, int count, float& peak) noexcept;
     void zeroPendingReads (int count) noexcept;
