@@ -1028,6 +1028,22 @@ void ReverbEngine::runDiffusers (float* const* wet, float* const* frozenWet, int
 
 void ReverbEngine::zeroPendingReads (int count) noexcept
 {
+    // The line sets that run; most of the time none of them has a clear under way.
+    const int sets = frozenTailValid ? 4 : 2;
+    bool anyPending = false;
+
+    for (int set = 0; set < sets; ++set)
+    {
+        for (const auto& comb : states[(size_t) set].combs)
+            anyPending = anyPending || comb.clear.pending;
+
+        for (const auto& allPass : states[(size_t) set].allPasses)
+            anyPending = anyPending || allPass.clear.pending;
+    }
+
+    if (! anyPending)
+        return;
+
     auto& s = scratch;
     const auto sizes = std::minmax_element (s.sizes, s.sizes + count);
     float lfoLow[2], lfoHigh[2];
@@ -1047,7 +1063,7 @@ void ReverbEngine::zeroPendingReads (int count) noexcept
 
     // The same delays as the stretch plays: a live line follows the size's glide, a frozen one
     // keeps its length.
-    for (int set = 0; set < (frozenTailValid ? 4 : 2); ++set)
+    for (int set = 0; set < sets; ++set)
     {
         auto& state = states[(size_t) set];
         const int side = set % 2;
