@@ -128,14 +128,23 @@ TEST (EffectsChain, SwitchingTheDelayOffAndOnClearsEchoesButAChangeOfTimeDoesNot
     }
 }
 
-TEST (EffectsChain, ADelaySwitchedOnAgainPlaysNothingOfItsOldEchoes)
+TEST (EffectsChain, AnEffectSwitchedOnAgainPlaysNothingOfWhatItHeld)
 {
-    // Two chains fill their lines with different noise, switch the delay off and on and then hear
-    // the same: from then on they must play exactly alike. The switch leaves the six seconds of
-    // old echoes in place and zeroes them only as the reads come to them, so this fails if a read
-    // ever reaches an old sample first: with the tape's wobble, a time that glides far back, and
-    // blocks that split the delay's stretches.
-    for (const auto type : delayTypes)
+    // Two chains fill their lines with different noise, switch the effect off and on and then hear
+    // the same: from then on they must play exactly alike. The switch leaves the old samples in
+    // place and zeroes them only as the reads come to them, so this fails if a read ever reaches
+    // an old sample first: with the tape's wobble, a delay time that glides far back, the
+    // modulation's sweeps, and blocks that split the effects' stretches.
+    const struct { const char* name; bool delay; EffectsChain::DelayType delayType; ModulationEffect::Type modulation; } cases[] {
+        { "analog delay", true, EffectsChain::Analog, ModulationEffect::Chorus },
+        { "digital delay", true, EffectsChain::Digital, ModulationEffect::Chorus },
+        { "tape delay", true, EffectsChain::Tape, ModulationEffect::Chorus },
+        { "chorus", false, EffectsChain::Digital, ModulationEffect::Chorus },
+        { "flanger", false, EffectsChain::Digital, ModulationEffect::Flanger },
+        { "vibrato", false, EffectsChain::Digital, ModulationEffect::Vibrato },
+    };
+
+    for (const auto& c : cases)
     {
         EffectsChain a, b;
         juce::Random randomA (1), randomB (2), same (3);
@@ -145,7 +154,8 @@ TEST (EffectsChain, ADelaySwitchedOnAgainPlaysNothingOfItsOldEchoes)
         {
             for (auto* chain : { &a, &b })
             {
-                chain->setDelayParameters (on, type, timeMs, 0.6f, 0.5f);
+                chain->setDelayParameters (on && c.delay, c.delayType, timeMs, 0.6f, 0.5f);
+                chain->setChorusParameters (on && ! c.delay, c.modulation, 3.0f, 1.0f, 0.5f);
                 chain->allocateLines (false, false);
             }
         };
@@ -179,16 +189,16 @@ TEST (EffectsChain, ADelaySwitchedOnAgainPlaysNothingOfItsOldEchoes)
         prepare (a);
         prepare (b);
         set (true, 40.0f);
-        play (200, false);   // 7.5 s: the whole line holds noise
+        play (200, false);   // 7.5 s: every line holds noise
 
         set (false, 40.0f);
         play (1, true);
         set (true, 40.0f);
-        EXPECT_TRUE (play (20, true)) << type;
+        EXPECT_TRUE (play (20, true)) << c.name;
 
-        // The time glides out to the longest the kind plays, reading ever further back.
+        // The delay time glides out to the longest the line plays, reading ever further back.
         set (true, 5000.0f);
-        EXPECT_TRUE (play (200, true)) << type;
+        EXPECT_TRUE (play (200, true)) << c.name;
     }
 }
 
