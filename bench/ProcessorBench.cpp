@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <limits>
+#include <memory>
 #include <vector>
 
 // The whole audio block of the processor at 48 kHz: idle; a full template of 15 composing parts
@@ -17,13 +19,18 @@
 // same parts without effects took over, so that the start switches every effect on.
 //
 // Each block is timed by the CPU time of the thread that renders it (CLOCK_THREAD_CPUTIME_ID), so
-// that time the scheduler gives to other programs on a shared machine does not count; what it
-// cannot take out is a neighbour's work evicting the caches, so on a busy machine the slowest
-// block still lands on a random block now and then. Loading a template runs between two blocks,
+// that time the scheduler gives to other programs does not count. What that cannot take out on a
+// shared machine is a neighbour evicting the caches or the host pausing the core, which lands on
+// a random block now and then. So every benchmark plays its run three times, each on a fresh
+// processor with the engine seeded alike, so that the three play the same notes, and a block's
+// own cost is the least it took in the three. Loading a template runs between two blocks,
 // outside the count, on the same thread (in use the message thread loads it while the audio
-// thread waits). The counters give shares of the block's duration (0.05 = 5 % of one core's real
-// time): the median, the 99.9th percentile and the slowest block, and the slowest of the blocks
-// right after the freeze and after each template start.
+// thread waits).
+//
+// Counters, as shares of the block's duration (0.05 = 5 % of one core's real time): the median,
+// the 99.9th percentile and the slowest of all blocks as timed; the slowest of the blocks' own
+// costs; and the slowest own cost among the blocks right after the freeze and after each
+// template start.
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -31,6 +38,9 @@ constexpr int numParts = 15;
 
 // The blocks after an event that count as its own.
 constexpr int blocksAfterEvent = 8;
+
+// Each benchmark plays the same run this many times, each on a fresh processor.
+constexpr int runs = 3;
 
 enum class Load
 {
@@ -125,12 +135,56 @@ double slowestOf (const std::vector<double>& seconds, size_t from)
     return from < end ? *std::max_element (seconds.begin() + (std::ptrdiff_t) from, seconds.begin() + (std::ptrdiff_t) end) : 0.0;
 }
 
+/** A fresh processor, prepared, with the full template started and played for a second (so that
+    the reverbs fill and the voices settle) and, for a recording run, the metronome and the
+    recorder on. */
+juce::String setUpRun (std::unique_ptr<OrvoSamplerAudioProcessor>& processor, Load load, int blockSize,
+                       const juce::File& templateFile, const juce::File& take, juce::AudioBuffer<float>& block, juce::MidiBuffer& notes)
+{
+    processor = std::make_unique<OrvoSamplerAudioProcessor> (true);
+    processor->setPlayConfigDetails (0, 2, sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    if (load == Load::idle)
+        return {};
+
+    if (const auto error = startTemplate (*processor, templateFile, notes); error.isNotEmpty())
+        return error;
+
+    for (int b = 0; b < (int) (sampleRate / blockSize); ++b)
+    {
+        auto midi = b == 0 ? notes : juce::MidiBuffer();
+        processor->processBlock (block, midi);
+    }
+
+    if (load != Load::fullTemplateRecording)
+        return {};
+
+    processor->parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 1.0f);
+    processor->recordingThread.startThread (juce::Thread::Priority::normal);
+    return processor->recorder.start (take, PerformanceRecorder::WAV, sampleRate, 2);
+}
+
+/** Ends a run's recording; returns the blocks the recorder dropped. */
+int finishRun (OrvoSamplerAudioProcessor& processor, Load load)
+{
+    if (load != Load::fullTemplateRecording)
+        return 0;
+
+    processor.recorder.stop();
+    const int dropped = processor.recorder.getDroppedBlockCount();
+    processor.recordingThread.stopThread (2000);
+    return dropped;
+}
+
 void runProcessorBlocks (benchmark::State& state, Load load)
 {
     const int blockSize = (int) state.range (0);
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getNonexistentChildFile ("orvo-processor-bench", {}, false);
     folder.createDirectory();
+    const auto templateFile = folder.getChildFile ("Full.otp");
+    const auto plainFile = folder.getChildFile ("Plain.otp");
 
     auto fail = [&] (const juce::String& error)
     {
@@ -138,114 +192,112 @@ void runProcessorBlocks (benchmark::State& state, Load load)
         folder.deleteRecursively();
     };
 
+    if (load != Load::idle)
     {
-        OrvoSamplerAudioProcessor processor (true);
-        processor.setPlayConfigDetails (0, 2, sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
+        const auto instrument = orvo::test::writeSineInstrument (folder, "Wave", 60, 0.3f, sampleRate, 2.0);
+        auto error = writeTemplate (templateFile, instrument, true);
 
-        const auto templateFile = folder.getChildFile ("Full.otp");
-        const auto plainFile = folder.getChildFile ("Plain.otp");
-        juce::AudioBuffer<float> block (2, blockSize);
-        juce::MidiBuffer notes;
+        if (error.isEmpty())
+            error = writeTemplate (plainFile, instrument, false);
 
-        if (load != Load::idle)
-        {
-            const auto instrument = orvo::test::writeSineInstrument (folder, "Wave", 60, 0.3f, sampleRate, 2.0);
-            auto error = writeTemplate (templateFile, instrument, true);
-
-            if (error.isEmpty())
-                error = writeTemplate (plainFile, instrument, false);
-
-            if (error.isEmpty())
-                error = startTemplate (processor, templateFile, notes);
-
-            if (error.isNotEmpty())
-                return fail (error);
-
-            // A second of playing lets the reverbs fill and the voices settle before the count.
-            for (int b = 0; b < (int) (sampleRate / blockSize); ++b)
-            {
-                auto midi = b == 0 ? notes : juce::MidiBuffer();
-                processor.processBlock (block, midi);
-            }
-        }
-
-        if (load == Load::fullTemplateRecording)
-        {
-            processor.parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 1.0f);
-            processor.recordingThread.startThread (juce::Thread::Priority::normal);
-            const auto error = processor.recorder.start (folder.getChildFile ("take.wav"), PerformanceRecorder::WAV, sampleRate, 2);
-
-            if (error.isNotEmpty())
-                return fail (error);
-        }
-
-        const auto total = (size_t) state.max_iterations;
-        const size_t freezeAt = load == Load::idle ? total : total / 3;
-        const size_t startAt = load == Load::idle ? total : 2 * total / 3;
-        const size_t plainAt = load == Load::idle ? total : startAt - (size_t) (0.25 * sampleRate / blockSize);
-        std::vector<double> seconds;
-        seconds.reserve (total);
-        double voiceSum = 0.0;
-
-        for (auto _ : state)
-        {
-            juce::MidiBuffer midi;
-            const auto index = seconds.size();
-
-            if (index == freezeAt)
-                freezeEveryReverb (processor);
-
-            if (index == plainAt || index == startAt)
-            {
-                state.PauseTiming();
-                const auto error = startTemplate (processor, index == startAt ? templateFile : plainFile, notes);
-                state.ResumeTiming();
-
-                if (error.isNotEmpty())
-                    return fail (error);
-
-                midi = notes;
-            }
-
-            const double start = threadCpuSeconds();
-            processor.processBlock (block, midi);
-            const double elapsed = threadCpuSeconds() - start;
-
-            state.SetIterationTime (elapsed);
-            seconds.push_back (elapsed);
-            benchmark::DoNotOptimize (block.getReadPointer (0));
-
-            voiceSum += soundingVoices (processor);
-        }
-
-        if (load == Load::fullTemplateRecording)
-        {
-            processor.recorder.stop();
-            state.counters["dropped_blocks"] = processor.recorder.getDroppedBlockCount();
-            processor.recordingThread.stopThread (2000);
-        }
-
-        if (! seconds.empty())
-        {
-            const double blockSeconds = blockSize / sampleRate;
-
-            if (load != Load::idle)
-            {
-                state.counters["freeze_share"] = slowestOf (seconds, freezeAt) / blockSeconds;
-                state.counters["start_share"] = std::max (slowestOf (seconds, plainAt), slowestOf (seconds, startAt)) / blockSeconds;
-            }
-
-            state.counters["voices"] = voiceSum / (double) seconds.size();
-            std::sort (seconds.begin(), seconds.end());
-            const auto percentile = [&seconds] (double p) { return seconds[std::min (seconds.size() - 1, (size_t) (p * (double) seconds.size()))]; };
-            state.counters["median_share"] = percentile (0.5) / blockSeconds;
-            state.counters["p999_share"] = percentile (0.999) / blockSeconds;
-            state.counters["slowest_share"] = seconds.back() / blockSeconds;
-        }
+        if (error.isNotEmpty())
+            return fail (error);
     }
 
+    const auto total = (size_t) state.max_iterations;
+    const auto blocks = total / (size_t) runs;
+    const size_t freezeAt = load == Load::idle ? blocks : blocks / 3;
+    const size_t startAt = load == Load::idle ? blocks : 2 * blocks / 3;
+    const size_t plainAt = load == Load::idle ? blocks : startAt - (size_t) (0.25 * sampleRate / blockSize);
+
+    std::unique_ptr<OrvoSamplerAudioProcessor> processor;
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer notes;
+    std::vector<double> seconds;
+    seconds.reserve (total);
+    double voiceSum = 0.0;
+    int dropped = 0;
+
+    for (auto _ : state)
+    {
+        const auto index = seconds.size() % blocks;
+        juce::MidiBuffer midi;
+
+        if (index == 0)
+        {
+            state.PauseTiming();
+
+            if (processor != nullptr)
+                dropped += finishRun (*processor, load);
+
+            const auto take = folder.getChildFile ("take" + juce::String ((int) (seconds.size() / blocks)) + ".wav");
+            const auto error = setUpRun (processor, load, blockSize, templateFile, take, block, notes);
+            state.ResumeTiming();
+
+            if (error.isNotEmpty())
+                return fail (error);
+        }
+
+        if (index == freezeAt)
+            freezeEveryReverb (*processor);
+
+        if (index == plainAt || index == startAt)
+        {
+            state.PauseTiming();
+            const auto error = startTemplate (*processor, index == startAt ? templateFile : plainFile, notes);
+            state.ResumeTiming();
+
+            if (error.isNotEmpty())
+                return fail (error);
+
+            midi = notes;
+        }
+
+        const double start = threadCpuSeconds();
+        processor->processBlock (block, midi);
+        const double elapsed = threadCpuSeconds() - start;
+
+        state.SetIterationTime (elapsed);
+        seconds.push_back (elapsed);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+
+        voiceSum += soundingVoices (*processor);
+    }
+
+    if (processor != nullptr)
+        dropped += finishRun (*processor, load);
+
+    processor.reset();
     folder.deleteRecursively();
+
+    if (seconds.size() < total)
+        return;
+
+    const double blockSeconds = blockSize / sampleRate;
+
+    // Each block's own cost: the least it took in the runs.
+    std::vector<double> own (blocks, std::numeric_limits<double>::max());
+
+    for (size_t i = 0; i < seconds.size(); ++i)
+        own[i % blocks] = std::min (own[i % blocks], seconds[i]);
+
+    if (load != Load::idle)
+    {
+        state.counters["freeze_share"] = slowestOf (own, freezeAt) / blockSeconds;
+        state.counters["start_share"] = std::max (slowestOf (own, plainAt), slowestOf (own, startAt)) / blockSeconds;
+    }
+
+    if (load == Load::fullTemplateRecording)
+        state.counters["dropped_blocks"] = dropped;
+
+    state.counters["voices"] = voiceSum / (double) seconds.size();
+    state.counters["slowest_own_share"] = *std::max_element (own.begin(), own.end()) / blockSeconds;
+
+    std::sort (seconds.begin(), seconds.end());
+    const auto percentile = [&seconds] (double p) { return seconds[std::min (seconds.size() - 1, (size_t) (p * (double) seconds.size()))]; };
+    state.counters["median_share"] = percentile (0.5) / blockSeconds;
+    state.counters["p999_share"] = percentile (0.999) / blockSeconds;
+    state.counters["slowest_share"] = seconds.back() / blockSeconds;
 }
 } // namespace
 
@@ -253,12 +305,11 @@ static void processorIdle (benchmark::State& state)               { runProcessor
 static void processorFullTemplate (benchmark::State& state)       { runProcessorBlocks (state, Load::fullTemplate); }
 static void processorFullTemplateRecording (benchmark::State& state) { runProcessorBlocks (state, Load::fullTemplateRecording); }
 
-// Ten seconds of audio per block size, so that the slowest block includes the engine's busiest
-// decisions and the recorder's disk thread waking up.
-BENCHMARK (processorIdle)->Arg (512)->Iterations (938)->UseManualTime()->Unit (benchmark::kMicrosecond);
-BENCHMARK (processorIdle)->Arg (64)->Iterations (7500)->UseManualTime()->Unit (benchmark::kMicrosecond);
-BENCHMARK (processorFullTemplate)->Arg (512)->Iterations (938)->UseManualTime()->Unit (benchmark::kMicrosecond);
-BENCHMARK (processorFullTemplate)->Arg (64)->Iterations (7500)->UseManualTime()->Unit (benchmark::kMicrosecond);
-BENCHMARK (processorFullTemplateRecording)->Arg (512)->Iterations (938)->UseManualTime()->Unit (benchmark::kMicrosecond);
-BENCHMARK (processorFullTemplateRecording)->Arg (64)->Iterations (7500)->UseManualTime()->Unit (benchmark::kMicrosecond);
-
+// Ten seconds of audio per block size and run, so that the slowest block includes the engine's
+// busiest decisions and the recorder's disk thread waking up.
+BENCHMARK (processorIdle)->Arg (512)->Iterations (runs * 938)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (processorIdle)->Arg (64)->Iterations (runs * 7500)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (processorFullTemplate)->Arg (512)->Iterations (runs * 938)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (processorFullTemplate)->Arg (64)->Iterations (runs * 7500)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (processorFullTemplateRecording)->Arg (512)->Iterations (runs * 938)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (processorFullTemplateRecording)->Arg (64)->Iterations (runs * 7500)->UseManualTime()->Unit (benchmark::kMicrosecond);
