@@ -146,59 +146,30 @@ TEST (EffectsChain, AnEffectSwitchedOnAgainPlaysNothingOfWhatItHeld)
 
     for (const auto& c : cases)
     {
-        EffectsChain a, b;
-        juce::Random randomA (1), randomB (2), same (3);
-        juce::AudioBuffer<float> blockA (2, 300), blockB (2, 300);
+        orvo::test::TwinEffects<EffectsChain> twins;
 
         auto set = [&] (bool on, float timeMs)
         {
-            for (auto* chain : { &a, &b })
+            twins.set ([&] (EffectsChain& chain)
             {
-                chain->setDelayParameters (on && c.delay, c.delayType, timeMs, 0.6f, 0.5f);
-                chain->setChorusParameters (on && ! c.delay, c.modulation, 3.0f, 1.0f, 0.5f);
-                chain->allocateLines (false, false);
-            }
+                chain.setDelayParameters (on && c.delay, c.delayType, timeMs, 0.6f, 0.5f);
+                chain.setChorusParameters (on && ! c.delay, c.modulation, 3.0f, 1.0f, 0.5f);
+                chain.allocateLines (false, false);
+            });
         };
 
-        auto play = [&] (int blocks, bool alike)
-        {
-            bool identical = true;
-
-            for (int n = 0; n < blocks; ++n)
-            {
-                for (int ch = 0; ch < 2; ++ch)
-                {
-                    for (int i = 0; i < 300; ++i)
-                    {
-                        const float x = same.nextFloat() - 0.5f;
-                        blockA.setSample (ch, i, alike ? x : randomA.nextFloat() - 0.5f);
-                        blockB.setSample (ch, i, alike ? x : randomB.nextFloat() - 0.5f);
-                    }
-                }
-
-                a.process (blockA);
-                b.process (blockB);
-
-                for (int ch = 0; ch < 2; ++ch)
-                    identical = identical && std::memcmp (blockA.getReadPointer (ch), blockB.getReadPointer (ch), 300 * sizeof (float)) == 0;
-            }
-
-            return identical;
-        };
-
-        prepare (a);
-        prepare (b);
+        twins.set ([] (EffectsChain& chain) { prepare (chain); });
         set (true, 40.0f);
-        play (200, false);   // 7.5 s: every line holds noise
+        twins.play (200, false);   // 7.5 s: every line holds noise
 
         set (false, 40.0f);
-        play (1, true);
+        twins.play (1, true);
         set (true, 40.0f);
-        EXPECT_TRUE (play (20, true)) << c.name;
+        EXPECT_TRUE (twins.play (20, true)) << c.name;
 
         // The delay time glides out to the longest the line plays, reading ever further back.
         set (true, 5000.0f);
-        EXPECT_TRUE (play (200, true)) << c.name;
+        EXPECT_TRUE (twins.play (200, true)) << c.name;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "sampler/ReverbEngine.h"
 
 #include "EffectsFormerVersions.h"
+#include "EffectsTestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -230,45 +231,13 @@ TEST (ReverbEngine, ClearedLinesPlayNothingOfWhatTheyHeld)
 
     for (const auto& c : cases)
     {
-        ReverbEngine a, b;
+        orvo::test::TwinEffects<ReverbEngine> twins;
         Settings s { true, c.from, 0.2f, 0.3f, 1.0f, false, false };
-        juce::Random randomA (1), randomB (2), same (3);
-        juce::AudioBuffer<float> blockA (2, 300), blockB (2, 300);
+        auto set = [&] { twins.set ([&] (ReverbEngine& reverb) { apply (reverb, s); }); };
+        auto play = [&] (int blocks, bool alike) { return twins.play (blocks, alike); };
 
-        for (auto* reverb : { &a, &b })
-        {
-            reverb->prepare (reverbRate);
-            apply (*reverb, s);
-        }
-
-        // Blocks of 300 samples, so that some of the reverb's stretches are cut short.
-        auto play = [&] (int blocks, bool alike)
-        {
-            bool identical = true;
-
-            for (int n = 0; n < blocks; ++n)
-            {
-                for (int ch = 0; ch < 2; ++ch)
-                {
-                    for (int i = 0; i < 300; ++i)
-                    {
-                        const float x = same.nextFloat() - 0.5f;
-                        blockA.setSample (ch, i, alike ? x : randomA.nextFloat() - 0.5f);
-                        blockB.setSample (ch, i, alike ? x : randomB.nextFloat() - 0.5f);
-                    }
-                }
-
-                a.process (blockA);
-                b.process (blockB);
-
-                for (int ch = 0; ch < 2; ++ch)
-                    identical = identical && std::memcmp (blockA.getReadPointer (ch), blockB.getReadPointer (ch), 300 * sizeof (float)) == 0;
-            }
-
-            return identical;
-        };
-
-        auto set = [&] { apply (a, s); apply (b, s); };
+        twins.set ([] (ReverbEngine& reverb) { reverb.prepare (reverbRate); });
+        set();
 
         play (80, false);
 
