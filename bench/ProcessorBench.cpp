@@ -5,18 +5,42 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
+#include <limits>
+#include <memory>
 #include <vector>
 
 // The whole audio block of the processor at 48 kHz: idle; a full template of 15 composing parts
 // with every voice sounding and every chain running its heaviest effects; and the same with the
-// metronome and a recording on. Each block is timed by hand; the counters give the median and the
-// slowest block as a share of the block's duration (0.05 = 5 % of one core's real time).
+// metronome and a recording on. The full runs take, inside the measured blocks, the two moments
+// that ask the most of a block: a third of the way in every part's reverb freezes at once, and two
+// thirds of the way in the template starts again, a quarter of a second after a template of the
+// same parts without effects took over, so that the start switches every effect on.
+//
+// Each block is timed by the CPU time of the thread that renders it (CLOCK_THREAD_CPUTIME_ID), so
+// that time the scheduler gives to other programs does not count. What that cannot take out on a
+// shared machine is a neighbour evicting the caches or the host pausing the core, which lands on
+// a random block now and then. So every benchmark plays its run three times, each on a fresh
+// processor with the engine seeded alike, so that the three play the same notes, and a block's
+// own cost is the least it took in the three. Loading a template runs between two blocks,
+// outside the count, on the same thread (in use the message thread loads it while the audio
+// thread waits).
+//
+// Counters, as shares of the block's duration (0.05 = 5 % of one core's real time): the median,
+// the 99.9th percentile and the slowest of all blocks as timed; the slowest of the blocks' own
+// costs; and the slowest own cost among the blocks right after the freeze and after each
+// template start.
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int numParts = 15;
+
+// The blocks after an event that count as its own.
+constexpr int blocksAfterEvent = 8;
+
+// Each benchmark plays the same run this many times, each on a fresh processor.
+constexpr int runs = 3;
 
 enum class Load
 {
@@ -25,57 +49,73 @@ enum class Load
     fullTemplateRecording
 };
 
-/** Fifteen composing parts, each on its own channel with the instrument, a Flanger, a Tape delay
-    and a frozen Cathedral reverb, and notes held until all 64 voices sound. */
-juce::String setUpFullTemplate (OrvoSamplerAudioProcessor& processor, const juce::File& instrument, int blockSize)
+double threadCpuSeconds() noexcept
 {
-    auto& engine = processor.generativeEngine;
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+/** Fifteen composing parts, each on its own channel with the instrument and, with `effects`, a
+    Flanger, a Tape delay and a Cathedral reverb, written as a template file. */
+juce::String writeTemplate (const juce::File& file, const juce::File& instrument, bool effects)
+{
+    GenerativeTemplate full;
 
     for (int i = 0; i < numParts; ++i)
     {
-        engine.addPart();
-        auto& part = engine.getLiveTemplate().parts.back();
+        auto part = orvo::test::partOnChannel ("Part " + juce::String (i + 1), i + 1);
         part.gainDb = -18.0f;
         part.release = 0.3f;
-        part.effects.chorusEnabled = true;
+        part.effects.chorusEnabled = effects;
         part.effects.chorusType = ModulationEffect::Flanger;
-        part.effects.delayEnabled = true;
+        part.effects.delayEnabled = effects;
         part.effects.delayType = EffectsChain::Tape;
         part.effects.delayTimeMs = 375.0f;
         part.effects.delayFeedback = 0.45f;
-        part.effects.reverbEnabled = true;
+        part.effects.reverbEnabled = effects;
         part.effects.reverbType = ReverbEngine::Cathedral;
         part.effects.reverbRoomSize = 0.8f;
         part.instrument = instrument;
-
-        juce::String error;
-
-        if (! processor.samplerEngine.loadInstrumentForChannel (part.midiChannel, instrument, error))
-            return error;
+        full.parts.push_back (part);
     }
 
-    // Let the reverbs fill before they freeze, as they would in use.
-    juce::MidiBuffer notes;
+    juce::String error;
+    full.writeToJsonFile (file, error);
+    return error;
+}
+
+/** Loads the template and starts it with notes held until all 64 voices sound; returns the
+    notes, which the caller plays in the next block. */
+juce::String startTemplate (OrvoSamplerAudioProcessor& processor, const juce::File& file, juce::MidiBuffer& notes)
+{
+    juce::String error;
+
+    if (! processor.liveTemplate.loadGenerativeTemplate (file, error, false))
+        return error;
+
+    if (! processor.liveTemplate.getMissingInstrumentFiles().isEmpty())
+        return "missing instruments: " + processor.liveTemplate.getMissingInstrumentFiles().joinIntoString (", ");
+
+    // The same notes in every run, so that runs before and after a change play the same.
+    processor.generativeEngine.setRandomSeed (7);
+    processor.transport.requestStart();
+    notes.clear();
 
     for (int voice = 0; voice < 70; ++voice)
         notes.addEvent (juce::MidiMessage::noteOn (voice % numParts + 1, 40 + voice, 0.8f), 0);
 
-    juce::AudioBuffer<float> block (2, blockSize);
-    processor.parameterMirror.loadSelectedPartIntoParameters();
-    processor.transport.requestStart();
-
-    for (int b = 0; b < (int) (sampleRate / blockSize); ++b)
-    {
-        auto midi = b == 0 ? notes : juce::MidiBuffer();
-        processor.processBlock (block, midi);
-    }
-
-    for (int i = 0; i < numParts; ++i)
-        engine.setPartReverbFreeze (i, true);
-
-    // The selected part's freeze switch is also a parameter, written back every block.
-    processor.parameterMirror.loadSelectedPartIntoParameters();
     return {};
+}
+
+/** Switches every part's reverb freeze on; the selected part's switch is also a parameter,
+    written back every block, so the parameters follow. */
+void freezeEveryReverb (OrvoSamplerAudioProcessor& processor)
+{
+    for (int i = 0; i < numParts; ++i)
+        processor.generativeEngine.setPartReverbFreeze (i, true);
+
+    processor.parameterMirror.loadSelectedPartIntoParameters();
 }
 
 int soundingVoices (OrvoSamplerAudioProcessor& processor)
@@ -89,81 +129,175 @@ int soundingVoices (OrvoSamplerAudioProcessor& processor)
     return count;
 }
 
+double slowestOf (const std::vector<double>& seconds, size_t from)
+{
+    const auto end = std::min (seconds.size(), from + (size_t) blocksAfterEvent);
+    return from < end ? *std::max_element (seconds.begin() + (std::ptrdiff_t) from, seconds.begin() + (std::ptrdiff_t) end) : 0.0;
+}
+
+/** A fresh processor, prepared, with the full template started and played for a second (so that
+    the reverbs fill and the voices settle) and, for a recording run, the metronome and the
+    recorder on. */
+juce::String setUpRun (std::unique_ptr<OrvoSamplerAudioProcessor>& processor, Load load, int blockSize,
+                       const juce::File& templateFile, const juce::File& take, juce::AudioBuffer<float>& block, juce::MidiBuffer& notes)
+{
+    processor = std::make_unique<OrvoSamplerAudioProcessor> (true);
+    processor->setPlayConfigDetails (0, 2, sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    if (load == Load::idle)
+        return {};
+
+    if (const auto error = startTemplate (*processor, templateFile, notes); error.isNotEmpty())
+        return error;
+
+    for (int b = 0; b < (int) (sampleRate / blockSize); ++b)
+    {
+        auto midi = b == 0 ? notes : juce::MidiBuffer();
+        processor->processBlock (block, midi);
+    }
+
+    if (load != Load::fullTemplateRecording)
+        return {};
+
+    processor->parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 1.0f);
+    processor->recordingThread.startThread (juce::Thread::Priority::normal);
+    return processor->recorder.start (take, PerformanceRecorder::WAV, sampleRate, 2);
+}
+
+/** Ends a run's recording; returns the blocks the recorder dropped. */
+int finishRun (OrvoSamplerAudioProcessor& processor, Load load)
+{
+    if (load != Load::fullTemplateRecording)
+        return 0;
+
+    processor.recorder.stop();
+    const int dropped = processor.recorder.getDroppedBlockCount();
+    processor.recordingThread.stopThread (2000);
+    return dropped;
+}
+
 void runProcessorBlocks (benchmark::State& state, Load load)
 {
     const int blockSize = (int) state.range (0);
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getNonexistentChildFile ("orvo-processor-bench", {}, false);
     folder.createDirectory();
+    const auto templateFile = folder.getChildFile ("Full.otp");
+    const auto plainFile = folder.getChildFile ("Plain.otp");
 
+    auto fail = [&] (const juce::String& error)
     {
-        OrvoSamplerAudioProcessor processor (true);
-        processor.setPlayConfigDetails (0, 2, sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
+        state.SkipWithError (error.toRawUTF8());
+        folder.deleteRecursively();
+    };
 
-        if (load != Load::idle)
-        {
-            const auto error = setUpFullTemplate (processor, orvo::test::writeSineInstrument (folder, "Wave", 60, 0.3f, sampleRate, 2.0), blockSize);
+    if (load != Load::idle)
+    {
+        const auto instrument = orvo::test::writeSineInstrument (folder, "Wave", 60, 0.3f, sampleRate, 2.0);
+        auto error = writeTemplate (templateFile, instrument, true);
 
-            if (error.isNotEmpty())
-            {
-                state.SkipWithError (error.toRawUTF8());
-                folder.deleteRecursively();
-                return;
-            }
-        }
+        if (error.isEmpty())
+            error = writeTemplate (plainFile, instrument, false);
 
-        if (load == Load::fullTemplateRecording)
-        {
-            processor.parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 1.0f);
-            processor.recordingThread.startThread (juce::Thread::Priority::normal);
-            const auto error = processor.recorder.start (folder.getChildFile ("take.wav"), PerformanceRecorder::WAV, sampleRate, 2);
-
-            if (error.isNotEmpty())
-            {
-                state.SkipWithError (error.toRawUTF8());
-                folder.deleteRecursively();
-                return;
-            }
-        }
-
-        juce::AudioBuffer<float> block (2, blockSize);
-        std::vector<double> seconds;
-        seconds.reserve ((size_t) state.max_iterations);
-        double voiceSum = 0.0;
-
-        for (auto _ : state)
-        {
-            juce::MidiBuffer midi;
-            const auto start = std::chrono::steady_clock::now();
-            processor.processBlock (block, midi);
-            const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-
-            state.SetIterationTime (elapsed);
-            seconds.push_back (elapsed);
-            benchmark::DoNotOptimize (block.getReadPointer (0));
-
-            voiceSum += soundingVoices (processor);
-        }
-
-        if (load == Load::fullTemplateRecording)
-        {
-            processor.recorder.stop();
-            state.counters["dropped_blocks"] = processor.recorder.getDroppedBlockCount();
-            processor.recordingThread.stopThread (2000);
-        }
-
-        if (! seconds.empty())
-        {
-            const double blockSeconds = blockSize / sampleRate;
-            std::sort (seconds.begin(), seconds.end());
-            state.counters["median_share"] = seconds[seconds.size() / 2] / blockSeconds;
-            state.counters["slowest_share"] = seconds.back() / blockSeconds;
-            state.counters["voices"] = voiceSum / (double) seconds.size();
-        }
+        if (error.isNotEmpty())
+            return fail (error);
     }
 
+    const auto total = (size_t) state.max_iterations;
+    const auto blocks = total / (size_t) runs;
+    const size_t freezeAt = load == Load::idle ? blocks : blocks / 3;
+    const size_t startAt = load == Load::idle ? blocks : 2 * blocks / 3;
+    const size_t plainAt = load == Load::idle ? blocks : startAt - (size_t) (0.25 * sampleRate / blockSize);
+
+    std::unique_ptr<OrvoSamplerAudioProcessor> processor;
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer notes;
+    std::vector<double> seconds;
+    seconds.reserve (total);
+    double voiceSum = 0.0;
+    int dropped = 0;
+
+    for (auto _ : state)
+    {
+        const auto index = seconds.size() % blocks;
+        juce::MidiBuffer midi;
+
+        if (index == 0)
+        {
+            state.PauseTiming();
+
+            if (processor != nullptr)
+                dropped += finishRun (*processor, load);
+
+            const auto take = folder.getChildFile ("take" + juce::String ((int) (seconds.size() / blocks)) + ".wav");
+            const auto error = setUpRun (processor, load, blockSize, templateFile, take, block, notes);
+            state.ResumeTiming();
+
+            if (error.isNotEmpty())
+                return fail (error);
+        }
+
+        if (index == freezeAt)
+            freezeEveryReverb (*processor);
+
+        if (index == plainAt || index == startAt)
+        {
+            state.PauseTiming();
+            const auto error = startTemplate (*processor, index == startAt ? templateFile : plainFile, notes);
+            state.ResumeTiming();
+
+            if (error.isNotEmpty())
+                return fail (error);
+
+            midi = notes;
+        }
+
+        const double start = threadCpuSeconds();
+        processor->processBlock (block, midi);
+        const double elapsed = threadCpuSeconds() - start;
+
+        state.SetIterationTime (elapsed);
+        seconds.push_back (elapsed);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+
+        voiceSum += soundingVoices (*processor);
+    }
+
+    if (processor != nullptr)
+        dropped += finishRun (*processor, load);
+
+    processor.reset();
     folder.deleteRecursively();
+
+    if (seconds.size() < total)
+        return;
+
+    const double blockSeconds = blockSize / sampleRate;
+
+    // Each block's own cost: the least it took in the runs.
+    std::vector<double> own (blocks, std::numeric_limits<double>::max());
+
+    for (size_t i = 0; i < seconds.size(); ++i)
+        own[i % blocks] = std::min (own[i % blocks], seconds[i]);
+
+    if (load != Load::idle)
+    {
+        state.counters["freeze_share"] = slowestOf (own, freezeAt) / blockSeconds;
+        state.counters["start_share"] = std::max (slowestOf (own, plainAt), slowestOf (own, startAt)) / blockSeconds;
+    }
+
+    if (load == Load::fullTemplateRecording)
+        state.counters["dropped_blocks"] = dropped;
+
+    state.counters["voices"] = voiceSum / (double) seconds.size();
+    state.counters["slowest_own_share"] = *std::max_element (own.begin(), own.end()) / blockSeconds;
+
+    std::sort (seconds.begin(), seconds.end());
+    const auto percentile = [&seconds] (double p) { return seconds[std::min (seconds.size() - 1, (size_t) (p * (double) seconds.size()))]; };
+    state.counters["median_share"] = percentile (0.5) / blockSeconds;
+    state.counters["p999_share"] = percentile (0.999) / blockSeconds;
+    state.counters["slowest_share"] = seconds.back() / blockSeconds;
 }
 } // namespace
 
@@ -171,11 +305,11 @@ static void processorIdle (benchmark::State& state)               { runProcessor
 static void processorFullTemplate (benchmark::State& state)       { runProcessorBlocks (state, Load::fullTemplate); }
 static void processorFullTemplateRecording (benchmark::State& state) { runProcessorBlocks (state, Load::fullTemplateRecording); }
 
-// Ten seconds of audio per block size, so that the slowest block includes the engine's busiest
-// decisions and the recorder's disk thread waking up.
-BENCHMARK (processorIdle)->Arg (512)->Iterations (938)->UseManualTime()->Unit (benchmark::kMicrosecond);
-BENCHMARK (processorIdle)->Arg (64)->Iterations (7500)->UseManualTime()->Unit (benchmark::kMicrosecond);
-BENCHMARK (processorFullTemplate)->Arg (512)->Iterations (938)->UseManualTime()->Unit (benchmark::kMicrosecond);
-BENCHMARK (processorFullTemplate)->Arg (64)->Iterations (7500)->UseManualTime()->Unit (benchmark::kMicrosecond);
-BENCHMARK (processorFullTemplateRecording)->Arg (512)->Iterations (938)->UseManualTime()->Unit (benchmark::kMicrosecond);
-BENCHMARK (processorFullTemplateRecording)->Arg (64)->Iterations (7500)->UseManualTime()->Unit (benchmark::kMicrosecond);
+// Ten seconds of audio per block size and run, so that the slowest block includes the engine's
+// busiest decisions and the recorder's disk thread waking up.
+BENCHMARK (processorIdle)->Arg (512)->Iterations (runs * 938)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (processorIdle)->Arg (64)->Iterations (runs * 7500)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (processorFullTemplate)->Arg (512)->Iterations (runs * 938)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (processorFullTemplate)->Arg (64)->Iterations (runs * 7500)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (processorFullTemplateRecording)->Arg (512)->Iterations (runs * 938)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (processorFullTemplateRecording)->Arg (64)->Iterations (runs * 7500)->UseManualTime()->Unit (benchmark::kMicrosecond);

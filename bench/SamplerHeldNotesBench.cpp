@@ -9,12 +9,13 @@
 #include <cmath>
 #include <ctime>
 
-// A minute of held notes on one channel of the sampler: an instrument of looped mono 16-bit
-// 44.1 kHz zones, one root per octave (the form most sample libraries take), the channel filter
-// on, no effects, rendered at 48 kHz in 512-sample blocks. It is the workload that
-// bench/compare-peer.sh also gives another sampler, so the cost is counted the way that script
-// can count it for an outside program: CPU time of the rendering thread divided by the
-// voice-seconds that sounded, from the first note-on until the first note-off. Loading and the
+// A minute of held notes on one channel of the sampler: an instrument of looped 16-bit 44.1 kHz
+// zones, one root per octave (the form most sample libraries take), mono or, with
+// ORVO_HELD_NOTES_STEREO=1, stereo; the channel filter on, no effects, rendered at 48 kHz in
+// 512-sample blocks. It is the workload that bench/compare-peer.sh also gives another sampler, so
+// the cost is counted the way that script counts it for an outside program: CPU time of the
+// rendering thread, less the same time spent rendering as long without any note, divided by the
+// voice-seconds that sounded from the first note-on until the first note-off. Loading and the
 // release tail are outside the count.
 //
 // The notes come from the Standard MIDI File named by ORVO_HELD_NOTES_MIDI when it is set (the
@@ -28,23 +29,27 @@ constexpr int channel = 1;
 
 constexpr int roots[] { 36, 48, 60, 72, 84, 96 };
 
-/** Two seconds of a tone with a few harmonics, as a mono 16-bit WAV at 44.1 kHz. */
-bool writeZoneSample (const juce::File& file, int rootNote)
+/** Two seconds of a tone with a few harmonics, as a 16-bit WAV at 44.1 kHz; in stereo the right
+    side's harmonics lie a little apart from the left's. */
+bool writeZoneSample (const juce::File& file, int rootNote, int numChannels)
 {
     constexpr double fileRate = 44100.0;
     const int frames = (int) (2.0 * fileRate);
     const double frequency = 440.0 * std::pow (2.0, (rootNote - 69) / 12.0);
-    juce::AudioBuffer<float> audio (1, frames);
+    juce::AudioBuffer<float> audio (numChannels, frames);
 
-    for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < numChannels; ++c)
     {
-        const double phase = juce::MathConstants<double>::twoPi * frequency * i / fileRate;
-        audio.setSample (0, i, (float) (0.3 * std::sin (phase) + 0.1 * std::sin (2.0 * phase) + 0.05 * std::sin (3.0 * phase)));
+        for (int i = 0; i < frames; ++i)
+        {
+            const double phase = juce::MathConstants<double>::twoPi * frequency * i / fileRate;
+            audio.setSample (c, i, (float) (0.3 * std::sin (phase) + 0.1 * std::sin (2.0 * phase + c) + 0.05 * std::sin (3.0 * phase + 2 * c)));
+        }
     }
 
     auto stream = std::make_unique<juce::FileOutputStream> (file);
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), fileRate, 1, 16, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), fileRate, (unsigned int) numChannels, 16, {}, 0));
 
     if (writer == nullptr)
         return false;
@@ -55,7 +60,7 @@ bool writeZoneSample (const juce::File& file, int rootNote)
 
 /** The instrument description with its samples, written into the folder; the zones together
     cover every key, each root the keys up to half way to its neighbours. */
-juce::File writeInstrument (const juce::File& folder)
+juce::File writeInstrument (const juce::File& folder, int numChannels)
 {
     juce::Array<juce::var> zones;
 
@@ -63,7 +68,7 @@ juce::File writeInstrument (const juce::File& folder)
     {
         const auto name = "root" + juce::String (roots[r]) + ".wav";
 
-        if (! writeZoneSample (folder.getChildFile (name), roots[r]))
+        if (! writeZoneSample (folder.getChildFile (name), roots[r], numChannels))
             return {};
 
         auto zone = std::make_unique<juce::DynamicObject>();
@@ -182,7 +187,8 @@ static void SamplerHeldNotesOneMinute (benchmark::State& state)
     const juce::TemporaryFile folder;
     folder.getFile().createDirectory();
     juce::String error = "the instrument could not be written";
-    const auto instrument = writeInstrument (folder.getFile());
+    const bool stereo = juce::SystemStats::getEnvironmentVariable ("ORVO_HELD_NOTES_STEREO", {}) == "1";
+    const auto instrument = writeInstrument (folder.getFile(), stereo ? 2 : 1);
     const bool loaded = instrument != juce::File() && engine.loadInstrumentForChannel (channel, instrument, error);
     folder.getFile().deleteRecursively();
 
@@ -199,10 +205,11 @@ static void SamplerHeldNotesOneMinute (benchmark::State& state)
     juce::MidiBuffer blockMidi;
     juce::ScopedNoDenormals noDenormals;
 
-    double cpuSeconds = 0.0, voiceSeconds = 0.0;
+    double cpuSeconds = 0.0, silenceSeconds = 0.0, voiceSeconds = 0.0;
     int voicesAtRelease = 0;
 
-    for (auto _ : state)
+    // Renders the held stretch, with the notes or without any, and returns the CPU seconds it took.
+    auto renderHeld = [&] (bool withNotes)
     {
         engine.synth.allNotesOff (0, false);
         const double cpuBefore = threadCpuSeconds();
@@ -214,7 +221,7 @@ static void SamplerHeldNotesOneMinute (benchmark::State& state)
             blockMidi.clear();
 
             // Everything before the first note-off; the note-offs themselves are never played.
-            for (; next < notes.getNumEvents(); ++next)
+            for (; withNotes && next < notes.getNumEvents(); ++next)
             {
                 const auto& message = notes.getEventPointer (next)->message;
                 const auto at = (int64_t) std::llround ((message.getTimeStamp() - start) * sampleRate) - done;
@@ -227,19 +234,30 @@ static void SamplerHeldNotesOneMinute (benchmark::State& state)
 
             output.clear();
             engine.renderNextBlock (output, blockMidi, 0, length, nullptr);
-            voiceSeconds += soundingVoices (engine) * length / sampleRate;
+
+            if (withNotes)
+                voiceSeconds += soundingVoices (engine) * length / sampleRate;
         }
 
-        cpuSeconds += threadCpuSeconds() - cpuBefore;
-        voicesAtRelease = soundingVoices (engine);
         benchmark::DoNotOptimize (output.getReadPointer (0));
+        return threadCpuSeconds() - cpuBefore;
+    };
+
+    for (auto _ : state)
+    {
+        cpuSeconds += renderHeld (true);
+        voicesAtRelease = soundingVoices (engine);
+        silenceSeconds += renderHeld (false);
     }
 
+    const auto iterations = (double) state.iterations();
     state.counters["notes"] = struck;
     state.counters["voices"] = voicesAtRelease;
+    state.counters["stereo"] = stereo ? 1 : 0;
     state.counters["held_seconds"] = release - start;
-    state.counters["cpu_seconds"] = cpuSeconds / (double) state.iterations();
-    state.counters["us_per_voice_second"] = voiceSeconds > 0.0 ? 1.0e6 * cpuSeconds / voiceSeconds : 0.0;
+    state.counters["cpu_seconds"] = cpuSeconds / iterations;
+    state.counters["silence_cpu_seconds"] = silenceSeconds / iterations;
+    state.counters["us_per_voice_second"] = voiceSeconds > 0.0 ? 1.0e6 * (cpuSeconds - silenceSeconds) / voiceSeconds : 0.0;
 }
 
 BENCHMARK (SamplerHeldNotesOneMinute)->Unit (benchmark::kMillisecond)->Iterations (1);

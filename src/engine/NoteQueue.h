@@ -47,11 +47,14 @@ public:
     /** Appends a record at the back of the queue; false (and nothing changes) when it is full. */
     bool push_back (const Record& record) noexcept
     {
-        if (freeHead < 0)
-            return false;
+        int32_t slot = freeHead;
 
-        const auto slot = freeHead;
-        freeHead = links[(size_t) slot].next;
+        if (slot >= 0)
+            freeHead = links[(size_t) slot].next;
+        else if (neverUsed < slots.size())
+            slot = (int32_t) neverUsed++;
+        else
+            return false;
 
         slots[(size_t) slot] = record;
         arrival[(size_t) slot] = nextArrival++;
@@ -71,12 +74,12 @@ public:
         return true;
     }
 
+    /** Empties the queue in a few steps whatever its capacity: the engine clears it on the audio
+        thread whenever the transport starts. */
     void clear() noexcept
     {
-        for (size_t i = 0; i < slots.size(); ++i)
-            links[i] = { -1, i + 1 < slots.size() ? (int32_t) (i + 1) : -1 };
-
-        freeHead = slots.empty() ? -1 : 0;
+        freeHead = -1;
+        neverUsed = 0;
         head = tail = -1;
         count = 0;
         heap.clear();
@@ -228,7 +231,10 @@ private:
     std::vector<uint64_t> arrival;
     std::vector<int32_t> heap;
     uint64_t nextArrival = 0;
+    // Free slots: those given back, chained from freeHead, and every slot from neverUsed on,
+    // which no record has held since the last clear.
     int32_t head = -1, tail = -1, freeHead = -1;
+    size_t neverUsed = 0;
     size_t count = 0;
     bool heapStale = false;
 };

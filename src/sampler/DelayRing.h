@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sampler/PendingClear.h"
+
 /**
     One channel of a delay line in memory it does not own: read before write, linear
     interpolation, positions wrapped by comparison.
@@ -21,6 +23,7 @@ public:
         data = samples;
         length = size;
         write = 0;
+        pendingClear = {};
     }
 
     bool isAttached() const noexcept { return data != nullptr; }
@@ -61,10 +64,27 @@ public:
             data[i] = 0.0f;
 
         write = 0;
+        pendingClear = {};
+    }
+
+    /** Starts again as clear() does, but zeroes the old samples only as reads come to them: call
+        zeroPendingReads before each stretch of pushes (see PendingClear). */
+    void clearAsRead() noexcept
+    {
+        write = 0;
+        pendingClear.start();
+    }
+
+    /** Before `count` pushes whose reads (with `ahead` from 0 to count - 1) use delays within
+        shortest..longest: zeroes the old samples of a clearAsRead that they can reach. */
+    void zeroPendingReads (int count, float shortest, float longest) noexcept
+    {
+        pendingClear.zeroReads (data, length, write, count, shortest, longest);
     }
 
 private:
     float* data = nullptr;
     int length = 0;
     int write = 0;
+    PendingClear pendingClear;
 };

@@ -153,9 +153,11 @@ void EffectsChain::setReverbParameters (bool enabled, ReverbEngine::Type type, f
 
 void EffectsChain::resetDelayState() noexcept
 {
+    // A 6-second line per channel: its old echoes are zeroed as the reads come to them, so that
+    // a template switching every chain's delay on costs no block a sweep through them all.
     for (auto& ring : delayRings)
         if (ring.isAttached())
-            ring.clear();
+            ring.clearAsRead();
 
     feedbackLowPass[0] = feedbackLowPass[1] = 0.0f;
     wowPhase[0] = wowPhase[1] = 0.0f;
@@ -276,13 +278,16 @@ bool EffectsChain::processDelay (juce::AudioBuffer<float>& buffer) noexcept
 
             // The line is read before it is written, so its shortest delay is one sample: a
             // delay of zero would read the oldest sample, six seconds back.
-            float shortest = maxDelay;
+            float shortest = maxDelay, longest = 1.0f;
 
             for (int i = 0; i < count; ++i)
             {
                 s.times[i] = juce::jlimit (1.0f, maxDelay, juce::jlimit (0.0f, 5999.0f, s.times[i]) * 0.001f * sampleRate);
                 shortest = juce::jmin (shortest, s.times[i]);
+                longest = juce::jmax (longest, s.times[i]);
             }
+
+            ring.zeroPendingReads (count, shortest, longest);
 
             if ((int) shortest >= count)
             {

@@ -57,9 +57,11 @@ void ModulationEffect::swapWith (ModulationEffect& other) noexcept
 
 void ModulationEffect::resetLines() noexcept
 {
+    // The old samples are zeroed as the reads come to them, so that a template switching every
+    // chain's modulation on costs no block a sweep through all the lines.
     for (auto& state : states)
         if (state.line.isAttached())
-            state.line.clear();
+            state.line.clearAsRead();
 
     states[0].phase = 0.0f;
     states[1].phase = 0.25f;
@@ -169,8 +171,16 @@ void ModulationEffect::processDelayed (float* samples, int numSamples, ChannelSt
 
         fastEffectMath::sinOfCycleInPlace (lfoValues, count);
 
+        float shortest = maxDelay, longest = 1.0f;
+
         for (int i = 0; i < count; ++i)
+        {
             delays[i] = juce::jlimit (1.0f, maxDelay, (baseMs + sweep * lfoValues[i]) * samplesPerMs);
+            shortest = juce::jmin (shortest, delays[i]);
+            longest = juce::jmax (longest, delays[i]);
+        }
+
+        state.line.zeroPendingReads (count, shortest, longest);
 
         // The line is read before it is written, so the shortest delay is one sample. Within a run
         // of samples whose reads all lie before the run's first write, the reads, the limiter and

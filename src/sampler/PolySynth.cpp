@@ -1,5 +1,7 @@
 #include "sampler/PolySynth.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 PolySynth::PolySynth()
@@ -25,6 +27,71 @@ void PolySynth::addSamplerVoices (int count)
 SamplerVoice* PolySynth::getSamplerVoice (int index) const noexcept
 {
     return juce::isPositiveAndBelow (index, (int) samplerVoices.size()) ? samplerVoices[(size_t) index] : nullptr;
+}
+
+juce::SynthesiserVoice* PolySynth::findVoiceToSteal (juce::SynthesiserSound* sound, int midiChannel, int midiNote) const
+{
+    std::array<juce::SynthesiserVoice*, 4 * numVoices> usable;
+
+    if ((size_t) voices.size() > usable.size())
+        return juce::Synthesiser::findVoiceToSteal (sound, midiChannel, midiNote);
+
+    // The lowest and the highest note still held are spared unless nothing else is left.
+    juce::SynthesiserVoice* low = nullptr;
+    juce::SynthesiserVoice* top = nullptr;
+    size_t count = 0;
+
+    for (auto* voice : voices)
+    {
+        if (! voice->canPlaySound (sound))
+            continue;
+
+        usable[count++] = voice;
+
+        if (! voice->isPlayingButReleased())
+        {
+            const int note = voice->getCurrentlyPlayingNote();
+
+            if (low == nullptr || note < low->getCurrentlyPlayingNote())
+                low = voice;
+
+            if (top == nullptr || note > top->getCurrentlyPlayingNote())
+                top = voice;
+        }
+    }
+
+    if (top == low)
+        top = nullptr;
+
+    // Every voice here sounds (a free one would have been taken), and sounding voices were
+    // started at different times, so the order by age is the same whichever way it is sorted.
+    std::sort (usable.begin(), usable.begin() + (std::ptrdiff_t) count,
+               [] (const juce::SynthesiserVoice* a, const juce::SynthesiserVoice* b) { return a->wasStartedBefore (*b); });
+
+    const auto first = [&] (auto&& wanted) -> juce::SynthesiserVoice*
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (wanted (usable[i]))
+                return usable[i];
+
+        return nullptr;
+    };
+
+    const auto unprotected = [low, top] (const juce::SynthesiserVoice* voice) { return voice != low && voice != top; };
+
+    if (auto* voice = first ([midiNote] (const juce::SynthesiserVoice* v) { return v->getCurrentlyPlayingNote() == midiNote; }))
+        return voice;
+
+    if (auto* voice = first ([&] (const juce::SynthesiserVoice* v) { return unprotected (v) && v->isPlayingButReleased(); }))
+        return voice;
+
+    if (auto* voice = first ([&] (const juce::SynthesiserVoice* v) { return unprotected (v) && ! v->isKeyDown(); }))
+        return voice;
+
+    if (auto* voice = first (unprotected))
+        return voice;
+
+    return top != nullptr ? top : low;
 }
 
 void PolySynth::noteOn (int midiChannel, int midiNote, float velocity)

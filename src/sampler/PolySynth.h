@@ -128,6 +128,12 @@ protected:
     void renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
     using juce::Synthesiser::renderVoices;
 
+    /** The voice the base class would steal (the oldest playing the note, else the oldest
+        released, else the oldest without a key down, sparing the lowest and the highest held
+        note), found with one sort of the voices rather than one per voice: a burst of note-ons
+        with every voice busy, such as a template start, then costs no block a pile of sorts. */
+    juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* sound, int midiChannel, int midiNote) const override;
+
 private:
     static bool isRealChannel (int midiChannel) noexcept   { return midiChannel >= 1 && midiChannel <= 16; }
 

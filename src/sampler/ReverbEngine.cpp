@@ -52,7 +52,6 @@ inline float readBehind (const float* buffer, int length, int index, float delay
     return buffer[first] + fraction * (buffer[second] - buffer[first]);
 }
 
-
 /** What every comb line of a stretch shares: the size's glide, both sides' scaled input and LFO
     (one value more than the stretch: the frozen lines read it a step later), and the freeze. */
 struct CombStretch
@@ -516,7 +515,7 @@ void ReverbEngine::prepare (double newSampleRate)
     memory.resize (memorySize());
 
     if (enabled || memory.isRequested())
-        memory.allocate (memorySize());
+        provideLines();
 
     attached = nullptr;
     attachLines();
@@ -535,6 +534,16 @@ void ReverbEngine::prepare (double newSampleRate)
     configureCoefficients();
     updateDelayLengths (0.5f);
     reset();
+
+    // The lines' memory is all zero now, so nothing is pending.
+    for (auto& state : states)
+    {
+        for (auto& comb : state.combs)
+            comb.clear.pending = false;
+
+        for (auto& allPass : state.allPasses)
+            allPass.clear.pending = false;
+    }
 }
 
 size_t ReverbEngine::memorySize() const noexcept
@@ -545,7 +554,18 @@ size_t ReverbEngine::memorySize() const noexcept
 void ReverbEngine::allocateLines (bool evenIfNotRequested)
 {
     if (prepared && (evenIfNotRequested || memory.isRequested()))
-        memory.allocate (memorySize());
+        provideLines();
+}
+
+void ReverbEngine::provideLines()
+{
+    // A reverb without lines runs nothing, so the audio thread cannot be using the scratch yet:
+    // it is touched here, before the lines are published, and the audio thread never meets its
+    // fresh pages, not even those that only a frozen tail uses, at the first freeze.
+    if (memory.get() == nullptr)
+        scratch = {};
+
+    memory.allocate (memorySize());
 }
 
 void ReverbEngine::attachLines() noexcept
@@ -568,6 +588,7 @@ void ReverbEngine::attachLines() noexcept
             comb.writeIndex = 0;
             comb.filterState = 0.0f;
             comb.limiterGain = 1.0f;
+            comb.clear = {};
 
             if (base != nullptr)
                 base += combLength;
@@ -578,6 +599,7 @@ void ReverbEngine::attachLines() noexcept
             allPass.buffer = base;
             allPass.length = allPassLength;
             allPass.index = 0;
+            allPass.clear = {};
 
             if (base != nullptr)
                 base += allPassLength;
@@ -691,6 +713,7 @@ void ReverbEngine::moveLines (ChannelState& source, ChannelState& target) noexce
         to.damping = from.damping;
         to.filterState = from.filterState;
         to.limiterGain = from.limiterGain;
+        to.clear = from.clear;
     }
 
     for (size_t k = 0; k < source.allPasses.size(); ++k)
@@ -701,41 +724,28 @@ void ReverbEngine::moveLines (ChannelState& source, ChannelState& target) noexce
         to.index = from.index;
         to.delay = from.delay;
         to.gain = from.gain;
+        to.clear = from.clear;
     }
 }
 
 void ReverbEngine::clearLines (ChannelState& state) noexcept
 {
-    // The lines start again from index 0 and read behind it; no length or LFO swing of the
-    // present space reaches further back than `reach`, and everything older is written over
-    // before it is read. Clearing only that much keeps a freeze or a change of space cheap.
-    const auto& preset = presetFor (type);
-    const float samplesPerMs = 0.001f * (float) sampleRate;
-    const float swing = preset.modulationDepthMs * samplesPerMs;
-
-    auto clearEnd = [] (float* buffer, int length, float longest)
+    // The lines start again from index 0 and read behind it; the samples they reach before
+    // writing them are zeroed stretch by stretch (zeroPendingReads), so that a freeze or a change
+    // of space, which clear the live lines of fifteen chains at once, cost no block a sweep
+    // through megabytes of lines.
+    for (auto& comb : state.combs)
     {
-        if (buffer == nullptr)
-            return;
-
-        const int reach = juce::jlimit (0, length, (int) std::ceil (longest) + 4);
-        std::fill (buffer + (length - reach), buffer + length, 0.0f);
-    };
-
-    for (int k = 0; k < maxCombs; ++k)
-    {
-        auto& comb = state.combs[(size_t) k];
-        clearEnd (comb.buffer, comb.length, preset.combMs[k] * samplesPerMs * 1.5f * 1.0075f + swing);
         comb.writeIndex = 0;
         comb.filterState = 0.0f;
         comb.limiterGain = 1.0f;
+        comb.clear.start();
     }
 
-    for (int k = 0; k < maxAllPasses; ++k)
+    for (auto& allPass : state.allPasses)
     {
-        auto& allPass = state.allPasses[(size_t) k];
-        clearEnd (allPass.buffer, allPass.length, preset.allPassMs[k] * samplesPerMs * 1.5f);
         allPass.index = 0;
+        allPass.clear.start();
     }
 }
 
@@ -1016,6 +1026,79 @@ void ReverbEngine::runDiffusers (float* const* wet, float* const* frozenWet, int
     }
 }
 
+void ReverbEngine::zeroPendingReads (int count) noexcept
+{
+    // The line sets that run; most of the time none of them has a clear under way.
+    const int sets = frozenTailValid ? 4 : 2;
+    bool anyPending = false;
+
+    for (int set = 0; set < sets; ++set)
+    {
+        for (const auto& comb : states[(size_t) set].combs)
+            anyPending = anyPending || comb.clear.pending;
+
+        for (const auto& allPass : states[(size_t) set].allPasses)
+            anyPending = anyPending || allPass.clear.pending;
+    }
+
+    if (! anyPending)
+        return;
+
+    auto& s = scratch;
+    const auto sizes = std::minmax_element (s.sizes, s.sizes + count);
+    float lfoLow[2], lfoHigh[2];
+
+    // The live lines read the LFO from the stretch's first value, the frozen ones up to one after
+    // its last.
+    for (int side = 0; side < 2; ++side)
+    {
+        const auto swing = std::minmax_element (s.lfo[side], s.lfo[side] + count + 1);
+        lfoLow[side] = *swing.first;
+        lfoHigh[side] = *swing.second;
+    }
+
+    const auto& preset = presetFor (type);
+    const float samplesPerMs = 0.001f * (float) sampleRate;
+    const float allPassLimit = juce::jmax (1.0f, (float) allPassLength - 2.0f);
+
+    // The same delays as the stretch plays: a live line follows the size's glide, a frozen one
+    // keeps its length.
+    for (int set = 0; set < sets; ++set)
+    {
+        auto& state = states[(size_t) set];
+        const int side = set % 2;
+        const bool live = set < 2;
+
+        for (int k = 0; k < maxCombs; ++k)
+        {
+            auto& comb = state.combs[(size_t) k];
+
+            if (! comb.clear.pending || comb.feedback <= 0.0f)
+                continue;
+
+            const float base = preset.combMs[k] * samplesPerMs * (side == 0 ? 0.9925f : 1.0075f);
+            const float shortest = (live ? base * (*sizes.first + 0.5f) : comb.delay) + lfoLow[side];
+            const float longest = (live ? base * (*sizes.second + 0.5f) : comb.delay) + lfoHigh[side];
+            const float limit = (float) comb.length - 2.0f;
+            comb.clear.zeroReads (comb.buffer, comb.length, comb.writeIndex, count, juce::jlimit (1.0f, limit, shortest),
+                                  juce::jlimit (1.0f, limit, longest));
+        }
+
+        for (int k = 0; k < maxAllPasses; ++k)
+        {
+            auto& allPass = state.allPasses[(size_t) k];
+
+            if (! allPass.clear.pending || allPass.gain <= 0.0f)
+                continue;
+
+            const float base = preset.allPassMs[k] * samplesPerMs;
+            const float shortest = live ? juce::jlimit (1.0f, allPassLimit, base * (*sizes.first + 0.5f)) : allPass.delay;
+            const float longest = live ? juce::jlimit (1.0f, allPassLimit, base * (*sizes.second + 0.5f)) : allPass.delay;
+            allPass.clear.zeroReads (allPass.buffer, allPass.length, allPass.index, count, shortest, longest);
+        }
+    }
+}
+
 void ReverbEngine::processStretch (juce::AudioBuffer<float>& buffer, int start, int count, float& peak) noexcept
 {
     const int numChannels = buffer.getNumChannels();
@@ -1059,6 +1142,8 @@ void ReverbEngine::processStretch (juce::AudioBuffer<float>& buffer, int start, 
         else
             std::fill (lfo, lfo + count + 1, 0.0f);
     }
+
+    zeroPendingReads (count);
 
     const float* inputs[2] { buffer.getReadPointer (0, start), buffer.getReadPointer (numChannels > 1 ? 1 : 0, start) };
     const float* scaledInputs[2] { s.input[0], s.input[1] };

@@ -2,6 +2,7 @@
 
 #include "model/ModelNames.h"
 #include "sampler/LineMemory.h"
+#include "sampler/PendingClear.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -69,6 +70,7 @@ public:
         float damping = 0.2f;
         float filterState = 0.0f;
         float limiterGain = 1.0f;
+        PendingClear clear;
     };
 
     struct AllPassLine
@@ -78,6 +80,7 @@ public:
         int index = 0;
         float delay = 1.0f;
         float gain = 0.5f;
+        PendingClear clear;
     };
 
     /** One side's lines, live or frozen. */
@@ -173,8 +176,10 @@ private:
     void configureCoefficients() noexcept;
     void updateDelayLengths (float size) noexcept;
     void attachLines() noexcept;
+    void provideLines();
     size_t memorySize() const noexcept;
     void processStretch (juce::AudioBuffer<float>& buffer, int start, int count, float& peak) noexcept;
+    void zeroPendingReads (int count) noexcept;
     void runCombs (bool withFrozen, const float* const* inputs, float* const* liveOuts, float* const* frozenOuts,
                    int count) noexcept;
     void runAllPasses (ChannelState& state, bool live, float* out, int count) noexcept;

@@ -67,4 +67,18 @@ TEST (NoteQueue, AFullQueueDropsWhatIsPushed)
     EXPECT_TRUE (queue.push_back ({ 0, 5 }));
     EXPECT_EQ (idsInQueueOrder (queue), (std::vector<int> { 1, 3, 5 }));
     EXPECT_EQ (queue.earliest()->id, 5);
+
+    // Cleared with a slot given back and others held, it takes its whole capacity again, each
+    // record in a slot of its own.
+    EXPECT_EQ (queue.takeEarliest().id, 5);
+    queue.clear();
+    EXPECT_TRUE (queue.empty());
+    EXPECT_TRUE (queue.push_back ({ 3, 6 }));
+    EXPECT_TRUE (queue.push_back ({ 2, 7 }));
+    EXPECT_TRUE (queue.push_back ({ 1, 8 }));
+    EXPECT_FALSE (queue.push_back ({ 0, 9 }));
+    EXPECT_EQ (idsInQueueOrder (queue), (std::vector<int> { 6, 7, 8 }));
+    EXPECT_EQ (queue.takeEarliest().id, 8);
+    EXPECT_EQ (queue.takeEarliest().id, 7);
+    EXPECT_EQ (queue.takeEarliest().id, 6);
 }

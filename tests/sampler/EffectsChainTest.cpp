@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -124,6 +126,51 @@ TEST (EffectsChain, SwitchingTheDelayOffAndOnClearsEchoesButAChangeOfTimeDoesNot
             EXPECT_EQ (loudest, 0.0f);
         else
             EXPECT_GT (loudest, 0.9f);
+    }
+}
+
+TEST (EffectsChain, AnEffectSwitchedOnAgainPlaysNothingOfWhatItHeld)
+{
+    // Two chains fill their lines with different noise, switch the effect off and on and then hear
+    // the same: from then on they must play exactly alike. The switch leaves the old samples in
+    // place and zeroes them only as the reads come to them, so this fails if a read ever reaches
+    // an old sample first: with the tape's wobble, a delay time that glides far back, the
+    // modulation's sweeps, and blocks that split the effects' stretches.
+    const struct { const char* name; bool delay; EffectsChain::DelayType delayType; ModulationEffect::Type modulation; } cases[] {
+        { "analog delay", true, EffectsChain::Analog, ModulationEffect::Chorus },
+        { "digital delay", true, EffectsChain::Digital, ModulationEffect::Chorus },
+        { "tape delay", true, EffectsChain::Tape, ModulationEffect::Chorus },
+        { "chorus", false, EffectsChain::Digital, ModulationEffect::Chorus },
+        { "flanger", false, EffectsChain::Digital, ModulationEffect::Flanger },
+        { "vibrato", false, EffectsChain::Digital, ModulationEffect::Vibrato },
+    };
+
+    for (const auto& c : cases)
+    {
+        orvo::test::TwinEffects<EffectsChain> twins;
+
+        auto set = [&] (bool on, float timeMs)
+        {
+            twins.set ([&] (EffectsChain& chain)
+            {
+                chain.setDelayParameters (on && c.delay, c.delayType, timeMs, 0.6f, 0.5f);
+                chain.setChorusParameters (on && ! c.delay, c.modulation, 3.0f, 1.0f, 0.5f);
+                chain.allocateLines (false, false);
+            });
+        };
+
+        twins.set ([] (EffectsChain& chain) { prepare (chain); });
+        set (true, 40.0f);
+        twins.play (200, false);   // 7.5 s: every line holds noise
+
+        set (false, 40.0f);
+        twins.play (1, true);
+        set (true, 40.0f);
+        EXPECT_TRUE (twins.play (20, true)) << c.name;
+
+        // The delay time glides out to the longest the line plays, reading ever further back.
+        set (true, 5000.0f);
+        EXPECT_TRUE (twins.play (200, true)) << c.name;
     }
 }
 
@@ -720,6 +767,58 @@ TEST (EffectsChain, AnEffectSwitchedOnWithoutItsLinesPassesTheBlockUntilTheyCome
         EXPECT_EQ (served[0], 0.0f);
         EXPECT_NEAR (served[80], 1.0f, 1.0e-4f);   // 10 ms at 8 kHz
     }
+}
+
+TEST (EffectsChainThreads, LinesServedWhileTheAudioThreadPlaysAreTakenUpCleanly)
+{
+    // The message thread gives a reverb and a delay switched on while playing their lines (and
+    // readies the reverb's scratch) as the audio thread runs block after block and now and then
+    // freezes the reverb, which brings the frozen lines' part of the scratch into use. Under
+    // ThreadSanitizer this shows the hand-over is ordered; here, that both effects come to life.
+    EffectsChain chain;
+    prepare (chain);
+    std::atomic<bool> done { false };
+    float lastDry = 0.0f, lastWet = 0.0f;
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> block (2, 64);
+        juce::Random random (4);
+
+        // Until the lines have come and a while after, with a bound in case they never do.
+        for (int n = 0, afterServed = 0; afterServed < 3000 && n < 10000000; ++n)
+        {
+            chain.setDelayParameters (true, EffectsChain::Tape, 30.0f, 0.3f, 0.5f);
+            chain.setReverbParameters (true, ReverbEngine::Hall, 0.5f, 0.5f, 0.5f, false, n % 400 >= 200);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 64; ++i)
+                    block.setSample (c, i, random.nextFloat() - 0.5f);
+
+            lastDry = block.getSample (0, 63);
+            chain.process (block);
+            lastWet = block.getSample (0, 63);
+
+            if (! chain.isWaitingForLines())
+                ++afterServed;
+        }
+
+        done = true;
+    });
+
+    // As the keeper's timer does, only without waiting between its rounds.
+    while (! done)
+    {
+        if (chain.isWaitingForLines())
+            chain.allocateLines (false, false);
+
+        std::this_thread::yield();
+    }
+
+    audio.join();
+    EXPECT_FALSE (chain.isWaitingForLines());
+    EXPECT_GT (chain.getReverb().getPublishedPeak(), 0.0f);
+    EXPECT_NE (lastWet, lastDry);
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace orvo::test
@@ -46,4 +47,51 @@ std::vector<float> runInBlocks (Effect& effect, std::vector<float> signal, int n
 
     return signal;
 }
+/** Two effects of one kind played side by side in stereo blocks of 300 samples (which split an
+    effect's stretches of 256), with different noise or with the same: after the same clear, two
+    effects with different pasts must play exactly alike from then on. */
+template <typename Effect>
+struct TwinEffects
+{
+    static constexpr int blockLength = 300;
+
+    /** Plays the blocks and tells whether every output sample of the two was the same. */
+    bool play (int blocks, bool alike)
+    {
+        bool identical = true;
+
+        for (int n = 0; n < blocks; ++n)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                for (int i = 0; i < blockLength; ++i)
+                {
+                    const float x = same.nextFloat() - 0.5f;
+                    blockA.setSample (ch, i, alike ? x : randomA.nextFloat() - 0.5f);
+                    blockB.setSample (ch, i, alike ? x : randomB.nextFloat() - 0.5f);
+                }
+            }
+
+            a.process (blockA);
+            b.process (blockB);
+
+            for (int ch = 0; ch < 2; ++ch)
+                identical = identical && std::memcmp (blockA.getReadPointer (ch), blockB.getReadPointer (ch), blockLength * sizeof (float)) == 0;
+        }
+
+        return identical;
+    }
+
+    /** Applies the same settings to both. */
+    template <typename Settings>
+    void set (Settings&& apply)
+    {
+        apply (a);
+        apply (b);
+    }
+
+    Effect a, b;
+    juce::AudioBuffer<float> blockA { 2, blockLength }, blockB { 2, blockLength };
+    juce::Random randomA { 1 }, randomB { 2 }, same { 3 };
+};
 } // namespace orvo::test

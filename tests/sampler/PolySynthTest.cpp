@@ -151,6 +151,65 @@ TEST (PolySynth, SixtyFifthOverlappingNoteStealsAVoice)
     EXPECT_NE (rig.voicePlaying (100), nullptr);
 }
 
+TEST (PolySynth, AStolenVoiceIsTheOneTheBaseSynthesiserWouldTake)
+{
+    // The synthesiser finds the voice to steal its own, cheaper way; it must be the voice the
+    // base class picks (oldest of the note, else oldest released, else oldest without a key down,
+    // sparing the lowest and highest held notes) in every state a performance leaves the voices in.
+    struct Probe : PolySynth
+    {
+        using PolySynth::findVoiceToSteal;
+
+        juce::SynthesiserVoice* baseChoice (juce::SynthesiserSound* sound, int channel, int note) const
+        {
+            return juce::Synthesiser::findVoiceToSteal (sound, channel, note);
+        }
+    };
+
+    SynthRig rig;
+    Probe synth;
+    synth.addSamplerVoices();
+    synth.setCurrentPlaybackSampleRate (48000.0);
+    synth.channels[1].channelEnvelope = { 0.0f, 0.0f, 1.0f, 1.0f };   // released notes sound on
+    auto* sound = new SamplerSound (rig.zoneFor (halfScaleDc (4000), 48000.0, true), rig.formats, 1);
+    synth.addSound (sound);
+
+    juce::Random random (5);
+    int compared = 0;
+
+    for (int step = 0; step < 4000; ++step)
+    {
+        const int note = 30 + random.nextInt (50);
+        const int action = random.nextInt (20);
+
+        if (action < 12)
+        {
+            bool everyVoiceBusy = true;
+
+            for (int v = 0; v < synth.getNumVoices(); ++v)
+                everyVoiceBusy = everyVoiceBusy && synth.getVoice (v)->isVoiceActive();
+
+            if (everyVoiceBusy)
+            {
+                ASSERT_EQ (synth.findVoiceToSteal (sound, 1, note), synth.baseChoice (sound, 1, note)) << "step " << step;
+                ++compared;
+            }
+
+            synth.noteOn (1, note, 0.8f);
+        }
+        else if (action < 19)
+        {
+            synth.noteOff (1, note, 0.5f, true);
+        }
+        else
+        {
+            synth.handleSustainPedal (1, random.nextBool());
+        }
+    }
+
+    EXPECT_GT (compared, 1000);
+}
+
 TEST (PolySynth, EachChannelRendersIntoItsOwnBuffer)
 {
     SynthRig rig (48000.0, 4);

@@ -1,6 +1,7 @@
 #include "sampler/ReverbEngine.h"
 
 #include "EffectsFormerVersions.h"
+#include "EffectsTestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -207,5 +208,78 @@ TEST (ReverbEngine, AChangeToALargerSpaceReadsNothingOfTheOldLines)
         before.process (a);
         now.process (b);
         ASSERT_EQ (now.getPublishedPeak(), before.getPublishedPeak()) << "block " << block;
+    }
+}
+
+TEST (ReverbEngine, ClearedLinesPlayNothingOfWhatTheyHeld)
+{
+    // Two reverbs are fed different noise, then cleared the same way and fed the same input: from
+    // the clear on they must play exactly alike, whatever their lines held. The clears cost no
+    // block a sweep through the lines, so this holds only if every old sample a read reaches is
+    // zeroed first: through a glide of the size right after the clear, the Cathedral's swinging
+    // reads, blocks that split the reverb's stretches, and freezes in quick succession, which
+    // hand the live lines the old frozen tail and the frozen lines a clear still under way.
+    enum Clear { freeze, space, offAndOn, diffusion };
+
+    const struct { const char* name; Clear clear; ReverbEngine::Type from, to; } cases[] {
+        { "second freeze", freeze, ReverbEngine::Hall, ReverbEngine::Hall },
+        { "cathedral freeze", freeze, ReverbEngine::Cathedral, ReverbEngine::Cathedral },
+        { "room to cathedral", space, ReverbEngine::Room, ReverbEngine::Cathedral },
+        { "off and on", offAndOn, ReverbEngine::Cathedral, ReverbEngine::Cathedral },
+        { "diffusion", diffusion, ReverbEngine::Hall, ReverbEngine::Hall },
+    };
+
+    for (const auto& c : cases)
+    {
+        orvo::test::TwinEffects<ReverbEngine> twins;
+        Settings s { true, c.from, 0.2f, 0.3f, 1.0f, false, false };
+        auto set = [&] { twins.set ([&] (ReverbEngine& reverb) { apply (reverb, s); }); };
+        auto play = [&] (int blocks, bool alike) { return twins.play (blocks, alike); };
+
+        twins.set ([] (ReverbEngine& reverb) { reverb.prepare (reverbRate); });
+        set();
+
+        play (80, false);
+
+        if (c.clear == freeze)
+        {
+            // Frozen, the two hold different tails while their live lines start empty and hear the
+            // same; released, the tails fade but keep running. The next freeze takes the live lines
+            // (alike) into the frozen ones and gives the live lines the buffers of the old tails.
+            s.freeze = true;
+            set();
+            play (80, true);
+            s.freeze = false;
+            set();
+            play (40, true);
+            s.freeze = true;
+        }
+        else if (c.clear == space)
+        {
+            s.type = c.to;
+        }
+        else if (c.clear == offAndOn)
+        {
+            s.enabled = false;
+            set();
+            play (1, true);
+            s.enabled = true;
+        }
+        else
+        {
+            s.sharp = true;
+        }
+
+        s.size = 1.0f;
+        set();
+        EXPECT_TRUE (play (3, true)) << c.name;
+
+        // Released and frozen again while the live lines are still being cleared.
+        s.freeze = ! s.freeze;
+        set();
+        EXPECT_TRUE (play (2, true)) << c.name;
+        s.freeze = ! s.freeze;
+        set();
+        EXPECT_TRUE (play (100, true)) << c.name;
     }
 }
