@@ -92,10 +92,7 @@ void OrvoSamplerAudioProcessorEditor::showControlMenu (juce::Component& control,
             safeThis->controlMenuItemChosen (result, safeControl.getComponent(), target, parameterId, index);
     };
 
-    if (showPopupMenu != nullptr)
-        showPopupMenu (std::move (menu), control, std::move (chosen));
-    else
-        menu.showMenuAsync (juce::PopupMenu::Options(), std::move (chosen));
+    showMenuAtComponent (std::move (menu), control, std::move (chosen), juce::PopupMenu::Options());
 }
 
 void OrvoSamplerAudioProcessorEditor::controlMenuItemChosen (int result, juce::Component* control, std::optional<AutomationTarget> target,
@@ -107,8 +104,8 @@ void OrvoSamplerAudioProcessorEditor::controlMenuItemChosen (int result, juce::C
     switch (result)
     {
         case editAutomationItem:
-            if (target.has_value() && control != nullptr && openAutomationLaneEditor != nullptr)
-                openAutomationLaneEditor (*target, *control);
+            if (target.has_value() && control != nullptr)
+                showAutomationLaneEditor (*target, *control);
             break;
 
         case copyValueItem:

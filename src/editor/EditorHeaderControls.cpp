@@ -481,10 +481,7 @@ void OrvoSamplerAudioProcessorEditor::masterFxClicked()
 
 void OrvoSamplerAudioProcessorEditor::warn (const juce::String& title, const juce::String& message)
 {
-    if (showWarning != nullptr)
-        showWarning (title, message);
-    else
-        OrvoAlert::showMessage (juce::MessageBoxIconType::WarningIcon, title, message, this);
+    prompts.showMessage ({ juce::MessageBoxIconType::WarningIcon, title, message, this });
 }
 
 //==============================================================================

@@ -45,12 +45,6 @@ bool OrvoSamplerAudioProcessorEditor::requireOrvoLibrary()
 
     libraryPromptOpen = true;
 
-    if (showLibraryPrompt != nullptr)
-    {
-        showLibraryPrompt();
-        return false;
-    }
-
     const auto options = juce::MessageBoxOptions()
         .withIconType (juce::MessageBoxIconType::QuestionIcon)
         .withTitle ("Choose your ORVO Library")
@@ -61,7 +55,7 @@ bool OrvoSamplerAudioProcessorEditor::requireOrvoLibrary()
         .withButton ("Not Now");
 
     juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-    juce::AlertWindow::showAsync (options, [safeThis] (int result)
+    prompts.showAlert (options, [safeThis] (int result)
     {
         if (safeThis != nullptr)
             safeThis->libraryPromptClosed (result == 1);

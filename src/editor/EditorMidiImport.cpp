@@ -25,21 +25,23 @@ const juce::String midiFilePatterns { "*.mid;*.midi" };
 
 void OrvoSamplerAudioProcessorEditor::chooseImportedMidiFile (bool melodyOnly)
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Select a MIDI file to import", juce::File(), midiFilePatterns,
-                                                       false); // the toolkit's own dialog, which can show the options panel
     midiImportOptions = std::make_unique<MidiImportOptionsComponent>();
 
+    FileRequest request;
+    request.kind = FileRequest::Kind::midiFile;
+    request.title = "Select a MIDI file to import";
+    request.patterns = midiFilePatterns;
+    request.options = midiImportOptions.get();
+
     juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safeThis, melodyOnly] (const juce::FileChooser& chooser)
+    prompts.chooseFile (request, [safeThis, melodyOnly] (const juce::File& chosen)
     {
         if (safeThis == nullptr)
             return;
 
         const int grid = safeThis->midiImportOptions != nullptr ? safeThis->midiImportOptions->getGrid() : 0;
-        safeThis->newMidiPartFileChosen (chooser.getResult(), grid, melodyOnly);
-    },
-                              midiImportOptions.get());
+        safeThis->newMidiPartFileChosen (chosen, grid, melodyOnly);
+    });
 }
 
 void OrvoSamplerAudioProcessorEditor::newMidiPartFileChosen (const juce::File& file, int grid, bool melodyOnly)
@@ -163,14 +165,17 @@ void OrvoSamplerAudioProcessorEditor::replaceSelectedPartMidiFile()
         return;
 
     const auto start = lastMidiReplacementFile.existsAsFile() ? lastMidiReplacementFile : partList().parts[(size_t) selected].importedMidi;
-    fileChooser = std::make_unique<juce::FileChooser> ("Replace this part's MIDI file", start, midiFilePatterns);
+    FileRequest request;
+    request.kind = FileRequest::Kind::midiFile;
+    request.title = "Replace this part's MIDI file";
+    request.startFolder = start;
+    request.patterns = midiFilePatterns;
 
     juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safeThis, selected] (const juce::FileChooser& chooser)
+    prompts.chooseFile (request, [safeThis, selected] (const juce::File& chosen)
     {
         if (safeThis != nullptr)
-            safeThis->replacementMidiFileChosen (chooser.getResult(), selected);
+            safeThis->replacementMidiFileChosen (chosen, selected);
     });
 }
 

@@ -85,10 +85,7 @@ void OrvoSamplerAudioProcessorEditor::showReplaceMidiFileMenu()
             safeThis->replaceSelectedPartMidiFile();
     };
 
-    if (showPopupMenu != nullptr)
-        showPopupMenu (std::move (menu), midiFileLabel, std::move (chosen));
-    else
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&midiFileLabel), std::move (chosen));
+    showMenuAtComponent (std::move (menu), midiFileLabel, std::move (chosen));
 }
 
 void OrvoSamplerAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
@@ -243,15 +240,8 @@ void OrvoSamplerAudioProcessorEditor::showPartListMenu()
             safeThis->partListItemChosen (itemId);
     };
 
-    if (showPopupMenu != nullptr)
-    {
-        showPopupMenu (buildPartListMenu(), partReadout, std::move (chosen));
-        return;
-    }
-
-    buildPartListMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&partReadout)
-                                                                   .withMinimumWidth (partReadout.getWidth()),
-                                       std::move (chosen));
+    showMenuAtComponent (buildPartListMenu(), partReadout, std::move (chosen),
+                         juce::PopupMenu::Options().withTargetComponent (&partReadout).withMinimumWidth (partReadout.getWidth()));
 }
 
 void OrvoSamplerAudioProcessorEditor::partListItemChosen (int itemId)
@@ -313,16 +303,12 @@ void OrvoSamplerAudioProcessorEditor::renameSelectedPart()
         safeThis->updateGenerativePartLabel();
     };
 
-    if (askPartName != nullptr)
-    {
-        askPartName (index + 1, oldName, std::move (named));
-        return;
-    }
-
-    constexpr int maxNameLength = 24;
-    OrvoAlert::askForName (this, "Name this part",
-                           "Give part " + juce::String (index + 1) + " a name, up to " + juce::String (maxNameLength)
-                               + " characters. Leave it empty to remove the name.",
-                           GenerativeEngine::isDefaultPartName (oldName) ? juce::String() : oldName, maxNameLength, "OK",
-                           std::move (named));
+    NameQuestion question;
+    question.maxLength = 24;
+    question.title = "Name this part";
+    question.message = "Give part " + juce::String (index + 1) + " a name, up to " + juce::String (question.maxLength)
+                     + " characters. Leave it empty to remove the name.";
+    question.proposedName = GenerativeEngine::isDefaultPartName (oldName) ? juce::String() : oldName;
+    question.parent = this;
+    prompts.askForName (question, std::move (named));
 }

@@ -57,10 +57,7 @@ void OrvoSamplerAudioProcessorEditor::showPartActionsMenu()
             safeThis->doPartAction (actionId);
     };
 
-    if (showPopupMenu != nullptr)
-        showPopupMenu (std::move (menu), *this, std::move (chosen));
-    else
-        menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), std::move (chosen));
+    showMenuAtComponent (std::move (menu), *this, std::move (chosen), juce::PopupMenu::Options().withMousePosition());
 }
 
 void OrvoSamplerAudioProcessorEditor::doPartAction (int actionId)

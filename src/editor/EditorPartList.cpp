@@ -582,50 +582,11 @@ void OrvoSamplerAudioProcessorEditor::removeDialogAnswered (int result, const ju
     updateGenerativePanel();
 }
 
-OrvoSamplerAudioProcessorEditor::PartDialog OrvoSamplerAudioProcessorEditor::PartDialog::alert (const juce::String& title, const juce::String& message,
-                                                                                              juce::MessageBoxIconType icon)
-{
-    PartDialog dialog;
-    dialog.title = title;
-    dialog.message = message;
-    dialog.icon = icon;
-    return dialog;
-}
-
-OrvoSamplerAudioProcessorEditor::PartDialog OrvoSamplerAudioProcessorEditor::PartDialog::question (const juce::String& title, const juce::String& message,
-                                                                                                 const juce::String& yes, const juce::String& no)
-{
-    auto dialog = alert (title, message, juce::MessageBoxIconType::QuestionIcon);
-    dialog.buttons = { yes, no };
-    return dialog;
-}
-
 void OrvoSamplerAudioProcessorEditor::openPartDialog (const PartDialog& dialog, std::function<void (int, const juce::String&)> answer)
 {
-    if (showPartDialog != nullptr)
-    {
-        showPartDialog (dialog, [answer] (int result, const juce::String& text)
-        {
-            if (answer != nullptr)
-                answer (result, text);
-        });
-        return;
-    }
-
-    auto* window = new juce::AlertWindow (dialog.title, dialog.message, dialog.icon);
-    if (dialog.fieldName.isNotEmpty())
-        window->addTextEditor (dialog.fieldName, dialog.fieldText);
-
-    for (int i = 0; i < dialog.buttons.size(); ++i)
-        window->addButton (dialog.buttons[i], i == 0 ? 1 : 0,
-                           i == 0 ? juce::KeyPress (juce::KeyPress::returnKey)
-                                  : juce::KeyPress (juce::KeyPress::escapeKey));
-
-    // The window is deleted only after its callbacks have run, so the field can still be read.
-    const auto fieldName = dialog.fieldName;
-    OrvoAlert::runModal (*window, [window, fieldName, answer] (int result)
+    prompts.askPartDialog (dialog, [answer] (int result, const juce::String& text)
     {
         if (answer != nullptr)
-            answer (result, fieldName.isNotEmpty() ? window->getTextEditorContents (fieldName) : juce::String());
+            answer (result, text);
     });
 }

@@ -128,13 +128,12 @@ void OrvoSamplerAudioProcessorEditor::stopRecording()
             safeThis->saveRecordingTo (target);
     };
 
-    if (chooseRecordingTarget != nullptr)
-    {
-        chooseRecordingTarget (proposed, std::move (chosen));
-        return;
-    }
-
-    SaveFileChooser::launch (recordingChooser, "Save recording as...", proposed, "*." + extension, std::move (chosen));
+    FileRequest request;
+    request.kind = FileRequest::Kind::saveRecording;
+    request.title = "Save recording as...";
+    request.startFolder = proposed;
+    request.patterns = "*." + extension;
+    prompts.chooseFile (request, std::move (chosen));
 }
 
 void OrvoSamplerAudioProcessorEditor::saveRecordingTo (const juce::File& target)

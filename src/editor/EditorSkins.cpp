@@ -133,27 +133,15 @@ void OrvoSamplerAudioProcessorEditor::exportSkinTemplate()
         if (safeThis != nullptr)
             safeThis->exportSkinTemplateNamed (typedName);
     };
-    const juce::String title ("Export Skin Template");
-    const juce::String message ("Name your new skin. ORVO will create a folder of placeholder art you can replace, a skin.json, "
-                                "a README and a labelled picture of the layout in your Skins folder.");
-
-    if (askForName != nullptr)
-    {
-        askForName (title, message, "My Skin", onExport);
-        return;
-    }
-
-    auto* dialog = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, this);
-    dialog->addTextEditor ("name", "My Skin", "Skin name");
-    dialog->addButton ("Export", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
-    // The modal manager calls back before it deletes the dialog, so the typed text is still there.
-    OrvoAlert::runModal (*dialog, [dialog, onExport] (int result)
-    {
-        if (result == 1)
-            onExport (dialog->getTextEditorContents ("name"));
-    });
+    NameQuestion question;
+    question.title = "Export Skin Template";
+    question.message = "Name your new skin. ORVO will create a folder of placeholder art you can replace, a skin.json, "
+                       "a README and a labelled picture of the layout in your Skins folder.";
+    question.proposedName = "My Skin";
+    question.confirmText = "Export";
+    question.fieldLabel = "Skin name";
+    question.parent = this;
+    prompts.askForName (question, onExport);
 }
 
 juce::String OrvoSamplerAudioProcessorEditor::cleanSkinTemplateName (const juce::String& typedName)
@@ -241,28 +229,10 @@ juce::Image OrvoSamplerAudioProcessorEditor::createSkinLayoutImage()
 
 void OrvoSamplerAudioProcessorEditor::inform (const juce::String& title, const juce::String& message)
 {
-    if (showInformation != nullptr)
-        showInformation (title, message);
-    else
-        OrvoAlert::showMessage (juce::MessageBoxIconType::InfoIcon, title, message, this);
+    prompts.showMessage ({ juce::MessageBoxIconType::InfoIcon, title, message, this });
 }
 
 void OrvoSamplerAudioProcessorEditor::showFolder (const juce::File& folder)
 {
-    if (revealFolder != nullptr)
-    {
-        revealFolder (folder);
-        return;
-    }
-
-    // xdg-open started with an argument vector: JUCE's revealToUser builds a shell command line on
-    // Linux, where a folder name could carry shell syntax. Openers are kept until they end, so
-    // that each finished one is reaped rather than left a zombie.
-    static std::vector<std::unique_ptr<juce::ChildProcess>> openers;
-    openers.erase (std::remove_if (openers.begin(), openers.end(), [] (const auto& p) { return ! p->isRunning(); }),
-                   openers.end());
-
-    auto opener = std::make_unique<juce::ChildProcess>();
-    if (opener->start (juce::StringArray { "xdg-open", folder.getFullPathName() }, 0))
-        openers.push_back (std::move (opener));
+    prompts.revealFolder (folder);
 }

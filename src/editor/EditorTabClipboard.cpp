@@ -73,10 +73,7 @@ void OrvoSamplerAudioProcessorEditor::showTabMenu (const juce::String& tabId, co
             safeThis->tabClipboard = {};
     };
 
-    if (showPopupMenu != nullptr)
-        showPopupMenu (std::move (menu), *this, std::move (chosen));
-    else
-        menu.showMenuAsync (juce::PopupMenu::Options(), std::move (chosen));
+    showMenuAtComponent (std::move (menu), *this, std::move (chosen), juce::PopupMenu::Options());
 }
 
 void OrvoSamplerAudioProcessorEditor::copyTabSettings (const juce::String& tabId)

@@ -153,12 +153,7 @@ void OrvoSamplerAudioProcessorEditor::showTemplateMenu()
             safeThis->templateMenuItemChosen (result, moodPaths, recentPaths);
     };
 
-    if (showPopupMenu != nullptr)
-    {
-        showPopupMenu (std::move (menu), templateButton, std::move (chosen));
-        return;
-    }
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&templateButton), std::move (chosen));
+    showMenuAtComponent (std::move (menu), templateButton, std::move (chosen));
 }
 
 void OrvoSamplerAudioProcessorEditor::templateMenuItemChosen (int result, const std::vector<juce::String>& moodPaths,
@@ -242,69 +237,20 @@ void OrvoSamplerAudioProcessorEditor::chooseGenerativeTemplate()
 //==============================================================================
 void OrvoSamplerAudioProcessorEditor::openFileRequest (const FileRequest& request, std::function<void (const juce::File&)> chosen)
 {
-    if (chooseFile != nullptr)
-    {
-        chooseFile (request, std::move (chosen));
-        return;
-    }
-
-    int flags = 0;
-    switch (request.kind)
-    {
-        case FileRequest::Kind::openTemplate:
-            flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-            break;
-        case FileRequest::Kind::saveTemplate:
-            flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                  | juce::FileBrowserComponent::warnAboutOverwriting;
-            break;
-        case FileRequest::Kind::libraryFolder:
-            flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
-            break;
-    }
-
-    // The one chooser slot: a new chooser replaces (and closes) the one before.
-    fileChooser = std::make_unique<juce::FileChooser> (request.title, request.startFolder, request.patterns);
-    fileChooser->launchAsync (flags, [chosen = std::move (chosen)] (const juce::FileChooser& chooser)
+    prompts.chooseFile (request, [chosen = std::move (chosen)] (const juce::File& file)
     {
         if (chosen != nullptr)
-            chosen (chooser.getResult());
+            chosen (file);
     });
 }
 
 void OrvoSamplerAudioProcessorEditor::openTemplateAlert (const TemplateAlert& alert, std::function<void (int)> answer)
 {
-    if (showTemplateAlert != nullptr)
-    {
-        showTemplateAlert (alert, [answer] (int result)
-        {
-            if (answer != nullptr)
-                answer (result);
-        });
-        return;
-    }
-
-    auto* window = new juce::AlertWindow (alert.title, alert.message, alert.icon, isShowing() ? this : nullptr);
-    if (alert.detail.isNotEmpty())
-        window->addTextBlock (alert.detail);
-
-    const int count = alert.buttons.size();
-    for (int i = 0; i < count; ++i)
-    {
-        const bool last = i == count - 1;
-        const int result = last ? 0 : i + 1;
-        juce::KeyPress key;
-        if (last)
-            key = juce::KeyPress (juce::KeyPress::escapeKey);
-        else if (i == 0)
-            key = juce::KeyPress (juce::KeyPress::returnKey);
-        window->addButton (alert.buttons[i], result, key);
-    }
-
-    OrvoAlert::highlightReturnButton (*window);
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([answer] (int result)
+    auto shown = alert;
+    shown.parent = isShowing() ? this : nullptr;
+    prompts.askQuestion (shown, [answer] (int result)
     {
         if (answer != nullptr)
             answer (result);
-    }), true);
+    });
 }

@@ -228,13 +228,8 @@ void OrvoSamplerAudioProcessorEditor::showMoodsDialog (const juce::String& title
                                                        const std::vector<std::pair<juce::String, int>>& buttons,
                                                        SaveOptionsCallback completion, bool askGameAudio)
 {
-    if (showSaveOptions != nullptr)
-    {
-        showSaveOptions ({ title, message, buttons, askGameAudio }, std::move (completion));
-        return;
-    }
-
-    SaveOptionsDialog::Start start;
+    SaveOptionsRequest request { title, message, buttons, askGameAudio, {}, isShowing() ? this : nullptr };
+    auto& start = request.start;
     audioProcessor.liveTemplate.readLiveTemplate ([&start] (const GenerativeTemplate& live)
     {
         start.moods = live.moods;
@@ -244,7 +239,7 @@ void OrvoSamplerAudioProcessorEditor::showMoodsDialog (const juce::String& title
     });
     start.currentStateName = audioProcessor.namedStates.getCurrentTemplateStateName();
 
-    SaveOptionsDialog::show (title, message, buttons, start, askGameAudio, isShowing() ? this : nullptr, std::move (completion));
+    prompts.askSaveOptions (request, std::move (completion));
 }
 
 bool OrvoSamplerAudioProcessorEditor::applyStateSaveChoice (const StateSaveChoice& choice)

@@ -45,7 +45,19 @@ void storeLibrarySetting (const juce::String& key, const juce::var& value)
 
 //==============================================================================
 OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), audioProcessor (p)
+    : OrvoSamplerAudioProcessorEditor (p, std::make_unique<DefaultEditorPrompts>(), nullptr)
+{
+}
+
+OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAudioProcessor& p, EditorPrompts& given)
+    : OrvoSamplerAudioProcessorEditor (p, nullptr, &given)
+{
+}
+
+OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAudioProcessor& p, std::unique_ptr<EditorPrompts> own,
+                                                                  EditorPrompts* given)
+    : juce::AudioProcessorEditor (p), audioProcessor (p), ownPrompts (std::move (own)),
+      prompts (given != nullptr ? *given : *ownPrompts)
 {
     setLookAndFeel (&lookAndFeel);
     lookAndFeel.setSkin (skinManager.getCurrentSkin());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorPrompts.h"
 #include "editor/MidiImportOptionsComponent.h"
 #include "editor/SaveOptionsDialog.h"
 #include "editor/ValueTextFormats.h"
@@ -69,7 +70,13 @@
 class OrvoSamplerAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
+    /** An editor that shows its prompts in the real windows. */
     explicit OrvoSamplerAudioProcessorEditor (OrvoSamplerAudioProcessor& processor);
+    /** An editor that shows every prompt through prompts, which must outlive it. */
+    OrvoSamplerAudioProcessorEditor (OrvoSamplerAudioProcessor& processor, EditorPrompts& prompts);
+private:
+    OrvoSamplerAudioProcessorEditor (OrvoSamplerAudioProcessor& processor, std::unique_ptr<EditorPrompts> own, EditorPrompts* given);
+public:
     /** Makes the processor's createEditor return this editor. */
     static void installAsEditorOf (OrvoSamplerAudioProcessor& processor);
     ~OrvoSamplerAudioProcessorEditor() override;
@@ -283,12 +290,8 @@ public:
     /** Decides which menu a press opens. The editor hears a press on its own background twice (as
         itself and as its own nested listener); the second hearing of one press opens nothing. */
     MouseRoute routeMouseDown (const juce::MouseEvent& e);
-    /** Shows a menu at a component and hands the chosen item ID (0 when dismissed) to the callback,
-        asynchronously. Replaceable, so that a caller without a user can pick an item itself. */
-    std::function<void (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen)> showPopupMenu;
-    /** Asks for a new name of part partNumber (1-based), showing its current one, and hands the
-        answer on; a cancelled question hands nothing. Replaceable, like showPopupMenu. */
-    std::function<void (int partNumber, const juce::String& currentName, std::function<void (const juce::String&)> named)> askPartName;
+    /** Where the editor and its panels ask and tell the user things. */
+    EditorPrompts& getPrompts() const noexcept { return prompts; }
     /** One item per part, ID 100 + its index, the selected part ticked, then the part actions. */
     juce::PopupMenu buildPartListMenu() const;
     /** Opens the part list at the part readout; nothing without parts. */
@@ -333,9 +336,6 @@ public:
     /** A control's value as it shows it: a knob's text, a box's item, "On" or "Off" for a button,
         else the parameter's own text. */
     static juce::String controlValueText (juce::Component* control, juce::RangedAudioParameter* parameter);
-    /** Opens the selected part's automation lane editor of a target, pointing at the knob; the
-        control menu's "Edit Automation..." calls it. Does nothing until one is installed. */
-    std::function<void (AutomationTarget target, juce::Component& knob)> openAutomationLaneEditor;
 
     //==============================================================================
     /** Ends the tapping run's gesture once nowMillis is at least 2601 ms past the last tap. */
@@ -352,65 +352,28 @@ public:
     bool requireOrvoLibrary();
     /** Asks for a folder and sets the library up there. */
     void chooseOrvoLibraryLocation();
-    /** What requireOrvoLibrary shows; replaceable so that a caller without a user can see that
-        the question was asked. It must call libraryPromptClosed() once answered. */
-    std::function<void()> showLibraryPrompt;
     void libraryPromptClosed (bool chooseLocation);
-
-    /** Shows a warning with one "OK" button and returns at once. Replaceable, so that a caller
-        without a user can read what would have been said. */
-    std::function<void (const juce::String& title, const juce::String& message)> showWarning;
 
     //==============================================================================
     // Templates: the menu, loading, saving and their questions.
 
-    /** A question or note of the template flows. Buttons answer 1, 2, ... in order, except the
-        last of two or more, which answers 0 and Escape; a single button answers 0. */
-    struct TemplateAlert
-    {
-        juce::String title, message;
-        juce::MessageBoxIconType icon = juce::MessageBoxIconType::QuestionIcon;
-        juce::StringArray buttons { "OK" };
-        juce::String detail; // a second text block below the message, when not empty
-    };
-    /** Shows a template alert and returns at once; the answer comes later, once. Replaceable, so
-        that a caller without a user can read the alert and answer it. */
-    std::function<void (const TemplateAlert& alert, std::function<void (int result)> answer)> showTemplateAlert;
-
-    /** What a file chooser of the template and library flows asks for. */
-    struct FileRequest
-    {
-        enum class Kind { openTemplate, saveTemplate, libraryFolder };
-        Kind kind = Kind::openTemplate;
-        juce::String title;
-        juce::File startFolder;
-        juce::String patterns;
-    };
-    /** Asks for a file or folder and hands the result on, an empty File when cancelled. The default
-        uses the editor's one chooser slot. Replaceable, so that a caller without a user can pick. */
-    std::function<void (const FileRequest& request, std::function<void (const juce::File& chosen)> chosen)> chooseFile;
-    /** Asks through chooseFile when it is set, else through the editor's chooser slot. */
+    using TemplateAlert = ::TemplateAlert;
+    using FileRequest = ::FileRequest;
+    /** Asks for a file or folder through the prompts and hands the result on, an empty File when
+        cancelled. */
     void openFileRequest (const FileRequest& request, std::function<void (const juce::File& chosen)> chosen);
-    /** Shows through showTemplateAlert when it is set, else as an asynchronous alert window. */
+    /** Shows a template alert over the editor and returns at once; the answer comes later, once. */
     void openTemplateAlert (const TemplateAlert& alert, std::function<void (int result)> answer);
 
     using StateSaveChoice = ::StateSaveChoice;
-    using SaveOptionsCallback = std::function<void (int result, const std::vector<juce::String>& moods, const StateSaveChoice& choice)>;
+    using SaveOptionsCallback = EditorPrompts::SaveOptionsAnswer;
     /** Shows the save options dialog (named state, kind question when askGameAudio, moods) with
         the given buttons as (text, result) pairs; completion runs once with the pressed button's
         result. Returns at once. */
     void showMoodsDialog (const juce::String& title, const juce::String& message,
                           const std::vector<std::pair<juce::String, int>>& buttons, SaveOptionsCallback completion,
                           bool askGameAudio);
-    /** Replaces the modal dialog of showMoodsDialog, so that a caller without a user can answer;
-        it gets what the dialog would show. */
-    struct SaveOptionsRequest
-    {
-        juce::String title, message;
-        std::vector<std::pair<juce::String, int>> buttons;
-        bool askGameAudio = false;
-    };
-    std::function<void (const SaveOptionsRequest& request, SaveOptionsCallback completion)> showSaveOptions;
+    using SaveOptionsRequest = ::SaveOptionsRequest;
     /** Applies the kind answer and captures the chosen state; false (the user told why) when the
         state could not be captured, and the save must then stop. */
     bool applyStateSaveChoice (const StateSaveChoice& choice);
@@ -485,25 +448,10 @@ public:
     /** The skin in use, shared with the look and feel. */
     const SkinManager& getSkinManager() const noexcept { return skinManager; }
 
-    /** Shows an information alert with one "OK" button and returns at once. Replaceable like
-        showWarning. */
-    std::function<void (const juce::String& title, const juce::String& message)> showInformation;
-    /** Asks for a name in a dialog with the title, the message and the initial text, and calls
-        onAccept with the typed text when the user accepts; nothing when the dialog is cancelled.
-        Replaceable, so that a caller without a user can answer. */
-    std::function<void (const juce::String& title, const juce::String& message, const juce::String& initialName,
-                        std::function<void (const juce::String& typedName)> onAccept)> askForName;
-    /** Opens a folder in the file manager. Replaceable, so that a caller without a desktop can see
-        what would be opened. */
-    std::function<void (const juce::File& folder)> revealFolder;
 
     /** The record button's action: starts a recording into the temporary folder, or stops the
         running one (whichever editor started it) and asks where to save it. */
     void recordButtonClicked();
-    /** What the Save dialog of a stopped recording is: it proposes the file and calls chosen with
-        the file picked, or with an empty File when the user cancels. Replaceable, so that a caller
-        without a user can pick the file. */
-    std::function<void (const juce::File& proposed, std::function<void (const juce::File&)> chosen)> chooseRecordingTarget;
 
     /** Gives the controls their help texts, leaving any tooltip a control already has (the
         bare names of the play/stop, metronome and record buttons excepted). */
@@ -599,12 +547,6 @@ public:
     /** Exports the live template to the chosen file, given the package's extension, behind a
         modal progress window; the result is said in an alert. */
     void exportTargetChosen (const juce::File& chosen);
-    /** The export's save dialog: it proposes the file and calls chosen with the file picked, or
-        with an empty File when the user cancels. Replaceable, like chooseRecordingTarget. */
-    std::function<void (const juce::File& proposed, std::function<void (const juce::File&)> chosen)> chooseExportTarget;
-    /** Says that a package is ready, with the buttons "Show in Finder" and "OK"; reveal shows the
-        package's folder. Replaceable, like showInformation. */
-    std::function<void (const juce::String& message, std::function<void()> reveal)> showExportReady;
 
     //==============================================================================
     // The effects section.
@@ -628,23 +570,7 @@ public:
     //==============================================================================
     // Adding, removing and importing parts.
 
-    /** A question, note or warning of the part operations, with at most one text field. Buttons
-        answer 1 for the first (bound to Return) and 0 for the second (bound to Escape). */
-    struct PartDialog
-    {
-        juce::String title, message;
-        juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
-        juce::StringArray buttons { "OK" };
-        juce::String fieldName, fieldText;  // no field while fieldName is empty
-
-        /** A note or warning with one "OK" button. */
-        static PartDialog alert (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon);
-        /** A question with two answers, the first bound to Return. */
-        static PartDialog question (const juce::String& title, const juce::String& message, const juce::String& yes, const juce::String& no);
-    };
-    /** Shows a part dialog and returns at once; the answer and the field's text come later, once.
-        Replaceable, so that a caller without a user can read the dialog and answer it. */
-    std::function<void (const PartDialog& dialog, std::function<void (int result, const juce::String& fieldText)> answer)> showPartDialog;
+    using PartDialog = ::PartDialog;
 
     /** The "+ Part" menu: a generative part, a MIDI part from a file or a drum part. */
     void showAddPartMenu();
@@ -733,22 +659,6 @@ public:
     void keepImportResultsAboveOrvo();
     void showAutoMapTransposeErrorAlert (const juce::String& text);
 
-    /** Shows a tool window built from the options and returns it, or nullptr. Replaceable, so that
-        a caller without a window manager can keep the content off the screen. */
-    std::function<juce::DialogWindow* (juce::DialogWindow::LaunchOptions& options)> openToolWindow;
-    /** Asks for an instrument file and calls chosen with it (an empty File when cancelled).
-        Replaceable like showPopupMenu. */
-    std::function<void (std::function<void (const juce::File&)> chosen)> pickInstrumentFile;
-    /** Asks for a sample folder, starting in startFolder, with the options panel beside the list,
-        and calls chosen with it (an empty File when cancelled). Replaceable like showPopupMenu. */
-    std::function<void (const juce::File& startFolder, AutoMapPitchSourceOptionsComponent& options,
-                        std::function<void (const juce::File&)> chosen)> pickSampleFolder;
-    /** What the name dialog asks; replaceable so that a caller without a user can answer it. */
-    std::function<void (const juce::String& title, const juce::String& defaultName,
-                        std::function<void (const juce::String& name, const juce::String& about, bool convert)> save)> askInstrumentName;
-    /** Shows (true) or takes down (false) the saving notice in place of the modal alert window.
-        Replaceable, so that a caller without a window manager sees it come and go. */
-    std::function<void (bool shown, const juce::String& message)> savingOverlayChanged;
 
 private:
     friend struct EditorAccess; // the window tests reach the controls through it
@@ -885,7 +795,9 @@ private:
     // The instrument workflow's steps.
     void instrumentMenuItemChosen (int itemId, const juce::StringArray& recentPaths);
     void unloadSelectedInstrument();
-    void showMenuAtComponent (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen);
+    /** Shows a menu through the prompts, at target unless options places it elsewhere. */
+    void showMenuAtComponent (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen,
+                              std::optional<juce::PopupMenu::Options> options = std::nullopt);
     void instrumentAlert (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
     void autoMapFinished (const juce::File& folder, AutoMapper::MappingMode mappingMode, bool ok,
                           const juce::StringArray& unplaced, const juce::StringArray& notes, const juce::String& error);
@@ -948,6 +860,9 @@ private:
         ccMappingsWindow, statesWindow, arrangementGridWindow;
 
     OrvoSamplerAudioProcessor& audioProcessor;
+    // The prompts: those given, or the editor's own real windows.
+    std::unique_ptr<EditorPrompts> ownPrompts;
+    EditorPrompts& prompts;
 
     //==============================================================================
     // Header: menus, transport, metronome, measure and MIDI learn.
@@ -968,7 +883,6 @@ private:
     SquareCheckboxButton preFxBox { "Pre FX" };
     RecordIconButton recordButton;
     juce::File pendingRecordingFile;
-    std::unique_ptr<juce::FileChooser> recordingChooser;
     AutomationRecordButton automationRecordButton;
 
     // Template name, Master FX, key, scale and meter.
@@ -1131,13 +1045,9 @@ private:
     OrvoKeyboardComponent keyboard { audioProcessor };
     PartRangeStrip partRangeStrip { audioProcessor, keyboard };
 
-    // Choosers and the state of the MIDI file import.
-    std::unique_ptr<juce::FileChooser> fileChooser;
-    std::unique_ptr<juce::FileChooser> exportChooser;
+    // The options panels beside the file lists and the state of the MIDI file import.
     std::unique_ptr<MidiImportOptionsComponent> midiImportOptions;
-    // The chooser shows the options panel, so it is declared after it and goes before it.
     std::unique_ptr<AutoMapPitchSourceOptionsComponent> autoMapOptions;
-    std::unique_ptr<FileChooserWithOptions> autoMapChooser;
     juce::File lastMidiReplacementFile;
     bool midiFileImported = false;
     ImportConfirmationBanner importBanner;

@@ -187,10 +187,10 @@ void OrvoAlert::showMessage (juce::MessageBoxIconType icon, const juce::String& 
 
 void OrvoAlert::askForName (juce::Component* parent, const juce::String& title, const juce::String& message,
                             const juce::String& proposedName, int maxLength, const juce::String& confirmText,
-                            std::function<void (const juce::String&)> onNamed)
+                            std::function<void (const juce::String&)> onNamed, const juce::String& fieldLabel)
 {
     auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, parent);
-    window->addTextEditor ("name", proposedName, "Name");
+    window->addTextEditor ("name", proposedName, fieldLabel);
     auto* field = window->getTextEditor ("name");
     field->setInputRestrictions (maxLength);
     window->addButton (confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));

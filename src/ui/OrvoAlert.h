@@ -40,9 +40,10 @@ void showMessage (juce::MessageBoxIconType icon, const juce::String& title, cons
 
 /** Asks for a name in an alert window without an icon over parent, which deletes itself once
     answered: a "name" field that holds the proposed name selected and stops at maxLength
-    characters, the confirm button on Return (marked) and "Cancel" on Escape. Returns at once;
-    onNamed runs later with the field's text, only when the confirm button was pressed. */
+    characters (no limit for 0) under the field label, the confirm button on Return (marked) and
+    "Cancel" on Escape. Returns at once; onNamed runs later with the field's text, only when the
+    confirm button was pressed. */
 void askForName (juce::Component* parent, const juce::String& title, const juce::String& message,
                  const juce::String& proposedName, int maxLength, const juce::String& confirmText,
-                 std::function<void (const juce::String&)> onNamed);
+                 std::function<void (const juce::String&)> onNamed, const juce::String& fieldLabel = "Name");
 } // namespace OrvoAlert

@@ -10,12 +10,11 @@ namespace addremoveparts
 class AddRemovePartsTest : public EditorTest
 {
 protected:
-    std::vector<AskedPartDialog> asked;
+    std::vector<ScriptedPrompts::AskedPartDialog>& asked = prompts.partDialogs;
 
     void useParts (const std::vector<GenerativePart::PartKind>& kinds)
     {
         openWithParts (kinds);
-        recordPartDialogs (*editor, asked);
     }
 
     std::vector<juce::String> names()

@@ -34,11 +34,6 @@ ExternalControlMap::MappingList savedMappings()
 class CcMappingsDialogTest : public EditorTest
 {
 protected:
-    CcMappingsDialogTest()
-    {
-        editor->showWarning = [this] (const juce::String& title, const juce::String& message) { warnings.add (title + ": " + message); };
-    }
-
     ~CcMappingsDialogTest() override
     {
         editor.reset();
@@ -94,7 +89,14 @@ protected:
         return found;
     }
 
-    juce::StringArray warnings;
+    /** The warnings as "title: message". */
+    juce::StringArray warnings() const
+    {
+        juce::StringArray lines;
+        for (const auto& warning : prompts.warnings())
+            lines.add (warning.title + ": " + warning.message);
+        return lines;
+    }
 };
 
 TEST_F (CcMappingsDialogTest, ListsTheBuiltInMappings)
@@ -176,7 +178,7 @@ TEST_F (CcMappingsDialogTest, ClearRemovesEveryLineOfItsParameterAndWritesTheFil
     EXPECT_TRUE (processor().externalControlMap.getMappings().empty());
     EXPECT_TRUE (savedMappings().empty());
     EXPECT_TRUE (lines (window).isEmpty());
-    EXPECT_TRUE (warnings.isEmpty());
+    EXPECT_TRUE (warnings().isEmpty());
 }
 
 TEST_F (CcMappingsDialogTest, AFailedSaveIsSaid)
@@ -190,10 +192,10 @@ TEST_F (CcMappingsDialogTest, AFailedSaveIsSaid)
 
     buttons (window, "Clear All")[0]->triggerClick();
     runMessageLoopFor (20);
-    ASSERT_EQ (warnings.size(), 1);
-    EXPECT_TRUE (warnings[0].startsWith ("Couldn't save MIDI CC mappings: Couldn't save MIDI CC mappings to "
+    ASSERT_EQ (warnings().size(), 1);
+    EXPECT_TRUE (warnings()[0].startsWith ("Couldn't save MIDI CC mappings: Couldn't save MIDI CC mappings to "
                                          + settingsFile().getFullPathName()))
-        << warnings[0];
+        << warnings()[0];
 }
 
 TEST_F (CcMappingsDialogTest, EscapeClosesTheWindowSoTheMenuShowsItAgain)

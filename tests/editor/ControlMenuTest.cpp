@@ -14,35 +14,27 @@ protected:
     void openWithParts (const std::vector<GenerativePart::PartKind>& kinds)
     {
         EditorTest::openWithParts (kinds);
-        editor->showPopupMenu = [this] (juce::PopupMenu menu, juce::Component&, std::function<void (int)> chosen)
-        {
-            shown = true;
-            items = menuItemLines (menu);
-            lastChosen = std::move (chosen);
-        };
         processor().undoHistory.clear();
     }
 
     juce::StringArray menuOf (juce::Component& control, std::optional<AutomationTarget> target = std::nullopt)
     {
-        shown = false;
-        items.clear();
+        prompts.menus.clear();
         editor->showControlMenu (control, target);
-        return shown ? items : juce::StringArray { "(no menu)" };
+        return shown() ? items() : juce::StringArray { "(no menu)" };
     }
 
     void choose (juce::Component& control, std::optional<AutomationTarget> target, int item)
     {
         menuOf (control, target);
-        ASSERT_TRUE (shown);
-        lastChosen (item);
+        ASSERT_TRUE (shown());
+        prompts.choose (item);
     }
 
     void select (int index) { processor().parameterMirror.selectGenerativePartAndLoad (index); }
 
-    bool shown = false;
-    juce::StringArray items;
-    std::function<void (int)> lastChosen;
+    bool shown() const { return ! prompts.menus.empty(); }
+    juce::StringArray items() const { return menuItemLines (prompts.menus.back().menu); }
 };
 
 /** A lane with points that plays, for the resume item. */
@@ -67,7 +59,7 @@ TEST_F (ControlMenuTest, AValueCopiedOnOnePartPastesOnAnotherAsOneUndoStep)
 
     EXPECT_EQ (menuOf (volume, AutomationVolume), (juce::StringArray { "1 Edit Automation...", "2 Copy Value (" + copiedText + ")",
                                                                       "3 Paste Value (off)", "4 Clear Copied Value (off)" }));
-    lastChosen (2);
+    prompts.choose (2);
 
     // The MIDI page's volume knob edits the same parameter, so it takes the copy.
     select (1);
@@ -76,7 +68,7 @@ TEST_F (ControlMenuTest, AValueCopiedOnOnePartPastesOnAnotherAsOneUndoStep)
     const auto menu = menuOf (midiVolume, AutomationVolume);
     EXPECT_EQ (menu[2], "3 Paste Value (" + copiedText + ", from Part 1)");
     EXPECT_EQ (menu[3], "4 Clear Copied Value (" + copiedText + ", from Part 1)");
-    lastChosen (3);
+    prompts.choose (3);
 
     EXPECT_FLOAT_EQ (plainValue (ParamIDs::generativePartGain), -6.0f);
     EXPECT_EQ (processor().undoHistory.getUndoManager().getUndoDescriptions(), juce::StringArray { "Part Gain" });
@@ -124,11 +116,11 @@ TEST_F (ControlMenuTest, WhichControlsGetWhichItems)
     const auto now = juce::Time::getCurrentTime();
     const juce::MouseEvent press { juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::rightButtonModifier,
                                    1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &knob, &knob, now, {}, now, 1, false };
-    shown = false;
+    prompts.menus.clear();
     EditorAccess::automationRightClickListener (*editor).mouseDown (press);
-    ASSERT_TRUE (shown);
-    EXPECT_EQ (items[0], "1 Edit Automation...");
-    EXPECT_TRUE (items[1].startsWith ("2 Copy Value ("));
+    ASSERT_TRUE (shown());
+    EXPECT_EQ (items()[0], "1 Edit Automation...");
+    EXPECT_TRUE (items()[1].startsWith ("2 Copy Value ("));
 
     // Value texts: a button says On or Off, a box the item it shows.
     auto& toggle = EditorAccess::randomLengthToggle (*editor);
@@ -166,6 +158,6 @@ TEST_F (ControlMenuTest, ResumeAutomationOnlyForATakenOverLaneWithPoints)
         EXPECT_EQ (offered, c.on && c.points && c.takenOver) << c.name;
     }
 
-    lastChosen (5);
+    prompts.choose (5);
     EXPECT_FALSE (held.load()) << "the knob goes back to its lane";
 }

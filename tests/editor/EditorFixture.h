@@ -5,6 +5,7 @@
 #include "processor/PartTestFixtures.h"
 #include "processor/ProcessorHarness.h"
 #include "support/TestSupport.h"
+#include "editor/ScriptedPrompts.h"
 
 #include "base/AppFolders.h"
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
@@ -151,42 +152,6 @@ inline void storeLibraryRootSetting (const juce::File& root)
     orvo::test::storeLibrarySetting ("orvoLibraryRoot", root == juce::File() ? juce::var() : juce::var (root.getFullPathName()));
 }
 
-/** Answers the editor's template alerts from a script: each alert is kept, and answered with the
-    next scripted answer, 0 (Cancel, Escape) once the script is used up. */
-struct ScriptedTemplateAlerts
-{
-    std::vector<Editor::TemplateAlert> shown;
-    std::deque<int> answers;
-
-    void installIn (Editor& e)
-    {
-        e.showTemplateAlert = [this] (const Editor::TemplateAlert& alert, std::function<void (int)> answer)
-        {
-            shown.push_back (alert);
-            const int result = answers.empty() ? 0 : answers.front();
-            if (! answers.empty())
-                answers.pop_front();
-            answer (result);
-        };
-    }
-};
-
-/** A part dialog the editor asked, with the function that answers it. */
-struct AskedPartDialog
-{
-    Editor::PartDialog dialog;
-    std::function<void (int, const juce::String&)> answer;
-};
-
-/** Keeps every part dialog the editor asks in asked, unanswered until the test answers it. */
-inline void recordPartDialogs (Editor& e, std::vector<AskedPartDialog>& asked)
-{
-    e.showPartDialog = [&asked] (const Editor::PartDialog& dialog, std::function<void (int, const juce::String&)> answer)
-    {
-        asked.push_back ({ dialog, std::move (answer) });
-    };
-}
-
 /** A menu's items as "id text" lines, separators left out and disabled items marked "(off)". */
 inline juce::StringArray menuItemLines (const juce::PopupMenu& menu)
 {
@@ -201,23 +166,17 @@ class EditorTest : public ::testing::Test
 {
 protected:
     orvo::test::ProcessorHarness harness { false };
-    int libraryPrompts = 0;
-    juce::StringArray templateAlertTitles;
+    ScriptedPrompts prompts;
     std::unique_ptr<Editor> editor = openEditor();
 
-    /** A new editor whose library question is counted instead of shown, and whose template
-        alerts are noted, never answered. */
-    std::unique_ptr<Editor> openEditor()
-    {
-        auto e = std::make_unique<Editor> (*harness);
-        e->showLibraryPrompt = [this, raw = e.get()]
-        {
-            ++libraryPrompts;
-            raw->libraryPromptClosed (false);
-        };
-        e->showTemplateAlert = [this] (const Editor::TemplateAlert& alert, std::function<void (int)>) { templateAlertTitles.add (alert.title); };
-        return e;
-    }
+    /** The library question is answered "Not Now" at once; every other question stays open. */
+    EditorTest() { prompts.alertAnswers.whenEmpty = 0; }
+
+    /** A new editor that asks through the test's prompts. */
+    std::unique_ptr<Editor> openEditor() { return std::make_unique<Editor> (*harness, prompts); }
+
+    /** How often the editor asked for the library. */
+    int libraryPrompts() const { return prompts.alertsTitled ("Choose your ORVO Library"); }
 
     /** Installs one part per kind (the first selected) and opens a new editor on them. */
     void openWithParts (const std::vector<GenerativePart::PartKind>& kinds)

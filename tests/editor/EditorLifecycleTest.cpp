@@ -56,8 +56,8 @@ TEST_F (EditorTest, AsksForTheLibraryOnceAfterAMomentWhenNoneIsSetUp)
     ASSERT_FALSE (OrvoLibrary::isConfigured());
 
     runMessageLoopFor (400);
-    EXPECT_EQ (libraryPrompts, 0);
-    EXPECT_TRUE (runMessageLoopUntil ([this] { return libraryPrompts == 1; }, 2000));
+    EXPECT_EQ (libraryPrompts(), 0);
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return libraryPrompts() == 1; }, 2000));
 
     // Marked as asked in the library settings on the first start.
     juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
@@ -66,19 +66,19 @@ TEST_F (EditorTest, AsksForTheLibraryOnceAfterAMomentWhenNoneIsSetUp)
     // An editor closed before the moment passes never asks.
     openEditor().reset();
     runMessageLoopFor (1000);
-    EXPECT_EQ (libraryPrompts, 1);
+    EXPECT_EQ (libraryPrompts(), 1);
 }
 
 TEST_F (EditorTest, SecondLibraryRequestWhilePromptIsOpenAsksNothing)
 {
-    editor->showLibraryPrompt = [this] { ++libraryPrompts; }; // stays open
+    prompts.alertAnswers.holding = true; // the question stays open
     EXPECT_FALSE (editor->requireOrvoLibrary());
     EXPECT_FALSE (editor->requireOrvoLibrary());
-    EXPECT_EQ (libraryPrompts, 1);
+    EXPECT_EQ (libraryPrompts(), 1);
 
     editor->libraryPromptClosed (false);
     EXPECT_FALSE (editor->requireOrvoLibrary());
-    EXPECT_EQ (libraryPrompts, 2);
+    EXPECT_EQ (libraryPrompts(), 2);
 }
 
 TEST_F (EditorTest, OpensOnThePageOfTheSelectedPart)
@@ -130,7 +130,6 @@ TEST_F (EditorTest, ProcessorMakesTheInstalledEditor)
     std::unique_ptr<juce::AudioProcessorEditor> made (processor().createEditor());
     auto* ours = dynamic_cast<Editor*> (made.get());
     ASSERT_NE (ours, nullptr);
-    ours->showLibraryPrompt = [this] { ++libraryPrompts; };
 }
 
 TEST_F (EditorTest, TemplateFileHandedToTheApplicationIsLoadedByTheEditor)

@@ -65,28 +65,12 @@ bool hasInk (const juce::Image& image)
                 return true;
     return false;
 }
-
-struct Warning
-{
-    juce::String title, message;
-};
 } // namespace
 
 class HeaderControlsTest : public EditorTest
 {
 protected:
-    std::vector<Warning> warnings;
-
-    void SetUp() override
-    {
-        editor->showWarning = [this] (const juce::String& title, const juce::String& message) { warnings.push_back ({ title, message }); };
-    }
-
-    void reopenEditor()
-    {
-        editor = openEditor();
-        SetUp();
-    }
+    void reopenEditor() { editor = openEditor(); }
 
     void placeKeyScaleChangeAtBeat (double beat)
     {
@@ -269,21 +253,21 @@ TEST_F (HeaderControlsTest, MeterThatDropsAKeyScaleChangeIsRefused)
         placeKeyScaleChangeAtBeat (c.changeBeat);
         processor().parameterMirror.writeParameter (ParamIDs::generativeMeter, 2.0f);
         ASSERT_EQ (box.getSelectedId(), 3);
-        warnings.clear();
+        prompts.messages.clear();
 
         box.setSelectedId (c.meterId, juce::sendNotificationSync);
 
         if (c.accepted)
         {
-            EXPECT_TRUE (warnings.empty());
+            EXPECT_TRUE (prompts.warnings().empty());
             EXPECT_EQ (box.getSelectedId(), c.meterId);
             EXPECT_EQ ((int) plainValue (ParamIDs::generativeMeter), c.meterId - 1);
         }
         else
         {
-            ASSERT_EQ (warnings.size(), 1u);
-            EXPECT_EQ (warnings[0].title, "Can't change the meter");
-            EXPECT_TRUE (warnings[0].message.startsWith (juce::String (c.meter) + " doesn't have as many beats"));
+            ASSERT_EQ (prompts.warnings().size(), 1u);
+            EXPECT_EQ (prompts.warnings()[0].title, "Can't change the meter");
+            EXPECT_TRUE (prompts.warnings()[0].message.startsWith (juce::String (c.meter) + " doesn't have as many beats"));
             EXPECT_EQ (box.getSelectedId(), 3);
             EXPECT_EQ ((int) plainValue (ParamIDs::generativeMeter), 2);
         }
@@ -405,5 +389,5 @@ TEST_F (HeaderControlsTest, TemplateRequestsForNothingLoadableAreIgnored)
     live.requestTemplateFile (juce::File());
     live.requestTemplateFile (juce::File::getSpecialLocation (juce::File::tempDirectory));
     live.requestTemplateFile (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("no such template.otp"));
-    EXPECT_TRUE (warnings.empty());
+    EXPECT_TRUE (prompts.warnings().empty());
 }

@@ -122,12 +122,8 @@ TEST_F (KeyRoutingTest, SaveKeyRunsTheSaveCommand)
 {
     installParts (harness, { GenerativePart::Generative });
     editor = openEditor();
-    int overwriteQuestions = 0;
-    editor->showSaveOptions = [&] (const Editor::SaveOptionsRequest&, const Editor::SaveOptionsCallback& done)
-    {
-        ++overwriteQuestions;
-        done (1, {}, {});
-    };
+    prompts.saveOptionsAnswers.whenEmpty = ScriptedPrompts::SaveOptionsReply { 1, {}, {} };
+    const auto overwriteQuestions = [this] { return (int) prompts.saveOptions.size(); };
 
     const TemporaryFolder folder;
     juce::String error;
@@ -136,7 +132,7 @@ TEST_F (KeyRoutingTest, SaveKeyRunsTheSaveCommand)
     ASSERT_TRUE (saved.replaceWithText ("old"));
 
     EXPECT_TRUE (editor->keyPressed (keyOf ('S', ctrl)));
-    EXPECT_EQ (overwriteQuestions, 1);
+    EXPECT_EQ (overwriteQuestions(), 1);
     EXPECT_NE (saved.loadFileAsString(), "old");
     EXPECT_EQ (processor().liveTemplate.getCurrentTemplateFile(), saved.getFullPathName());
 }
@@ -197,9 +193,6 @@ TEST_F (KeyRoutingTest, ClearAllTakesOnlyItsOwnSwitchOffEveryPart)
 
 TEST_F (KeyRoutingTest, AddingAGenerativePartAppendsAndSelectsUntilTheTemplateIsFull)
 {
-    juce::StringArray warnings;
-    editor->showWarning = [&warnings] (const juce::String& title, const juce::String&) { warnings.add (title); };
-    editor->showPartDialog = [&warnings] (const Editor::PartDialog& dialog, auto) { warnings.add (dialog.title); };
     const auto partCount = [this] { return (int) processor().liveTemplate.copyLiveTemplate().parts.size(); };
     const int before = partCount();
 
@@ -212,5 +205,5 @@ TEST_F (KeyRoutingTest, AddingAGenerativePartAppendsAndSelectsUntilTheTemplateIs
     EXPECT_FALSE (KeyRoutingAccess::addPart (*editor).isEnabled());
     KeyRoutingAccess::addPartChosen (*editor, 1);
     EXPECT_EQ (partCount(), 15);
-    EXPECT_TRUE (warnings.isEmpty()); // a full template simply takes no more
+    EXPECT_TRUE (prompts.messages.empty() && prompts.partDialogs.empty()); // a full template simply takes no more
 }

@@ -9,20 +9,13 @@ class LibrarySetupTest : public EditorTest
 {
 protected:
     TemporaryFolder place;
-    std::vector<Editor::FileRequest> requests;
-    juce::File pick;
-    std::vector<std::pair<juce::String, juce::String>> warnings, notes;
+    std::vector<ScriptedPrompts::AskedFile>& requests = prompts.files;
+    std::optional<juce::File>& pick = prompts.fileAnswers.whenEmpty;
 
     LibrarySetupTest()
     {
         storeLibraryRootSetting ({});
-        editor->chooseFile = [this] (const Editor::FileRequest& request, std::function<void (const juce::File&)> chosen)
-        {
-            requests.push_back (request);
-            chosen (pick);
-        };
-        editor->showWarning = [this] (const juce::String& t, const juce::String& m) { warnings.emplace_back (t, m); };
-        editor->showInformation = [this] (const juce::String& t, const juce::String& m) { notes.emplace_back (t, m); };
+        pick = juce::File();
     }
 
     ~LibrarySetupTest() override
@@ -36,16 +29,16 @@ protected:
 TEST_F (LibrarySetupTest, TheGuardAsksOnceAndOnlyWithoutALibrary)
 {
     // The question stays open: a second guarded action is refused without a second question.
-    editor->showLibraryPrompt = [this] { ++libraryPrompts; };
-    libraryPrompts = 0;
+    prompts.alertAnswers.holding = true;
+    prompts.alerts.clear();
     EXPECT_FALSE (editor->requireOrvoLibrary());
     EXPECT_FALSE (editor->requireOrvoLibrary());
-    EXPECT_EQ (libraryPrompts, 1);
+    EXPECT_EQ (libraryPrompts(), 1);
 
     // "Not Now" leaves it unconfigured; the next guarded action asks again.
     editor->libraryPromptClosed (false);
     EXPECT_FALSE (editor->requireOrvoLibrary());
-    EXPECT_EQ (libraryPrompts, 2);
+    EXPECT_EQ (libraryPrompts(), 2);
     EXPECT_TRUE (requests.empty());
 
     // "Choose Location..." opens the folder chooser.
@@ -55,7 +48,7 @@ TEST_F (LibrarySetupTest, TheGuardAsksOnceAndOnlyWithoutALibrary)
 
     storeLibraryRootSetting (place.getFolder());
     EXPECT_TRUE (editor->requireOrvoLibrary());
-    EXPECT_EQ (libraryPrompts, 2);
+    EXPECT_EQ (libraryPrompts(), 2);
 }
 
 TEST_F (LibrarySetupTest, SetUpMakesTheTreeFillsOnlyEmptyFoldersAndStoresTheRoot)
@@ -67,14 +60,14 @@ TEST_F (LibrarySetupTest, SetUpMakesTheTreeFillsOnlyEmptyFoldersAndStoresTheRoot
     pick = place.getFolder();
     editor->chooseOrvoLibraryLocation();
 
-    ASSERT_TRUE (warnings.empty()) << warnings[0].second;
+    ASSERT_TRUE (prompts.warnings().empty()) << prompts.warnings()[0].message;
     EXPECT_EQ (OrvoLibrary::getRootFolder(), root);
     EXPECT_TRUE (root.getChildFile ("ORVO Sample Libraries/Instruments").isDirectory());
     EXPECT_EQ (root.getChildFile ("Templates").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     EXPECT_EQ (EditorAccess::productButton (*editor).getTooltip(), root.getFullPathName());
-    ASSERT_EQ (notes.size(), 1u);
-    EXPECT_EQ (notes[0].first, "ORVO Library ready");
-    EXPECT_TRUE (notes[0].second.contains (root.getFullPathName()));
+    ASSERT_EQ (prompts.informations().size(), 1u);
+    EXPECT_EQ (prompts.informations()[0].title, "ORVO Library ready");
+    EXPECT_TRUE (prompts.informations()[0].message.contains (root.getFullPathName()));
 
     const auto starterInstruments = OrvoLibrary::findBundledStarterContentFolder().getChildFile ("Instruments");
     if (starterInstruments.isDirectory())
@@ -111,11 +104,11 @@ TEST_F (LibrarySetupTest, AFolderThatCannotBeCreatedIsReportedAndTheSettingKept)
     pick = blocked.getFolder();
     editor->chooseOrvoLibraryLocation();
 
-    ASSERT_EQ (warnings.size(), 1u);
-    EXPECT_EQ (warnings[0].first, "Couldn't set up the ORVO Library");
-    EXPECT_TRUE (warnings[0].second.startsWith ("Couldn't create " + blocked.getChildFile ("ORVO").getFullPathName() + ": "));
+    ASSERT_EQ (prompts.warnings().size(), 1u);
+    EXPECT_EQ (prompts.warnings()[0].title, "Couldn't set up the ORVO Library");
+    EXPECT_TRUE (prompts.warnings()[0].message.startsWith ("Couldn't create " + blocked.getChildFile ("ORVO").getFullPathName() + ": "));
     EXPECT_EQ (OrvoLibrary::getRootFolder(), old);
-    EXPECT_TRUE (notes.empty());
+    EXPECT_TRUE (prompts.informations().empty());
 
     // A cancelled chooser, or a pick that is no folder, does nothing and says nothing.
     for (const auto& nothing : { juce::File(), blocked.getChildFile ("ORVO") })
@@ -123,6 +116,6 @@ TEST_F (LibrarySetupTest, AFolderThatCannotBeCreatedIsReportedAndTheSettingKept)
         pick = nothing;
         editor->chooseOrvoLibraryLocation();
     }
-    EXPECT_EQ (warnings.size(), 1u);
+    EXPECT_EQ (prompts.warnings().size(), 1u);
     EXPECT_EQ (OrvoLibrary::getRootFolder(), old);
 }

@@ -257,10 +257,8 @@ TEST_F (MenusTest, WithoutALibraryTheSkinMenuHoldsOnlyTheBuiltInLook)
     EXPECT_TRUE (skinNames.isEmpty());
 
     // Nothing to open without a library.
-    int reveals = 0;
-    editor->revealFolder = [&] (const juce::File&) { ++reveals; };
     choose (5);
-    EXPECT_EQ (reveals, 0);
+    EXPECT_TRUE (prompts.revealed.empty());
 }
 
 TEST_F (MenusTest, SkinsAreListedNaturallyAndChosenByTheirItem)
@@ -273,7 +271,6 @@ TEST_F (MenusTest, SkinsAreListedNaturallyAndChosenByTheirItem)
     skins.getChildFile ("No Manifest").createDirectory();
     skins.getChildFile ("Manifest Folder").getChildFile ("skin.json").createDirectory();
     writeText (skins.getChildFile ("loose.json"), "{}");
-    editor->showWarning = [] (const juce::String& title, const juce::String& message) { ADD_FAILURE() << title << ": " << message; };
 
     const auto skinItems = [this]
     {
@@ -302,6 +299,8 @@ TEST_F (MenusTest, SkinsAreListedNaturallyAndChosenByTheirItem)
         choose (c.chosen);
         EXPECT_EQ (skinItems().second, c.ticked) << "after choosing " << c.chosen;
     }
+    for (const auto& warning : prompts.warnings())
+        ADD_FAILURE() << warning.title << ": " << warning.message;
 }
 
 TEST_F (MenusTest, TheSkinInUseIsTickedByItsExactName)
@@ -327,12 +326,9 @@ TEST_F (MenusTest, OpenSkinsFolderMakesTheFolderAndShowsIt)
 {
     const auto root = library.getChildFile ("ORVO Library");
     useLibrary (root);
-    juce::File shown;
-    editor->revealFolder = [&] (const juce::File& folder) { shown = folder; };
-
     choose (5);
-    EXPECT_EQ (shown, root.getChildFile ("Skins"));
-    EXPECT_TRUE (shown.isDirectory());
+    ASSERT_EQ (prompts.revealed, std::vector<juce::File> { root.getChildFile ("Skins") });
+    EXPECT_TRUE (prompts.revealed[0].isDirectory());
 }
 
 TEST_F (MenusTest, ControlHelpSwitchIsSavedAndTicked)

@@ -13,13 +13,12 @@ namespace midiimport
 class MidiImportTest : public EditorTest
 {
 protected:
-    std::vector<AskedPartDialog> asked;
+    std::vector<ScriptedPrompts::AskedPartDialog>& asked = prompts.partDialogs;
     const juce::File scale = testdataFolder().getChildFile ("midi-corpus/test-c-major-scale.mid");
 
     void useParts (const std::vector<GenerativePart::PartKind>& kinds)
     {
         openWithParts (kinds);
-        recordPartDialogs (*editor, asked);
     }
 
     int partCount() { return (int) processor().generativeEngine.getLiveTemplate().parts.size(); }
@@ -34,7 +33,7 @@ protected:
         runMessageLoopFor (20);
     }
 
-    const AskedPartDialog* findAsked (const juce::String& title) const
+    const ScriptedPrompts::AskedPartDialog* findAsked (const juce::String& title) const
     {
         for (const auto& a : asked)
             if (a.dialog.title == title)

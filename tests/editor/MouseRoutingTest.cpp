@@ -179,25 +179,14 @@ TEST_F (MouseRoutingTest, MidiFileLabelOffersAReplacementOnlyForAMidiPart)
 
 TEST_F (MouseRoutingTest, PressOnThePartReadoutListsThePartsAndSelectsTheChosenOne)
 {
-    std::vector<juce::PopupMenu> shown;
-    std::function<void (int)> choose;
-    const auto installMenuHook = [&]
-    {
-        editor->showPopupMenu = [&] (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen)
-        {
-            EXPECT_EQ (&target, &EditorAccess::partReadout (*editor));
-            shown.push_back (menu);
-            choose = std::move (chosen);
-        };
-    };
+    const auto& shown = prompts.menus;
+    const auto choose = [this] (int item) { prompts.choose (item); };
 
     // Without parts there is nothing to list.
-    installMenuHook();
     editor->mouseDown (pressOn (EditorAccess::partReadout (*editor), {}, false));
     EXPECT_TRUE (shown.empty());
 
     openWithParts ({ GenerativePart::Generative, GenerativePart::MidiImport, GenerativePart::Drum });
-    installMenuHook();
     auto& engine = processor().generativeEngine;
     engine.setPartMuted (1, true);
     engine.setPartSoloed (2, true);
@@ -205,7 +194,8 @@ TEST_F (MouseRoutingTest, PressOnThePartReadoutListsThePartsAndSelectsTheChosenO
 
     editor->mouseDown (pressOn (EditorAccess::partReadout (*editor), {}, false));
     ASSERT_EQ (shown.size(), 1u);
-    EXPECT_EQ (menuText (shown.front()), "100 * 1   Generative\n"
+    EXPECT_EQ (shown.front().target, &EditorAccess::partReadout (*editor));
+    EXPECT_EQ (menuText (shown.front().menu), "100 * 1   Generative\n"
                                          "101 2   MIDI  (muted)\n"
                                          "102 3   Drums - Kit  (solo)\n"
                                          "0 \n"
@@ -242,27 +232,29 @@ TEST_F (MouseRoutingTest, DoubleClickOnThePartReadoutNamesThePartAsOneUndoStep)
     history.clear();
     const auto nameOfPart = [this] { return processor().liveTemplate.copyLiveTemplate().parts[1].name; };
 
-    juce::String answer;
-    int questions = 0;
-    editor->askPartName = [&] (int number, const juce::String& current, std::function<void (const juce::String&)> named)
+    auto& answer = prompts.nameAnswers.whenEmpty;
+    const auto doubleClick = [&] (juce::Component& c)
     {
-        ++questions;
-        EXPECT_EQ (number, 2);
-        EXPECT_EQ (current, nameOfPart());
-        named (answer);
+        const auto current = nameOfPart();
+        const auto asked = prompts.names.size();
+        editor->mouseDoubleClick (pressOn (c, {}, false));
+        if (prompts.names.size() > asked)
+        {
+            EXPECT_TRUE (prompts.names.back().message.startsWith ("Give part 2 a name")) << prompts.names.back().message;
+            EXPECT_EQ (prompts.names.back().proposedName, current == "Part 2" ? juce::String() : current);
+        }
     };
-    const auto doubleClick = [this] (juce::Component& c) { editor->mouseDoubleClick (pressOn (c, {}, false)); };
 
     doubleClick (EditorAccess::templateNameLabel (*editor));
-    EXPECT_EQ (questions, 0);
+    EXPECT_TRUE (prompts.names.empty());
 
-    answer = "  Lead  ";
+    answer = juce::String ("  Lead  ");
     doubleClick (EditorAccess::partReadout (*editor));
     EXPECT_EQ (nameOfPart(), "Lead");
     EXPECT_EQ (history.getUndoManager().getUndoDescription(), "Part Name");
 
     // The same name again is no step.
-    answer = "Lead";
+    answer = juce::String ("Lead");
     doubleClick (EditorAccess::partReadout (*editor));
     ASSERT_TRUE (history.undo());
     EXPECT_EQ (nameOfPart(), "Part 2");

@@ -26,7 +26,7 @@ juce::String describeItems (const juce::PopupMenu& menu)
 class PartActionsTest : public EditorTest
 {
 protected:
-    std::vector<AskedPartDialog> asked;
+    std::vector<ScriptedPrompts::AskedPartDialog>& asked = prompts.partDialogs;
     TemporaryFolder folder;
 
     /** Parts named A, B, C... (or left at their default names), each holding an imported note of
@@ -54,16 +54,9 @@ protected:
         }
 
         editor = openEditor();
-        recordPartDialogs (*editor, asked);
-        editor->showPopupMenu = [this] (juce::PopupMenu menu, juce::Component&, std::function<void (int)> chosen)
-        {
-            shownMenus.push_back (std::move (menu));
-            chooseFromMenu = std::move (chosen);
-        };
     }
 
-    std::vector<juce::PopupMenu> shownMenus;
-    std::function<void (int)> chooseFromMenu;
+    std::vector<ScriptedPrompts::ShownMenu>& shownMenus = prompts.menus;
 
     juce::String names()
     {
@@ -120,20 +113,20 @@ TEST_F (PartActionsTest, TheActionItemsFollowTheSelectedPartsPlaceAndKind)
     editor->showPartListMenu();
     editor->showPartActionsMenu();
     ASSERT_EQ (shownMenus.size(), 2u);
-    EXPECT_EQ (describeItems (shownMenus[0]), juce::String ("100 1   Generative - A\n101 2   Generative - B\n102* 3   MIDI - C\n--\n") + cases[3].items);
-    EXPECT_EQ (describeItems (shownMenus[1]), cases[3].items);
+    EXPECT_EQ (describeItems (shownMenus[0].menu), juce::String ("100 1   Generative - A\n101 2   Generative - B\n102* 3   MIDI - C\n--\n") + cases[3].items);
+    EXPECT_EQ (describeItems (shownMenus[1].menu), cases[3].items);
 
     // A result of the actions menu acts; a dismissed one does not.
-    chooseFromMenu (0);
+    prompts.choose (0);
     EXPECT_EQ (names(), "A B C");
-    chooseFromMenu (4);
+    prompts.choose (4);
     EXPECT_EQ (names(), "C A B");
     EXPECT_EQ (selected(), 0);
 
     // A popup click on a row of the range strip above the keyboard opens the actions alone.
     EditorAccess::partRangeStrip (*editor).onPartMenuRequested();
     ASSERT_EQ (shownMenus.size(), 3u);
-    EXPECT_TRUE (describeItems (shownMenus[2]).startsWith ("1 Duplicate Part\n"));
+    EXPECT_TRUE (describeItems (shownMenus[2].menu).startsWith ("1 Duplicate Part\n"));
 
     // Without parts there is no actions menu.
     useParts ({});
@@ -216,17 +209,12 @@ TEST_F (PartActionsTest, NamingAsksForTheSelectedPartAndAnEmptyNameIsTheDefaultO
     processor().parameterMirror.selectGenerativePartAndLoad (1);
     processor().undoHistory.clear();
 
-    std::function<void (const juce::String&)> answer;
-    editor->askPartName = [&] (int number, const juce::String& current, std::function<void (const juce::String&)> named)
-    {
-        EXPECT_EQ (number, 2);
-        EXPECT_EQ (current, "B");
-        answer = std::move (named);
-    };
-
     // A question left unanswered (cancelled) changes nothing.
     editor->doPartAction (6);
-    ASSERT_TRUE (answer != nullptr);
+    ASSERT_EQ (prompts.names.size(), 1u);
+    EXPECT_TRUE (prompts.names[0].message.startsWith ("Give part 2 a name")) << prompts.names[0].message;
+    EXPECT_EQ (prompts.names[0].proposedName, "B");
+    const auto answer = prompts.names[0].onNamed;
     EXPECT_EQ (partAt (harness, 1).name, "B");
     EXPECT_FALSE (processor().undoHistory.getUndoManager().canUndo());
 
@@ -245,11 +233,9 @@ TEST_F (PartActionsTest, AnswersThatArriveAfterThePartsMovedChangeNothing)
     // Each question is asked for part C, then the parts move (as a reorder elsewhere or another
     // template would) before the answer arrives: an index taken at the question names another
     // part by then.
-    std::function<void (const juce::String&)> nameAnswer;
     const auto askForC = [&]
     {
         useParts ({ GenerativePart::Generative, GenerativePart::Generative, GenerativePart::Generative });
-        editor->askPartName = [&] (int, const juce::String&, std::function<void (const juce::String&)> named) { nameAnswer = std::move (named); };
         processor().parameterMirror.selectGenerativePartAndLoad (2);
     };
     const auto moveCToTheTop = [&]
@@ -259,10 +245,11 @@ TEST_F (PartActionsTest, AnswersThatArriveAfterThePartsMovedChangeNothing)
     };
 
     askForC();
+    prompts.names.clear();
     editor->doPartAction (6);
-    ASSERT_TRUE (nameAnswer != nullptr);
+    ASSERT_EQ (prompts.names.size(), 1u);
     moveCToTheTop();
-    nameAnswer ("New");
+    prompts.names[0].onNamed ("New");
     EXPECT_EQ (names(), "C A B") << "naming";
     EXPECT_FALSE (processor().undoHistory.getUndoManager().canUndo());
 
@@ -275,11 +262,11 @@ TEST_F (PartActionsTest, AnswersThatArriveAfterThePartsMovedChangeNothing)
     for (const auto& menu : menus)
     {
         askForC();
-        chooseFromMenu = nullptr;
+        shownMenus.clear();
         menu.open();
-        ASSERT_TRUE (chooseFromMenu != nullptr) << menu.label;
+        ASSERT_FALSE (shownMenus.empty()) << menu.label;
         moveCToTheTop();
-        chooseFromMenu (menu.item);
+        prompts.choose (menu.item);
         EXPECT_EQ (names(), "C A B") << menu.label;
         EXPECT_EQ (selected(), 0) << menu.label;
     }

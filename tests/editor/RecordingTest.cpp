@@ -11,18 +11,6 @@ using namespace orvo::test;
 
 namespace recording_test
 {
-struct Warning
-{
-    juce::String title, message;
-};
-
-/** The Save dialog as the editor asked for it. */
-struct SaveRequest
-{
-    juce::File proposed;
-    std::function<void (const juce::File&)> chosen;
-};
-
 /** The whole file as JUCE's readers see it, with its rate; no channels when it reads as no audio. */
 struct ReadBack
 {
@@ -72,12 +60,10 @@ class RecordingTest : public EditorTest
 protected:
     TemporaryFolder temporary, saved, instruments;
     std::unique_ptr<ScopedTemporaryFolder> temporaryFolder = std::make_unique<ScopedTemporaryFolder> (temporary.getFolder());
-    std::vector<Warning> warnings;
-    std::vector<SaveRequest> saveRequests;
+    std::vector<ScriptedPrompts::AskedFile>& saveRequests = prompts.files; // the Save dialogs, open until answered
 
     void SetUp() override
     {
-        hook (*editor);
         installParts (harness, { GenerativePart::Generative });
         ASSERT_EQ (loadSineOnChannelOne (harness, instruments.getFolder()), juce::String());
 
@@ -85,15 +71,6 @@ protected:
         // shows against a steady level.
         harness.renderBlock (512, atBlockStart (juce::MidiMessage::noteOn (1, 69, 1.0f)));
         render (10);
-    }
-
-    void hook (Editor& e)
-    {
-        e.showWarning = [this] (const juce::String& title, const juce::String& message) { warnings.push_back ({ title, message }); };
-        e.chooseRecordingTarget = [this] (const juce::File& proposed, std::function<void (const juce::File&)> chosen)
-        {
-            saveRequests.push_back ({ proposed, std::move (chosen) });
-        };
     }
 
     void render (int blocks)
@@ -163,7 +140,7 @@ TEST_F (RecordingTest, RecordsEachFormatAndSavesItWithFadesAtBothEnds)
             << waiting[0];
 
         // Without a library the dialog proposes the documents folder and a name of this second.
-        const auto& proposed = saveRequests[0].proposed;
+        const auto& proposed = saveRequests[0].startFolder;
         EXPECT_EQ (proposed.getParentDirectory(), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
         EXPECT_TRUE (std::regex_match (proposed.getFileName().toStdString(),
                                        std::regex (std::string ("ORVO Recording \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.")
@@ -175,7 +152,7 @@ TEST_F (RecordingTest, RecordsEachFormatAndSavesItWithFadesAtBothEnds)
         saveRequests.clear();
 
         EXPECT_TRUE (fileNamesIn (temporary.getFolder()).isEmpty());
-        EXPECT_TRUE (warnings.empty());
+        EXPECT_TRUE (prompts.warnings().empty());
 
         const ReadBack file (target);
         EXPECT_EQ (file.formatName, c.formatName);
@@ -203,7 +180,7 @@ TEST_F (RecordingTest, CancellingTheSaveDialogDeletesTheRecording)
 
     EXPECT_TRUE (fileNamesIn (temporary.getFolder()).isEmpty());
     EXPECT_EQ (EditorAccess::pendingRecordingFile (*editor), juce::File());
-    EXPECT_TRUE (warnings.empty());
+    EXPECT_TRUE (prompts.warnings().empty());
 }
 
 TEST_F (RecordingTest, WithALibraryTheDialogProposesItsRecordingsFolderMadeWhenMissing)
@@ -216,9 +193,9 @@ TEST_F (RecordingTest, WithALibraryTheDialogProposesItsRecordingsFolderMadeWhenM
     {
         recordBlocks (3, 4);
         ASSERT_EQ (saveRequests.size(), 1u);
-        EXPECT_EQ (saveRequests[0].proposed.getParentDirectory(), recordings);
+        EXPECT_EQ (saveRequests[0].startFolder.getParentDirectory(), recordings);
         EXPECT_TRUE (recordings.isDirectory());
-        EXPECT_EQ (saveRequests[0].proposed.getFileExtension(), ".flac");
+        EXPECT_EQ (saveRequests[0].startFolder.getFileExtension(), ".flac");
         saveRequests[0].chosen (juce::File());
         saveRequests.clear();
     }
@@ -250,15 +227,15 @@ TEST_F (RecordingTest, AStartThatFailsSaysWhyAndRecordsNothing)
         else
             processor().releaseResources(); // as the device player does when its device stops
         processor().setRateAndBufferSizeDetails (c.sampleRate, 512);
-        warnings.clear();
+        prompts.messages.clear();
 
         EditorAccess::recordFormatBox (*editor).setSelectedId (3, juce::dontSendNotification);
         clickRecord();
 
         expectRecordControls (false);
-        ASSERT_EQ (warnings.size(), 1u);
-        EXPECT_EQ (warnings[0].title, "Couldn't start recording");
-        EXPECT_TRUE (std::regex_match (warnings[0].message.toStdString(), std::regex (c.message))) << warnings[0].message;
+        ASSERT_EQ (prompts.warnings().size(), 1u);
+        EXPECT_EQ (prompts.warnings()[0].title, "Couldn't start recording");
+        EXPECT_TRUE (std::regex_match (prompts.warnings()[0].message.toStdString(), std::regex (c.message))) << prompts.warnings()[0].message;
         EXPECT_TRUE (fileNamesIn (temporary.getFolder()).isEmpty());
         EXPECT_TRUE (saveRequests.empty());
     }
@@ -289,7 +266,7 @@ TEST_F (RecordingTest, SavingOverAFileReplacesItOnlyWithTheWholeRecording)
     {
         SCOPED_TRACE (c.name);
         const ScopedTemporaryFolder folder (c.temporaryFolder);
-        warnings.clear();
+        prompts.messages.clear();
 
         if (! c.target.isDirectory())
             writeText (c.target, "the user's earlier take");
@@ -307,20 +284,20 @@ TEST_F (RecordingTest, SavingOverAFileReplacesItOnlyWithTheWholeRecording)
 
         if (c.saves)
         {
-            EXPECT_TRUE (warnings.empty());
+            EXPECT_TRUE (prompts.warnings().empty());
             EXPECT_EQ (ReadBack (c.target).audio.getNumSamples(), 8 * 512);
             EXPECT_FALSE (recording.exists());
             EXPECT_EQ (fileNamesIn (saved.getFolder()), juce::StringArray ("old.wav"));   // no sibling left over
             continue;
         }
 
-        ASSERT_EQ (warnings.size(), 1u);
-        EXPECT_EQ (warnings[0].title, "Couldn't save recording");
+        ASSERT_EQ (prompts.warnings().size(), 1u);
+        EXPECT_EQ (prompts.warnings()[0].title, "Couldn't save recording");
 
         if (c.target.isDirectory())
         {
             EXPECT_TRUE (c.target.isDirectory());
-            EXPECT_EQ (warnings[0].message, "Couldn't move the recording to " + c.target.getFullPathName()
+            EXPECT_EQ (prompts.warnings()[0].message, "Couldn't move the recording to " + c.target.getFullPathName()
                                                 + " - it's still available at " + recording.getFullPathName());
             EXPECT_TRUE (recording.existsAsFile());
             EXPECT_EQ (EditorAccess::pendingRecordingFile (*editor), recording);
@@ -329,7 +306,7 @@ TEST_F (RecordingTest, SavingOverAFileReplacesItOnlyWithTheWholeRecording)
         else
         {
             EXPECT_EQ (c.target.loadFileAsString(), "the user's earlier take");
-            EXPECT_EQ (warnings[0].message, "The recording " + recording.getFullPathName() + " no longer exists, so "
+            EXPECT_EQ (prompts.warnings()[0].message, "The recording " + recording.getFullPathName() + " no longer exists, so "
                                                 + c.target.getFullPathName() + " was left as it was.");
         }
     }
@@ -348,7 +325,6 @@ TEST_F (RecordingTest, AnEditorOpenedDuringARecordingStopsAndSavesIt)
     // The window closes and opens again while the recording runs.
     editor.reset();
     editor = openEditor();
-    hook (*editor);
     expectRecordControls (true);
     EXPECT_EQ (EditorAccess::recordFormatBox (*editor).getSelectedId(), 3);
     EXPECT_TRUE (EditorAccess::preFxBox (*editor).getToggleState());
@@ -358,11 +334,11 @@ TEST_F (RecordingTest, AnEditorOpenedDuringARecordingStopsAndSavesIt)
     expectRecordControls (false);
 
     ASSERT_EQ (saveRequests.size(), 1u);
-    EXPECT_EQ (saveRequests[0].proposed.getFileExtension(), ".flac");
+    EXPECT_EQ (saveRequests[0].startFolder.getFileExtension(), ".flac");
     const auto target = saved.getChildFile ("both windows.flac");
     saveRequests[0].chosen (target);
 
-    EXPECT_TRUE (warnings.empty());
+    EXPECT_TRUE (prompts.warnings().empty());
     EXPECT_EQ (ReadBack (target).formatName, "FLAC file");
     EXPECT_EQ (ReadBack (target).audio.getNumSamples(), 12 * 512);
     EXPECT_TRUE (fileNamesIn (temporary.getFolder()).isEmpty());

@@ -22,10 +22,8 @@ protected:
     orvo::test::TemporaryFolder library;
     juce::File skins = library.getChildFile ("Skins");
     orvo::test::ProcessorHarness harness { false };
+    ScriptedPrompts prompts;
     std::unique_ptr<Editor> editor;
-    std::vector<std::pair<juce::String, juce::String>> warnings, notes;
-    std::vector<juce::File> revealed;
-    int libraryPrompts = 0;
 
     SkinsTest()
     {
@@ -43,16 +41,11 @@ protected:
 
     void openEditor()
     {
-        editor = std::make_unique<Editor> (*harness);
-        editor->showWarning = [this] (const juce::String& t, const juce::String& m) { warnings.emplace_back (t, m); };
-        editor->showInformation = [this] (const juce::String& t, const juce::String& m) { notes.emplace_back (t, m); };
-        editor->revealFolder = [this] (const juce::File& folder) { revealed.push_back (folder); };
-        editor->showLibraryPrompt = [this]
-        {
-            ++libraryPrompts;
-            editor->libraryPromptClosed (false);
-        };
+        prompts.alertAnswers.whenEmpty = 0; // the library question: "Not Now"
+        editor = std::make_unique<Editor> (*harness, prompts);
     }
+
+    int libraryPrompts() const { return prompts.alertsTitled ("Choose your ORVO Library"); }
 
     OrvoLookAndFeel& lookAndFeel() { return dynamic_cast<OrvoLookAndFeel&> (editor->getLookAndFeel()); }
 
@@ -89,8 +82,8 @@ TEST_F (SkinsTest, AStarterSkinIsSeededLoadsCleanlyAndRepaintsTheWindow)
     // The window's margin shows the background: the built-in dark grey, then the skin's picture.
     const auto builtIn = paintedAt (5, 5);
     editor->selectSkinFromMenu ("Ember");
-    EXPECT_TRUE (warnings.empty());
-    EXPECT_TRUE (notes.empty());
+    EXPECT_TRUE (prompts.warnings().empty());
+    EXPECT_TRUE (prompts.informations().empty());
     ASSERT_NE (lookAndFeel().getSkin(), nullptr);
     EXPECT_EQ (lookAndFeel().getSkin(), editor->getSkinManager().getCurrentSkin());
     EXPECT_EQ (librarySetting ("selectedSkin"), "Ember");
@@ -130,20 +123,21 @@ TEST_F (SkinsTest, MenuSelectionReportsFailuresAndListsAtMostEightWarnings)
     openEditor();
 
     editor->selectSkinFromMenu ("a:b");
-    ASSERT_EQ (warnings.size(), 1u);
-    EXPECT_EQ (warnings[0], std::make_pair (juce::String ("Couldn't load skin"), juce::String ("That isn't a valid skin name")));
+    ASSERT_EQ (prompts.warnings().size(), 1u);
+    EXPECT_EQ (prompts.warnings()[0].title, "Couldn't load skin");
+    EXPECT_EQ (prompts.warnings()[0].message, "That isn't a valid skin name");
 
     const std::pair<int, const char*> cases[] = { { 8, "" }, { 10, "...and 2 more." } };
     for (const auto& [count, tail] : cases)
     {
         const auto name = "Missing " + juce::String (count);
         writeSkinMissing (name, count);
-        notes.clear();
+        prompts.messages.clear();
         editor->selectSkinFromMenu (name);
 
-        ASSERT_EQ (notes.size(), 1u) << count;
-        EXPECT_EQ (notes[0].first, "Skin loaded with warnings");
-        const auto& message = notes[0].second;
+        ASSERT_EQ (prompts.informations().size(), 1u) << count;
+        EXPECT_EQ (prompts.informations()[0].title, "Skin loaded with warnings");
+        const auto message = prompts.informations()[0].message;
         EXPECT_TRUE (message.startsWith ("Some of this skin couldn't be used:\n\n")) << message;
         EXPECT_EQ (juce::StringArray::fromTokens (message, "\n", "").size(), 8 + 3) << message;
         EXPECT_TRUE (message.contains (juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa2 gone0.png was listed"))));
@@ -177,11 +171,11 @@ TEST_F (SkinsTest, ExportWritesAFreeFolderWithALabelledLayoutPictureInTheBuiltIn
     editor->exportSkinTemplateNamed ("My Skin");
 
     const auto target = skins.getChildFile ("My Skin 3");
-    EXPECT_TRUE (warnings.empty());
-    ASSERT_EQ (revealed, std::vector<juce::File> { target });
-    ASSERT_EQ (notes.size(), 1u);
-    EXPECT_EQ (notes[0].first, "Skin template created");
-    EXPECT_TRUE (notes[0].second.startsWith ("\"My Skin 3\" is in your Skins folder. Open README.txt")) << notes[0].second;
+    EXPECT_TRUE (prompts.warnings().empty());
+    ASSERT_EQ (prompts.revealed, std::vector<juce::File> { target });
+    ASSERT_EQ (prompts.informations().size(), 1u);
+    EXPECT_EQ (prompts.informations()[0].title, "Skin template created");
+    EXPECT_TRUE (prompts.informations()[0].message.startsWith ("\"My Skin 3\" is in your Skins folder. Open README.txt")) << prompts.informations()[0].message;
     EXPECT_TRUE (target.getChildFile ("skin.json").loadFileAsString().contains ("\"name\": \"My Skin\""));
     EXPECT_EQ (target.findChildFiles (juce::File::findFiles, false, "*").size(), 35);
 
@@ -213,21 +207,18 @@ TEST_F (SkinsTest, TheNameDialogExportsTheCleanedNameOnlyOnExport)
 
     for (const bool accept : { false, true })
     {
-        int asked = 0;
-        editor->askForName = [&] (const juce::String& title, const juce::String& message, const juce::String& initialName,
-                                  std::function<void (const juce::String&)> onAccept)
-        {
-            ++asked;
-            EXPECT_EQ (title, "Export Skin Template");
-            EXPECT_TRUE (message.startsWith ("Name your new skin. ORVO will create a folder of placeholder art")) << message;
-            EXPECT_EQ (initialName, "My Skin");
-            if (accept)
-                onAccept ("Drums/Kit: #1");
-        };
+        prompts.names.clear();
+        prompts.messages.clear();
+        if (accept)
+            prompts.nameAnswers.answers = { "Drums/Kit: #1" };
         editor->exportSkinTemplate();
-        EXPECT_EQ (asked, 1);
+        ASSERT_EQ (prompts.names.size(), 1u);
+        const auto& question = prompts.names[0];
+        EXPECT_EQ (question.title, "Export Skin Template");
+        EXPECT_TRUE (question.message.startsWith ("Name your new skin. ORVO will create a folder of placeholder art")) << question.message;
+        EXPECT_EQ (question.proposedName, "My Skin");
         EXPECT_EQ (skins.getChildFile ("DrumsKit 1").isDirectory(), accept);
-        EXPECT_EQ (notes.size(), accept ? 1u : 0u);
+        EXPECT_EQ (prompts.informations().size(), accept ? 1u : 0u);
     }
 }
 
@@ -236,10 +227,10 @@ TEST_F (SkinsTest, ExportAsksForTheLibraryFirstWhenNoneIsSetUp)
     storeLibrarySetting ("orvoLibraryRoot", {});
     openEditor();
 
-    editor->askForName = [] (auto&&...) { ADD_FAILURE() << "asked for a name"; };
     editor->exportSkinTemplate();
     editor->exportSkinTemplateNamed ("Lost");
-    EXPECT_EQ (libraryPrompts, 2);
+    EXPECT_EQ (libraryPrompts(), 2);
     EXPECT_FALSE (juce::File ("/Skins").exists());
-    EXPECT_TRUE (notes.empty() && warnings.empty());
+    EXPECT_TRUE (prompts.informations().empty() && prompts.warnings().empty());
+    EXPECT_TRUE (prompts.names.empty()) << "asked for a name";
 }

@@ -23,18 +23,14 @@ protected:
     void openWithParts (const std::vector<GenerativePart::PartKind>& kinds)
     {
         EditorTest::openWithParts (kinds);
-        editor->showPopupMenu = [this] (juce::PopupMenu menu, juce::Component&, std::function<void (int)> chosen)
-        {
-            opened = { true, menuItemLines (menu), std::move (chosen) };
-        };
         processor().undoHistory.clear();
     }
 
     OpenedMenu& tabMenu (const juce::String& tabId, const juce::String& title)
     {
-        opened = {};
+        prompts.menus.clear();
         editor->showTabMenu (tabId, title);
-        return opened;
+        return opened();
     }
 
     void choose (const juce::String& tabId, const juce::String& title, int item)
@@ -48,7 +44,16 @@ protected:
     void setPlain (const juce::String& id, float value) { processor().parameterMirror.writeParameter (id, value); }
     juce::StringArray undoSteps() { return processor().undoHistory.getUndoManager().getUndoDescriptions(); }
 
-    OpenedMenu opened;
+    /** The menu shown since the prompts' menus were last cleared, if any. */
+    OpenedMenu& opened()
+    {
+        openedMenu = {};
+        if (! prompts.menus.empty())
+            openedMenu = { true, menuItemLines (prompts.menus.back().menu), prompts.menus.back().chosen };
+        return openedMenu;
+    }
+
+    OpenedMenu openedMenu;
 };
 
 DrumLane laneOn (int key, int step)
@@ -245,10 +250,10 @@ TEST_F (TabClipboardTest, RightClicksOnATabAndOnAControlOpenTheirMenus)
     {
         const auto now = juce::Time::getCurrentTime();
         const auto at = c.getLocalBounds().getCentre().toFloat();
-        opened = {};
+        prompts.menus.clear();
         editor->mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::rightButtonModifier, 1.0f,
                              0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, at, now, 1, false });
-        return opened.items;
+        return opened().items;
     };
 
     EXPECT_EQ (rightClickOn (EditorAccess::generativeSubTab (*editor, 1))[0], "1 Copy Runs Settings");

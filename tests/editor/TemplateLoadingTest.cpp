@@ -32,18 +32,10 @@ class TemplateLoadingTest : public EditorTest
 {
 protected:
     TemporaryFolder folder;
-    ScriptedTemplateAlerts script;
-    std::vector<Editor::TemplateAlert>& alerts = script.shown;
-    std::deque<int>& answers = script.answers;
-    std::vector<std::pair<juce::String, juce::String>> warnings;
+    std::vector<ScriptedPrompts::Question>& alerts = prompts.questions;
+    std::deque<int>& answers = prompts.questionAnswers.answers;
 
-    TemplateLoadingTest() { hook(); }
-
-    void hook()
-    {
-        script.installIn (*editor);
-        editor->showWarning = [this] (const juce::String& title, const juce::String& message) { warnings.emplace_back (title, message); };
-    }
+    TemplateLoadingTest() { prompts.questionAnswers.whenEmpty = 0; }
 
     LiveTemplate& live() { return processor().liveTemplate; }
 
@@ -67,7 +59,7 @@ TEST_F (TemplateLoadingTest, ALoadReportsMissingInstrumentsAndShowsTheFirstParts
 
     editor->loadTemplateFileNow (file);
 
-    EXPECT_TRUE (warnings.empty());
+    EXPECT_TRUE (prompts.warnings().empty());
     ASSERT_EQ (alerts.size(), 1u);
     EXPECT_EQ (alerts[0].title, "Instrument(s) not found");
     EXPECT_TRUE (alerts[0].message.startsWith ("Couldn't find the instrument for 2 part(s)"));
@@ -82,13 +74,13 @@ TEST_F (TemplateLoadingTest, AnUnreadableTemplateSaysWhyAndAMissingOneSaysNothin
     const auto junk = folder.getChildFile ("Junk.otp");
     writeText (junk, "not a template");
     editor->loadTemplateFileNow (junk);
-    ASSERT_EQ (warnings.size(), 1u);
-    EXPECT_EQ (warnings[0].first, "Couldn't load template");
+    ASSERT_EQ (prompts.warnings().size(), 1u);
+    EXPECT_EQ (prompts.warnings()[0].title, "Couldn't load template");
     EXPECT_TRUE (alerts.empty()) << "no tempo question and no reports after a failed load";
 
     editor->loadTemplateFile (folder.getChildFile ("Gone.otp"));
     editor->loadTemplateFile (folder.getFolder());
-    EXPECT_EQ (warnings.size(), 1u);
+    EXPECT_EQ (prompts.warnings().size(), 1u);
 }
 
 TEST_F (TemplateLoadingTest, TheTempoQuestionComesOnlyWhenHostAndTemplateDiffer)
@@ -151,7 +143,7 @@ TEST_F (TemplateLoadingTest, ResetGoesBackToTheLoadedTextAndKeepsTheTemplatesFil
     // reset goes back to.
     answers = { 1 };
     editor->resetGenerativeTemplate();
-    EXPECT_TRUE (warnings.empty());
+    EXPECT_TRUE (prompts.warnings().empty());
     EXPECT_FALSE (live().isTemplateDirty());
 
     const auto file = writeTemplateFile (folder.getChildFile ("Song.otp"), { GenerativePart::MidiImport }, 100.0);
@@ -231,8 +223,8 @@ TEST_F (TemplateLoadingTest, WhilePlayingTheSwitchWaitsForTheFadeAndLoadsOnlyThe
     const auto junk = folder.getChildFile ("Junk.otp");
     writeText (junk, "not a template");
     editor->loadTemplateFile (junk);
-    ASSERT_EQ (warnings.size(), 1u);
-    EXPECT_EQ (warnings[0].first, "Couldn't load template");
+    ASSERT_EQ (prompts.warnings().size(), 1u);
+    EXPECT_EQ (prompts.warnings()[0].title, "Couldn't load template");
 
     // No audio runs here, so the fade-out ends on time: 200 ms plus the margin.
     ASSERT_TRUE (runMessageLoopUntil ([&] { return live().getCurrentTemplateFile().isNotEmpty(); }, 3000));

@@ -56,27 +56,19 @@ class TemplateMenuTest : public EditorTest
 protected:
     TemporaryFolder library;
     juce::File templates = library.getChildFile ("Templates");
-    std::optional<juce::PopupMenu> shownMenu;
-    std::function<void (int)> pick;
-    juce::Component* menuTarget = nullptr;
-    ScriptedTemplateAlerts script;
-    std::vector<Editor::TemplateAlert>& alerts = script.shown;
-    std::deque<int>& answers = script.answers;
+    std::vector<ScriptedPrompts::Question>& alerts = prompts.questions;
+    std::deque<int>& answers = prompts.questionAnswers.answers;
 
     TemplateMenuTest()
     {
         templates.createDirectory();
         storeLibraryRootSetting (library.getFolder());
         processor().liveTemplate.markTemplateSaved();
-        editor->showPopupMenu = [this] (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen)
-        {
-            shownMenu = std::move (menu);
-            menuTarget = &target;
-            pick = std::move (chosen);
-        };
-        script.installIn (*editor);
-        editor->showWarning = [] (const juce::String&, const juce::String&) {};
+        prompts.questionAnswers.whenEmpty = 0;
     }
+
+    /** Answers the newest menu with the item. */
+    void pick (int itemId) { prompts.choose (itemId); }
 
     ~TemplateMenuTest() override
     {
@@ -88,10 +80,10 @@ protected:
 
     const juce::PopupMenu& openMenu()
     {
-        shownMenu.reset();
+        prompts.menus.clear();
         editor->showTemplateMenu();
-        EXPECT_TRUE (shownMenu.has_value());
-        return *shownMenu;
+        EXPECT_FALSE (prompts.menus.empty());
+        return prompts.menus.back().menu;
     }
 };
 
@@ -113,7 +105,7 @@ TEST_F (TemplateMenuTest, ItemsAndTheirStatesFollowTheParts)
         installParts (harness, withParts ? std::vector<GenerativePart::PartKind> { GenerativePart::Generative }
                                          : std::vector<GenerativePart::PartKind> {});
         const auto& menu = openMenu();
-        EXPECT_EQ (menuTarget, &EditorAccess::templateButton (*editor));
+        EXPECT_EQ (prompts.menus.back().target, &EditorAccess::templateButton (*editor));
         for (const auto& item : items)
         {
             const auto found = findItem (menu, item.text);
@@ -126,8 +118,8 @@ TEST_F (TemplateMenuTest, ItemsAndTheirStatesFollowTheParts)
     }
 
     // Nothing in the library and nothing recent: both submenus are there and disabled.
-    EXPECT_FALSE (findItem (*shownMenu, "Browse by Mood")->isEnabled);
-    EXPECT_FALSE (findItem (*shownMenu, "Recent")->isEnabled);
+    EXPECT_FALSE (findItem (prompts.menus.back().menu, "Browse by Mood")->isEnabled);
+    EXPECT_FALSE (findItem (prompts.menus.back().menu, "Recent")->isEnabled);
 }
 
 TEST_F (TemplateMenuTest, BrowseByMoodListsEachTemplateUnderEachOfItsMoods)
@@ -197,12 +189,11 @@ TEST_F (TemplateMenuTest, RecentTemplatesAskAboutUnsavedChangesAndLoadTheFileSho
     // A template loaded while the question is open (over OSC, or opened from the system) moves
     // the list; "Discard Changes" still loads the file that was clicked.
     const auto third = writeMoodTemplate (templates.getChildFile ("Third/Third.otp"), {});
-    editor->showTemplateAlert = [this, third] (const Editor::TemplateAlert&, std::function<void (int)> answer)
-    {
-        live().getRecentTemplates().addFile (third);
-        answer (1);
-    };
+    prompts.questionAnswers.holding = true;
     pick (1001);
+    live().getRecentTemplates().addFile (third);
+    prompts.questions.back().answer (1);
+    prompts.questionAnswers.holding = false;
     EXPECT_EQ (live().getCurrentTemplateFile(), first.getFullPathName());
 
     pick (4);
@@ -221,30 +212,23 @@ TEST_F (TemplateMenuTest, RecentTemplatesAskAboutUnsavedChangesAndLoadTheFileSho
 TEST_F (TemplateMenuTest, WithoutALibraryTheMenuAsksForOneInstead)
 {
     storeLibraryRootSetting ({});
-    shownMenu.reset();
+    prompts.menus.clear();
     editor->showTemplateMenu();
-    EXPECT_FALSE (shownMenu.has_value());
-    EXPECT_EQ (libraryPrompts, 1);
+    EXPECT_TRUE (prompts.menus.empty());
+    EXPECT_EQ (libraryPrompts(), 1);
 
-    std::vector<Editor::FileRequest> requests;
-    editor->chooseFile = [&] (const Editor::FileRequest& request, std::function<void (const juce::File&)>) { requests.push_back (request); };
     editor->chooseGenerativeTemplate();
     editor->launchSaveTemplateChooser (true);
-    EXPECT_TRUE (requests.empty());
-    EXPECT_EQ (libraryPrompts, 3);
+    EXPECT_TRUE (prompts.files.empty());
+    EXPECT_EQ (libraryPrompts(), 3);
 }
 
 TEST_F (TemplateMenuTest, LoadChooserStartsInTheLibraryAndTakesJsonFilesToo)
 {
     const auto json = writeMoodTemplate (library.getChildFile ("Elsewhere/Loose.json"), {});
-    std::vector<Editor::FileRequest> requests;
-    editor->chooseFile = [&] (const Editor::FileRequest& request, std::function<void (const juce::File&)> chosen)
-    {
-        requests.push_back (request);
-        chosen (json);
-    };
+    auto& requests = prompts.files;
+    prompts.fileAnswers.answers = { json };
 
-    pick = nullptr;
     openMenu();
     pick (2);
     ASSERT_EQ (requests.size(), 1u);

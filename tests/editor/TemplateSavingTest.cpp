@@ -14,16 +14,15 @@ protected:
     TemporaryFolder library;
     juce::File templates = library.getChildFile ("Templates");
 
-    std::deque<juce::File> picks;                  // what the chooser returns, in order
-    std::vector<Editor::FileRequest> fileRequests;
-    std::vector<Editor::SaveOptionsRequest> optionsRequests;
-    int optionsResult = 1;
-    std::vector<juce::String> optionsMoods;
-    Editor::StateSaveChoice optionsChoice;
-    ScriptedTemplateAlerts script;
-    std::vector<Editor::TemplateAlert>& alerts = script.shown;
-    std::deque<int>& alertAnswers = script.answers; // answers to the template alerts, in order
-    std::vector<std::pair<juce::String, juce::String>> warnings;
+    std::deque<juce::File>& picks = prompts.fileAnswers.answers; // what the chooser returns, in order
+    std::vector<ScriptedPrompts::AskedFile>& fileRequests = prompts.files;
+    std::vector<ScriptedPrompts::AskedSaveOptions>& optionsRequests = prompts.saveOptions;
+    ScriptedPrompts::SaveOptionsReply& optionsReply = prompts.saveOptionsAnswers.whenEmpty.emplace (ScriptedPrompts::SaveOptionsReply { 1, {}, {} });
+    int& optionsResult = optionsReply.result;
+    std::vector<juce::String>& optionsMoods = optionsReply.moods;
+    Editor::StateSaveChoice& optionsChoice = optionsReply.choice;
+    std::vector<ScriptedPrompts::Question>& alerts = prompts.questions;
+    std::deque<int>& alertAnswers = prompts.questionAnswers.answers; // answers to the template alerts, in order
 
     TemplateSavingTest()
     {
@@ -31,32 +30,14 @@ protected:
         storeLibraryRootSetting (library.getFolder());
         installParts (harness, { GenerativePart::Generative });
         editor = openEditor();
-        hook();
+        prompts.fileAnswers.whenEmpty = juce::File();
+        prompts.questionAnswers.whenEmpty = 0;
     }
 
     ~TemplateSavingTest() override
     {
         editor.reset();
         storeLibraryRootSetting ({});
-    }
-
-    void hook()
-    {
-        editor->chooseFile = [this] (const Editor::FileRequest& request, std::function<void (const juce::File&)> chosen)
-        {
-            fileRequests.push_back (request);
-            auto pick = picks.empty() ? juce::File() : picks.front();
-            if (! picks.empty())
-                picks.pop_front();
-            chosen (pick);
-        };
-        editor->showSaveOptions = [this] (const Editor::SaveOptionsRequest& request, const Editor::SaveOptionsCallback& done)
-        {
-            optionsRequests.push_back (request);
-            done (optionsResult, optionsMoods, optionsChoice);
-        };
-        script.installIn (*editor);
-        editor->showWarning = [this] (const juce::String& title, const juce::String& message) { warnings.emplace_back (title, message); };
     }
 
     LiveTemplate& live() { return processor().liveTemplate; }
@@ -148,10 +129,11 @@ TEST_F (TemplateSavingTest, AnOverwriteAnsweredAfterAnotherTemplateCameLeavesThe
     const auto song = saveAs ("Song");
     const auto songText = song.loadFileAsString();
 
-    Editor::SaveOptionsCallback answer;
-    editor->showSaveOptions = [&] (const Editor::SaveOptionsRequest&, const Editor::SaveOptionsCallback& done) { answer = done; };
+    prompts.saveOptions.clear();
+    prompts.saveOptionsAnswers.holding = true;
     editor->saveTemplateShortcut();
-    ASSERT_TRUE (answer != nullptr);
+    ASSERT_EQ (prompts.saveOptions.size(), 1u);
+    const auto answer = prompts.saveOptions[0].completion;
 
     juce::String error;
     ASSERT_TRUE (live().loadGenerativeTemplate (other, error)) << error;
@@ -188,13 +170,13 @@ TEST_F (TemplateSavingTest, ResolveSaveTargetAppliesTheCorePrefixRule)
         ASSERT_TRUE (target.has_value()) << c.chosen;
         EXPECT_EQ (target->getRelativePathFrom (templates), juce::String (c.expected).replaceCharacter ('/', juce::File::getSeparatorChar())) << c.chosen;
     }
-    EXPECT_TRUE (warnings.empty());
+    EXPECT_TRUE (prompts.warnings().empty());
 
     // Renaming onto a template that exists (the folder Templates/Song) is refused with a reason.
     EXPECT_FALSE (editor->resolveSaveTarget (templates.getChildFile ("VX-Song.otp"), false, true).has_value());
-    ASSERT_EQ (warnings.size(), 1u);
-    EXPECT_EQ (warnings[0].first, "That name is taken");
-    EXPECT_TRUE (warnings[0].second.contains ("\"Song\""));
+    ASSERT_EQ (prompts.warnings().size(), 1u);
+    EXPECT_EQ (prompts.warnings()[0].title, "That name is taken");
+    EXPECT_TRUE (prompts.warnings()[0].message.contains ("\"Song\""));
 }
 
 TEST_F (TemplateSavingTest, SaveAsOfANewTemplateAsksTheKindAndWritesTheCoreTemplateIntoItsOwnFolder)
@@ -218,7 +200,7 @@ TEST_F (TemplateSavingTest, SaveAsOfANewTemplateAsksTheKindAndWritesTheCoreTempl
     EXPECT_EQ (live().copyLiveTemplate().moods, std::vector<juce::String> { "Tense" });
     EXPECT_EQ (live().getRecentTemplates().getFile (0), written);
     EXPECT_FALSE (live().isTemplateDirty());
-    EXPECT_TRUE (warnings.empty());
+    EXPECT_TRUE (prompts.warnings().empty());
 }
 
 TEST_F (TemplateSavingTest, SaveAsWithoutOptionsAsksTheKindOnlyWhenItIsOpen)
@@ -294,8 +276,8 @@ TEST_F (TemplateSavingTest, AFailedWriteLeavesTheOldFileAndTheBaseline)
     alertAnswers = { 1 };
     editor->launchSaveTemplateChooser (false);
 
-    ASSERT_EQ (warnings.size(), 1u);
-    EXPECT_EQ (warnings[0].first, "Couldn't save template");
+    ASSERT_EQ (prompts.warnings().size(), 1u);
+    EXPECT_EQ (prompts.warnings()[0].title, "Couldn't save template");
     EXPECT_EQ (song.loadFileAsString(), before);
     EXPECT_EQ (live().getCurrentTemplateFile(), song.getFullPathName());
     EXPECT_TRUE (live().isTemplateDirty());
@@ -308,11 +290,11 @@ TEST_F (TemplateSavingTest, NamesThatAreNoPlainFolderNameNeverLeaveTheChosenFold
     const auto outsideBefore = outside.findChildFiles (juce::File::findFilesAndDirectories, false).size();
     for (const auto* picked : { "VX-...otp", "...otp" })
     {
-        warnings.clear();
+        prompts.messages.clear();
         alertAnswers = { 1 };
         picks = { templates.getChildFile (picked) };
         editor->launchSaveTemplateChooser (false);
-        EXPECT_EQ (warnings.size(), 1u) << picked;
+        EXPECT_EQ (prompts.warnings().size(), 1u) << picked;
     }
     EXPECT_EQ (library.getFolder().findChildFiles (juce::File::findFiles, true, "*.otp").size(), 0);
     EXPECT_EQ (outside.findChildFiles (juce::File::findFilesAndDirectories, false).size(), outsideBefore);
@@ -332,8 +314,8 @@ TEST_F (TemplateSavingTest, AStateThatCannotBeCapturedStopsTheSave)
     optionsChoice.newStateName = "One Too Many";
     editor->saveTemplateShortcut();
 
-    ASSERT_EQ (warnings.size(), 1u);
-    EXPECT_EQ (warnings[0].first, "Couldn't save the state");
+    ASSERT_EQ (prompts.warnings().size(), 1u);
+    EXPECT_EQ (prompts.warnings()[0].title, "Couldn't save the state");
     EXPECT_EQ (song.loadFileAsString(), "kept");
 }
 

@@ -47,7 +47,12 @@ class TypingDialogsTest : public EditorTest
 protected:
     TemporaryFolder library;
 
-    TypingDialogsTest() { storeLibraryRootSetting (library.getFolder()); }
+    TypingDialogsTest()
+    {
+        storeLibraryRootSetting (library.getFolder());
+        using Kind = ScriptedPrompts::Kind;
+        prompts.real = { Kind::partDialog, Kind::name, Kind::instrumentName, Kind::saveOptions };
+    }
 
     ~TypingDialogsTest() override
     {
@@ -133,9 +138,6 @@ TEST_F (TypingDialogsTest, NameDialogsFocusTheirFieldAndReturnAcceptsTheTypedNam
                                                                     { instrumentName = name; }); },
           "Save", [&] { return instrumentName == "Fresh"; } },
     };
-
-    editor->showInformation = [] (const juce::String&, const juce::String&) {};
-    editor->revealFolder = [] (const juce::File&) {};
 
     for (const auto& c : cases)
     {

@@ -15,8 +15,6 @@ void OrvoSamplerAudioProcessorEditor::chooseInstrumentFolder()
                            ? lastAutoMapFolderChosen
                            : juce::File::getSpecialLocation (juce::File::userMusicDirectory);
 
-    // The old chooser shows the old panel: it goes first.
-    autoMapChooser.reset();
     autoMapOptions = std::make_unique<AutoMapPitchSourceOptionsComponent>();
 
     auto chosen = [safeThis = juce::Component::SafePointer (this)] (const juce::File& folder)
@@ -40,16 +38,12 @@ void OrvoSamplerAudioProcessorEditor::chooseInstrumentFolder()
         safeThis->autoMapFolderChosen (folder, pitchSource, mappingMode);
     };
 
-    if (pickSampleFolder != nullptr)
-    {
-        pickSampleFolder (start, *autoMapOptions, std::move (chosen));
-        return;
-    }
-
-    autoMapChooser = std::make_unique<FileChooserWithOptions> (
-        "Select a folder of samples to auto-map", start,
-        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories, *autoMapOptions);
-    autoMapChooser->launchAsync (std::move (chosen));
+    FileRequest request;
+    request.kind = FileRequest::Kind::sampleFolder;
+    request.title = "Select a folder of samples to auto-map";
+    request.startFolder = start;
+    request.options = autoMapOptions.get();
+    prompts.chooseFile (request, std::move (chosen));
 }
 
 void OrvoSamplerAudioProcessorEditor::autoMapFolderChosen (const juce::File& folder, AutoMapper::PitchSource pitchSource,

@@ -67,8 +67,7 @@ void OrvoSamplerAudioProcessorEditor::showImportResultsWindow (const juce::File&
     ModelessToolWindow::setUpOptions (options, "Auto-Map Import Results", OrvoLookAndFeel::panelBg, std::move (content), this, true);
     options.escapeKeyTriggersCloseButton = false;
 
-    juce::DialogWindow* window = openToolWindow != nullptr ? openToolWindow (options)
-                                                           : ModelessToolWindow::showInFront (options);
+    juce::DialogWindow* window = prompts.openToolWindow (options);
 
     importResultsWindow = window;
     importResultsWereOpen = window != nullptr;

@@ -56,12 +56,11 @@ juce::String whyNotDeletable (const ListedInstrument& listed)
 }
 } // namespace
 
-void OrvoSamplerAudioProcessorEditor::showMenuAtComponent (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen)
+void OrvoSamplerAudioProcessorEditor::showMenuAtComponent (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen,
+                                                           std::optional<juce::PopupMenu::Options> options)
 {
-    if (showPopupMenu != nullptr)
-        showPopupMenu (std::move (menu), target, std::move (chosen));
-    else
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target), std::move (chosen));
+    prompts.showMenu ({ std::move (menu), &target, options.value_or (juce::PopupMenu::Options().withTargetComponent (&target)) },
+                      std::move (chosen));
 }
 
 void OrvoSamplerAudioProcessorEditor::instrumentAlert (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
@@ -179,15 +178,11 @@ void OrvoSamplerAudioProcessorEditor::chooseInstrumentFile()
             safeThis->loadInstrumentFileWithFeedback (file);
     };
 
-    if (pickInstrumentFile != nullptr)
-    {
-        pickInstrumentFile (std::move (chosen));
-        return;
-    }
-
-    fileChooser = std::make_unique<juce::FileChooser> ("Select an instrument mapping (.json or .sfz)", juce::File(), "*.json;*.sfz");
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [chosen] (const juce::FileChooser& chooser) { chosen (chooser.getResult()); });
+    FileRequest request;
+    request.kind = FileRequest::Kind::instrumentFile;
+    request.title = "Select an instrument mapping (.json or .sfz)";
+    request.patterns = "*.json;*.sfz";
+    prompts.chooseFile (request, std::move (chosen));
 }
 
 void OrvoSamplerAudioProcessorEditor::loadInstrumentFileWithFeedback (const juce::File& file)
@@ -280,12 +275,7 @@ void OrvoSamplerAudioProcessorEditor::showInstrumentAboutWindow()
                                           audioProcessor.samplerEngine.getInstrumentFactsForChannel (channel))),
                                       this, true);
 
-    if (openToolWindow != nullptr)
-    {
-        openToolWindow (options);
-        return;
-    }
-
     // Every click opens a window of its own: each is a snapshot of the instrument at that moment.
-    ModelessToolWindow::showInFront (options)->setResizeLimits (360, 240, 1200, 900);
+    if (auto* window = prompts.openToolWindow (options))
+        window->setResizeLimits (360, 240, 1200, 900);
 }

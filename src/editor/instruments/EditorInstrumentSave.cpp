@@ -78,36 +78,7 @@ void OrvoSamplerAudioProcessorEditor::showOverwriteInstrumentPicker (const std::
 void OrvoSamplerAudioProcessorEditor::showNameInstrumentDialog (const juce::String& title, const juce::String& defaultName,
                                                                 std::function<void (const juce::String&, const juce::String&, bool)> save)
 {
-    if (askInstrumentName != nullptr)
-    {
-        askInstrumentName (title, defaultName, std::move (save));
-        return;
-    }
-
-    auto* window = new juce::AlertWindow (title, "What would you like to call the instrument?", juce::MessageBoxIconType::QuestionIcon);
-    window->addTextEditor ("instrumentName", defaultName);
-    window->addTextBlock ("About this instrument (all optional):");
-
-    // The window does not own custom components; they go with its callback.
-    auto form = std::make_shared<InstrumentAboutForm>();
-    auto convert = std::make_shared<ConvertSamplesOption>();
-    window->addCustomComponent (form.get());
-    window->addCustomComponent (convert.get());
-    window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
-    OrvoAlert::runModal (*window, [window, form, convert, save] (int result)
-    {
-        const auto name = window->getTextEditorContents ("instrumentName");
-        const auto about = form->composeAboutText();
-        const bool shouldConvert = convert->toggle.getToggleState();
-        // The window deletes itself after this; the panels are not its to delete.
-        window->removeCustomComponent (1);
-        window->removeCustomComponent (0);
-
-        if (result == 1 && save != nullptr)
-            save (name, about, shouldConvert);
-    });
+    prompts.askInstrumentName ({ title, defaultName }, std::move (save));
 }
 
 void OrvoSamplerAudioProcessorEditor::saveAutoMappedInstrument (const juce::String& name, const juce::String& about, bool convert)
@@ -160,26 +131,13 @@ void OrvoSamplerAudioProcessorEditor::showInstrumentSavingOverlay (const juce::S
     closeImportResultsWindow();
     savingOverlayShown = true;
 
-    if (savingOverlayChanged != nullptr)
-    {
-        savingOverlayChanged (true, message);
-        return;
-    }
-
-    // Modal while the file is written, so that no second save can start meanwhile.
-    auto* overlay = new juce::AlertWindow ("Saving Instrument", message, juce::MessageBoxIconType::NoIcon);
-    overlay->enterModalState (true, nullptr, true);
-    instrumentSavingOverlay = overlay;
+    instrumentSavingOverlay = prompts.showSavingNotice (message);
 }
 
 void OrvoSamplerAudioProcessorEditor::instrumentSaveFinished (bool ok, const juce::String& error)
 {
-    if (savingOverlayShown && savingOverlayChanged != nullptr)
-        savingOverlayChanged (false, {});
-    savingOverlayShown = false;
-
-    if (instrumentSavingOverlay != nullptr)
-        instrumentSavingOverlay->exitModalState (0);
+    if (std::exchange (savingOverlayShown, false))
+        prompts.closeSavingNotice (instrumentSavingOverlay.getComponent());
     instrumentSavingOverlay = nullptr;
 
     if (! ok)

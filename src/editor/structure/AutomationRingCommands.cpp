@@ -6,14 +6,16 @@
 
 namespace
 {
-/** The editor's replaceable menu, when one is installed, for the lane menus the rings open. */
+/** The editor's prompts, for the lane menus the rings open. */
 AutomationMenuShower menuShowerOf (OrvoSamplerAudioProcessorEditor& editor)
 {
     return [safeEditor = juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> (&editor)] (
                juce::PopupMenu menu, juce::Component* target, std::function<void (int)> chosen)
     {
-        if (safeEditor != nullptr && safeEditor->showPopupMenu != nullptr)
-            safeEditor->showPopupMenu (std::move (menu), target != nullptr ? *target : *safeEditor, std::move (chosen));
+        if (safeEditor != nullptr)
+            safeEditor->getPrompts().showMenu ({ std::move (menu), target != nullptr ? target : safeEditor.getComponent(),
+                                                 automationMenuOptions (target) },
+                                               std::move (chosen));
         else
             showAutomationMenu ({}, std::move (menu), target, std::move (chosen));
     };
@@ -42,9 +44,6 @@ void OrvoSamplerAudioProcessorEditor::showAutomationLaneEditor (AutomationTarget
 
 void OrvoSamplerAudioProcessorEditor::installAutomationRingCommands()
 {
-    // The control menu of the knobs themselves opens the same lane editor, pointing at the knob.
-    openAutomationLaneEditor = [this] (AutomationTarget target, juce::Component& knob) { showAutomationLaneEditor (target, knob); };
-
     const std::pair<AutomationChanceRingSlider*, AutomationTarget> rings[] {
         { &cutoffRing, AutomationCutoff }, { &resonanceRing, AutomationResonance },
         { &volumeRing, AutomationVolume }, { &midiVolumeRing, AutomationVolume },

@@ -60,12 +60,17 @@ void showAutomationMenu (const AutomationMenuShower& shower, juce::PopupMenu men
         return;
     }
 
+    menu.showMenuAsync (automationMenuOptions (target), std::move (chosen));
+}
+
+juce::PopupMenu::Options automationMenuOptions (juce::Component* target)
+{
     auto options = juce::PopupMenu::Options();
 
     if (target != nullptr)
         options = options.withTargetComponent (target);
 
-    menu.showMenuAsync (options, std::move (chosen));
+    return options;
 }
 
 void askWhereToLeaveKnobThenTurnOff (OrvoSamplerAudioProcessor& processor, int partIndex, AutomationTarget target,

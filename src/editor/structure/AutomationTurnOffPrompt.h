@@ -12,6 +12,9 @@ class OrvoSamplerAudioProcessor;
     item ID, 0 when dismissed, to the callback later. Empty: the menu is shown as usual. */
 using AutomationMenuShower = std::function<void (juce::PopupMenu menu, juce::Component* target, std::function<void (int)> chosen)>;
 
+/** How a menu of the lanes opens as usual: at the target, or at the mouse without one. */
+juce::PopupMenu::Options automationMenuOptions (juce::Component* target);
+
 /** Shows a menu through the shower, or as usual when the shower is empty. */
 void showAutomationMenu (const AutomationMenuShower& shower, juce::PopupMenu menu, juce::Component* target,
                          std::function<void (int)> chosen);

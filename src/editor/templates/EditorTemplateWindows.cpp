@@ -79,15 +79,12 @@ void OrvoSamplerAudioProcessorEditor::exportToOrvoPlayer()
             safeThis->exportTargetChosen (file);
     };
 
-    if (chooseExportTarget != nullptr)
-    {
-        chooseExportTarget (proposed, chosen);
-        return;
-    }
-
-    // The export keeps a chooser of its own: the shared slot may be replaced by another chooser
-    // while this one is still open.
-    SaveFileChooser::launch (exportChooser, "Export to ORVO Player as...", proposed, "*." + packageExtension, chosen);
+    FileRequest request;
+    request.kind = FileRequest::Kind::savePlayerExport;
+    request.title = "Export to ORVO Player as...";
+    request.startFolder = proposed;
+    request.patterns = "*." + packageExtension;
+    prompts.chooseFile (request, chosen);
 }
 
 void OrvoSamplerAudioProcessorEditor::exportTargetChosen (const juce::File& chosen)
@@ -136,22 +133,16 @@ void OrvoSamplerAudioProcessorEditor::exportFinished (bool succeeded, const juce
             safeThis->showFolder (folder);
     };
 
-    if (showExportReady != nullptr)
-    {
-        showExportReady (message, reveal);
-        return;
-    }
-
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::InfoIcon)
-                                      .withTitle ("Exported to ORVO Player")
-                                      .withMessage (message)
-                                      .withButton ("Show in Finder")
-                                      .withButton ("OK")
-                                      .withAssociatedComponent (this),
-                                  [reveal] (int result)
-                                  {
-                                      if (result == 1)
-                                          reveal();
-                                  });
+    prompts.showAlert (juce::MessageBoxOptions()
+                           .withIconType (juce::MessageBoxIconType::InfoIcon)
+                           .withTitle ("Exported to ORVO Player")
+                           .withMessage (message)
+                           .withButton ("Show in Finder")
+                           .withButton ("OK")
+                           .withAssociatedComponent (this),
+                       [reveal] (int result)
+                       {
+                           if (result == 1)
+                               reveal();
+                       });
 }

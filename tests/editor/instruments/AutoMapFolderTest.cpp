@@ -28,12 +28,12 @@ protected:
     /** Chooses the folder from the instrument menu and waits for the map's outcome. */
     bool autoMap (const juce::File& folder)
     {
-        folderToChoose = folder;
+        prompts.fileAnswers.whenEmpty = folder;
         chooseFromInstrumentMenu (3);
         return orvo::test::runMessageLoopUntil ([this]
         {
             return EditorAccess::banner (*editor).isVisible() || EditorAccess::importResultsWindow (*editor) != nullptr
-                   || ! dialogs.empty();
+                   || ! prompts.partDialogs.empty();
         }, 20000);
     }
 
@@ -62,16 +62,16 @@ TEST_F (AutoMapFolderTest, AgreeingFilesShowTheBannerAndPitchButtonsCountTheShif
     auto& banner = EditorAccess::banner (*editor);
     ASSERT_TRUE (banner.isVisible());
     EXPECT_EQ (review(), nullptr);
-    EXPECT_TRUE (dialogs.empty());
+    EXPECT_TRUE (prompts.partDialogs.empty());
     const juce::String message = "Imported \"Piano\" - test the keyboard, then Confirm to save it to your ORVO Library, or Discard to skip saving.";
     EXPECT_EQ (banner.messageLabel.getText(), message);
     EXPECT_EQ (processor().liveTemplate.getChannelInstrumentFile (processor().liveTemplate.getSelectedChannel()), folder.getFullPathName());
     EXPECT_EQ (processor().generativeEngine.getLiveTemplate().parts.size(), 1u);   // a part was added to map into
 
     // The next chooser opens beside the folder just used.
-    folderToChoose = juce::File();
+    prompts.fileAnswers.whenEmpty = juce::File();
     chooseFromInstrumentMenu (3);
-    EXPECT_EQ (folderChooserStarts.back(), samples.getChildFile ("Samples"));
+    EXPECT_EQ (prompts.files.back().startFolder, samples.getChildFile ("Samples"));
 
     banner.pitchUpButton.triggerClick();
     banner.pitchUpButton.triggerClick();
@@ -94,8 +94,9 @@ TEST_F (AutoMapFolderTest, ADrumKitSendsBothChoicesAndNeverOpensTheReview)
 {
     const auto folder = writeSampleFolder ("Kit", { { "Kick_C4.wav", 62 }, { "Snare_D4.wav", 50 } });
     bool pitchSourceEnabled = true;
-    setOptions = [&] (AutoMapPitchSourceOptionsComponent& options)
+    prompts.beforeFileAnswer = [&] (const FileRequest& request)
     {
+        auto& options = dynamic_cast<AutoMapPitchSourceOptionsComponent&> (*request.options);
         options.pitchSourceBox.setSelectedId (2);
         options.mappingBox.setSelectedId (2, juce::sendNotificationSync);
         pitchSourceEnabled = options.pitchSourceBox.isEnabled();
@@ -112,7 +113,7 @@ TEST_F (AutoMapFolderTest, ADrumKitSendsBothChoicesAndNeverOpensTheReview)
 TEST_F (AutoMapFolderTest, TheChoosersOptionsPanelShowsItsTextsWhole)
 {
     // The real chooser, as the instrument menu opens it.
-    editor->pickSampleFolder = nullptr;
+    prompts.real.insert (ScriptedPrompts::Kind::file);
     chooseFromInstrumentMenu (3);
     auto* options = EditorAccess::autoMapOptions (*editor);
     ASSERT_NE (options, nullptr);
@@ -145,9 +146,9 @@ TEST_F (AutoMapFolderTest, TheChoosersOptionsPanelShowsItsTextsWhole)
 TEST_F (AutoMapFolderTest, ACancelledChooserChangesNothing)
 {
     const auto labelBefore = EditorAccess::instrumentLabel (*editor).getText();
-    folderToChoose = juce::File();
+    prompts.fileAnswers.whenEmpty = juce::File();
     chooseFromInstrumentMenu (3);
-    folderToChoose = samples.getChildFile ("no such folder");
+    prompts.fileAnswers.whenEmpty = samples.getChildFile ("no such folder");
     chooseFromInstrumentMenu (3);
     orvo::test::runMessageLoopFor (100);
 
@@ -160,15 +161,15 @@ TEST_F (AutoMapFolderTest, AnEmptyFolderReportsWhyItCouldNotBeMapped)
 {
     samples.getChildFile ("Samples/Nothing").createDirectory();
     ASSERT_TRUE (autoMap (samples.getChildFile ("Samples/Nothing")));
-    EXPECT_EQ (dialogs[0].dialog.title, "Couldn't auto-map folder");
-    EXPECT_TRUE (dialogs[0].dialog.message.isNotEmpty());
+    EXPECT_EQ (prompts.partDialogs[0].dialog.title, "Couldn't auto-map folder");
+    EXPECT_TRUE (prompts.partDialogs[0].dialog.message.isNotEmpty());
     EXPECT_FALSE (EditorAccess::banner (*editor).isVisible());
 }
 
 TEST_F (AutoMapFolderTest, ATemplateLoadedMeanwhileKeepsTheStaleResultOut)
 {
     const auto folder = writeSampleFolder ("Late", { { "Late_C4.wav", 60 }, { "Late_D4.wav", 62 }, { "Late_E4.wav", 64 } });
-    folderToChoose = folder;
+    prompts.fileAnswers.whenEmpty = folder;
     chooseFromInstrumentMenu (3);
     processor().liveTemplate.newGenerativeTemplate();
 
@@ -176,7 +177,7 @@ TEST_F (AutoMapFolderTest, ATemplateLoadedMeanwhileKeepsTheStaleResultOut)
     orvo::test::runMessageLoopFor (200);
     EXPECT_FALSE (EditorAccess::banner (*editor).isVisible());
     EXPECT_EQ (review(), nullptr);
-    EXPECT_TRUE (dialogs.empty());
+    EXPECT_TRUE (prompts.partDialogs.empty());
     EXPECT_FALSE (channelHasInstrument (1));
     EXPECT_TRUE (processor().samplerEngine.lastAutoMapResults.empty());
 }
@@ -190,8 +191,8 @@ TEST_F (AutoMapFolderTest, AFileOffItsNameOpensTheReviewWhereItCanBeCorrectedAnd
     auto* content = review();
     ASSERT_NE (content, nullptr);
     EXPECT_FALSE (EditorAccess::banner (*editor).isVisible());
-    EXPECT_TRUE (dialogs.empty());
-    EXPECT_EQ (toolWindows.back()->getName(), "Auto-Map Import Results");
+    EXPECT_TRUE (prompts.partDialogs.empty());
+    EXPECT_EQ (prompts.toolWindows.back()->getName(), "Auto-Map Import Results");
     EXPECT_EQ (content->titleLabel.getText(), "Import Results: 3 files are on the keyboard");
     EXPECT_TRUE (content->helpLabel.getText().startsWith ("1 file is worth a look (red or amber)."));
     EXPECT_EQ (processor().output.getKeysPlayMode(), 1);

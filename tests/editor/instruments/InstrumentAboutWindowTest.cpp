@@ -68,16 +68,16 @@ TEST (InstrumentAboutText, SampleRateInKilohertz)
 TEST_F (InstrumentWorkflowTest, AboutWindowShowsTheSelectedChannelsInstrumentAndNothingWithoutOne)
 {
     editor->showInstrumentAboutWindow();
-    EXPECT_TRUE (toolWindows.empty());
+    EXPECT_TRUE (prompts.toolWindows.empty());
 
     juce::String error;
     ASSERT_TRUE (processor().samplerEngine.loadInstrumentForChannel (1, orvo::test::writeSineInstrument (samples.getFolder(), "Glass"), error));
     processor().samplerEngine.channels[1].instrumentAbouts = "Wet fingers on a wine glass.";
 
     editor->showInstrumentAboutWindow();
-    ASSERT_EQ (toolWindows.size(), 1u);
-    EXPECT_EQ (toolWindows[0]->getName(), "About Glass");
-    auto* content = dynamic_cast<InstrumentAboutDialogContent*> (toolWindows[0]->getContentComponent());
+    ASSERT_EQ (prompts.toolWindows.size(), 1u);
+    EXPECT_EQ (prompts.toolWindows[0]->getName(), "About Glass");
+    auto* content = dynamic_cast<InstrumentAboutDialogContent*> (prompts.toolWindows[0]->getContentComponent());
     ASSERT_NE (content, nullptr);
     const auto text = content->getTextEditor().getText();
     EXPECT_TRUE (text.startsWith ("Glass\n\nWet fingers on a wine glass.\n\nORVO Stats:\n  Samples:          1 sample, from A4 to A4\n"));
@@ -88,5 +88,5 @@ TEST_F (InstrumentWorkflowTest, AboutWindowShowsTheSelectedChannelsInstrumentAnd
     EXPECT_EQ (content->getTextEditor().getText(), text);
     ASSERT_TRUE (processor().samplerEngine.loadInstrumentForChannel (1, orvo::test::writeSineInstrument (samples.getFolder(), "Glass"), error));
     editor->showInstrumentAboutWindow();
-    EXPECT_EQ (toolWindows.size(), 2u);
+    EXPECT_EQ (prompts.toolWindows.size(), 2u);
 }

@@ -31,7 +31,7 @@ protected:
 
 TEST_F (InstrumentMenuTest, ItemsInOrderWithADisabledRecentSubmenuWhileNothingIsRecent)
 {
-    const auto& shown = menus[chooseFromInstrumentMenu (0)];
+    const auto& shown = prompts.menus[chooseFromInstrumentMenu (0)];
     EXPECT_EQ (shown.target, &EditorAccess::instrumentButton (*editor));
 
     const auto lines = menuLines (shown.menu);
@@ -58,7 +58,7 @@ TEST_F (InstrumentMenuTest, RecentEntriesAreLabelledAndCanBeCleared)
     recents.addFile (samples.getChildFile ("Nylon/instrument.json"));
     recents.addFile (container);   // newest first
 
-    const auto lines = menuLines (menus[chooseFromInstrumentMenu (0)].menu);
+    const auto lines = menuLines (prompts.menus[chooseFromInstrumentMenu (0)].menu);
     ASSERT_TRUE (lines[4].enabled);
     const auto recent = menuLines (*lines[4].subMenu);
     ASSERT_EQ (recent.size(), 3u);
@@ -81,8 +81,8 @@ TEST_F (InstrumentMenuTest, PickingALibraryInstrumentLoadsItOnTheSelectedPartsCh
     ASSERT_NE (channel, 1);
 
     chooseFromInstrumentMenu (1);
-    ASSERT_EQ (menus.size(), 2u);
-    const auto picker = menuLines (menus.back().menu);
+    ASSERT_EQ (prompts.menus.size(), 2u);
+    const auto picker = menuLines (prompts.menus.back().menu);
     ASSERT_EQ (picker.size(), 3u);
     EXPECT_EQ (picker[0].text, "Piano & Keys");
     EXPECT_EQ (picker[1].text, "Strings");
@@ -98,24 +98,24 @@ TEST_F (InstrumentMenuTest, PickingALibraryInstrumentLoadsItOnTheSelectedPartsCh
     EXPECT_EQ (processor().liveTemplate.getChannelInstrumentFile (channel), strings.getFullPathName());
     EXPECT_EQ (recentPaths(), juce::StringArray (strings.getFullPathName()));
     EXPECT_TRUE (EditorAccess::instrumentLabel (*editor).getText().startsWith ("Instrument: Warm Strings"));
-    EXPECT_TRUE (dialogs.empty());
+    EXPECT_TRUE (prompts.partDialogs.empty());
 }
 
 TEST_F (InstrumentMenuTest, AnEmptyLibraryOffersOnlyBrowsingAndNoLibraryAsksForOne)
 {
     chooseFromInstrumentMenu (1);
-    const auto picker = menuLines (menus.back().menu);
+    const auto picker = menuLines (prompts.menus.back().menu);
     ASSERT_EQ (picker.size(), 1u);
     EXPECT_EQ (picker[0].text, "Browse for File...");
 
     useLibraryRoot ({});
-    const auto shownBefore = menus.size();
-    const int promptsBefore = libraryPrompts;
+    const auto shownBefore = prompts.menus.size();
+    const int promptsBefore = libraryPrompts();
     chooseFromInstrumentMenu (1);
     chooseFromInstrumentMenu (3);
-    EXPECT_EQ (libraryPrompts, promptsBefore + 2);
-    EXPECT_EQ (menus.size(), shownBefore + 2);   // the two instrument menus, nothing after them
-    EXPECT_TRUE (folderChooserStarts.empty());
+    EXPECT_EQ (libraryPrompts(), promptsBefore + 2);
+    EXPECT_EQ (prompts.menus.size(), shownBefore + 2);   // the two instrument prompts.menus, nothing after them
+    EXPECT_TRUE (prompts.files.empty());
 }
 
 TEST_F (InstrumentMenuTest, AMissingRecentFileReportsTheLoadFailure)
@@ -124,10 +124,10 @@ TEST_F (InstrumentMenuTest, AMissingRecentFileReportsTheLoadFailure)
     processor().liveTemplate.getRecentInstruments().addFile (gone);
 
     chooseFromInstrumentMenu (1000);
-    ASSERT_TRUE (orvo::test::runMessageLoopUntil ([&] { return ! dialogs.empty(); }, 10000));
-    EXPECT_EQ (dialogs[0].dialog.title, "Couldn't load instrument");
-    EXPECT_EQ (dialogs[0].dialog.icon, juce::MessageBoxIconType::WarningIcon);
-    EXPECT_TRUE (dialogs[0].dialog.message.isNotEmpty());
+    ASSERT_TRUE (orvo::test::runMessageLoopUntil ([&] { return ! prompts.partDialogs.empty(); }, 10000));
+    EXPECT_EQ (prompts.partDialogs[0].dialog.title, "Couldn't load instrument");
+    EXPECT_EQ (prompts.partDialogs[0].dialog.icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_TRUE (prompts.partDialogs[0].dialog.message.isNotEmpty());
     EXPECT_TRUE (EditorAccess::instrumentLabel (*editor).getText().startsWith ("No instrument loaded"));
 }
 
@@ -150,9 +150,9 @@ TEST_F (InstrumentMenuTest, UnloadWithoutPartsClearsChannelOne)
 TEST_F (InstrumentMenuTest, DeletingAsksFirstAndPrunesEveryMissingRecentFile)
 {
     chooseFromInstrumentMenu (4);
-    ASSERT_EQ (dialogs.size(), 1u);
-    EXPECT_EQ (dialogs[0].dialog.title, "No Instruments");
-    EXPECT_EQ (dialogs[0].dialog.message, "Your ORVO Library has no instruments to delete.");
+    ASSERT_EQ (prompts.partDialogs.size(), 1u);
+    EXPECT_EQ (prompts.partDialogs[0].dialog.title, "No Instruments");
+    EXPECT_EQ (prompts.partDialogs[0].dialog.message, "Your ORVO Library has no instruments to delete.");
 
     const auto doomed = writeContainer (instrumentsFolder, "dead", "Old Organ");
     const auto kept = writeContainer (instrumentsFolder, "live", "Harp");
@@ -163,25 +163,25 @@ TEST_F (InstrumentMenuTest, DeletingAsksFirstAndPrunesEveryMissingRecentFile)
 
     chooseFromInstrumentMenu (4);
     pickInLastMenu ("Old Organ");
-    ASSERT_EQ (dialogs.size(), 2u);
-    EXPECT_EQ (dialogs[1].dialog.title, "Delete Instrument?");
-    EXPECT_EQ (dialogs[1].dialog.message, "This moves \"Old Organ\" out of your ORVO Library and into the trash.");
-    EXPECT_EQ (dialogs[1].dialog.buttons, juce::StringArray ({ "Delete", "Cancel" }));
+    ASSERT_EQ (prompts.partDialogs.size(), 2u);
+    EXPECT_EQ (prompts.partDialogs[1].dialog.title, "Delete Instrument?");
+    EXPECT_EQ (prompts.partDialogs[1].dialog.message, "This moves \"Old Organ\" out of your ORVO Library and into the trash.");
+    EXPECT_EQ (prompts.partDialogs[1].dialog.buttons, juce::StringArray ({ "Delete", "Cancel" }));
 
-    dialogs[1].answer (0, {});
+    prompts.partDialogs[1].answer (0, {});
     EXPECT_TRUE (doomed.existsAsFile());
     EXPECT_EQ (recents.getNumFiles(), 3);
 
     // The file goes to the trash, where a file manager can put it back.
     const auto size = doomed.getSize();
-    dialogs[1].answer (1, {});
+    prompts.partDialogs[1].answer (1, {});
     EXPECT_FALSE (doomed.exists());
     const auto trashed = homeTrashFolder().getChildFile ("files/dead.oin");
     EXPECT_EQ (trashed.getSize(), size);
     const auto record = homeTrashFolder().getChildFile ("info/dead.oin.trashinfo").loadFileAsString();
     EXPECT_TRUE (record.startsWith ("[Trash Info]\nPath=/") && record.contains ("/dead.oin\nDeletionDate=")) << record;
     EXPECT_EQ (recentPaths(), juce::StringArray (kept.getFullPathName()));
-    EXPECT_EQ (dialogs.size(), 2u);   // no failure to report
+    EXPECT_EQ (prompts.partDialogs.size(), 2u);   // no failure to report
 }
 
 TEST_F (InstrumentMenuTest, TheChosenFileIsCheckedAgainWhenTheDeletionIsConfirmed)
@@ -209,25 +209,25 @@ TEST_F (InstrumentMenuTest, TheChosenFileIsCheckedAgainWhenTheDeletionIsConfirme
         SCOPED_TRACE (c.meanwhile);
         useLibraryRoot (library.getFolder().getFullPathName());
         writeContainer (instrumentsFolder, "organ", "Old Organ");
-        dialogs.clear();
+        prompts.partDialogs.clear();
 
         chooseFromInstrumentMenu (4);
         pickInLastMenu ("Old Organ");
-        ASSERT_EQ (dialogs.size(), 1u);
+        ASSERT_EQ (prompts.partDialogs.size(), 1u);
         c.change();
-        dialogs[0].answer (1, {});
+        prompts.partDialogs[0].answer (1, {});
 
         if (juce::String (c.says).isEmpty())
         {
             EXPECT_FALSE (organ.exists());
-            EXPECT_EQ (dialogs.size(), 1u);
+            EXPECT_EQ (prompts.partDialogs.size(), 1u);
             continue;
         }
 
         EXPECT_TRUE (organ.existsAsFile()) << "left where it is";
-        ASSERT_EQ (dialogs.size(), 2u);
-        EXPECT_EQ (dialogs[1].dialog.title, "Couldn't delete instrument");
-        EXPECT_EQ (dialogs[1].dialog.message, "\"Old Organ\" was not deleted: " + organ.getFullPathName() + c.says);
+        ASSERT_EQ (prompts.partDialogs.size(), 2u);
+        EXPECT_EQ (prompts.partDialogs[1].dialog.title, "Couldn't delete instrument");
+        EXPECT_EQ (prompts.partDialogs[1].dialog.message, "\"Old Organ\" was not deleted: " + organ.getFullPathName() + c.says);
         organ.deleteFile();
     }
 }

@@ -29,13 +29,13 @@ protected:
     void chooseSaveItem (const juce::String& text)
     {
         editor->showAutoMapSaveOrOverwriteMenu (samples.getChildFile ("Cello"), nullptr);
-        EXPECT_EQ (menus.back().target, &EditorAccess::banner (*editor));
+        EXPECT_EQ (prompts.menus.back().target, &EditorAccess::banner (*editor));
         pickInLastMenu (text);
     }
 
     bool waitForOverlayToClose()
     {
-        return orvo::test::runMessageLoopUntil ([this] { return overlayEvents.contains ("closed"); }, 10000);
+        return orvo::test::runMessageLoopUntil ([this] { return prompts.savingNotices.contains ("closed"); }, 10000);
     }
 
     juce::Array<juce::File> savedFiles() const
@@ -65,19 +65,19 @@ TEST (InstrumentAboutFormText, FieldsBecomeLinesAndTheChainIsJoinedByArrows)
 TEST_F (InstrumentSaveTest, SavingAsNewWritesARandomlyNamedFileAndClosesTheOverlay)
 {
     chooseSaveItem ("Save as New Instrument...");
-    ASSERT_EQ (nameQuestions.size(), 1u);
-    EXPECT_EQ (nameQuestions[0].title, "Name This Instrument");
-    EXPECT_EQ (nameQuestions[0].defaultName, "Cello");
+    ASSERT_EQ (prompts.instrumentNames.size(), 1u);
+    EXPECT_EQ (prompts.instrumentNames[0].title, "Name This Instrument");
+    EXPECT_EQ (prompts.instrumentNames[0].defaultName, "Cello");
 
-    nameQuestions[0].save ("Dark Cello", "Recorded at Home", false);
-    EXPECT_EQ (overlayEvents[0], "shown: Saving \"Dark Cello\" to your ORVO Library...");
+    prompts.instrumentNames[0].save ("Dark Cello", "Recorded at Home", false);
+    EXPECT_EQ (prompts.savingNotices[0], "shown: Saving \"Dark Cello\" to your ORVO Library...");
     EXPECT_EQ (processor().samplerEngine.channels[1].instrumentNames, "Dark Cello");   // at once, before the file exists
     ASSERT_TRUE (waitForOverlayToClose());
-    EXPECT_TRUE (dialogs.empty());
+    EXPECT_TRUE (prompts.partDialogs.empty());
 
     // A second save of the same instrument is a second file.
-    nameQuestions[0].save ("Dark Cello", "Recorded at Home", false);
-    ASSERT_TRUE (orvo::test::runMessageLoopUntil ([this] { return overlayEvents.size() == 4; }, 10000));
+    prompts.instrumentNames[0].save ("Dark Cello", "Recorded at Home", false);
+    ASSERT_TRUE (orvo::test::runMessageLoopUntil ([this] { return prompts.savingNotices.size() == 4; }, 10000));
     const auto files = savedFiles();
     ASSERT_EQ (files.size(), 2);
     EXPECT_NE (files[0].getFileName(), files[1].getFileName());
@@ -89,24 +89,24 @@ TEST_F (InstrumentSaveTest, SavingAsNewWritesARandomlyNamedFileAndClosesTheOverl
 TEST_F (InstrumentSaveTest, FailuresCloseTheOverlayAndSayWhy)
 {
     chooseSaveItem ("Save as New Instrument...");
-    nameQuestions[0].save ("   ", {}, false);
+    prompts.instrumentNames[0].save ("   ", {}, false);
     ASSERT_TRUE (waitForOverlayToClose());
-    ASSERT_EQ (dialogs.size(), 1u);
-    EXPECT_EQ (dialogs[0].dialog.title, "Couldn't save to ORVO Library");
-    EXPECT_EQ (dialogs[0].dialog.message, "Enter a name for the instrument.");
+    ASSERT_EQ (prompts.partDialogs.size(), 1u);
+    EXPECT_EQ (prompts.partDialogs[0].dialog.title, "Couldn't save to ORVO Library");
+    EXPECT_EQ (prompts.partDialogs[0].dialog.message, "Enter a name for the instrument.");
 
     // Without a library "Overwrite" is off, and saving fails at once.
     useLibraryRoot ({});
     editor->showAutoMapSaveOrOverwriteMenu (samples.getChildFile ("Cello"), nullptr);
-    const auto lines = menuLines (menus.back().menu);
+    const auto lines = menuLines (prompts.menus.back().menu);
     ASSERT_EQ (lines.size(), 2u);
     EXPECT_TRUE (lines[0].enabled);
     EXPECT_FALSE (lines[1].enabled);
     pickInLastMenu ("Save as New Instrument...");
-    nameQuestions.back().save ("Cello", {}, true);
-    ASSERT_EQ (dialogs.size(), 2u);
-    EXPECT_EQ (dialogs[1].dialog.message, "Set a ORVO Library location first (see the ORVO menu).");
-    EXPECT_EQ (overlayEvents, juce::StringArray ({ "shown: Saving \"   \" to your ORVO Library...", "closed",
+    prompts.instrumentNames.back().save ("Cello", {}, true);
+    ASSERT_EQ (prompts.partDialogs.size(), 2u);
+    EXPECT_EQ (prompts.partDialogs[1].dialog.message, "Set a ORVO Library location first (see the ORVO menu).");
+    EXPECT_EQ (prompts.savingNotices, juce::StringArray ({ "shown: Saving \"   \" to your ORVO Library...", "closed",
                                                    "shown: Saving \"Cello\" to your ORVO Library...", "closed" }));
     EXPECT_TRUE (savedFiles().isEmpty());
 }
@@ -115,29 +115,29 @@ TEST_F (InstrumentSaveTest, OverwritingAsksFirstAndReplacesTheChosenFile)
 {
     const auto old = writeContainer (instrumentsFolder, "old", "Old Cello");
     chooseSaveItem ("Overwrite Existing Instrument...");
-    EXPECT_EQ (menus.back().target, &EditorAccess::instrumentButton (*editor));
+    EXPECT_EQ (prompts.menus.back().target, &EditorAccess::instrumentButton (*editor));
     pickInLastMenu ("Old Cello");
-    ASSERT_EQ (nameQuestions.size(), 1u);
-    EXPECT_EQ (nameQuestions[0].title, "Overwrite \"Old Cello\"");
-    EXPECT_EQ (nameQuestions[0].defaultName, "Old Cello");
+    ASSERT_EQ (prompts.instrumentNames.size(), 1u);
+    EXPECT_EQ (prompts.instrumentNames[0].title, "Overwrite \"Old Cello\"");
+    EXPECT_EQ (prompts.instrumentNames[0].defaultName, "Old Cello");
 
-    nameQuestions[0].save ("New Cello", "Bowed", true);
-    ASSERT_EQ (dialogs.size(), 1u);
-    EXPECT_EQ (dialogs[0].dialog.title, "Overwrite Instrument?");
-    EXPECT_EQ (dialogs[0].dialog.message,
+    prompts.instrumentNames[0].save ("New Cello", "Bowed", true);
+    ASSERT_EQ (prompts.partDialogs.size(), 1u);
+    EXPECT_EQ (prompts.partDialogs[0].dialog.title, "Overwrite Instrument?");
+    EXPECT_EQ (prompts.partDialogs[0].dialog.message,
                "This permanently replaces \"Old Cello\" with the newly Auto-Mapped instrument. This cannot be undone.");
-    EXPECT_EQ (dialogs[0].dialog.buttons, juce::StringArray ({ "Overwrite", "Cancel" }));
+    EXPECT_EQ (prompts.partDialogs[0].dialog.buttons, juce::StringArray ({ "Overwrite", "Cancel" }));
 
     // Cancelled: nothing is written, but the description and the conversion stay asked for.
-    dialogs[0].answer (0, {});
-    EXPECT_TRUE (overlayEvents.isEmpty());
+    prompts.partDialogs[0].answer (0, {});
+    EXPECT_TRUE (prompts.savingNotices.isEmpty());
     EXPECT_EQ (processor().samplerEngine.lastAutoMappedInstrument->about, "Bowed");
     EXPECT_TRUE (processor().librarySave.getSaveAsSixteenBit44k());
     EXPECT_EQ (InstrumentContainer::readInstrumentDisplayName (old), "Old Cello");
 
-    dialogs[0].answer (1, {});
+    prompts.partDialogs[0].answer (1, {});
     ASSERT_TRUE (waitForOverlayToClose());
-    EXPECT_EQ (dialogs.size(), 1u);
+    EXPECT_EQ (prompts.partDialogs.size(), 1u);
     EXPECT_EQ (InstrumentContainer::readInstrumentDisplayName (old), "New Cello");
     EXPECT_EQ (savedFiles().size(), 1);
 }

@@ -20,23 +20,6 @@ inline void useLibraryRoot (const juce::String& path)
     orvo::test::storeLibrarySetting ("orvoLibraryRoot", path);
 }
 
-/** A tool window that never reaches the screen; closing it deletes it a moment later, with its
-    content, as the application's tool windows do. */
-struct OffscreenToolWindow : juce::DialogWindow
-{
-    explicit OffscreenToolWindow (juce::DialogWindow::LaunchOptions& options)
-        : juce::DialogWindow (options.dialogTitle, options.dialogBackgroundColour, options.escapeKeyTriggersCloseButton, false)
-    {
-        setContentOwned (options.content.release(), true);
-    }
-
-    void closeButtonPressed() override
-    {
-        setVisible (false);
-        juce::MessageManager::callAsync ([self = juce::Component::SafePointer<juce::Component> (this)] { delete self.getComponent(); });
-    }
-};
-
 /** One line of a popup menu: its ID, text, whether it is enabled, and its submenu if any. */
 struct MenuLine
 {
@@ -89,21 +72,6 @@ inline juce::File writeContainer (const juce::File& folder, const juce::String& 
 class InstrumentWorkflowTest : public EditorTest
 {
 protected:
-    struct ShownMenu
-    {
-        juce::PopupMenu menu;
-        juce::Component* target = nullptr;
-        std::function<void (int)> chosen;
-    };
-
-    using ShownDialog = AskedPartDialog;
-
-    struct NameQuestion
-    {
-        juce::String title, defaultName;
-        std::function<void (const juce::String&, const juce::String&, bool)> save;
-    };
-
     InstrumentWorkflowTest()
     {
         // The processor starts copying the starter content into whatever library is set when
@@ -113,55 +81,27 @@ protected:
         instrumentsFolder = OrvoLibrary::getInstrumentsFolder();
         instrumentsFolder.createDirectory();
 
-        editor->showPopupMenu = [this] (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen)
-        {
-            menus.push_back ({ std::move (menu), &target, std::move (chosen) });
-        };
-        recordPartDialogs (*editor, dialogs);
-        editor->openToolWindow = [this] (juce::DialogWindow::LaunchOptions& options) -> juce::DialogWindow*
-        {
-            auto* window = new OffscreenToolWindow (options);
-            toolWindows.push_back (window);
-            return window;
-        };
-        editor->pickSampleFolder = [this] (const juce::File& start, AutoMapPitchSourceOptionsComponent& options,
-                                           std::function<void (const juce::File&)> chosen)
-        {
-            folderChooserStarts.push_back (start);
-            if (setOptions != nullptr)
-                setOptions (options);
-            chosen (folderToChoose);
-        };
-        editor->askInstrumentName = [this] (const juce::String& title, const juce::String& defaultName,
-                                            std::function<void (const juce::String&, const juce::String&, bool)> save)
-        {
-            nameQuestions.push_back ({ title, defaultName, std::move (save) });
-        };
-        editor->savingOverlayChanged = [this] (bool shown, const juce::String& message)
-        {
-            overlayEvents.add (shown ? "shown: " + message : juce::String ("closed"));
-        };
+        // A chooser picks at once: no folder until a test names one.
+        prompts.fileAnswers.whenEmpty = juce::File();
     }
 
     ~InstrumentWorkflowTest() override
     {
-        for (auto& window : toolWindows)
-            if (window != nullptr)
-                delete window.getComponent();
+        prompts.deleteToolWindows();
         editor.reset();
         harness.processor.reset();
         useLibraryRoot ({});
     }
 
     /** Shows the instrument menu and picks the item (none for 0); returns the menu's index in
-        `menus`, where it stays for a look. */
+        the prompts' menus, where it stays for a look. */
     size_t chooseFromInstrumentMenu (int itemId)
     {
         editor->showInstrumentMenu();
-        const size_t index = menus.size() - 1;
+        const size_t index = prompts.menus.size() - 1;
         if (itemId != 0)
         {
-            auto chosen = menus[index].chosen;
+            auto chosen = prompts.menus[index].chosen;
             chosen (itemId);
         }
         return index;
@@ -170,10 +110,9 @@ protected:
     /** Answers the newest menu with the item of the given text. */
     void pickInLastMenu (const juce::String& text)
     {
-        const int id = idOfItem (menus.back().menu, text);
+        const int id = idOfItem (prompts.menus.back().menu, text);
         ASSERT_NE (id, 0) << text;
-        auto chosen = menus.back().chosen;
-        chosen (id);
+        prompts.choose (id);
     }
 
     bool channelHasInstrument (int channel)
@@ -183,13 +122,5 @@ protected:
 
     orvo::test::TemporaryFolder library, samples;
     juce::File instrumentsFolder;
-    std::vector<ShownMenu> menus;
-    std::vector<ShownDialog> dialogs;
-    std::vector<NameQuestion> nameQuestions;
-    juce::StringArray overlayEvents;
-    std::vector<juce::Component::SafePointer<juce::DialogWindow>> toolWindows;
-    std::vector<juce::File> folderChooserStarts;
-    juce::File folderToChoose;
-    std::function<void (AutoMapPitchSourceOptionsComponent&)> setOptions;
 };
 } // namespace instrument_workflow

@@ -34,19 +34,16 @@ std::vector<std::pair<juce::CallOutBox*, AutomationLaneEditor*>> openCallOuts (E
 class RingCommandsTest : public EditorTest
 {
 protected:
-    std::function<void (int)> ringChoice, promptChoice;
-    int prompts = 0;
+    std::function<void (int)> ringChoice;
 
     void SetUp() override
     {
         installParts (harness, { GenerativePart::Generative, GenerativePart::Generative });
         editor = openEditor();
-        editor->showPopupMenu = [this] (juce::PopupMenu, juce::Component&, std::function<void (int)> chosen)
-        {
-            ++prompts;
-            promptChoice = std::move (chosen);
-        };
     }
+
+    /** Answers the newest menu the editor showed through its prompts. */
+    void promptChoice (int item) { prompts.choose (item); }
 
     void TearDown() override
     {
@@ -121,10 +118,10 @@ TEST_F (RingCommandsTest, ClearingAVolumeOrPanRingAsksWhereTheKnobStaysFirst)
                                            std::tuple (&EditorAccess::panRing (*editor), AutomationPan, ParamIDs::generativePanAutomationChance) })
     {
         processor().automation.setAutomationLane (0, target, playingLoop());
-        const int promptsBefore = prompts;
+        const auto promptsBefore = prompts.menus.size();
 
         choose (*ring, AutomationChanceRingSlider::clearItem);
-        ASSERT_EQ (prompts, promptsBefore + 1);
+        ASSERT_EQ (prompts.menus.size(), promptsBefore + 1);
         promptChoice (4); // Cancel
         EXPECT_EQ (laneOf (0, target).mode, AutomationLane::Loop);
         EXPECT_NEAR (plainValue (chanceId), 0.6f, 1.0e-6f);
@@ -148,7 +145,7 @@ TEST_F (RingCommandsTest, TheKnobsControlMenuOpensTheSameLaneEditorAtTheKnob)
     const juce::MouseEvent press { juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::rightButtonModifier,
                                    1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &knob, &knob, now, {}, now, 1, false };
     EditorAccess::automationRightClickListener (*editor).mouseDown (press);
-    ASSERT_TRUE (promptChoice != nullptr);
+    ASSERT_FALSE (prompts.menus.empty());
     promptChoice (1); // Edit Automation...
 
     const auto open = openCallOuts (*editor);

@@ -38,36 +38,56 @@ protected:
     {
         installParts (harness, { GenerativePart::Generative });
 
-        editor->chooseExportTarget = [this] (const juce::File& proposed, std::function<void (const juce::File&)> chosen)
-        {
-            proposals.add (proposed.getFullPathName());
-            chosen (answer);
-        };
-        editor->showInformation = [this] (const juce::String& title, const juce::String& message) { said.add (title + ": " + message); };
-        editor->showWarning = [this] (const juce::String& title, const juce::String& message) { said.add (title + ": " + message); };
-        editor->showExportReady = [this] (const juce::String& message, std::function<void()> reveal)
-        {
-            said.add (message);
-            revealPackage = std::move (reveal);
-        };
-        editor->revealFolder = [this] (const juce::File& f) { revealed = f; };
+        prompts.fileAnswers.whenEmpty = juce::File();
+    }
+
+    /** The notes and warnings as "title: message", then the messages that a package is ready. */
+    juce::StringArray said() const
+    {
+        juce::StringArray lines;
+        for (const auto& m : prompts.messages)
+            lines.add (m.title + ": " + m.message);
+        for (const auto& a : prompts.alerts)
+            if (a.title == "Exported to ORVO Player")
+                lines.add (a.message);
+        return lines;
+    }
+
+    void forgetWhatWasSaid()
+    {
+        prompts.messages.clear();
+        prompts.alerts.clear();
+    }
+
+    /** The files the export's chooser proposed. */
+    juce::StringArray proposals() const
+    {
+        juce::StringArray files;
+        for (const auto& asked : prompts.files)
+            files.add (asked.startFolder.getFullPathName());
+        return files;
+    }
+
+    /** "Show in Finder" of the newest alert that a package is ready. */
+    void revealPackage()
+    {
+        for (auto it = prompts.alerts.rbegin(); it != prompts.alerts.rend(); ++it)
+            if (it->title == "Exported to ORVO Player")
+                return it->answer (1);
+        ADD_FAILURE() << "no package was said to be ready";
     }
 
     /** Exports to the answer and waits for what the export says at its end. */
     juce::String exportTo (const juce::File& chosen)
     {
-        said.clear();
-        answer = chosen;
+        forgetWhatWasSaid();
+        prompts.fileAnswers.whenEmpty = chosen;
         editor->exportToOrvoPlayer();
-        EXPECT_TRUE (runMessageLoopUntil ([this] { return ! said.isEmpty(); }, 60000));
-        return said[0];
+        EXPECT_TRUE (runMessageLoopUntil ([this] { return ! said().isEmpty(); }, 60000));
+        return said()[0];
     }
 
     TemporaryFolder folder;
-    juce::File answer;
-    juce::StringArray proposals, said;
-    std::function<void()> revealPackage;
-    juce::File revealed;
 };
 
 TEST_F (PlayerExportTest, AGameAudioTemplateNeverReachesTheChooser)
@@ -75,10 +95,10 @@ TEST_F (PlayerExportTest, AGameAudioTemplateNeverReachesTheChooser)
     processor().liveTemplate.setGenerativeTemplateGameAudio (true);
     editor->exportToOrvoPlayer();
 
-    EXPECT_EQ (said, juce::StringArray ("Game Audio template: This is a Game Audio template, made for a game. Game Audio "
+    EXPECT_EQ (said(), juce::StringArray ("Game Audio template: This is a Game Audio template, made for a game. Game Audio "
                                         "templates never go to ORVO Player. (If it is an ordinary template, save it again "
                                         "and answer No to the Game Audio question.)"));
-    EXPECT_TRUE (proposals.isEmpty());
+    EXPECT_TRUE (proposals().isEmpty());
 }
 
 TEST_F (PlayerExportTest, TheChosenFileGetsThePackageExtensionAndTheUnnamedTemplateItsName)
@@ -97,7 +117,7 @@ TEST_F (PlayerExportTest, TheChosenFileGetsThePackageExtensionAndTheUnnamedTempl
         const auto target = folder.getChildFile (c.written);
         const auto message = exportTo (folder.getChildFile (c.typed));
 
-        EXPECT_EQ (proposals.strings.getLast(), desktop.getChildFile ("My Template.orvopack").getFullPathName()) << c.typed;
+        EXPECT_EQ (proposals().strings.getLast(), desktop.getChildFile ("My Template.orvopack").getFullPathName()) << c.typed;
         ASSERT_TRUE (target.existsAsFile()) << c.typed << ": " << message;
         EXPECT_FALSE (partialOf (target).exists()) << c.typed;
         EXPECT_EQ (message, "\"" + target.getFileName() + "\" is ready (" + juce::File::descriptionOfSizeInBytes (target.getSize())
@@ -106,22 +126,21 @@ TEST_F (PlayerExportTest, TheChosenFileGetsThePackageExtensionAndTheUnnamedTempl
     }
 
     // "Show in Finder" opens the package's folder.
-    ASSERT_NE (revealPackage, nullptr);
     revealPackage();
-    EXPECT_EQ (revealed, folder.getFolder());
+    EXPECT_EQ (prompts.revealed, std::vector<juce::File> { folder.getFolder() });
 
     // A named template proposes its own name and keeps it inside the package.
     processor().liveTemplate.editLiveTemplate ([] (GenerativeTemplate& t) { t.name = "Song"; });
     exportTo (folder.getChildFile ("Other"));
-    EXPECT_EQ (proposals.strings.getLast(), desktop.getChildFile ("Song.orvopack").getFullPathName());
+    EXPECT_EQ (proposals().strings.getLast(), desktop.getChildFile ("Song.orvopack").getFullPathName());
     EXPECT_EQ (manifestTemplateName (folder.getChildFile ("Other.orvopack")), "Song");
 
     // A cancelled chooser ends the export there.
-    said.clear();
-    answer = juce::File();
+    forgetWhatWasSaid();
+    prompts.fileAnswers.whenEmpty = juce::File();
     editor->exportToOrvoPlayer();
     runMessageLoopFor (300);
-    EXPECT_TRUE (said.isEmpty());
+    EXPECT_TRUE (said().isEmpty());
 }
 
 TEST_F (PlayerExportTest, AFailedExportSaysWhyAndLeavesNoPartialFile)
@@ -150,7 +169,7 @@ TEST_F (PlayerExportTest, CancelWhileThePackageIsWrittenKeepsTheOldPackage)
     ASSERT_EQ (truncate (big.getFullPathName().toRawUTF8(), 32 * 1024 * 1024), 0);
     processor().liveTemplate.setChannelInstrumentFile (1, big.getFullPathName());
 
-    said.clear();
+    forgetWhatWasSaid();
     editor->exportTargetChosen (target);
     auto* progressWindow = juce::Component::getCurrentlyModalComponent();
     ASSERT_NE (progressWindow, nullptr);
@@ -159,9 +178,9 @@ TEST_F (PlayerExportTest, CancelWhileThePackageIsWrittenKeepsTheOldPackage)
     // Cancel at once: the job hands it to the writer, which finishes the package but never puts
     // it in the old one's place; the job waits for the writer to stop.
     progressWindow->exitModalState (0);
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! said.isEmpty(); }, 60000));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! said().isEmpty(); }, 60000));
 
-    EXPECT_EQ (said, juce::StringArray ("Couldn't export: The export was cancelled."));
+    EXPECT_EQ (said(), juce::StringArray ("Couldn't export: The export was cancelled."));
     EXPECT_EQ (target.loadFileAsString(), "the old package");
     EXPECT_FALSE (partialOf (target).exists());
 }
