@@ -1,6 +1,7 @@
 #include "editor/EditorPrompts.h"
 
 #include "editor/instruments/InstrumentAboutForm.h"
+#include "editor/parts/ConfirmationQuestion.h"
 #include "ui/FileChooserWithOptions.h"
 #include "ui/ModelessToolWindow.h"
 #include "ui/OrvoAlert.h"
@@ -87,6 +88,12 @@ void DefaultEditorPrompts::askPartDialog (const PartDialog& dialog, std::functio
         if (answer != nullptr)
             answer (result, fieldName.isNotEmpty() ? window->getTextEditorContents (fieldName) : juce::String());
     });
+}
+
+void DefaultEditorPrompts::askToConfirm (const Confirmation& question, std::function<void()> onConfirm)
+{
+    ConfirmationQuestion::askToConfirm (question.parent, question.title, question.message, question.confirmText,
+                                        question.returnConfirms, std::move (onConfirm));
 }
 
 void DefaultEditorPrompts::askForName (const NameQuestion& question, std::function<void (const juce::String&)> onNamed)

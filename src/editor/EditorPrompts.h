@@ -53,6 +53,15 @@ struct NameQuestion
     juce::Component* parent = nullptr;
 };
 
+/** A yes-or-cancel question: the confirm button answers and "Cancel" does not; Return confirms
+    only where returnConfirms is set, so a question that destroys something defaults to "Cancel". */
+struct Confirmation
+{
+    juce::String title, message, confirmText;
+    bool returnConfirms = true;
+    juce::Component* parent = nullptr;
+};
+
 /** The name, description and sample conversion of an instrument that is about to be saved. */
 struct InstrumentNameQuestion
 {
@@ -119,6 +128,8 @@ public:
     virtual void askQuestion (const TemplateAlert& alert, std::function<void (int result)> answer) = 0;
     /** answer gets the result and the field's text (empty without a field). */
     virtual void askPartDialog (const PartDialog& dialog, std::function<void (int result, const juce::String& fieldText)> answer) = 0;
+    /** onConfirm runs only for the confirm button. */
+    virtual void askToConfirm (const Confirmation& question, std::function<void()> onConfirm) = 0;
     /** onNamed runs with the typed text only when the question is confirmed. */
     virtual void askForName (const NameQuestion& question, std::function<void (const juce::String& typed)> onNamed) = 0;
     /** save runs only for "Save". */
@@ -162,6 +173,7 @@ public:
     void showAlert (const juce::MessageBoxOptions& options, std::function<void (int result)> answer) override;
     void askQuestion (const TemplateAlert& alert, std::function<void (int result)> answer) override;
     void askPartDialog (const PartDialog& dialog, std::function<void (int result, const juce::String& fieldText)> answer) override;
+    void askToConfirm (const Confirmation& question, std::function<void()> onConfirm) override;
     void askForName (const NameQuestion& question, std::function<void (const juce::String& typed)> onNamed) override;
     void askInstrumentName (const InstrumentNameQuestion& question, InstrumentNameAnswer save) override;
     void askSaveOptions (const SaveOptionsRequest& request, SaveOptionsAnswer completion) override;

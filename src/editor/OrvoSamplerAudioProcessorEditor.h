@@ -1017,7 +1017,7 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> drumPauseAttachment;
 
     // The part panels.
-    RuleTablePanel ruleTablePanel { audioProcessor };
+    RuleTablePanel ruleTablePanel { audioProcessor, prompts };
 
     // Effects: the block switches, their knobs, type boxes and sync switches. Each note-value
     // knob shares its place with the time or rate knob it stands in for.

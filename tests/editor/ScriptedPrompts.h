@@ -72,6 +72,10 @@ public:
         PartDialog dialog;
         std::function<void (int, const juce::String&)> answer;
     };
+    struct AskedConfirmation : Confirmation
+    {
+        std::function<void()> onConfirm;
+    };
     struct AskedName : NameQuestion
     {
         std::function<void (const juce::String&)> onNamed;
@@ -107,6 +111,7 @@ public:
     std::vector<Question> questions;
     AnswerScript<int> questionAnswers;
     std::vector<AskedPartDialog> partDialogs;
+    std::vector<AskedConfirmation> confirmations;
     std::vector<AskedName> names;
     AnswerScript<juce::String> nameAnswers;
     std::vector<AskedInstrumentName> instrumentNames;
@@ -180,6 +185,11 @@ public:
         if (real.count (Kind::partDialog) != 0)
             return DefaultEditorPrompts::askPartDialog (dialog, std::move (answer));
         partDialogs.push_back ({ dialog, std::move (answer) });
+    }
+
+    void askToConfirm (const Confirmation& question, std::function<void()> onConfirm) override
+    {
+        confirmations.push_back ({ question, std::move (onConfirm) });
     }
 
     void askForName (const NameQuestion& question, std::function<void (const juce::String&)> onNamed) override

@@ -2,11 +2,9 @@
 // presets again: the name question, the replace and delete questions, the limit and the file.
 #include "editor/parts/RuleTablePanel.h"
 
-#include "editor/parts/ConfirmationQuestion.h"
 #include "engine/GenerativeEngine.h"
 #include "model/ModelNames.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
-#include "ui/OrvoAlert.h"
 
 #include <algorithm>
 
@@ -43,7 +41,10 @@ void RuleTablePanel::askToSavePreset (bool wholeVoice)
     const auto tableName = RulePresets::tableName (shownTable);
     const int kind = wholeVoice ? (int) UserRulePresets::Kind::voice : juce::jlimit (0, 3, (int) shownTable);
 
-    PresetNameQuestion question;
+    NameQuestion question;
+    question.maxLength = UserRulePresets::maximumNameLength;
+    question.confirmText = "Save";
+    question.parent = getTopLevelComponent();
     question.proposedName = (defaultName ? juce::String ("My") : partName) + (wholeVoice ? " voice" : " " + tableName.toLowerCase());
     question.title = wholeVoice ? juce::String ("Save all four tables as a voice") : "Save this " + tableName + " table as a preset";
     question.message = wholeVoice ? "Name this voice. It will be in the Presets menu under My voices, ready for any part."
@@ -57,11 +58,7 @@ void RuleTablePanel::askToSavePreset (bool wholeVoice)
             safeThis->presetNameChosen (kind, rules, description, typed);
     };
 
-    if (askPresetName != nullptr)
-        askPresetName (question, std::move (onSave));
-    else
-        OrvoAlert::askForName (getTopLevelComponent(), question.title, question.message, question.proposedName,
-                               UserRulePresets::maximumNameLength, "Save", std::move (onSave));
+    prompts.askForName (question, std::move (onSave));
 }
 
 void RuleTablePanel::presetNameChosen (int kind, const PartRules& rules, const juce::String& description, const juce::String& typed)
@@ -192,17 +189,12 @@ void RuleTablePanel::deleteUserPreset (const juce::String& name, int kind)
 
 void RuleTablePanel::ask (const Confirmation& question, std::function<void()> onConfirm)
 {
-    if (askConfirmation != nullptr)
-        askConfirmation (question, std::move (onConfirm));
-    else
-        ConfirmationQuestion::askToConfirm (getTopLevelComponent(), question.title, question.message, question.confirmText,
-                                            question.returnConfirms, std::move (onConfirm));
+    auto asked = question;
+    asked.parent = getTopLevelComponent();
+    prompts.askToConfirm (asked, std::move (onConfirm));
 }
 
 void RuleTablePanel::warn (const juce::String& title, const juce::String& message)
 {
-    if (showWarning != nullptr)
-        showWarning (title, message);
-    else
-        OrvoAlert::showMessage (juce::MessageBoxIconType::WarningIcon, title, message);
+    prompts.showMessage ({ juce::MessageBoxIconType::WarningIcon, title, message, nullptr });
 }

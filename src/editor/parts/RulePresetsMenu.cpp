@@ -62,10 +62,8 @@ void RuleTablePanel::showPresetsMenu()
             safeThis->applyPresetChoice (itemId);
     };
 
-    if (showPopupMenu != nullptr)
-        showPopupMenu (buildPresetsMenu(), presetsButton, std::move (chosen));
-    else
-        buildPresetsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetsButton), std::move (chosen));
+    prompts.showMenu ({ buildPresetsMenu(), &presetsButton, juce::PopupMenu::Options().withTargetComponent (&presetsButton) },
+                      std::move (chosen));
 }
 
 juce::PopupMenu RuleTablePanel::buildPresetsMenu() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorPrompts.h"
 #include "engine/RulePresets.h"
 #include "engine/UserRulePresets.h"
 #include "model/PartRules.h"
@@ -60,7 +61,8 @@ public:
     };
 
     /** Shows the scale table; the first poll or refresh fills the cache. */
-    explicit RuleTablePanel (OrvoSamplerAudioProcessor& processor);
+    /** A panel that asks and warns through prompts, which must outlive it. */
+    RuleTablePanel (OrvoSamplerAudioProcessor& processor, EditorPrompts& prompts);
     /** Stops the poll before anything else goes. */
     ~RuleTablePanel() override;
 
@@ -111,21 +113,7 @@ public:
     //==============================================================================
     // The presets menu and the user's presets.
 
-    /** What the name question for a saved preset shows: its title, its message and the name it
-        proposes. */
-    struct PresetNameQuestion
-    {
-        juce::String title, message, proposedName;
-    };
-
-    /** A question whose confirm button answers 1 and whose "Cancel" answers 0; Return confirms
-        only where returnConfirms is set, so a question that destroys something defaults to
-        "Cancel". */
-    struct Confirmation
-    {
-        juce::String title, message, confirmText;
-        bool returnConfirms = true;
-    };
+    using Confirmation = ::Confirmation;
 
     /** The presets button's action: reads the presets file again and shows the presets menu at
         the button; nothing while the template has no part. */
@@ -152,17 +140,6 @@ public:
     /** The saved presets as last read from the file. */
     const std::vector<UserRulePresets::Entry>& getUserPresets() const noexcept { return userPresets; }
 
-    /** Shows a menu at a component and hands the chosen item ID (0 when dismissed) to the
-        callback, asynchronously. Replaceable, so that a caller without a user can pick. */
-    std::function<void (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen)> showPopupMenu;
-    /** Asks for a preset name and calls onSave with the typed text; nothing when cancelled.
-        Replaceable like showPopupMenu. */
-    std::function<void (const PresetNameQuestion& question, std::function<void (const juce::String& typed)> onSave)> askPresetName;
-    /** Asks a confirmation question and calls onConfirm only for the confirm button.
-        Replaceable like showPopupMenu. */
-    std::function<void (const Confirmation& question, std::function<void()> onConfirm)> askConfirmation;
-    /** Shows a warning with one "OK" button and returns at once. Replaceable like showPopupMenu. */
-    std::function<void (const juce::String& title, const juce::String& message)> showWarning;
 
     /** What the status at the caption line's right end says: "Follows the key" or "Custom" on the
         scale table, "Stock" or "Edited" on the others. */
@@ -213,6 +190,7 @@ private:
     juce::String presetCaption (const ModelView& view) const;
 
     OrvoSamplerAudioProcessor& processor;
+    EditorPrompts& prompts;
 
     std::array<juce::TextButton, 4> tableButtons;
     juce::TextButton presetsButton { "Presets..." };

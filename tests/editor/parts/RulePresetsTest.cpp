@@ -87,23 +87,6 @@ protected:
         harness->undoHistory.clear();
         panel.setBounds (0, 0, 360, 204);
 
-        panel.showPopupMenu = [this] (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen)
-        {
-            EXPECT_EQ (&target, &panel.getButton (4)) << "the menu opens at the Presets button";
-            menus.push_back (std::move (menu));
-            choose = std::move (chosen);
-        };
-        panel.askPresetName = [this] (const RuleTablePanel::PresetNameQuestion& question, std::function<void (const juce::String&)> onSave)
-        {
-            nameQuestions.push_back (question);
-            typeName = std::move (onSave);
-        };
-        panel.askConfirmation = [this] (const RuleTablePanel::Confirmation& question, std::function<void()> onConfirm)
-        {
-            confirmations.push_back (question);
-            confirm = std::move (onConfirm);
-        };
-        panel.showWarning = [this] (const juce::String& title, const juce::String& message) { warnings.add (title + ": " + message); };
     }
 
     ~RulePresetsTest() override { file.deleteFile(); }
@@ -124,26 +107,39 @@ protected:
 
     juce::PopupMenu openMenu()
     {
-        menus.clear();
+        prompts.menus.clear();
         panel.getButton (4).triggerClick();
-        orvo::test::runMessageLoopUntil ([this] { return ! menus.empty(); }, 300);
-        return menus.empty() ? juce::PopupMenu() : menus.back();
+        orvo::test::runMessageLoopUntil ([this] { return ! prompts.menus.empty(); }, 300);
+        if (prompts.menus.empty())
+            return {};
+        EXPECT_EQ (prompts.menus.back().target, &panel.getButton (4)) << "the menu opens at the Presets button";
+        return prompts.menus.back().menu;
+    }
+
+    /** Answers the newest menu, name question and confirmation. */
+    void choose (int itemId) { prompts.choose (itemId); }
+    void typeName (const juce::String& typed) { prompts.names.back().onNamed (typed); }
+    void confirm() { prompts.confirmations.back().onConfirm(); }
+
+    /** The warnings as "title: message". */
+    juce::StringArray warnings() const
+    {
+        juce::StringArray lines;
+        for (const auto& warning : prompts.warnings())
+            lines.add (warning.title + ": " + warning.message);
+        return lines;
     }
 
     OrvoSamplerAudioProcessor& processor() { return *harness; }
     juce::StringArray undoSteps() { return processor().undoHistory.getUndoManager().getUndoDescriptions(); }
 
     orvo::test::ProcessorHarness harness { false };
-    RuleTablePanel panel { *harness };
+    ScriptedPrompts prompts;
+    RuleTablePanel panel { *harness, prompts };
     const juce::File file = panel.userPresetsFile();
 
-    std::vector<juce::PopupMenu> menus;
-    std::function<void (int)> choose;
-    std::vector<RuleTablePanel::PresetNameQuestion> nameQuestions;
-    std::function<void (const juce::String&)> typeName;
-    std::vector<RuleTablePanel::Confirmation> confirmations;
-    std::function<void()> confirm;
-    juce::StringArray warnings;
+    std::vector<ScriptedPrompts::AskedName>& nameQuestions = prompts.names;
+    std::vector<ScriptedPrompts::AskedConfirmation>& confirmations = prompts.confirmations;
 };
 } // namespace rulepresetstest
 
@@ -295,7 +291,7 @@ TEST_F (RulePresetsTest, SavingProposesANameAndReplacesAPresetOfTheSameKindWhatE
     EXPECT_FALSE (voice.hasScale);
     EXPECT_EQ (voice.nextNote, partAt (harness, 1).nextNoteRule);
     EXPECT_EQ (voice.description, "saved from part 2, A Major");
-    EXPECT_TRUE (warnings.isEmpty());
+    EXPECT_TRUE (warnings().isEmpty());
 }
 
 TEST_F (RulePresetsTest, AHundredSavedPresetsRefuseANewNameButStillTakeAReplacement)
@@ -309,14 +305,14 @@ TEST_F (RulePresetsTest, AHundredSavedPresetsRefuseANewNameButStillTakeAReplacem
 
     panel.askToSavePreset (false);
     typeName ("Groove 100");
-    EXPECT_EQ (warnings, juce::StringArray { "Can't save the preset: You already have 100 saved presets. Delete one from the Presets menu first." });
+    EXPECT_EQ (warnings(), juce::StringArray { "Can't save the preset: You already have 100 saved presets. Delete one from the Presets menu first." });
     EXPECT_EQ (file.loadFileAsString(), before);
 
     panel.askToSavePreset (false);
     typeName ("groove 7");
     ASSERT_EQ (confirmations.size(), 1u);
     confirm();
-    EXPECT_EQ (warnings.size(), 1);
+    EXPECT_EQ (warnings().size(), 1);
     const auto saved = UserRulePresets::load (file);
     ASSERT_EQ (saved.size(), 100u);
     EXPECT_EQ (saved[7].name, "groove 7");
@@ -351,7 +347,7 @@ TEST_F (RulePresetsTest, DeletingAsksWithCancelOnReturnAndForgetsTheCaptions)
     EXPECT_EQ (savedNames(), juce::StringArray { "Open (2)" });
     EXPECT_EQ (panel.getUserPresets().size(), 1u);
     EXPECT_EQ (panel.getPresetCaption(), "");
-    EXPECT_TRUE (warnings.isEmpty());
+    EXPECT_TRUE (warnings().isEmpty());
 
     // The buttons such a question gets: Return and the focus belong to "Cancel".
     struct Case { bool returnConfirms; const char* returnPresses; const char* focused; };
@@ -392,7 +388,7 @@ TEST_F (RulePresetsTest, ADeleteTheFileRefusesIsReportedAndTheCaptionIsForgotten
     orvo::test::writeText (file, "{ \"presets\": [ broken");
     confirm();
 
-    EXPECT_EQ (warnings, juce::StringArray { "Can't delete the preset: ORVO could not write " + file.getFullPathName() });
+    EXPECT_EQ (warnings(), juce::StringArray { "Can't delete the preset: ORVO could not write " + file.getFullPathName() });
     EXPECT_EQ (file.loadFileAsString(), "{ \"presets\": [ broken");
     EXPECT_EQ (panel.getPresetCaption(), "");
 }

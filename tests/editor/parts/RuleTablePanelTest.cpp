@@ -68,7 +68,8 @@ protected:
     }
 
     orvo::test::ProcessorHarness harness { false };
-    RuleTablePanel panel { *harness };
+    ScriptedPrompts prompts;
+    RuleTablePanel panel { *harness, prompts };
     juce::Point<int> pressedAt;
 };
 
@@ -184,7 +185,7 @@ TEST_F (RuleTablePanelTest, APanelThatGoesInTheMiddleOfADragStillRecordsItsStep)
     // The window may close while the mouse is still down: the bars already drawn stay, and undo
     // must still take them back.
     const auto stockScale = partAt (harness, 0).scaleRule;
-    auto going = std::make_unique<RuleTablePanel> (*harness);
+    auto going = std::make_unique<RuleTablePanel> (*harness, prompts);
     going->setBounds (0, 0, 360, 204);
     going->refresh();
     const auto chart = going->getChartBounds();
