@@ -644,6 +644,7 @@ TEST (EffectsChain, AHeldFrozenTailKeepsItsChainAwakeButFrozenSilenceDoesNot)
         }
 
         chain.setReverbParameters (true, ReverbEngine::Hall, 0.7f, 0.3f, 0.5f, false, true);
+        chain.allocateLines (false, false);   // the frozen lines, as the message thread serves them
         float lastPeak = 0.0f;
 
         for (int b = 0; b < (int) (60.0 * lowRate / 512); ++b)
@@ -710,6 +711,7 @@ TEST (EffectsChain, AnEndlessTailReleasedAfterLongSilenceDecaysBeforeTheChainRes
         }
 
         h.hold (chain);
+        chain.allocateLines (false, false);
 
         for (int b = 0; b < blocksFor (40.0); ++b)
         {
