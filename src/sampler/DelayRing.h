@@ -26,6 +26,27 @@ public:
         pendingClear = {};
     }
 
+    /** Carries on in a longer block (`size` zeroed samples, at least the present length): what
+        the line holds moves across, oldest first, so that every delay it could read so far reads
+        the same sample; further back it reads silence. A clear under way moves only what was
+        written since. */
+    void moveTo (float* samples, int size) noexcept
+    {
+        int moved = 0;
+
+        if (! pendingClear.pending)
+            for (int i = write; i < length; ++i)
+                samples[moved++] = data[i];
+
+        for (int i = 0; i < write; ++i)
+            samples[moved++] = data[i];
+
+        data = samples;
+        length = size;
+        write = moved == size ? 0 : moved;
+        pendingClear = {};
+    }
+
     bool isAttached() const noexcept { return data != nullptr; }
     float getMaximumDelay() const noexcept { return (float) (length - 1); }
 

@@ -45,14 +45,15 @@ void EffectsChain::prepare (const juce::dsp::ProcessSpec& spec)
     reverb.prepare (spec.sampleRate);
 
     delayChannels = (int) spec.numChannels;
-    delayLineSize = juce::jmax (4, juce::roundToInt (6.0 * spec.sampleRate) + 1);
     delayRings.assign ((size_t) delayChannels, {});
 
-    const auto delaySize = (size_t) delayChannels * (size_t) delayLineSize;
-    delayMemory.resize (delaySize);
+    // A fresh line, sized for the time set now.
+    const bool delayWanted = delayEnabled.load() || delayMemory.isRequested() || longerDelayMemory.isRequested();
+    delayMemory.release();
+    longerDelayMemory.release();
 
-    if (delayEnabled.load() || delayMemory.isRequested())
-        delayMemory.allocate (delaySize);
+    if (delayWanted)
+        delayMemory.allocate ((size_t) delayChannels * (size_t) firstDelayLineSize (delayTimeMs.load()));
 
     attachedDelayMemory = nullptr;
     attachDelayLines();
@@ -81,23 +82,59 @@ void EffectsChain::allocateLines (bool forDelay, bool forReverb)
         return;
 
     if (forDelay || delayMemory.isRequested())
-        delayMemory.allocate ((size_t) delayChannels * (size_t) delayLineSize);
+        delayMemory.allocate ((size_t) delayChannels * (size_t) firstDelayLineSize (delayTimeMs.load()));
+
+    if (longerDelayMemory.isRequested())
+        longerDelayMemory.allocate ((size_t) delayChannels * (size_t) longestDelayLineSize());
 
     reverb.allocateLines (forReverb);
 }
 
+int EffectsChain::delaySamplesFor (float timeMs) const noexcept
+{
+    // As processDelay reads: the time within 0..5999 ms, the tape's wobble of under half a
+    // millisecond, the neighbour the interpolation reads and the sample written after the read.
+    const double ms = juce::jlimit (0.0, 5999.0, (double) effectiveDelayTime (timeMs)) + 0.5;
+    return (int) std::ceil (ms * 0.001 * delaySampleRate) + 2;
+}
+
+int EffectsChain::longestDelayLineSize() const noexcept
+{
+    return juce::jmax (4, juce::roundToInt (6.0 * delaySampleRate) + 1);
+}
+
+int EffectsChain::firstDelayLineSize (float timeMs) const noexcept
+{
+    const double step = juce::jmax (1.0, std::ceil (0.25 * delaySampleRate));
+    const double size = std::ceil (2.0 * delaySamplesFor (timeMs) / step) * step + 1.0;
+    return (int) juce::jmin ((double) longestDelayLineSize(), size);
+}
+
 void EffectsChain::attachDelayLines() noexcept
 {
-    float* base = delayMemory.get();
+    const bool longer = longerDelayMemory.get() != nullptr;
+    const auto& memory = longer ? longerDelayMemory : delayMemory;
+    float* base = memory.get();
 
     if (base == attachedDelayMemory)
         return;
 
-    // A fresh block is zeroed, so the line starts empty.
-    attachedDelayMemory = base;
+    const int size = base != nullptr && delayChannels > 0 ? (int) (memory.size() / (size_t) delayChannels) : 4;
 
+    // A fresh block is zeroed, so a new line starts empty; a line that outgrew its first block
+    // carries on with what it holds.
     for (size_t c = 0; c < delayRings.size(); ++c)
-        delayRings[c].attach (base != nullptr ? base + c * (size_t) delayLineSize : nullptr, delayLineSize);
+    {
+        float* samples = base != nullptr ? base + c * (size_t) size : nullptr;
+
+        if (longer && attachedDelayMemory != nullptr)
+            delayRings[c].moveTo (samples, size);
+        else
+            delayRings[c].attach (samples, size);
+    }
+
+    attachedDelayMemory = base;
+    delayLineSize = size;
 }
 
 bool EffectsChain::isDelayActive() const noexcept
@@ -120,6 +157,7 @@ void EffectsChain::swapWith (EffectsChain& other) noexcept
     // The delay's memory changes hands and its rings keep pointing into it; nothing is copied or
     // allocated.
     delayMemory.swapWith (other.delayMemory);
+    longerDelayMemory.swapWith (other.longerDelayMemory);
     std::swap (attachedDelayMemory, other.attachedDelayMemory);
     std::swap (delayRings, other.delayRings);
     std::swap (delayLineSize, other.delayLineSize);
@@ -173,6 +211,8 @@ void EffectsChain::setDelayParameters (bool enabled, DelayType type, float timeM
 
         if (enabled && attachedDelayMemory == nullptr)
             delayMemory.request();
+        else if (enabled && longerDelayMemory.get() == nullptr && delaySamplesFor (timeMs) > delayLineSize)
+            longerDelayMemory.request();   // until it comes the time is held within the line
     }
 
     if (delayPrepared && enabled != delayEnabled.load())

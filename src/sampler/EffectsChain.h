@@ -38,7 +38,7 @@
     down to -120 dB) rests: it skips the block, and picks up again from the near-silent state it
     left when sound comes back. A held frozen reverb never lets its chain rest.
 
-    The delay's six seconds and the reverb's lines are allocated only when they are switched on,
+    The delay's line and the reverb's lines are allocated only when they are switched on,
     never on the audio thread: allocateLines gives them their memory on the message thread (the
     owner calls it when it pushes settings there, at template load, in prepare, and regularly to
     serve effects the audio thread found switched on without their lines, such as by automation).
@@ -103,7 +103,10 @@ public:
     void allocateLines (bool forDelay, bool forReverb);
 
     /** True while an effect switched on waits for allocateLines. */
-    bool isWaitingForLines() const noexcept { return delayMemory.isRequested() || reverb.isWaitingForLines(); }
+    bool isWaitingForLines() const noexcept
+    {
+        return delayMemory.isRequested() || longerDelayMemory.isRequested() || reverb.isWaitingForLines();
+    }
 
     /** True while the chain rests on silence (see the class comment). */
     bool isResting() const noexcept { return resting; }
@@ -170,8 +173,17 @@ private:
     ModulationEffect modulation;
     ReverbEngine reverb;
 
-    // The delay line, one ring per channel in memory allocated when the delay is first switched on.
-    LineMemory delayMemory;
+    /** Samples per channel of a line that plays `timeMs` (and the tape's wobble around it). */
+    int delaySamplesFor (float timeMs) const noexcept;
+    /** Samples per channel of a first line for `timeMs`: twice what it needs, in steps of a
+        quarter second, and no longer than the longest line. */
+    int firstDelayLineSize (float timeMs) const noexcept;
+    int longestDelayLineSize() const noexcept;
+
+    // The delay line, one ring per channel in memory allocated when the delay is first switched on,
+    // as long as the time then set needs twice over. A later time beyond it asks for the longest
+    // line, which takes over what the first one holds; the first stays until the next prepare.
+    LineMemory delayMemory, longerDelayMemory;
     float* attachedDelayMemory = nullptr;
     std::vector<DelayRing> delayRings;
     int delayLineSize = 4;

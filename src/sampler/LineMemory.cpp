@@ -24,14 +24,20 @@ void LineMemory::resize (size_t newCount)
 
     if (newCount != count)
     {
-        published.store (nullptr, std::memory_order_release);
-        block.reset();
-        count = 0;
+        release();
         allocate (newCount);
         return;
     }
 
     std::fill (block.get(), block.get() + count, 0.0f);
+}
+
+void LineMemory::release() noexcept
+{
+    wanted.store (false, std::memory_order_relaxed);
+    published.store (nullptr, std::memory_order_release);
+    block.reset();
+    count = 0;
 }
 
 void LineMemory::swapWith (LineMemory& other) noexcept

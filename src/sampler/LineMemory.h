@@ -31,8 +31,15 @@ public:
         cleared; without one nothing is allocated. */
     void resize (size_t count);
 
+    /** For prepare, with processing suspended: drops the block and any request, so that the next
+        allocate may choose another size. */
+    void release() noexcept;
+
     /** The samples, or nullptr until allocated. Audio thread. */
     float* get() const noexcept { return published.load (std::memory_order_acquire); }
+
+    /** How many samples the block holds; read it after get() returned the block. */
+    size_t size() const noexcept { return count; }
 
     /** Audio thread: the effect is on but has no block; the message thread allocates it next. */
     void request() noexcept { wanted.store (true, std::memory_order_relaxed); }

@@ -513,11 +513,15 @@ void ReverbEngine::prepare (double newSampleRate)
     allPassLength = juce::jmax (4, juce::roundToInt (0.035 * sampleRate));
 
     memory.resize (memorySize());
+    frozenMemory.resize (frozenMemorySize());
 
     if (enabled || memory.isRequested())
         provideLines();
 
-    attached = nullptr;
+    if (frozenMemory.isRequested())
+        frozenMemory.allocate (frozenMemorySize());
+
+    attached = attachedFrozen = nullptr;
     attachLines();
 
     for (auto& state : states)
@@ -548,13 +552,26 @@ void ReverbEngine::prepare (double newSampleRate)
 
 size_t ReverbEngine::memorySize() const noexcept
 {
-    return states.size() * (size_t) (maxCombs * combLength + maxAllPasses * allPassLength);
+    // The live comb lines and every all-pass line, the frozen ones' too: the diffusers run all
+    // four sets side by side.
+    return frozenMemorySize() + states.size() * (size_t) (maxAllPasses * allPassLength);
+}
+
+size_t ReverbEngine::frozenMemorySize() const noexcept
+{
+    return 2 * (size_t) (maxCombs * combLength);
 }
 
 void ReverbEngine::allocateLines (bool evenIfNotRequested)
 {
-    if (prepared && (evenIfNotRequested || memory.isRequested()))
+    if (! prepared)
+        return;
+
+    if (evenIfNotRequested || memory.isRequested())
         provideLines();
+
+    if (frozenMemory.isRequested())
+        frozenMemory.allocate (frozenMemorySize());
 }
 
 void ReverbEngine::provideLines()
@@ -571,28 +588,46 @@ void ReverbEngine::provideLines()
 void ReverbEngine::attachLines() noexcept
 {
     float* base = memory.get();
+    float* frozenBase = frozenMemory.get();
 
-    if (base == attached)
+    if (base == attached && frozenBase == attachedFrozen)
         return;
 
-    // A fresh block is zeroed: the lines start empty at their first sample.
-    attached = base;
-    liveLinesQuiet = true;
+    // Only the frozen comb lines' block is new: it comes before the first freeze, which waits for
+    // it, so those lines have never played.
+    const bool frozenCombsOnly = base == attached;
 
-    for (auto& state : states)
+    // A fresh block is zeroed: the lines start empty at their first sample.
+    if (! frozenCombsOnly)
+        liveLinesQuiet = true;
+
+    attached = base;
+    attachedFrozen = frozenBase;
+
+    for (size_t set = 0; set < states.size(); ++set)
     {
+        auto& state = states[set];
+        const bool frozenSet = set == frozenLeft || set == frozenRight;
+
+        if (frozenCombsOnly && ! frozenSet)
+            continue;
+
         for (auto& comb : state.combs)
         {
-            comb.buffer = base;
+            float*& from = frozenSet ? frozenBase : base;
+            comb.buffer = from;
             comb.length = combLength;
             comb.writeIndex = 0;
             comb.filterState = 0.0f;
             comb.limiterGain = 1.0f;
             comb.clear = {};
 
-            if (base != nullptr)
-                base += combLength;
+            if (from != nullptr)
+                from += combLength;
         }
+
+        if (frozenCombsOnly)
+            continue;
 
         for (auto& allPass : state.allPasses)
         {
@@ -631,12 +666,15 @@ void ReverbEngine::swapWith (ReverbEngine& other) noexcept
     // The lines' memory changes hands, and the lines keep pointing into it.
     std::swap (states, other.states);
     memory.swapWith (other.memory);
+    frozenMemory.swapWith (other.frozenMemory);
     std::swap (attached, other.attached);
+    std::swap (attachedFrozen, other.attachedFrozen);
     std::swap (combLength, other.combLength);
     std::swap (allPassLength, other.allPassLength);
     std::swap (liveLinesQuiet, other.liveLinesQuiet);
 
     std::swap (freeze, other.freeze);
+    std::swap (freezeAsked, other.freezeAsked);
     std::swap (frozenTailValid, other.frozenTailValid);
     std::swap (inputGain, other.inputGain);
     std::swap (makeupGain, other.makeupGain);
@@ -655,7 +693,7 @@ void ReverbEngine::setParameters (bool shouldBeEnabled, Type newType, float room
         damping = juce::jlimit (0.0f, 1.0f, newDamping);
         mix = juce::jlimit (0.0f, 1.0f, newMix);
         diffuseSharp = sharp;
-        freeze = shouldFreeze;
+        freeze = freezeAsked = shouldFreeze;
         return;
     }
 
@@ -683,9 +721,22 @@ void ReverbEngine::setParameters (bool shouldBeEnabled, Type newType, float room
         reset();
 
     diffuseSharp = sharp;
+    freezeAsked = shouldFreeze;
+    takeFreeze();
+}
 
-    if (shouldFreeze && ! freeze)
+void ReverbEngine::takeFreeze() noexcept
+{
+    if (freezeAsked && ! freeze)
     {
+        // The first freeze waits for the frozen comb lines (see allocateLines); the live lines
+        // play on meanwhile.
+        if (attached != nullptr && attachedFrozen == nullptr)
+        {
+            frozenMemory.request();
+            return;
+        }
+
         // Lines that never sounded, or whose tail died away, would freeze silence and keep the
         // chain busy for nothing.
         moveLines (states[liveLeft], states[frozenLeft]);
@@ -694,8 +745,8 @@ void ReverbEngine::setParameters (bool shouldBeEnabled, Type newType, float room
         reset();
     }
 
-    freezeSmoother.setTargetValue (shouldFreeze ? 1.0f : 0.0f);
-    freeze = shouldFreeze;
+    freezeSmoother.setTargetValue (freezeAsked ? 1.0f : 0.0f);
+    freeze = freezeAsked;
 }
 
 void ReverbEngine::moveLines (ChannelState& source, ChannelState& target) noexcept
@@ -1217,6 +1268,10 @@ bool ReverbEngine::process (juce::AudioBuffer<float>& buffer) noexcept
         memory.request();
         return false;
     }
+
+    // A freeze that waited for its lines takes them before the block.
+    if (freezeAsked != freeze)
+        takeFreeze();
 
     configureCoefficients();
     float peak = 0.0f;

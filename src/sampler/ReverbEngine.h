@@ -22,9 +22,10 @@
 
     EffectsChain owns one, prepares it and forwards its settings once per block; all of it runs on
     the audio thread except the published diagnostic values, which the editor reads, and the
-    allocation of the lines. The lines (1.2 MB at 48 kHz) are allocated only for a reverb that is
+    allocation of the lines. The lines (0.6 MB at 48 kHz) are allocated only for a reverb that is
     switched on, by the message thread (see LineMemory); until they are there the reverb stays
-    silent. A block runs each line over a stretch of samples in turn, with the size's glide and the
+    silent. The frozen comb lines (as much again) come the same way at the first freeze, which
+    takes effect once they are there; the live lines play on meanwhile. A block runs each line over a stretch of samples in turn, with the size's glide and the
     LFO worked out for the stretch beforehand, which gives the same values as running every line
     for each sample.
 */
@@ -105,7 +106,8 @@ public:
     void allocateLines (bool evenIfNotRequested);
 
     /** Takes one block's settings. Switching on or off, changing the space or the diffusion
-        clears the live lines; a rising freeze moves the present tail into the frozen lines. Before
+        clears the live lines; a rising freeze moves the present tail into the frozen lines, the
+        first one once their memory is there (until then it asks for it). Before
         prepare only the switches, space, damping and mix are kept. */
     void setParameters (bool shouldBeEnabled, Type newType, float roomSize, float newDamping, float newMix,
                         bool sharp, bool shouldFreeze) noexcept;
@@ -127,7 +129,7 @@ public:
     bool isSwitchedOn() const noexcept { return enabled && prepared; }
 
     /** True while the reverb is on without its lines and waits for allocateLines. */
-    bool isWaitingForLines() const noexcept { return memory.isRequested(); }
+    bool isWaitingForLines() const noexcept { return memory.isRequested() || frozenMemory.isRequested(); }
 
     /** On, prepared and with its lines. */
     bool isActive() const noexcept { return enabled && prepared && attached != nullptr; }
@@ -177,7 +179,9 @@ private:
     void updateDelayLengths (float size) noexcept;
     void attachLines() noexcept;
     void provideLines();
+    void takeFreeze() noexcept;
     size_t memorySize() const noexcept;
+    size_t frozenMemorySize() const noexcept;
     void processStretch (juce::AudioBuffer<float>& buffer, int start, int count, float& peak) noexcept;
     void zeroPendingReads (int count) noexcept;
     void runCombs (bool withFrozen, const float* const* inputs, float* const* liveOuts, float* const* frozenOuts,
@@ -206,6 +210,7 @@ private:
     std::array<ChannelState, 4> states;
 
     bool freeze = false;
+    bool freezeAsked = false;   // as set; freeze follows it once the frozen comb lines are there
     bool frozenTailValid = false;
 
     float inputGain = 1.0f, makeupGain = 1.0f;
@@ -213,8 +218,11 @@ private:
     float modulationRate = 0.0f, modulationDepth = 0.0f;
 
     int combLength = 4, allPassLength = 4;
-    LineMemory memory;
+    // The live comb lines and all the all-pass lines; the frozen comb lines, which only a freeze
+    // uses, in a block of their own that the first freeze asks for.
+    LineMemory memory, frozenMemory;
     float* attached = nullptr;
+    float* attachedFrozen = nullptr;
     bool liveLinesQuiet = true;
     Stretch scratch;
 

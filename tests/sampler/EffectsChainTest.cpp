@@ -644,6 +644,7 @@ TEST (EffectsChain, AHeldFrozenTailKeepsItsChainAwakeButFrozenSilenceDoesNot)
         }
 
         chain.setReverbParameters (true, ReverbEngine::Hall, 0.7f, 0.3f, 0.5f, false, true);
+        chain.allocateLines (false, false);   // the frozen lines, as the message thread serves them
         float lastPeak = 0.0f;
 
         for (int b = 0; b < (int) (60.0 * lowRate / 512); ++b)
@@ -710,6 +711,7 @@ TEST (EffectsChain, AnEndlessTailReleasedAfterLongSilenceDecaysBeforeTheChainRes
         }
 
         h.hold (chain);
+        chain.allocateLines (false, false);
 
         for (int b = 0; b < blocksFor (40.0); ++b)
         {
@@ -769,11 +771,50 @@ TEST (EffectsChain, AnEffectSwitchedOnWithoutItsLinesPassesTheBlockUntilTheyCome
     }
 }
 
+TEST (EffectsChain, ADelayLineThatOutgrowsItsFirstBlockKeepsWhatItHolds)
+{
+    // One line first sized for 100 ms, one for the longest time; then both play 100 ms, hear
+    // noise, silence and noise again, and go to 400 ms, beyond the short line's first block. The
+    // silence lies further back than the short line reached and the second noise within it, so
+    // the two must play exactly alike: the grown line carries every sample it held, in order.
+    const auto play = [] (float firstTimeMs)
+    {
+        EffectsChain chain;
+        chain.setDelayParameters (true, EffectsChain::Digital, firstTimeMs, 0.0f, 1.0f);
+        prepare (chain);
+        chain.setDelayParameters (false, EffectsChain::Digital, 100.0f, 0.0f, 1.0f);
+        chain.setDelayParameters (true, EffectsChain::Digital, 100.0f, 0.0f, 1.0f);
+
+        juce::Random random (7);
+        std::vector<float> signal (11500, 0.0f);
+
+        for (size_t i = 0; i < signal.size(); ++i)
+            if (i < 8000 || i >= 10000)
+                signal[i] = random.nextFloat() - 0.5f;
+
+        auto out = runThrough (chain, signal);
+        chain.setDelayParameters (true, EffectsChain::Digital, 400.0f, 0.0f, 1.0f);
+        EXPECT_EQ (chain.isWaitingForLines(), firstTimeMs < 400.0f);
+
+        const auto later = runThrough (chain, std::vector<float> (6000, 0.0f));
+        EXPECT_FALSE (chain.isWaitingForLines());
+        out.insert (out.end(), later.begin(), later.end());
+        return out;
+    };
+
+    const auto grown = play (100.0f);
+    const auto longest = play (5000.0f);
+    ASSERT_EQ (grown.size(), longest.size());
+    EXPECT_TRUE (std::equal (grown.begin(), grown.end(), longest.begin()));
+    EXPECT_GT (std::abs (grown[loudestAfter (grown, 11500 + 1700)]), 0.4f);   // the second noise, 400 ms on
+}
+
 TEST (EffectsChainThreads, LinesServedWhileTheAudioThreadPlaysAreTakenUpCleanly)
 {
     // The message thread gives a reverb and a delay switched on while playing their lines (and
     // readies the reverb's scratch) as the audio thread runs block after block and now and then
-    // freezes the reverb, which brings the frozen lines' part of the scratch into use. Under
+    // freezes the reverb, which brings the frozen lines' part of the scratch into use; later the
+    // delay's time outgrows its first line and the longest one is served. Under
     // ThreadSanitizer this shows the hand-over is ordered; here, that both effects come to life.
     EffectsChain chain;
     prepare (chain);
@@ -788,7 +829,7 @@ TEST (EffectsChainThreads, LinesServedWhileTheAudioThreadPlaysAreTakenUpCleanly)
         // Until the lines have come and a while after, with a bound in case they never do.
         for (int n = 0, afterServed = 0; afterServed < 3000 && n < 10000000; ++n)
         {
-            chain.setDelayParameters (true, EffectsChain::Tape, 30.0f, 0.3f, 0.5f);
+            chain.setDelayParameters (true, EffectsChain::Tape, n < 1000 ? 30.0f : 3000.0f, 0.3f, 0.5f);
             chain.setReverbParameters (true, ReverbEngine::Hall, 0.5f, 0.5f, 0.5f, false, n % 400 >= 200);
 
             for (int c = 0; c < 2; ++c)

@@ -161,6 +161,64 @@ TEST (ReverbEngine, AFrozenTailHoldsUntilReleasedAndAPrepareDropsIt)
     }
 }
 
+TEST (ReverbEngine, AFirstFreezeWaitsForItsLinesAndThenPlaysAsAnyOther)
+{
+    // One reverb has its frozen lines from an earlier freeze (a prepare empties them, it keeps
+    // them), the other freezes for the first time: asked for, the lines come before its next block
+    // and the two play exactly alike. Not served, the first freeze waits and the reverb plays on
+    // as one never frozen.
+    const auto play = [] (bool frozenBefore, bool serve, bool freezes)
+    {
+        ReverbEngine reverb;
+        reverb.prepare (reverbRate);
+        Settings s;
+
+        if (frozenBefore)
+        {
+            apply (reverb, s);
+            run (reverb, 0.1, true);
+            s.freeze = true;
+            apply (reverb, s);
+            s.freeze = false;
+            apply (reverb, s);
+            reverb.prepare (reverbRate);
+        }
+
+        apply (reverb, s);
+        juce::Random random (5);
+        juce::AudioBuffer<float> block (2, blockSize);
+        std::vector<float> out;
+
+        for (int b = 0; b < 40; ++b)
+        {
+            s.freeze = freezes && b >= 20 && b < 30;
+            reverb.setParameters (s.enabled, s.type, s.size, s.damping, s.mix, s.sharp, s.freeze);
+
+            if (serve)
+            {
+                EXPECT_EQ (reverb.isWaitingForLines(), freezes && b == 20 && ! frozenBefore) << b;
+                reverb.allocateLines (false);
+            }
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    block.setSample (c, i, b < 22 ? random.nextFloat() - 0.5f : 0.0f);
+
+            reverb.process (block);
+            out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+        }
+
+        return out;
+    };
+
+    const auto ahead = play (true, true, true);
+    EXPECT_EQ (play (false, true, true), ahead);
+
+    const auto unfrozen = play (false, true, false);
+    EXPECT_NE (unfrozen, ahead);
+    EXPECT_EQ (play (false, false, true), unfrozen);
+}
+
 TEST (ReverbEngine, AMonoBlockGetsTheLeftOutputOnly)
 {
     ReverbEngine reverb;
