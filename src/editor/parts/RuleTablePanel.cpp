@@ -81,7 +81,7 @@ bool presetHoldsWeights (const Preset& preset, const std::vector<int>& weights)
 } // namespace
 
 //==============================================================================
-RuleTablePanel::RuleTablePanel (OrvoSamplerAudioProcessor& p) : processor (p)
+RuleTablePanel::RuleTablePanel (OrvoSamplerAudioProcessor& p) : processor (p), framePacing (*this, *this, pollIntervalMs)
 {
     for (size_t i = 0; i < tableButtons.size(); ++i)
     {

@@ -1,0 +1,50 @@
+#include "ui/FramePacedTimer.h"
+
+FramePacedTimer::FramePacedTimer (juce::Component& c, juce::Timer& t, int period)
+    : owner (c), timer (t), periodMs (period), frames (&c, [this] { frame(); })
+{
+    owner.addComponentListener (this);
+}
+
+FramePacedTimer::~FramePacedTimer()
+{
+    owner.removeComponentListener (this);
+}
+
+void FramePacedTimer::frame()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+
+    // The owner may start its timer again at any time (to change its period, say): the frames
+    // keep the ticks all the same.
+    if (timer.isTimerRunning())
+        timer.stopTimer();
+
+    if (! followingFrames)
+    {
+        followingFrames = true;
+        dueMs = now;
+    }
+
+    if (now < dueMs)
+        return;
+
+    // Due times advance by whole periods, so that frames at another rate keep the period on
+    // average; after a stall (a long paint, a modal loop) the ticks start afresh instead of
+    // catching up.
+    dueMs += periodMs;
+    if (dueMs <= now)
+        dueMs = now + periodMs;
+
+    timer.timerCallback();
+}
+
+void FramePacedTimer::componentParentHierarchyChanged (juce::Component&)
+{
+    // Out of its window no frame comes: the timer ticks by itself again.
+    if (followingFrames && owner.getPeer() == nullptr)
+    {
+        followingFrames = false;
+        timer.startTimer (periodMs);
+    }
+}
