@@ -16,6 +16,7 @@
 #include "ui/ArcValueBubble.h"
 #include "ui/CachedPicture.h"
 #include "ui/CaptionIconButton.h"
+#include "ui/FramePacedTimer.h"
 #include "ui/AutomationChanceRingSlider.h"
 #include "ui/CircularHitTestSlider.h"
 #include "ui/FolderTabButton.h"
@@ -1109,6 +1110,10 @@ private:
     CachedPicture background;
     Skin::Art backgroundArt;
     void paintBackground (juce::Graphics& g);
+
+    /** The animation ticks with the window's frames; last, so that none comes once the editor
+        begins to go. */
+    FramePacedTimer animationPacing { *this, animationTimer, AutomationKnobAnimationTimer::intervalMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoSamplerAudioProcessorEditor)
 };

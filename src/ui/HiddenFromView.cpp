@@ -57,13 +57,18 @@ bool HiddenFromView::check (const juce::Component& component)
     return isMinimised (*window);
 }
 
-bool HiddenFromView::checkAndPace (const juce::Component& component, juce::Timer& timer, int periodMs)
+bool HiddenFromView::isWindowHidden (const juce::Component& component)
 {
     const auto* window = component.getPeer();
-    if (window == nullptr)
+    return window != nullptr && (! component.getTopLevelComponent()->isVisible() || isMinimised (*window));
+}
+
+bool HiddenFromView::checkAndPace (const juce::Component& component, juce::Timer& timer, int periodMs)
+{
+    if (component.getPeer() == nullptr)
         return false;
 
-    const bool windowHidden = ! component.getTopLevelComponent()->isVisible() || isMinimised (*window);
+    const bool windowHidden = isWindowHidden (component);
     const int wanted = windowHidden ? hiddenWindowTickMs : periodMs;
 
     if (timer.isTimerRunning() && timer.getTimerInterval() != wanted)

@@ -32,6 +32,9 @@ struct HiddenFromView
     /** True when the component lies in a window that shows nothing of it now. */
     static bool check (const juce::Component& component);
 
+    /** True when the component's window is minimised or hidden as a whole. */
+    static bool isWindowHidden (const juce::Component& component);
+
     /** For the tick of a timer that polls for the component and runs every periodMs while the
         component's window shows: true when the component is hidden from view, so that the tick
         has nothing to repaint. While the whole window is minimised or hidden the timer is slowed

@@ -41,7 +41,8 @@ void markAudition (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour 
 OrvoKeyboardComponent::OrvoKeyboardComponent (OrvoSamplerAudioProcessor& p)
     : juce::MidiKeyboardComponent (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard),
       keyboardState (p.keyboardState),
-      processor (p)
+      processor (p),
+      framePacing (*this, repaintTimer, repaintIntervalMs)
 {
     // The black keys are the light ones on this dark keyboard.
     setColour (whiteNoteColourId, juce::Colour (0xFF15161B));

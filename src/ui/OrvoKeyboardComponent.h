@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/FramePacedTimer.h"
+
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -154,6 +156,8 @@ private:
     /** What the repaint timer saw at its last tick, with the parts that sounded each note. */
     View seen;
     std::array<uint32_t, 128> seenSounding {};
+    /** Last, so that no frame ticks once the rest of the keyboard begins to go. */
+    FramePacedTimer framePacing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoKeyboardComponent)
 };

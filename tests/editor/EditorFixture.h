@@ -53,7 +53,7 @@ struct EditorAccess
     // Mouse routing and the periodic refresh.
     static void refreshTick (Editor& e)                             { e.refreshTimer.timerCallback(); }
     static void animationTick (Editor& e)                           { e.animationTimer.timerCallback(); }
-    static const MeasureCounterDisplay& measureCounter (Editor& e)  { return e.measureCounter; }
+    static MeasureCounterDisplay& measureCounter (Editor& e)        { return e.measureCounter; }
     static juce::ComboBox& meterBox (Editor& e)                     { return e.meterBox; }
     static juce::ComboBox& keyModeBox (Editor& e)                   { return e.keyModeBox; }
     static juce::Label& midiFileLabel (Editor& e)                   { return e.midiFileLabel; }

@@ -5,6 +5,8 @@
 #include "processor/PartTestFixtures.h"
 #include "ui/PaintProbe.h"
 
+#include <algorithm>
+
 using namespace orvo::test;
 
 class RefreshTest : public EditorTest
@@ -296,19 +298,25 @@ TEST_F (RefreshTest, AWindowWhereNothingChangesPaintsNothing)
     auto& keyboard = paintprobe::PaintCounter::attachTo (EditorAccess::keyboard (*editor));
     auto& knob = paintprobe::PaintCounter::attachTo (EditorAccess::cutoffKnob (*editor).slider);
     auto& strip = paintprobe::PaintCounter::attachTo (EditorAccess::partRangeStrip (*editor));
+    auto& ring = paintprobe::PaintCounter::attachTo (EditorAccess::cutoffRing (*editor));
+    auto& counter = paintprobe::PaintCounter::attachTo (EditorAccess::measureCounter (*editor));
+    auto& metronome = paintprobe::PaintCounter::attachTo (EditorAccess::metronomeButton (*editor));
+    const std::pair<const char*, paintprobe::PaintCounter*> shown[] {
+        { "keyboard", &keyboard }, { "cutoff knob", &knob }, { "range strip", &strip },
+        { "cutoff ring", &ring },  { "measure counter", &counter }, { "metronome", &metronome },
+    };
 
     editor->setVisible (true);
     editor->addToDesktop (0);
     // The first paints of the window, and the timers' first look at what they show.
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return keyboard.paints > 0 && knob.paints > 0 && strip.paints > 0; }, 5000));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return std::all_of (std::begin (shown), std::end (shown), [] (auto& c) { return c.second->paints > 0; }); }, 5000));
     runMessageLoopFor (300);
 
-    for (auto* counter : { &keyboard, &knob, &strip })
-        counter->reset();
+    for (auto& [name, c] : shown)
+        c->reset();
     runMessageLoopFor (1000);
-    EXPECT_EQ (keyboard.paints, 0) << "about thirty ticks of the keyboard, the knobs' animation and the strip";
-    EXPECT_EQ (knob.paints, 0);
-    EXPECT_EQ (strip.paints, 0);
+    for (auto& [name, c] : shown)
+        EXPECT_EQ (c->paints, 0) << name << ": about thirty ticks of the keyboard, the knobs' animation and the strip";
 
     processor().keyboardState.noteOn (partAt (harness, 0).midiChannel, 60, 1.0f);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return keyboard.paints > 0; }, 2000)) << "a part sounds a note";
@@ -316,4 +324,11 @@ TEST_F (RefreshTest, AWindowWhereNothingChangesPaintsNothing)
     EXPECT_TRUE (runMessageLoopUntil ([&] { return knob.paints > 0; }, 2000)) << "the cutoff moves";
     processor().generativeEngine.setPartMuted (1, true);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return strip.paints > 0; }, 2000)) << "a part is muted";
+
+    AutomationLane lane;
+    lane.mode = AutomationLane::Loop;
+    lane.length = 1.0f;
+    lane.points = { { 0.0f, 0.2f }, { 0.5f, 0.9f } };
+    processor().automation.setAutomationLane (0, AutomationCutoff, lane);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ring.paints > 0; }, 2000)) << "the cutoff gets a lane";
 }

@@ -60,7 +60,7 @@ double relativeLuminance (juce::Colour colour)
 
 //==============================================================================
 DrumPatternPanel::DrumPatternPanel (OrvoSamplerAudioProcessor& p)
-    : processor (p)
+    : processor (p), framePacing (*this, *this, timerIntervalMs)
 {
     const auto setUpBar = [this] (juce::Slider& slider, double minimum, double maximum, double value, const char* suffix, const char* tip)
     {

@@ -2,6 +2,7 @@
 
 #include "model/DrumLane.h"
 #include "model/GenerativePart.h"
+#include "ui/FramePacedTimer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -234,6 +235,9 @@ private:
     juce::Colour accent { 0xffd6a23a };
     bool accentIsLight = false;
     bool updating = false;
+
+    /** Last, so that no frame ticks once the rest of the panel begins to go. */
+    FramePacedTimer framePacing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumPatternPanel)
 };

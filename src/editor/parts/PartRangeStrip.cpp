@@ -64,7 +64,7 @@ PartRangeStrip::ChannelKeyRanges soundKeyRangesByChannel (const SamplerEngine& s
 
 //==============================================================================
 PartRangeStrip::PartRangeStrip (OrvoSamplerAudioProcessor& p, juce::KeyboardComponentBase& k)
-    : processor (p), keyboard (k)
+    : processor (p), keyboard (k), framePacing (*this, *this, timerIntervalMs)
 {
     setOpaque (false);
     startTimer (timerIntervalMs);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/FramePacedTimer.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -173,6 +175,9 @@ private:
     int lastSelectedPart = -1;
     /** What the strip showed at the last tick. */
     Look shown;
+
+    /** Last, so that no frame ticks once the rest of the strip begins to go. */
+    FramePacedTimer framePacing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PartRangeStrip)
 };

@@ -81,7 +81,8 @@ bool presetHoldsWeights (const Preset& preset, const std::vector<int>& weights)
 } // namespace
 
 //==============================================================================
-RuleTablePanel::RuleTablePanel (OrvoSamplerAudioProcessor& p, EditorPrompts& promptsToUse) : processor (p), prompts (promptsToUse)
+RuleTablePanel::RuleTablePanel (OrvoSamplerAudioProcessor& p, EditorPrompts& promptsToUse)
+    : processor (p), prompts (promptsToUse), framePacing (*this, *this, pollIntervalMs)
 {
     for (size_t i = 0; i < tableButtons.size(); ++i)
     {

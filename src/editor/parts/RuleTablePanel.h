@@ -4,6 +4,7 @@
 #include "engine/RulePresets.h"
 #include "engine/UserRulePresets.h"
 #include "model/PartRules.h"
+#include "ui/FramePacedTimer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -216,6 +217,9 @@ private:
 
     std::vector<UserRulePresets::Entry> userPresets;
     std::vector<AppliedPreset> appliedPresets;
+
+    /** Last, so that no frame ticks once the rest of the panel begins to go. */
+    FramePacedTimer framePacing;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RuleTablePanel)
 };
