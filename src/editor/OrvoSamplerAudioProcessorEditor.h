@@ -61,11 +61,11 @@
     tracks them, one of each kind, and deletes those still open when it goes, because their
     contents hold references into the processor and the editor.
 
-    Members are declared in construction order and that order matters: each attachment follows the
-    control it drives, so it is released first. The look and feel and the skin manager come after
+    Each bound control owns its parameter link and enters itself in the control registry, so the
+    controls need no order among themselves. The look and feel and the skin manager come after
     every control and go first, so the destructor takes the look off the editor before any member
-    is destroyed. Every timer and
-    listener of the editor is a member object rather than a base class.
+    is destroyed. Every timer and listener of the editor is a member object rather than a base
+    class.
 
     Message thread only.
 */
