@@ -173,8 +173,8 @@ void OrvoSamplerAudioProcessorEditor::addVelocityRangeKnob (VelocityRangeKnob& k
     addAndMakeVisible (knob.captionLabel);
     knob.ringSlider.setComponentID (minParameterId);
     knob.innerSlider.setComponentID (maxParameterId);
-    // The range knob keeps its two attachments itself; the registry gives its sliders up before
-    // they go, since it is declared ahead of every control.
+    // The range knob keeps its two attachments itself and its sliders are entered directly: the
+    // registry, declared ahead of every control, is not read once they are gone.
     knob.minAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (audioProcessor.parameters,
                                                                                                  minParameterId, knob.ringSlider);
     knob.maxAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (audioProcessor.parameters,

@@ -42,7 +42,6 @@ public:
         attachment = std::make_unique<AttachmentType> (tree, parameterId, control);
     }
 
-    bool isBound() const noexcept { return attachment != nullptr; }
     void touched() const { entry.touched(); }
     const juce::String& getParameterId() const noexcept { return entry.getParameterId(); }
 
