@@ -4,19 +4,11 @@
 
 #include <algorithm>
 
-// The knob bundles, the factories that bind them to parameters, the arc knobs' value bubble and
-// the master gain's step buttons.
+// Adding the bound controls to the window and styling them, the arc knobs' value bubble, the
+// automation rings and the master gain's step buttons. Each control binds itself.
 
 namespace
 {
-using Attachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-
-void styleRotary (juce::Slider& slider, bool withTextBox, int textBoxWidth = 75, int textBoxHeight = 23)
-{
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setTextBoxStyle (withTextBox ? juce::Slider::TextBoxBelow : juce::Slider::NoTextBox, false, textBoxWidth, textBoxHeight);
-}
-
 void styleCaption (juce::Label& caption, const juce::String& text, float fontHeight)
 {
     caption.setText (text, juce::dontSendNotification);
@@ -27,42 +19,7 @@ void styleCaption (juce::Label& caption, const juce::String& text, float fontHei
 
 } // namespace
 
-OrvoSamplerAudioProcessorEditor::KnobControl::KnobControl()
-{
-    styleRotary (slider, true);
-}
-
-OrvoSamplerAudioProcessorEditor::TickKnobControl::TickKnobControl()
-{
-    styleRotary (slider, true);
-}
-
-OrvoSamplerAudioProcessorEditor::ArcKnobControl::ArcKnobControl (float arcRadius, float innerHitRadius, float outerHitRadius,
-                                                                 float startAngle, float endAngle)
-{
-    slider.arcRadius = arcRadius;
-    slider.hitInnerRadius = innerHitRadius;
-    slider.hitOuterRadius = outerHitRadius;
-    slider.arcStartAngle = startAngle;
-    slider.arcEndAngle = endAngle;
-    styleRotary (slider, false);
-    slider.setRotaryParameters (startAngle, endAngle, true);
-}
-
-OrvoSamplerAudioProcessorEditor::CircularKnobControl::CircularKnobControl()
-{
-    styleRotary (slider, true);
-}
-
 //==============================================================================
-void OrvoSamplerAudioProcessorEditor::bindSlider (juce::Slider& slider, const juce::String& parameterId,
-                                                  std::unique_ptr<Attachment>& attachment)
-{
-    attachment.reset();
-    attachment = std::make_unique<Attachment> (audioProcessor.parameters, parameterId, slider);
-    controlParameterIds[&slider] = parameterId;
-}
-
 void OrvoSamplerAudioProcessorEditor::pickForMidiLearn (const juce::String& parameterId)
 {
     auto& map = audioProcessor.externalControlMap;
@@ -70,30 +27,29 @@ void OrvoSamplerAudioProcessorEditor::pickForMidiLearn (const juce::String& para
         map.setPendingLearnParamID (parameterId);
 }
 
-void OrvoSamplerAudioProcessorEditor::addCaptionedKnob (juce::Slider& slider, juce::Label& caption, const juce::String& captionText,
-                                                        const juce::String& parameterId,
-                                                        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment)
+template <class SliderType>
+void OrvoSamplerAudioProcessorEditor::addCaptionedKnob (ParameterKnob<SliderType>& knob, const juce::String& captionText,
+                                                        const juce::String& parameterId)
 {
-    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 75, 23);
-    slider.setComponentID (parameterId);
-    addAndMakeVisible (slider);
-    styleCaption (caption, captionText, 16.0f);
-    caption.attachToComponent (&slider, false);
-    addAndMakeVisible (caption);
-    bindSlider (slider, parameterId, attachment);
-    slider.onDragStart = [this, parameterId] { pickForMidiLearn (parameterId); };
+    knob.slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 75, 23);
+    knob.slider.setComponentID (parameterId);
+    addAndMakeVisible (knob.slider);
+    styleCaption (knob.caption, captionText, 16.0f);
+    knob.caption.attachToComponent (&knob.slider, false);
+    addAndMakeVisible (knob.caption);
+    knob.bind (audioProcessor.parameters, parameterId, controlRegistry);
 }
 
 void OrvoSamplerAudioProcessorEditor::addKnob (KnobControl& control, const juce::String& parameterId,
                                                const juce::String& caption, juce::Colour colour)
 {
     control.slider.setColour (juce::Slider::rotarySliderFillColourId, colour);
-    addCaptionedKnob (control.slider, control.caption, caption, parameterId, control.attachment);
+    addCaptionedKnob (control, caption, parameterId);
 }
 
 void OrvoSamplerAudioProcessorEditor::addTickKnob (TickKnobControl& control, const juce::String& parameterId, const juce::String& caption)
 {
-    addCaptionedKnob (control.slider, control.caption, caption, parameterId, control.attachment);
+    addCaptionedKnob (control, caption, parameterId);
 }
 
 void OrvoSamplerAudioProcessorEditor::addArcKnob (ArcKnobControl& control, const juce::String& parameterId, const juce::String& caption,
@@ -105,7 +61,7 @@ void OrvoSamplerAudioProcessorEditor::addArcKnob (ArcKnobControl& control, const
     addAndMakeVisible (slider);
     styleCaption (control.caption, caption, 12.0f);
     addAndMakeVisible (control.caption);
-    bindSlider (slider, parameterId, control.attachment);
+    control.bind (audioProcessor.parameters, parameterId, controlRegistry);
 
     ValueTextFormat::travelTenths (slider).applyTo (slider);
 
@@ -130,9 +86,9 @@ void OrvoSamplerAudioProcessorEditor::addArcKnob (ArcKnobControl& control, const
             return;
         hideArcValueBubble();
     };
-    slider.onDragStart = [this, &control, parameterId, arcOnLeft, bubbleLeft]
+    slider.onDragStart = [this, &control, arcOnLeft, bubbleLeft]
     {
-        pickForMidiLearn (parameterId);
+        control.touched();
         showArcValueBubble (control, arcOnLeft, bubbleLeft);
     };
     slider.onDragEnd = [this, &control]
@@ -186,36 +142,25 @@ void OrvoSamplerAudioProcessorEditor::addCircularKnob (CircularKnobControl& cont
     styleCaption (control.caption, caption, 13.0f);
     control.caption.attachToComponent (&control.slider, false);
     addAndMakeVisible (control.caption);
-    bindSlider (control.slider, parameterId, control.attachment);
-    control.slider.onDragStart = [this, parameterId] { pickForMidiLearn (parameterId); };
+    control.bind (audioProcessor.parameters, parameterId, controlRegistry);
 }
 
-void OrvoSamplerAudioProcessorEditor::addCombo (juce::ComboBox& box, const juce::String& parameterId,
-                                                std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>& attachment,
-                                                const juce::StringArray& items)
+void OrvoSamplerAudioProcessorEditor::addCombo (ParameterComboBox& box, const juce::String& parameterId, const juce::StringArray& items)
 {
     box.addItemList (items, 1);
     addAndMakeVisible (box);
-    attachment.reset();
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (audioProcessor.parameters, parameterId, box);
-    box.setComponentID (parameterId);
-    controlParameterIds[&box] = parameterId;
+    box.bind (audioProcessor.parameters, parameterId, controlRegistry);
 }
 
-void OrvoSamplerAudioProcessorEditor::addCaptionedCombo (juce::ComboBox& box, juce::Label& caption, const juce::String& captionText,
-                                                         const juce::String& parameterId,
-                                                         std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>& attachment,
-                                                         const juce::StringArray& items)
+void OrvoSamplerAudioProcessorEditor::addCaptionedCombo (CaptionedComboBox& box, const juce::String& captionText,
+                                                         const juce::String& parameterId, const juce::StringArray& items)
 {
     box.addItemList (items, 1);
     addAndMakeVisible (box);
-    styleCaption (caption, captionText, 13.0f);
-    caption.attachToComponent (&box, false);
-    addAndMakeVisible (caption);
-    attachment.reset();
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (audioProcessor.parameters, parameterId, box);
-    box.setComponentID (parameterId);
-    controlParameterIds[&box] = parameterId;
+    styleCaption (box.caption, captionText, 13.0f);
+    box.caption.attachToComponent (&box, false);
+    addAndMakeVisible (box.caption);
+    box.bind (audioProcessor.parameters, parameterId, controlRegistry);
 }
 
 void OrvoSamplerAudioProcessorEditor::addVelocityRangeKnob (VelocityRangeKnob& knob, const juce::String& minParameterId,
@@ -228,17 +173,23 @@ void OrvoSamplerAudioProcessorEditor::addVelocityRangeKnob (VelocityRangeKnob& k
     addAndMakeVisible (knob.captionLabel);
     knob.ringSlider.setComponentID (minParameterId);
     knob.innerSlider.setComponentID (maxParameterId);
-    bindSlider (knob.ringSlider, minParameterId, knob.minAttachment);
-    bindSlider (knob.innerSlider, maxParameterId, knob.maxAttachment);
+    // The range knob keeps its two attachments itself and its sliders are entered directly: the
+    // registry, declared ahead of every control, is not read once they are gone.
+    knob.minAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (audioProcessor.parameters,
+                                                                                                 minParameterId, knob.ringSlider);
+    knob.maxAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (audioProcessor.parameters,
+                                                                                                 maxParameterId, knob.innerSlider);
+    controlRegistry.add (knob.ringSlider, minParameterId);
+    controlRegistry.add (knob.innerSlider, maxParameterId);
     knob.refreshValueLabel();
     knob.ringSlider.onDragStart = [this, minParameterId] { pickForMidiLearn (minParameterId); };
     knob.innerSlider.onDragStart = [this, maxParameterId] { pickForMidiLearn (maxParameterId); };
 }
 
-void OrvoSamplerAudioProcessorEditor::addToggle (juce::TextButton& button, juce::Label& caption, const juce::String& parameterId,
-                                                 std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment,
-                                                 juce::Colour onColour, std::function<void()> onClick)
+void OrvoSamplerAudioProcessorEditor::addToggle (CaptionedToggle& button, const juce::String& parameterId, juce::Colour onColour,
+                                                 std::function<void()> onClick)
 {
+    auto& caption = button.caption;
     button.setClickingTogglesState (true);
     button.setColour (juce::TextButton::buttonOnColourId, onColour);
     button.setColour (OrvoLookAndFeel::toggleOutlineColourId, OrvoLookAndFeel::textDim);
@@ -247,10 +198,7 @@ void OrvoSamplerAudioProcessorEditor::addToggle (juce::TextButton& button, juce:
     caption.setFont (juce::Font (11.0f, juce::Font::bold));
     caption.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (caption);
-    attachment.reset();
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (audioProcessor.parameters, parameterId, button);
-    button.setComponentID (parameterId);
-    controlParameterIds[&button] = parameterId;
+    button.bind (audioProcessor.parameters, parameterId, controlRegistry);
     button.onClick = std::move (onClick);
 }
 
@@ -270,86 +218,18 @@ const char* const automationRingTooltip =
     "An amber dot means you took the knob over: click the dot, or right-click > Resume Automation, to hand it back.";
 } // namespace
 
-void OrvoSamplerAudioProcessorEditor::addAutomationRing (AutomationChanceRingSlider& ring, TickKnobControl& knob, AutomationTarget target,
-                                                         std::unique_ptr<Attachment>& ringAttachment, RingDisplay& display)
+void OrvoSamplerAudioProcessorEditor::addAutomationRing (AutomatableKnob& knob, AutomationTarget target)
 {
-    ring.setTooltip (automationRingTooltip);
-    addAndMakeVisible (ring);
-    ringAttachment.reset();
-    ringAttachment = std::make_unique<Attachment> (audioProcessor.parameters, *chanceParameterIDs[target], ring);
-
-    ring.onResume = [this, target] { audioProcessor.automation.resumeAutomation (target); };
-
-    // The ring has no text box of its own: while it is dragged the knob's box shows the chance,
-    // and the knob's own text comes back a moment after the last release, so that a quick second
-    // drag does not make the box flicker between the two.
-    auto& knobSlider = knob.slider;
-    ring.onDragStart = [this, &ring, &knobSlider, &display]
-    {
-        if (! display.showingChance)
-            display.savedTextFromValue = knobSlider.textFromValueFunction;
-
-        display.showingChance = true;
-        ++display.generation;
-        showRingChance (ring, knobSlider);
-    };
-    ring.onValueChange = [this, &ring, &knobSlider, &display]
-    {
-        if (display.showingChance)
-            showRingChance (ring, knobSlider);
-    };
-    ring.onDragEnd = [this, &knobSlider, &display]
-    {
-        const int generation = ++display.generation;
-        pendingRingTextRestores.push_back ({ &display, &knobSlider, generation,
-                                             juce::Time::getMillisecondCounter() + ringTextRestoreDelayMs });
-        if (! ringTextRestoreTimer.isTimerRunning())
-            ringTextRestoreTimer.startTimer ((int) ringTextRestoreDelayMs);
-    };
-}
-
-void OrvoSamplerAudioProcessorEditor::showRingChance (AutomationChanceRingSlider& ring, juce::Slider& knob)
-{
-    // The ring's own value rather than the one handed in: the knob asks for its own value's text.
-    knob.textFromValueFunction = [&ring] (double) { return juce::String (juce::roundToInt (ring.getValue() * 100.0)) + " %"; };
-    knob.updateText();
+    knob.ring.setTooltip (automationRingTooltip);
+    addAndMakeVisible (knob.ring);
+    knob.bindRing (audioProcessor.parameters, *chanceParameterIDs[target]);
+    knob.ring.onResume = [this, target] { audioProcessor.automation.resumeAutomation (target); };
 }
 
 void OrvoSamplerAudioProcessorEditor::restoreRingTextsDue (juce::uint32 nowMillis)
 {
-    auto isDue = [nowMillis] (const PendingRingTextRestore& pending) { return (int) (nowMillis - pending.dueMillis) >= 0; };
-
-    for (const auto& pending : pendingRingTextRestores)
-    {
-        // A drag started since this one ended owns the text now; its own end brings the restore.
-        if (isDue (pending) && pending.display->generation == pending.generation)
-        {
-            pending.display->showingChance = false;
-            pending.knob->textFromValueFunction = pending.display->savedTextFromValue;
-            pending.knob->updateText();
-        }
-    }
-
-    pendingRingTextRestores.erase (std::remove_if (pendingRingTextRestores.begin(), pendingRingTextRestores.end(), isDue),
-                                   pendingRingTextRestores.end());
-}
-
-void OrvoSamplerAudioProcessorEditor::RingTextRestoreTimer::timerCallback()
-{
-    const auto now = juce::Time::getMillisecondCounter();
-    editor.restoreRingTextsDue (now);
-
-    auto& pending = editor.pendingRingTextRestores;
-    if (pending.empty())
-    {
-        stopTimer();
-        return;
-    }
-
-    juce::uint32 wait = ringTextRestoreDelayMs;
-    for (const auto& restore : pending)
-        wait = juce::jmin (wait, restore.dueMillis - now);
-    startTimer (juce::jmax (1, (int) wait));
+    for (auto* knob : { &cutoffKnob, &resonanceKnob, &volumeKnob, &panKnob, &midiVolumeKnob, &midiPanKnob })
+        knob->restoreTextIfDue (nowMillis);
 }
 
 //==============================================================================

@@ -39,10 +39,10 @@ bool OrvoSamplerAudioProcessorEditor::isValueOfShownView (const juce::String& pa
 
 juce::RangedAudioParameter* OrvoSamplerAudioProcessorEditor::controlMenuParameter (juce::Component& control) const
 {
-    const auto entry = controlParameterIds.find (&control);
-    if (entry == controlParameterIds.end() || ! isValueOfShownView (entry->second))
+    const auto* parameterId = controlRegistry.parameterOf (&control);
+    if (parameterId == nullptr || ! isValueOfShownView (*parameterId))
         return nullptr;
-    return audioProcessor.parameters.getParameter (entry->second);
+    return audioProcessor.parameters.getParameter (*parameterId);
 }
 
 void OrvoSamplerAudioProcessorEditor::showControlMenu (juce::Component& control, std::optional<AutomationTarget> target)

@@ -54,16 +54,13 @@ void layoutEffectColumn (const EffectColumn& c, int x, int w, int y)
 
 void OrvoSamplerAudioProcessorEditor::buildEffectsControls()
 {
-    const std::tuple<RightClickTextButton*, const char*, juce::Colour, const juce::String*,
-                     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>*, const char*> switches[] {
-        { &modulationSwitch, "Modulation", modulationColour, &ParamIDs::generativeChorusEnabled, &modulationSwitchAttachment,
+    const std::tuple<ParameterToggle<RightClickTextButton>*, const char*, juce::Colour, const juce::String*, const char*> switches[] {
+        { &modulationSwitch, "Modulation", modulationColour, &ParamIDs::generativeChorusEnabled,
           "Modulation: turns this part's modulation effect (Chorus, Flanger, Vibrato or Tremolo) on or off." },
-        { &delaySwitch, "Delay", delayColour, &ParamIDs::generativeDelayEnabled, &delaySwitchAttachment,
-          "Delay: turns this part's delay on or off." },
-        { &reverbSwitch, "Reverb", reverbColour, &ParamIDs::generativeReverbEnabled, &reverbSwitchAttachment,
-          "Reverb: turns this part's reverb on or off." },
+        { &delaySwitch, "Delay", delayColour, &ParamIDs::generativeDelayEnabled, "Delay: turns this part's delay on or off." },
+        { &reverbSwitch, "Reverb", reverbColour, &ParamIDs::generativeReverbEnabled, "Reverb: turns this part's reverb on or off." },
     };
-    for (auto& [button, text, colour, parameterId, attachment, tip] : switches)
+    for (auto& [button, text, colour, parameterId, tip] : switches)
     {
         button->setButtonText (text);
         button->setClickingTogglesState (true);
@@ -71,33 +68,27 @@ void OrvoSamplerAudioProcessorEditor::buildEffectsControls()
         button->getProperties().set ("skinStyle", "button");
         button->setTooltip (tip);
         addAndMakeVisible (*button);
-        *attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (audioProcessor.parameters, *parameterId,
-                                                                                               *button);
-        button->setComponentID (*parameterId);
-        controlParameterIds[button] = *parameterId;
+        button->bind (audioProcessor.parameters, *parameterId, controlRegistry);
     }
 
-    addCombo (modulationTypeBox, ParamIDs::generativeChorusType, modulationTypeAttachment, namesOf (modulationTypeNames));
+    addCombo (modulationTypeBox, ParamIDs::generativeChorusType, namesOf (modulationTypeNames));
     modulationTypeBox.setTooltip ("Modulation type: Chorus, Flanger, Vibrato or Tremolo (Bowing).");
-    addCombo (delayTypeBox, ParamIDs::generativeDelayType, delayTypeAttachment, namesOf (delayTypeNames));
+    addCombo (delayTypeBox, ParamIDs::generativeDelayType, namesOf (delayTypeNames));
     delayTypeBox.setTooltip ("Delay type: the character of the echoes, such as digital or tape.");
     delayTypeBox.onChange = [this] { updateDelayTimeRangeForType(); };
-    addCombo (reverbTypeBox, ParamIDs::generativeReverbType, reverbTypeAttachment, namesOf (reverbTypeNames));
+    addCombo (reverbTypeBox, ParamIDs::generativeReverbType, namesOf (reverbTypeNames));
     reverbTypeBox.setTooltip ("Reverb type: the character of the reverb, from small rooms to large halls.");
 
-    addToggle (delaySyncToggle, delaySyncCaption, ParamIDs::generativeDelaySyncEnabled, delaySyncAttachment, delayColour,
-               [this] { updateDelaySyncVisibility(); });
+    addToggle (delaySyncToggle, ParamIDs::generativeDelaySyncEnabled, delayColour, [this] { updateDelaySyncVisibility(); });
     delaySyncToggle.setTooltip ("Sync: lock the echo timing to the tempo, set as a note value.");
-    addToggle (modulationSyncToggle, modulationSyncCaption, ParamIDs::generativeChorusSyncEnabled, modulationSyncAttachment,
-               modulationColour, [this] { updateChorusSyncVisibility(); });
+    addToggle (modulationSyncToggle, ParamIDs::generativeChorusSyncEnabled, modulationColour, [this] { updateChorusSyncVisibility(); });
     modulationSyncToggle.setTooltip ("Sync: lock the modulation speed to the tempo, set as a note value.");
     // These three act through their attachments alone.
-    addToggle (diffuseToggle, diffuseCaption, ParamIDs::generativeReverbDiffuseSharp, diffuseAttachment, reverbColour, [] {});
+    addToggle (diffuseToggle, ParamIDs::generativeReverbDiffuseSharp, reverbColour, [] {});
     diffuseToggle.setTooltip ("Diffuse: switches the reverb's early reflections between smooth and pingy.");
-    addToggle (freezeToggle, freezeCaption, ParamIDs::generativeReverbFreeze, freezeAttachment, reverbColour, [] {});
+    addToggle (freezeToggle, ParamIDs::generativeReverbFreeze, reverbColour, [] {});
     freezeToggle.setTooltip ("Freeze: holds the reverb's current sound, so it sustains instead of fading.");
-    addToggle (reverbBeforeDelayToggle, reverbBeforeDelayCaption, ParamIDs::generativeReverbBeforeDelay, reverbBeforeDelayAttachment,
-               reverbColour, [] {});
+    addToggle (reverbBeforeDelayToggle, ParamIDs::generativeReverbBeforeDelay, reverbColour, [] {});
     reverbBeforeDelayToggle.setTooltip ("Rev > Delay: puts the reverb before the delay, so the echoes are reverberated.");
 
     addKnob (modulationRateKnob, ParamIDs::generativeChorusRate, "Mod Rate Freq", modulationColour);
@@ -199,13 +190,13 @@ void OrvoSamplerAudioProcessorEditor::layoutEffectsControls (int leftX, int righ
 {
     constexpr int columnWidth = 360;
     layoutEffectColumn ({ reverbSwitch, reverbTypeBox, reverbMixKnob.slider, reverbSizeKnob.slider, reverbDampingKnob.slider,
-                          freezeToggle, freezeCaption },
+                          freezeToggle, freezeToggle.caption },
                         leftX, columnWidth, topY);
     layoutEffectColumn ({ modulationSwitch, modulationTypeBox, modulationMixKnob.slider, modulationRateKnob.slider,
-                          modulationDepthKnob.slider, modulationSyncToggle, modulationSyncCaption },
+                          modulationDepthKnob.slider, modulationSyncToggle, modulationSyncToggle.caption },
                         leftX, columnWidth, modulationY);
     layoutEffectColumn ({ delaySwitch, delayTypeBox, delayMixKnob.slider, delayTimeKnob.slider, delayFeedbackKnob.slider,
-                          delaySyncToggle, delaySyncCaption },
+                          delaySyncToggle, delaySyncToggle.caption },
                         rightX, columnWidth, topY);
 
     delaySyncDivisionKnob.slider.setBounds (delayTimeKnob.slider.getBounds());
@@ -214,11 +205,11 @@ void OrvoSamplerAudioProcessorEditor::layoutEffectsControls (int leftX, int righ
     // Diffuse sits under the reverb's mix knob at the height of Freeze; Rev > Delay just above
     // the damping knob, between the two upper knobs.
     const int mixMiddle = reverbMixKnob.slider.getBounds().getCentreX();
-    diffuseCaption.setBounds (mixMiddle - 30, freezeCaption.getBounds().getCentreY() - 6, 60, 12);
+    diffuseToggle.caption.setBounds (mixMiddle - 30, freezeToggle.caption.getBounds().getCentreY() - 6, 60, 12);
     diffuseToggle.setBounds (mixMiddle - 9, freezeToggle.getY(), 18, 18);
 
     const int f = juce::jmax (reverbSizeKnob.caption.getBottom(), reverbMixKnob.caption.getBottom());
     const int dampMiddle = reverbDampingKnob.slider.getBounds().getCentreX();
-    reverbBeforeDelayCaption.setBounds (dampMiddle - 30, f - 5, 60, 12);
+    reverbBeforeDelayToggle.caption.setBounds (dampMiddle - 30, f - 5, 60, 12);
     reverbBeforeDelayToggle.setBounds (dampMiddle - 9, f + 9, 18, 18);
 }

@@ -112,10 +112,7 @@ void OrvoSamplerAudioProcessorEditor::buildHeaderControls()
     metronomeButton.setTooltip ("Metronome (right-click for the tempo blink)");
     metronomeButton.onRightClick = [this] (const juce::MouseEvent&) { showTempoBlinkMenu(); };
     addAndMakeVisible (metronomeButton);
-    metronomeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        audioProcessor.parameters, ParamIDs::metronomeEnabled, metronomeButton);
-    metronomeButton.setComponentID (ParamIDs::metronomeEnabled);
-    controlParameterIds[&metronomeButton] = ParamIDs::metronomeEnabled;
+    metronomeButton.bind (audioProcessor.parameters, ParamIDs::metronomeEnabled, controlRegistry);
 
     measureCounter.setTooltip ("Measure: where the music is, counting up from 1 (the same numbers Arrange and the Key/Scale "
                                "Arrangement use). L01, L02... shows how many times the Key/Scale Arrangement has looped back");
@@ -163,7 +160,7 @@ void OrvoSamplerAudioProcessorEditor::buildHeaderControls()
     addAndMakeVisible (automationRecordButton);
 
     // The key root, scale and meter of the template.
-    addCombo (keyRootBox, ParamIDs::generativeKeyRoot, keyRootAttachment, juce::StringArray (pitchClassNames, numPitchClasses));
+    addCombo (keyRootBox, ParamIDs::generativeKeyRoot, juce::StringArray (pitchClassNames, numPitchClasses));
     keyRootBox.setTooltip ("Key: the root note the generative engine builds its scales from.");
 
     for (const auto& group : scaleGroups())
@@ -181,7 +178,7 @@ void OrvoSamplerAudioProcessorEditor::buildHeaderControls()
     juce::StringArray meters;
     for (int i = 0; i < PartParameterTables::numMeters; ++i)
         meters.add (meterName (i));
-    addCombo (meterBox, ParamIDs::generativeMeter, meterAttachment, meters);
+    addCombo (meterBox, ParamIDs::generativeMeter, meters);
     meterBox.setTooltip ("Meter - sets the generative engine's own rhythm and the metronome's click");
     meterBox.onChange = [this] { meterChosen(); };
 
@@ -237,7 +234,7 @@ void OrvoSamplerAudioProcessorEditor::buildPartStrip()
     }
     addChildComponent (instrumentInfoButton);
 
-    addCombo (clockDivBox, ParamIDs::generativeClockDiv, clockDivAttachment, { "/4", "/2 (Cut Time)", "x1", "x2", "x4" });
+    addCombo (clockDivBox, ParamIDs::generativeClockDiv, { "/4", "/2 (Cut Time)", "x1", "x2", "x4" });
     clockDivBox.setTooltip ("Clock Div: this part's speed against the beat. x1 is normal, /2 is half speed, x2 is double.");
 }
 

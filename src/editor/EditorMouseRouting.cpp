@@ -142,7 +142,7 @@ OrvoSamplerAudioProcessorEditor::MouseRoute OrvoSamplerAudioProcessorEditor::rou
     if (clicked != this)
     {
         for (auto* c = clicked; c != nullptr && c != this && control == nullptr; c = c->getParentComponent())
-            if (controlParameterIds.count (c) > 0)
+            if (controlRegistry.contains (c))
                 control = c;
 
         if (control == nullptr || answersPopupClicksItself (*control))
@@ -157,7 +157,7 @@ OrvoSamplerAudioProcessorEditor::MouseRoute OrvoSamplerAudioProcessorEditor::rou
         {
             const auto* caption = dynamic_cast<juce::Label*> (child);
             auto* attached = caption != nullptr ? caption->getAttachedComponent() : nullptr;
-            if (attached == nullptr || ! caption->isVisible() || controlParameterIds.count (attached) == 0
+            if (attached == nullptr || ! caption->isVisible() || ! controlRegistry.contains (attached)
                 || ! caption->getBounds().expanded (2).contains (e.getPosition()))
                 continue;
 

@@ -194,7 +194,7 @@ void OrvoSamplerAudioProcessorEditor::updateGenerativePartColours()
         &attackKnob.slider, &decayKnob.slider, &sustainKnob.slider, &releaseKnob.slider,
         &velocityRangeKnob.ringSlider, &velocityRangeKnob.innerSlider, &midiVelocityRangeKnob.ringSlider, &midiVelocityRangeKnob.innerSlider,
         &volumeKnob.slider, &panKnob.slider, &midiVolumeKnob.slider, &midiPanKnob.slider,
-        &volumeRing, &panRing, &midiVolumeRing, &midiPanRing, &cutoffRing, &resonanceRing,
+        &volumeKnob.ring, &panKnob.ring, &midiVolumeKnob.ring, &midiPanKnob.ring, &cutoffKnob.ring, &resonanceKnob.ring,
     };
     for (auto* knob : knobs)
         knob->setColour (juce::Slider::rotarySliderFillColourId, colour);

@@ -50,16 +50,14 @@ void setBoldCaptionFont (juce::Label& caption, float height)
 } // namespace
 
 //==============================================================================
-void OrvoSamplerAudioProcessorEditor::addStateNamingToggle (juce::TextButton& button, const juce::String& name, const juce::String& parameterId,
-                                                            std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment)
+void OrvoSamplerAudioProcessorEditor::addStateNamingToggle (ParameterToggle<juce::TextButton>& button, const juce::String& name,
+                                                            const juce::String& parameterId)
 {
     button.setClickingTogglesState (true);
     button.setColour (juce::TextButton::buttonOnColourId, OrvoLookAndFeel::accentAmber);
     button.getProperties().set ("skinStyle", "button");
     addAndMakeVisible (button);
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (audioProcessor.parameters, parameterId, button);
-    button.setComponentID (parameterId);
-    controlParameterIds[&button] = parameterId;
+    button.bind (audioProcessor.parameters, parameterId, controlRegistry);
 
     // The text follows every change of the state, whether from a click, an undo, the host or
     // another part's values being loaded.
@@ -84,8 +82,8 @@ void OrvoSamplerAudioProcessorEditor::buildPartControls()
     ValueTextFormat::decibels().applyTo (volumeKnob.slider);
     addTickKnob (panKnob, partParameterId (&GenerativePart::pan), "Pan");
     ValueTextFormat::pan().applyTo (panKnob.slider);
-    addAutomationRing (volumeRing, volumeKnob, AutomationVolume, volumeRingAttachment, volumeRingDisplay);
-    addAutomationRing (panRing, panKnob, AutomationPan, panRingAttachment, panRingDisplay);
+    addAutomationRing (volumeKnob, AutomationVolume);
+    addAutomationRing (panKnob, AutomationPan);
     addVelocityRangeKnob (velocityRangeKnob, partParameterId (&GenerativePart::velocityMin),
                           partParameterId (&GenerativePart::velocityMax), "Vel Range");
 
@@ -128,49 +126,46 @@ void OrvoSamplerAudioProcessorEditor::buildPartControls()
     }
 
     // Look-ahead page and the three pause-part boxes.
-    addStateNamingToggle (lookAheadSyncToggle, "Sync", partParameterId (&GenerativePart::lookAheadSyncEnabled), lookAheadSyncAttachment);
+    addStateNamingToggle (lookAheadSyncToggle, "Sync", partParameterId (&GenerativePart::lookAheadSyncEnabled));
 
     watchPartCaption.setJustificationType (juce::Justification::centred);
     setBoldCaptionFont (watchPartCaption, 13.0f);
     watchPartCaption.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (watchPartCaption);
-    addCombo (watchPartBox, partParameterId (&GenerativePart::lookAheadWatchPart), watchPartAttachment, partNumberItems (false));
+    addCombo (watchPartBox, partParameterId (&GenerativePart::lookAheadWatchPart), partNumberItems (false));
 
-    addCaptionedCombo (lookAheadModeBox, lookAheadModeCaption, "Mode", partParameterId (&GenerativePart::lookAheadMode),
-                       lookAheadModeAttachment, itemsFromNames (lookAheadModeNames, numLookAheadModes));
+    addCaptionedCombo (lookAheadModeBox, "Mode", partParameterId (&GenerativePart::lookAheadMode),
+                       itemsFromNames (lookAheadModeNames, numLookAheadModes));
     const auto measuresId = partParameterId (&GenerativePart::lookAheadMeasures);
-    addCaptionedCombo (lookAheadMeasuresBox, lookAheadMeasuresCaption, "Measures", measuresId, lookAheadMeasuresAttachment,
-                       itemsFromChoices (audioProcessor.parameters, measuresId));
+    addCaptionedCombo (lookAheadMeasuresBox, "Measures", measuresId, itemsFromChoices (audioProcessor.parameters, measuresId));
     addKnob (watchChanceKnob, partParameterId (&GenerativePart::lookAheadProbability), "Watch %", OrvoLookAndFeel::accentAmber);
     ValueTextFormat::percentOrOff().applyTo (watchChanceKnob.slider);
 
     const auto pauseId = partParameterId (&GenerativePart::pauseTargetPart);
-    addCaptionedCombo (generativePauseBox, generativePauseCaption, "Pause Part", pauseId, generativePauseAttachment, partNumberItems (true));
-    addCaptionedCombo (midiPauseBox, midiPauseCaption, "Pause Part", pauseId, midiPauseAttachment, partNumberItems (true));
-    addCaptionedCombo (drumPauseBox, drumPauseCaption, "Pause Part", pauseId, drumPauseAttachment, partNumberItems (true));
+    addCaptionedCombo (generativePauseBox, "Pause Part", pauseId, partNumberItems (true));
+    addCaptionedCombo (midiPauseBox, "Pause Part", pauseId, partNumberItems (true));
+    addCaptionedCombo (drumPauseBox, "Pause Part", pauseId, partNumberItems (true));
 }
 
 void OrvoSamplerAudioProcessorEditor::buildChordAndLookAheadControls()
 {
-    addStateNamingToggle (chordsToggle, "Chords", partParameterId (&GenerativePart::chordMode), chordsAttachment);
+    addStateNamingToggle (chordsToggle, "Chords", partParameterId (&GenerativePart::chordMode));
 
-    addCaptionedCombo (chordTypeBox, chordTypeCaption, "Chord Type", partParameterId (&GenerativePart::chordType), chordTypeAttachment,
+    addCaptionedCombo (chordTypeBox, "Chord Type", partParameterId (&GenerativePart::chordType),
                        itemsFromNames (chordTypeNames, numChordTypes));
-    addCaptionedCombo (arpStyleBox, arpStyleCaption, "Arp Type", partParameterId (&GenerativePart::arpStyle), arpStyleAttachment,
+    addCaptionedCombo (arpStyleBox, "Arp Type", partParameterId (&GenerativePart::arpStyle),
                        itemsFromNames (arpStyleNames, numArpStyles));
     const auto chordRateId = partParameterId (&GenerativePart::chordRate);
-    addCaptionedCombo (holdLengthBox, holdLengthCaption, "Hold Length", chordRateId, holdLengthAttachment,
-                       itemsFromChoices (audioProcessor.parameters, chordRateId));
-    addCaptionedCombo (voicingBox, voicingCaption, "Voicing", partParameterId (&GenerativePart::voicing), voicingAttachment,
-                       itemsFromNames (voicingNames, numVoicings));
+    addCaptionedCombo (holdLengthBox, "Hold Length", chordRateId, itemsFromChoices (audioProcessor.parameters, chordRateId));
+    addCaptionedCombo (voicingBox, "Voicing", partParameterId (&GenerativePart::voicing), itemsFromNames (voicingNames, numVoicings));
     addKnob (arpChanceKnob, partParameterId (&GenerativePart::chordArpeggiateProbability), "Arp %", OrvoLookAndFeel::accentAmber);
     ValueTextFormat::percent().applyTo (arpChanceKnob.slider);
 
-    addCaptionedCombo (runNoteLengthBox, runNoteLengthCaption, "Note Length", partParameterId (&GenerativePart::runNoteLength),
-                       runNoteLengthAttachment, itemsFromNames (runNoteLengthNames, numRunNoteLengths));
-    addToggle (randomLengthToggle, randomLengthCaption, partParameterId (&GenerativePart::randomizeRunNoteLength),
-               randomLengthAttachment, OrvoLookAndFeel::accentAmber, [this] { updateGenerativePanel(); });
-    setBoldCaptionFont (randomLengthCaption, 13.0f);
+    addCaptionedCombo (runNoteLengthBox, "Note Length", partParameterId (&GenerativePart::runNoteLength),
+                       itemsFromNames (runNoteLengthNames, numRunNoteLengths));
+    addToggle (randomLengthToggle, partParameterId (&GenerativePart::randomizeRunNoteLength), OrvoLookAndFeel::accentAmber,
+               [this] { updateGenerativePanel(); });
+    setBoldCaptionFont (randomLengthToggle.caption, 13.0f);
     randomLengthToggle.getProperties().set ("skinStyle", "button");
 }
 
@@ -181,30 +176,29 @@ void OrvoSamplerAudioProcessorEditor::buildMidiPartControls()
 
     // The import options shape the notes read from the file, so changing them reads it again;
     // Snap To Scale works on the notes as they play and needs no new import.
-    addCaptionedCombo (midiSnapBox, midiSnapCaption, "Snap to", partParameterId (&GenerativePart::midiNoteLengthQuantize),
-                       midiSnapAttachment, itemsFromNames (midiQuantizeNames, numMidiQuantizes));
+    addCaptionedCombo (midiSnapBox, "Snap to", partParameterId (&GenerativePart::midiNoteLengthQuantize),
+                       itemsFromNames (midiQuantizeNames, numMidiQuantizes));
     midiSnapBox.onChange = [this] { reimportSelectedMidiFile(); };
 
-    const std::tuple<juce::TextButton*, juce::Label*, std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>*,
-                     juce::String, bool> toggles[] {
-        { &midiTripletsToggle, &midiTripletsCaption, &midiTripletsAttachment, partParameterId (&GenerativePart::midiSnapTriplets), true },
-        { &midiMelodyOnlyToggle, &midiMelodyOnlyCaption, &midiMelodyOnlyAttachment, partParameterId (&GenerativePart::midiMelodyOnly), true },
-        { &midiSnapToScaleToggle, &midiSnapToScaleCaption, &midiSnapToScaleAttachment, partParameterId (&GenerativePart::midiSnapToScale), false },
+    const std::tuple<CaptionedToggle*, juce::String, bool> toggles[] {
+        { &midiTripletsToggle, partParameterId (&GenerativePart::midiSnapTriplets), true },
+        { &midiMelodyOnlyToggle, partParameterId (&GenerativePart::midiMelodyOnly), true },
+        { &midiSnapToScaleToggle, partParameterId (&GenerativePart::midiSnapToScale), false },
     };
-    for (const auto& [toggle, caption, attachment, parameterId, reimports] : toggles)
+    for (const auto& [toggle, parameterId, reimports] : toggles)
     {
-        addToggle (*toggle, *caption, parameterId, *attachment, OrvoLookAndFeel::accentAmber, [this, reimports = reimports]
+        addToggle (*toggle, parameterId, OrvoLookAndFeel::accentAmber, [this, reimports = reimports]
         {
             if (reimports)
                 reimportSelectedMidiFile();
         });
-        setBoldCaptionFont (*caption, 13.0f);
+        setBoldCaptionFont (toggle->caption, 13.0f);
         toggle->getProperties().set ("skinStyle", "button");
     }
 
     addTickKnob (midiVolumeKnob, partParameterId (&GenerativePart::gainDb), "Volume");
     ValueTextFormat::decibels().applyTo (midiVolumeKnob.slider);
-    addAutomationRing (midiVolumeRing, midiVolumeKnob, AutomationVolume, midiVolumeRingAttachment, midiVolumeRingDisplay);
+    addAutomationRing (midiVolumeKnob, AutomationVolume);
     addVelocityRangeKnob (midiVelocityRangeKnob, partParameterId (&GenerativePart::midiVelocityMin),
                           partParameterId (&GenerativePart::midiVelocityMax), "Vel Range");
     addKnob (midiMicroDelayKnob, partParameterId (&GenerativePart::microDelayMs), "Micro Delay", OrvoLookAndFeel::accentAmber);
@@ -213,7 +207,7 @@ void OrvoSamplerAudioProcessorEditor::buildMidiPartControls()
     ValueTextFormat::percent().applyTo (midiArticulationKnob.slider);
     addTickKnob (midiPanKnob, partParameterId (&GenerativePart::pan), "Pan");
     ValueTextFormat::pan().applyTo (midiPanKnob.slider);
-    addAutomationRing (midiPanRing, midiPanKnob, AutomationPan, midiPanRingAttachment, midiPanRingDisplay);
+    addAutomationRing (midiPanKnob, AutomationPan);
 }
 
 void OrvoSamplerAudioProcessorEditor::reimportSelectedMidiFile()
@@ -264,14 +258,14 @@ void OrvoSamplerAudioProcessorEditor::showPartSettingsControls (bool generativeA
     // parameters, rather than copies of them.
     const bool drumMix = drumActive && drumSubTab == 1;
     const bool generativeMix = (generativeActive && generativeSubTab == 0) || drumMix;
-    show ({ &restKnob.slider, &microDelayKnob.slider, &volumeKnob.slider, &panKnob.slider, &volumeRing, &panRing, &velocityRangeKnob },
+    show ({ &restKnob.slider, &microDelayKnob.slider, &volumeKnob.slider, &panKnob.slider, &volumeKnob.ring, &panKnob.ring, &velocityRangeKnob },
           generativeMix);
     show ({ &articulationKnob.slider }, generativeActive && generativeSubTab == 0);
     show ({ &drumPauseBox }, drumMix);
     showDrumPatternPanel (drumActive && drumSubTab == 0);
 
     show ({ &runChanceKnob.slider, &phraseLengthKnob.slider, &lengthRangeKnob.slider, &repeatGapKnob.slider, &runNoteLengthBox,
-            &randomLengthToggle, &randomLengthCaption },
+            &randomLengthToggle, &randomLengthToggle.caption },
           generativeActive && generativeSubTab == 1);
     show ({ &chordsToggle, &chordTypeBox, &holdLengthBox, &arpChanceKnob.slider, &arpStyleBox, &voicingBox },
           generativeActive && generativeSubTab == 2);
@@ -280,10 +274,10 @@ void OrvoSamplerAudioProcessorEditor::showPartSettingsControls (bool generativeA
           generativeActive && generativeSubTab == 3);
 
     show ({ &midiPlayKnob.slider, &midiArticulationKnob.slider, &midiMicroDelayKnob.slider, &midiVolumeKnob.slider, &midiPanKnob.slider,
-            &midiVolumeRing, &midiPanRing, &midiVelocityRangeKnob },
+            &midiVolumeKnob.ring, &midiPanKnob.ring, &midiVelocityRangeKnob },
           midiActive && midiSubTab == 0);
-    show ({ &midiMelodyOnlyToggle, &midiMelodyOnlyCaption, &midiSnapToScaleToggle, &midiSnapToScaleCaption, &midiPauseBox, &midiSnapBox,
-            &midiTripletsToggle, &midiTripletsCaption },
+    show ({ &midiMelodyOnlyToggle, &midiMelodyOnlyToggle.caption, &midiSnapToScaleToggle, &midiSnapToScaleToggle.caption, &midiPauseBox, &midiSnapBox,
+            &midiTripletsToggle, &midiTripletsToggle.caption },
           midiActive && midiSubTab == 1);
 
     show ({ &arrangeEnterKnob.slider, &playLengthKnob.slider, &restLengthKnob.slider }, arrangeViewShown && partsExist);
@@ -318,10 +312,10 @@ void OrvoSamplerAudioProcessorEditor::layoutPartSettings (int x0, int frameBotto
     for (const auto& page : performancePages)
         for (size_t i = 0; i < page.size(); ++i)
             knob (*page[i], (int) i % 3, i < 3 ? knobRow1 : knobRow2);
-    placeRingAroundDial (volumeRing, volumeKnob.slider);
-    placeRingAroundDial (panRing, panKnob.slider);
-    placeRingAroundDial (midiVolumeRing, midiVolumeKnob.slider);
-    placeRingAroundDial (midiPanRing, midiPanKnob.slider);
+    placeRingAroundDial (volumeKnob.ring, volumeKnob.slider);
+    placeRingAroundDial (panKnob.ring, panKnob.slider);
+    placeRingAroundDial (midiVolumeKnob.ring, midiVolumeKnob.slider);
+    placeRingAroundDial (midiPanKnob.ring, midiPanKnob.slider);
     box (drumPauseBox, 1, boxRow1);
 
     knob (runChanceKnob.slider, 0, knobRow1);
@@ -330,7 +324,7 @@ void OrvoSamplerAudioProcessorEditor::layoutPartSettings (int x0, int frameBotto
     knob (repeatGapKnob.slider, 0, knobRow2);
     box (runNoteLengthBox, 1, boxRow2);
     toggle (randomLengthToggle, switchX3, switchRow2);
-    randomLengthCaption.setBounds (columns[2], frameBottom - 83, 102, 22);
+    randomLengthToggle.caption.setBounds (columns[2], frameBottom - 83, 102, 22);
 
     box (chordsToggle, 0, boxRow1);
     box (chordTypeBox, 1, boxRow1);
@@ -348,13 +342,13 @@ void OrvoSamplerAudioProcessorEditor::layoutPartSettings (int x0, int frameBotto
     box (generativePauseBox, 2, boxRow2);
 
     toggle (midiMelodyOnlyToggle, switchX2, switchRow1);
-    midiMelodyOnlyCaption.setBounds (columns[1], knobRow1 - 24, 102, 24);
+    midiMelodyOnlyToggle.caption.setBounds (columns[1], knobRow1 - 24, 102, 24);
     toggle (midiSnapToScaleToggle, switchX3, switchRow1);
-    midiSnapToScaleCaption.setBounds (columns[2], knobRow1 - 24, 102, 24);
+    midiSnapToScaleToggle.caption.setBounds (columns[2], knobRow1 - 24, 102, 24);
     box (midiPauseBox, 0, boxRow2);
     box (midiSnapBox, 1, boxRow2);
     toggle (midiTripletsToggle, switchX3, switchRow2);
-    midiTripletsCaption.setBounds (columns[2], boxRow2 - 22, 102, 22);
+    midiTripletsToggle.caption.setBounds (columns[2], boxRow2 - 22, 102, 22);
 
     knob (arrangeEnterKnob.slider, 0, knobRow1);
     knob (playLengthKnob.slider, 1, knobRow1);

@@ -330,9 +330,9 @@ void OrvoSamplerAudioProcessorEditor::showAutomationOnKnobs()
                 laneValue = lane.value.load (std::memory_order_relaxed);
         }
 
-        const auto bound = controlParameterIds.find (knob);
-        animationTimer.updateKnobVisual (audioProcessor.parameters, bound != controlParameterIds.end() ? bound->second : juce::String(),
-                                         laneValue, *knob);
+        const auto* parameterId = controlRegistry.parameterOf (knob);
+        animationTimer.updateKnobVisual (audioProcessor.parameters, parameterId != nullptr ? *parameterId : juce::String(), laneValue,
+                                         *knob);
     }
 }
 
@@ -359,9 +359,9 @@ void OrvoSamplerAudioProcessorEditor::AutomationKnobAnimationTimer::updateKnobVi
 void OrvoSamplerAudioProcessorEditor::updateAutomationRingStates()
 {
     const std::pair<AutomationChanceRingSlider*, AutomationTarget> rings[] {
-        { &cutoffRing, AutomationCutoff }, { &resonanceRing, AutomationResonance },
-        { &volumeRing, AutomationVolume }, { &midiVolumeRing, AutomationVolume },
-        { &panRing, AutomationPan },       { &midiPanRing, AutomationPan },
+        { &cutoffKnob.ring, AutomationCutoff }, { &resonanceKnob.ring, AutomationResonance },
+        { &volumeKnob.ring, AutomationVolume }, { &midiVolumeKnob.ring, AutomationVolume },
+        { &panKnob.ring, AutomationPan },       { &midiPanKnob.ring, AutomationPan },
     };
 
     for (auto [ring, target] : rings)

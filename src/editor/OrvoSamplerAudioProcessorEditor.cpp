@@ -83,6 +83,8 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
             loadTemplateFileNow (file);
     });
 
+    // A drag on a bound control offers its parameter to MIDI learn.
+    controlRegistry.onControlTouched = [this] (const juce::String& parameterId) { pickForMidiLearn (parameterId); };
     buildControls();
     installAutomationRingCommands();
     addChildComponent (ruleTablePanel);
@@ -206,13 +208,13 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     addTickKnob (resonanceKnob, partParameterId (&GenerativePart::filterResonance), "Resonance");
     ValueTextFormat::resonancePercent().applyTo (resonanceKnob.slider);
 
-    addAutomationRing (cutoffRing, cutoffKnob, AutomationCutoff, cutoffRingAttachment, cutoffRingDisplay);
-    cutoffRing.setTooltip ("Automation % - how often a recorded Cutoff sweep fires");
-    addAutomationRing (resonanceRing, resonanceKnob, AutomationResonance, resonanceRingAttachment, resonanceRingDisplay);
-    resonanceRing.setTooltip ("Automation % - how often a recorded Resonance sweep fires");
+    addAutomationRing (cutoffKnob, AutomationCutoff);
+    cutoffKnob.ring.setTooltip ("Automation % - how often a recorded Cutoff sweep fires");
+    addAutomationRing (resonanceKnob, AutomationResonance);
+    resonanceKnob.ring.setTooltip ("Automation % - how often a recorded Resonance sweep fires");
 
     // A recorded filter sweep is cleared at once: the filter knobs keep whatever the sweep left.
-    for (auto [ring, target] : { std::pair (&cutoffRing, AutomationCutoff), std::pair (&resonanceRing, AutomationResonance) })
+    for (auto [ring, target] : { std::pair (&cutoffKnob.ring, AutomationCutoff), std::pair (&resonanceKnob.ring, AutomationResonance) })
     {
         ring->onClear = [this, ring = ring, target = target]
         {
@@ -387,8 +389,8 @@ void OrvoSamplerAudioProcessorEditor::resized()
     };
     placeColumn (bottomBand.getX(), cutoffKnob.slider, resonanceKnob.slider);
     placeColumn (bottomBand.getRight() - 120, glideKnob.slider, tempoKnob.slider);
-    placeRingAroundDial (cutoffRing, cutoffKnob.slider);
-    placeRingAroundDial (resonanceRing, resonanceKnob.slider);
+    placeRingAroundDial (cutoffKnob.ring, cutoffKnob.slider);
+    placeRingAroundDial (resonanceKnob.ring, resonanceKnob.slider);
     const auto keys = bottomBand.reduced (140, 0);
     partRangeStrip.setBounds (keys.withHeight (juce::jmin (70, keys.getHeight())));
     keyboard.setBounds (keys.getX(), keys.getY() + 70 + 8 + (keys.getHeight() - 78 - 80) / 2, keys.getWidth(), 80);

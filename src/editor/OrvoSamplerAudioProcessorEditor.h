@@ -16,8 +16,11 @@
 #include "ui/ArcValueBubble.h"
 #include "ui/CachedPicture.h"
 #include "ui/CaptionIconButton.h"
+#include "ui/AutomatableKnob.h"
 #include "ui/FramePacedTimer.h"
 #include "ui/AutomationChanceRingSlider.h"
+#include "ui/ControlRegistry.h"
+#include "ui/ParameterControls.h"
 #include "ui/CircularHitTestSlider.h"
 #include "ui/FolderTabButton.h"
 #include "ui/FileChooserWithOptions.h"
@@ -60,11 +63,11 @@
     tracks them, one of each kind, and deletes those still open when it goes, because their
     contents hold references into the processor and the editor.
 
-    Members are declared in construction order and that order matters: each attachment follows the
-    control it drives, so it is released first. The look and feel and the skin manager come after
+    Each bound control owns its parameter link and enters itself in the control registry, so the
+    controls need no order among themselves. The look and feel and the skin manager come after
     every control and go first, so the destructor takes the look off the editor before any member
-    is destroyed. Every timer and
-    listener of the editor is a member object rather than a base class.
+    is destroyed. Every timer and listener of the editor is a member object rather than a base
+    class.
 
     Message thread only.
 */
@@ -131,53 +134,11 @@ public:
         float drumSwing = 0.0f;
     };
 
-    /** What the text box of a knob with an automation ring shows while its ring is dragged: the
-        chance from the drag's start until a second after its end, then the knob's own text. */
-    struct RingDisplay
-    {
-        int generation = 0;
-        bool showingChance = false;
-        std::function<juce::String (double)> savedTextFromValue;
-    };
-
-    /** A rotary knob with its text box below, its caption and its attachment. */
-    struct KnobControl
-    {
-        KnobControl();
-        juce::Slider slider;
-        juce::Label caption;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
-    };
-
-    /** A knob that takes clicks only within 26 px of its centre or on its text box, leaving the
-        band around it to the automation ring drawn there. */
-    struct TickKnobControl
-    {
-        TickKnobControl();
-        VelocityInnerKnobSlider slider;
-        juce::Label caption;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
-    };
-
-    /** A knob drawn as an arc of the ring around the master gain knob, without a text box: the
-        value bubble shows its value. Angles follow juce's rotary convention; an end angle below
-        the start angle makes the value grow anticlockwise. */
-    struct ArcKnobControl
-    {
-        ArcKnobControl (float arcRadius, float innerHitRadius, float outerHitRadius, float startAngle, float endAngle);
-        ArcSlider slider;
-        juce::Label caption;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
-    };
-
-    /** The master gain knob: clicks count inside its circle and on its text box strip. */
-    struct CircularKnobControl
-    {
-        CircularKnobControl();
-        CircularHitTestSlider slider;
-        juce::Label caption;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
-    };
+    // The knob kinds of the window, each owning its parameter link.
+    using KnobControl = RotaryKnob;
+    using TickKnobControl = TickKnob;
+    using ArcKnobControl = ArcKnob;
+    using CircularKnobControl = CircularKnob;
 
     /** Holds a template switch back until the template's instruments are decoded and, while
         playing, until the output has faded out; then runs the load and fades the output in. The
@@ -242,14 +203,6 @@ public:
     {
         explicit MidiReimportTimer (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
         void timerCallback() override { stopTimer(); editor.reimportSelectedMidiFileNow(); }
-        OrvoSamplerAudioProcessorEditor& editor;
-    };
-
-    /** Puts a knob's own text back once its ring has been left alone long enough. */
-    struct RingTextRestoreTimer : juce::Timer
-    {
-        explicit RingTextRestoreTimer (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
-        void timerCallback() override;
         OrvoSamplerAudioProcessorEditor& editor;
     };
 
@@ -343,7 +296,7 @@ public:
     void endTapGestureWhenIdle (juce::uint32 nowMillis);
 
     /** How long a knob keeps showing its ring's chance after the ring's drag ended. */
-    static constexpr juce::uint32 ringTextRestoreDelayMs = 1000;
+    static constexpr juce::uint32 ringTextRestoreDelayMs = AutomatableKnob::textRestoreDelayMs;
     /** Gives every knob whose ring drag ended at least ringTextRestoreDelayMs before nowMillis its
         own text back, unless its ring has been dragged again since. */
     void restoreRingTextsDue (juce::uint32 nowMillis);
@@ -463,7 +416,7 @@ public:
     juce::Component::SafePointer<juce::DialogWindow>& toolWindow (ToolWindow kind);
 
     /** The parameter each bound control edits, for help texts, MIDI learn and the control menus. */
-    const std::map<juce::Component*, juce::String>& getControlParameterIds() const noexcept { return controlParameterIds; }
+    const std::map<juce::Component*, juce::String>& getControlParameterIds() const noexcept { return controlRegistry.entries(); }
 
     /** One step of the master gain in dB, clamped to its range, as one undoable gesture. */
     void nudgeParameter (float amount);
@@ -596,26 +549,17 @@ public:
                      bool arcOnLeft, bool bubbleLeft);
     void addCircularKnob (CircularKnobControl& control, const juce::String& parameterId, const juce::String& caption,
                           juce::Colour colour, float hitRadius);
-    void addCombo (juce::ComboBox& box, const juce::String& parameterId,
-                   std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>& attachment,
-                   const juce::StringArray& items);
-    void addCaptionedCombo (juce::ComboBox& box, juce::Label& caption, const juce::String& captionText, const juce::String& parameterId,
-                            std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>& attachment,
+    void addCombo (ParameterComboBox& box, const juce::String& parameterId, const juce::StringArray& items);
+    void addCaptionedCombo (CaptionedComboBox& box, const juce::String& captionText, const juce::String& parameterId,
                             const juce::StringArray& items);
     void addVelocityRangeKnob (VelocityRangeKnob& knob, const juce::String& minParameterId, const juce::String& maxParameterId,
                                const juce::String& caption);
-    void addToggle (juce::TextButton& button, juce::Label& caption, const juce::String& parameterId,
-                    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment, juce::Colour onColour,
-                    std::function<void()> onClick);
-    /** Binds the ring to its target's chance parameter (without recording it as the control of
-        that parameter), lets it resume its lane and shows the chance in the knob's text box while
-        the ring is dragged. */
+    void addToggle (CaptionedToggle& button, const juce::String& parameterId, juce::Colour onColour, std::function<void()> onClick);
     /** Opens the editor of the selected part's lane for a target in a call-out that points at the
         anchor (the knob, or the ring around it); nothing while the template has no parts. */
     void showAutomationLaneEditor (AutomationTarget target, juce::Component& anchor);
-    void addAutomationRing (AutomationChanceRingSlider& ring, TickKnobControl& knob, AutomationTarget target,
-                            std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& ringAttachment,
-                            RingDisplay& display);
+    /** Adds the knob's ring, binds it to its target's chance parameter and lets it resume its lane. */
+    void addAutomationRing (AutomatableKnob& knob, AutomationTarget target);
 
     //==============================================================================
     // The instrument workflow: the instrument menu, the about window, auto-mapping a sample
@@ -742,16 +686,12 @@ private:
         enabled only while it does not. */
     void refreshRecordControls();
 
-    void bindSlider (juce::Slider& slider, const juce::String& parameterId,
-                     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
     void pickForMidiLearn (const juce::String& parameterId);
     /** What a knob and a tick knob share: the text box below, the caption above, the binding and
         MIDI learn on dragging. */
-    void addCaptionedKnob (juce::Slider& slider, juce::Label& caption, const juce::String& captionText,
-                           const juce::String& parameterId,
-                           std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment);
+    template <class SliderType>
+    void addCaptionedKnob (ParameterKnob<SliderType>& knob, const juce::String& captionText, const juce::String& parameterId);
     void showArcValueBubble (ArcKnobControl& control, bool arcOnLeft, bool bubbleLeft);
-    void showRingChance (AutomationChanceRingSlider& ring, juce::Slider& knob);
     /** Gives every ring and the control menu of every automatable knob the lane editor, and the
         volume and pan rings a clear that asks where the knob should stay first. */
     void installAutomationRingCommands();
@@ -761,8 +701,7 @@ private:
     void buildPartControls();
     void buildChordAndLookAheadControls();
     /** A bound toggle whose text says its state, "Chords: ON" or "Chords: OFF", amber while on. */
-    void addStateNamingToggle (juce::TextButton& button, const juce::String& name, const juce::String& parameterId,
-                               std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment);
+    void addStateNamingToggle (ParameterToggle<juce::TextButton>& button, const juce::String& name, const juce::String& parameterId);
     void buildMidiPartControls();
     /** Shows or hides the selected part's setting controls for the page and section now chosen. */
     void showPartSettingsControls (bool generativeActive, bool midiActive, bool drumActive, bool partsExist);
@@ -851,7 +790,8 @@ private:
     int lastOwnPressSource = -1;
 
     // Bindings, clipboards and the library prompt.
-    std::map<juce::Component*, juce::String> controlParameterIds;
+    // The parameter of each bound control; the controls enter and leave it themselves.
+    ControlRegistry controlRegistry;
     ControlClipboard controlClipboard;
     TabClipboard tabClipboard;
     bool libraryPromptOpen = false;
@@ -872,9 +812,8 @@ private:
     CaptionIconButton instrumentButton { juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb8")) };
     CaptionIconButton settingsButton { juce::String (juce::CharPointer_UTF8 ("\xe2\x9a\x99\xef\xb8\x8f")) };
     WordmarkImageButton playStopButton { "Generative Engine" };
-    MetronomeIconButton metronomeButton;
+    ParameterToggle<MetronomeIconButton> metronomeButton;
     MeasureCounterDisplay measureCounter;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> metronomeAttachment;
     juce::TextButton midiLearnButton { "CC" };
     juce::Label midiLearnStatusLabel;
 
@@ -889,11 +828,9 @@ private:
     // Template name, Master FX, key, scale and meter.
     juce::Label templateNameLabel;
     juce::TextButton masterFxButton { "Master FX" };
-    juce::ComboBox keyRootBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> keyRootAttachment;
+    ParameterComboBox keyRootBox;
     juce::ComboBox keyModeBox;
-    juce::ComboBox meterBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> meterAttachment;
+    ParameterComboBox meterBox;
 
     // The selected part's strip.
     juce::TextButton previousPartButton { "<" }, nextPartButton { ">" };
@@ -903,8 +840,7 @@ private:
     juce::String lastMidiReplaceFolder;
     RightClickTextButton soloButton { "Solo" }, muteButton { "Mute" };
     juce::TextButton addPartButton { "+ Part" }, removePartButton { "- Part" };
-    juce::ComboBox clockDivBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> clockDivAttachment;
+    ParameterComboBox clockDivBox;
 
     //==============================================================================
     // Envelope, filter, master and tempo knobs around the master gain knob.
@@ -914,10 +850,7 @@ private:
     ArcKnobControl decayKnob { 85.0f, 70.0f, 100.0f, 4.2935f, 5.6549f };
     ArcKnobControl sustainKnob { 85.0f, 70.0f, 100.0f, 1.9897f, 0.6283f };
     ArcKnobControl releaseKnob { 125.0f, 105.0f, 145.0f, 2.2166f, 0.4014f };
-    TickKnobControl cutoffKnob, resonanceKnob;
-    AutomationChanceRingSlider cutoffRing, resonanceRing;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> cutoffRingAttachment, resonanceRingAttachment;
-    RingDisplay cutoffRingDisplay, resonanceRingDisplay;
+    AutomatableKnob cutoffKnob, resonanceKnob;
     CircularKnobControl masterGainKnob;
     ArcValueBubble arcValueBubble;
     ArcKnobControl* activeArcKnob = nullptr;
@@ -936,22 +869,14 @@ private:
     bool arrangeViewShown = false;
     // MIDI part controls.
     KnobControl midiPlayKnob;
-    juce::Label midiSnapCaption;
-    juce::ComboBox midiSnapBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> midiSnapAttachment;
-    juce::TextButton midiTripletsToggle;
-    juce::Label midiTripletsCaption { {}, "Triplets" };
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> midiTripletsAttachment;
-    juce::TextButton midiSnapToScaleToggle;
-    juce::Label midiSnapToScaleCaption { {}, "Snap To Scale" };
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> midiSnapToScaleAttachment;
-    juce::TextButton midiMelodyOnlyToggle;
-    juce::Label midiMelodyOnlyCaption { {}, "Melody Only" };
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> midiMelodyOnlyAttachment;
-    TickKnobControl midiVolumeKnob;
+    CaptionedComboBox midiSnapBox;
+    CaptionedToggle midiTripletsToggle { "Triplets" };
+    CaptionedToggle midiSnapToScaleToggle { "Snap To Scale" };
+    CaptionedToggle midiMelodyOnlyToggle { "Melody Only" };
+    AutomatableKnob midiVolumeKnob;
     VelocityRangeKnob midiVelocityRangeKnob;
     KnobControl midiMicroDelayKnob, midiArticulationKnob;
-    TickKnobControl midiPanKnob;
+    AutomatableKnob midiPanKnob;
     int midiSubTab = 0;
     std::array<juce::TextButton, 2> midiSubTabs { juce::TextButton { "Performance" }, juce::TextButton { "Melody" } };
 
@@ -962,83 +887,40 @@ private:
 
     // Generative part controls.
     KnobControl restKnob, articulationKnob, microDelayKnob;
-    TickKnobControl volumeKnob, panKnob;
-    AutomationChanceRingSlider volumeRing, panRing, midiVolumeRing, midiPanRing;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> volumeRingAttachment, panRingAttachment,
-        midiVolumeRingAttachment, midiPanRingAttachment;
-    RingDisplay volumeRingDisplay, panRingDisplay, midiVolumeRingDisplay, midiPanRingDisplay;
+    AutomatableKnob volumeKnob, panKnob;
     VelocityRangeKnob velocityRangeKnob;
     KnobControl phraseLengthKnob, lengthRangeKnob, runChanceKnob, repeatGapKnob, arrangeEnterKnob, playLengthKnob, restLengthKnob;
     juce::TextButton keyScaleArrangementButton { "Key/Scale Arrangement..." }, arrangementGridButton { "Arrangement Grid..." };
     juce::Label keyScaleSummaryLabel;
     // The chord page.
-    juce::TextButton chordsToggle { "Chords: OFF" };
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> chordsAttachment;
-    juce::Label chordTypeCaption;
-    juce::ComboBox chordTypeBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> chordTypeAttachment;
-    juce::Label arpStyleCaption;
-    juce::ComboBox arpStyleBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> arpStyleAttachment;
-    juce::Label holdLengthCaption;
-    juce::ComboBox holdLengthBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> holdLengthAttachment;
-    juce::Label voicingCaption;
-    juce::ComboBox voicingBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> voicingAttachment;
+    ParameterToggle<juce::TextButton> chordsToggle { "Chords: OFF" };
+    CaptionedComboBox chordTypeBox, arpStyleBox, holdLengthBox, voicingBox;
     KnobControl arpChanceKnob;
     // The runs page.
-    juce::Label runNoteLengthCaption;
-    juce::ComboBox runNoteLengthBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> runNoteLengthAttachment;
-    juce::TextButton randomLengthToggle;
-    juce::Label randomLengthCaption { {}, "Random Length" };
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> randomLengthAttachment;
+    CaptionedComboBox runNoteLengthBox;
+    CaptionedToggle randomLengthToggle { "Random Length" };
     // The look-ahead page, then the pause-part boxes of the Generative, MIDI and Drum pages.
     juce::Label watchPartCaption { {}, "Watch Part #" };
-    juce::ComboBox watchPartBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> watchPartAttachment;
-    juce::Label lookAheadModeCaption;
-    juce::ComboBox lookAheadModeBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> lookAheadModeAttachment;
-    juce::TextButton lookAheadSyncToggle { "Sync: OFF" };
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> lookAheadSyncAttachment;
-    juce::Label lookAheadMeasuresCaption;
-    juce::ComboBox lookAheadMeasuresBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> lookAheadMeasuresAttachment;
+    ParameterComboBox watchPartBox;
+    CaptionedComboBox lookAheadModeBox;
+    ParameterToggle<juce::TextButton> lookAheadSyncToggle { "Sync: OFF" };
+    CaptionedComboBox lookAheadMeasuresBox;
     KnobControl watchChanceKnob;
-    juce::Label generativePauseCaption;
-    juce::ComboBox generativePauseBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> generativePauseAttachment;
-    juce::Label midiPauseCaption;
-    juce::ComboBox midiPauseBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> midiPauseAttachment;
-    juce::Label drumPauseCaption;
-    juce::ComboBox drumPauseBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> drumPauseAttachment;
+    CaptionedComboBox generativePauseBox, midiPauseBox, drumPauseBox;
 
     // The part panels.
     RuleTablePanel ruleTablePanel { audioProcessor, prompts };
 
     // Effects: the block switches, their knobs, type boxes and sync switches. Each note-value
     // knob shares its place with the time or rate knob it stands in for.
-    RightClickTextButton modulationSwitch { "Modulation" }, delaySwitch { "Delay: OFF" }, reverbSwitch { "Reverb: OFF" };
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> modulationSwitchAttachment, delaySwitchAttachment,
-        reverbSwitchAttachment;
+    ParameterToggle<RightClickTextButton> modulationSwitch { "Modulation" }, delaySwitch { "Delay: OFF" }, reverbSwitch { "Reverb: OFF" };
     KnobControl modulationRateKnob, modulationDepthKnob, modulationMixKnob;
     KnobControl delayTimeKnob, delayFeedbackKnob, delayMixKnob;
     KnobControl reverbSizeKnob, reverbDampingKnob, reverbMixKnob;
-    juce::ComboBox modulationTypeBox, delayTypeBox, reverbTypeBox;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> modulationTypeAttachment, delayTypeAttachment,
-        reverbTypeAttachment;
-    juce::TextButton delaySyncToggle, modulationSyncToggle;
-    juce::Label delaySyncCaption { {}, "Sync" }, modulationSyncCaption { {}, "Sync" };
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> delaySyncAttachment, modulationSyncAttachment;
+    ParameterComboBox modulationTypeBox, delayTypeBox, reverbTypeBox;
+    CaptionedToggle delaySyncToggle { "Sync" }, modulationSyncToggle { "Sync" };
     KnobControl delaySyncDivisionKnob, modulationSyncDivisionKnob;
-    juce::TextButton diffuseToggle, freezeToggle, reverbBeforeDelayToggle;
-    juce::Label diffuseCaption { {}, "Diffuse" }, freezeCaption { {}, "Freeze" }, reverbBeforeDelayCaption { {}, "Rev > Delay" };
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> diffuseAttachment, freezeAttachment,
-        reverbBeforeDelayAttachment;
+    CaptionedToggle diffuseToggle { "Diffuse" }, freezeToggle { "Freeze" }, reverbBeforeDelayToggle { "Rev > Delay" };
 
     // Top-level tabs.
     FolderTabButton generativeTab { "Generative" }, midiTab { "MIDI" }, arrangeTab { "Arrange" }, drumsTab { "Drums" };
@@ -1077,21 +959,11 @@ private:
     // The refresh's diagnostics.
     juce::Label nonFiniteLabel, preloadDiagnosticLabel;
 
-    // A ring drag's end waiting to give its knob the own text back.
-    struct PendingRingTextRestore
-    {
-        RingDisplay* display = nullptr;
-        juce::Slider* knob = nullptr;
-        int generation = 0;
-        juce::uint32 dueMillis = 0;
-    };
-    std::vector<PendingRingTextRestore> pendingRingTextRestores;
     // The open automation lane editor's call-out: tracked, never owned.
     juce::Component::SafePointer<juce::CallOutBox> automationLaneCallOut;
 
     // Timers, then the look: after every control.
     NonFiniteDiagnosticTimer refreshTimer { *this };
-    RingTextRestoreTimer ringTextRestoreTimer { *this };
     AutomationKnobAnimationTimer animationTimer { *this };
     LibraryPromptTimer libraryPromptTimer { *this };
     MidiReimportTimer midiReimportTimer { *this };

@@ -34,10 +34,10 @@ struct EditorAccess
     static Editor::TickKnobControl& cutoffKnob (Editor& e)          { return e.cutoffKnob; }
     static Editor::TickKnobControl& resonanceKnob (Editor& e)       { return e.resonanceKnob; }
     static Editor::TickKnobControl& panKnob (Editor& e)             { return e.panKnob; }
-    static AutomationChanceRingSlider& cutoffRing (Editor& e)       { return e.cutoffRing; }
-    static AutomationChanceRingSlider& resonanceRing (Editor& e)    { return e.resonanceRing; }
-    static AutomationChanceRingSlider& volumeRing (Editor& e)       { return e.volumeRing; }
-    static AutomationChanceRingSlider& panRing (Editor& e)          { return e.panRing; }
+    static AutomationChanceRingSlider& cutoffRing (Editor& e)       { return e.cutoffKnob.ring; }
+    static AutomationChanceRingSlider& resonanceRing (Editor& e)    { return e.resonanceKnob.ring; }
+    static AutomationChanceRingSlider& volumeRing (Editor& e)       { return e.volumeKnob.ring; }
+    static AutomationChanceRingSlider& panRing (Editor& e)          { return e.panKnob.ring; }
     static void updateAutomationRingStates (Editor& e)              { e.updateAutomationRingStates(); }
     static size_t storedTaps (const Editor& e)                      { return e.tapTimes.size(); }
     static bool tapGestureOpen (const Editor& e)                    { return e.tapGestureOpen; }
@@ -62,7 +62,7 @@ struct EditorAccess
     static void setLoadingTemplateName (Editor& e, const juce::String& name) { e.loadingTemplateName = name; }
     static Editor::TickKnobControl& midiPanKnob (Editor& e)         { return e.midiPanKnob; }
     static juce::ComboBox& chordTypeBox (Editor& e)                 { return e.chordTypeBox; }
-    static juce::Label& chordTypeCaption (Editor& e)                { return e.chordTypeCaption; }
+    static juce::Label& chordTypeCaption (Editor& e)                { return e.chordTypeBox.caption; }
     static juce::Button& midiSubTab (Editor& e, int i)              { return e.midiSubTabs[(size_t) i]; }
     static juce::Button& drumSubTabButton (Editor& e, int i)        { return e.drumSubTabs[(size_t) i]; }
     static juce::Button& generativeTab (Editor& e)                  { return e.generativeTab; }
@@ -122,8 +122,8 @@ struct EditorAccess
     static Editor::TickKnobControl& midiVolumeKnob (Editor& e)      { return e.midiVolumeKnob; }
     static Editor::KnobControl& reverbMixKnob (Editor& e)           { return e.reverbMixKnob; }
     static juce::MouseListener& automationRightClickListener (Editor& e) { return e.automationRightClickListener; }
-    static void bindControl (Editor& e, juce::Component& c, const juce::String& id) { e.controlParameterIds[&c] = id; }
-    static void unbindControl (Editor& e, juce::Component& c)       { e.controlParameterIds.erase (&c); }
+    static void bindControl (Editor& e, juce::Component& c, const juce::String& id) { e.controlRegistry.add (c, id); }
+    static void unbindControl (Editor& e, juce::Component& c)       { e.controlRegistry.remove (c); }
 };
 
 /** The text label of a combo box or of a bar slider: the one label among its children. */

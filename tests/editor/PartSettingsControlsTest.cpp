@@ -18,7 +18,7 @@ struct PartSettingsAccess
     {
         return {
             { "rest", &e.restKnob.slider }, { "articulation", &e.articulationKnob.slider }, { "microDelay", &e.microDelayKnob.slider },
-            { "volume", &e.volumeKnob.slider }, { "pan", &e.panKnob.slider }, { "volumeRing", &e.volumeRing },
+            { "volume", &e.volumeKnob.slider }, { "pan", &e.panKnob.slider }, { "volumeRing", &e.volumeKnob.ring },
             { "velocity", &e.velocityRangeKnob }, { "runChance", &e.runChanceKnob.slider }, { "noteLength", &e.runNoteLengthBox },
             { "randomLength", &e.randomLengthToggle },
             { "chords", &e.chordsToggle }, { "chordType", &e.chordTypeBox }, { "arpType", &e.arpStyleBox },
@@ -26,7 +26,7 @@ struct PartSettingsAccess
             { "watchPart", &e.watchPartBox }, { "watchPartCaption", &e.watchPartCaption }, { "mode", &e.lookAheadModeBox },
             { "sync", &e.lookAheadSyncToggle }, { "measures", &e.lookAheadMeasuresBox }, { "watchChance", &e.watchChanceKnob.slider },
             { "generativePause", &e.generativePauseBox }, { "midiPause", &e.midiPauseBox }, { "drumPause", &e.drumPauseBox },
-            { "midiPlay", &e.midiPlayKnob.slider }, { "midiVolume", &e.midiVolumeKnob.slider }, { "midiVolumeRing", &e.midiVolumeRing },
+            { "midiPlay", &e.midiPlayKnob.slider }, { "midiVolume", &e.midiVolumeKnob.slider }, { "midiVolumeRing", &e.midiVolumeKnob.ring },
             { "midiArticulation", &e.midiArticulationKnob.slider }, { "midiSnap", &e.midiSnapBox },
             { "midiTriplets", &e.midiTripletsToggle }, { "midiMelodyOnly", &e.midiMelodyOnlyToggle },
             { "midiSnapToScale", &e.midiSnapToScaleToggle }, { "arrangeEnter", &e.arrangeEnterKnob.slider },

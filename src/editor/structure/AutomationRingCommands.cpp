@@ -45,9 +45,9 @@ void OrvoSamplerAudioProcessorEditor::showAutomationLaneEditor (AutomationTarget
 void OrvoSamplerAudioProcessorEditor::installAutomationRingCommands()
 {
     const std::pair<AutomationChanceRingSlider*, AutomationTarget> rings[] {
-        { &cutoffRing, AutomationCutoff }, { &resonanceRing, AutomationResonance },
-        { &volumeRing, AutomationVolume }, { &midiVolumeRing, AutomationVolume },
-        { &panRing, AutomationPan },       { &midiPanRing, AutomationPan },
+        { &cutoffKnob.ring, AutomationCutoff }, { &resonanceKnob.ring, AutomationResonance },
+        { &volumeKnob.ring, AutomationVolume }, { &midiVolumeKnob.ring, AutomationVolume },
+        { &panKnob.ring, AutomationPan },       { &midiPanKnob.ring, AutomationPan },
     };
 
     for (auto [ring, target] : rings)

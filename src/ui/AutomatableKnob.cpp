@@ -1,0 +1,70 @@
+#include "ui/AutomatableKnob.h"
+
+AutomatableKnob::~AutomatableKnob()
+{
+    restoreTimer.stopTimer();
+}
+
+void AutomatableKnob::bindRing (juce::AudioProcessorValueTreeState& tree, const juce::String& chanceParameterId)
+{
+    ringBinding.follow (tree, chanceParameterId, ring);
+
+    ring.onDragStart = [this]
+    {
+        if (! showingChance)
+            savedTextFromValue = slider.textFromValueFunction;
+
+        showingChance = true;
+        ++generation;
+        showChance();
+    };
+    ring.onValueChange = [this]
+    {
+        if (showingChance)
+            showChance();
+    };
+    ring.onDragEnd = [this]
+    {
+        restorePending = true;
+        restoreGeneration = ++generation;
+        restoreDueMillis = juce::Time::getMillisecondCounter() + textRestoreDelayMs;
+        if (! restoreTimer.isTimerRunning())
+            restoreTimer.startTimer ((int) textRestoreDelayMs);
+    };
+}
+
+void AutomatableKnob::showChance()
+{
+    // The ring's own value rather than the one handed in: the knob asks for its own value's text.
+    slider.textFromValueFunction = [this] (double) { return juce::String (juce::roundToInt (ring.getValue() * 100.0)) + " %"; };
+    slider.updateText();
+}
+
+void AutomatableKnob::restoreTextIfDue (juce::uint32 nowMillis)
+{
+    if (! restorePending || (int) (nowMillis - restoreDueMillis) < 0)
+        return;
+
+    restorePending = false;
+    // A drag started since this one ended owns the text now; its own end brings the restore.
+    if (generation != restoreGeneration)
+        return;
+
+    showingChance = false;
+    slider.textFromValueFunction = savedTextFromValue;
+    slider.updateText();
+}
+
+void AutomatableKnob::RestoreTimer::timerCallback()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    knob.restoreTextIfDue (now);
+
+    if (! knob.restorePending)
+    {
+        stopTimer();
+        return;
+    }
+
+    startTimer (juce::jmax (1, (int) juce::jmin (textRestoreDelayMs, knob.restoreDueMillis - now)));
+}

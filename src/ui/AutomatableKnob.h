@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ui/AutomationChanceRingSlider.h"
+#include "ui/ParameterControls.h"
+
+#include <functional>
+
+/**
+    A tick knob with the automation chance ring around it. It owns the ring and the ring's link
+    to the chance parameter, and lends the ring the knob's text box: while the ring is dragged
+    the box shows the chance, and the knob's own text comes back textRestoreDelayMs after the last
+    release, so that a quick second drag does not make the box flicker between the two.
+
+    The ring follows its parameter without being entered in the registry: help, MIDI learn and
+    the control menus of the place belong to the knob. Message thread only.
+*/
+class AutomatableKnob : public TickKnob
+{
+public:
+    AutomatableKnob() = default;
+    ~AutomatableKnob();
+
+    /** How long the knob keeps showing the chance after the ring's drag ended. */
+    static constexpr juce::uint32 textRestoreDelayMs = 1000;
+
+    /** Binds the ring to the chance parameter and lends it the knob's text box. */
+    void bindRing (juce::AudioProcessorValueTreeState& tree, const juce::String& chanceParameterId);
+
+    /** Gives the knob its own text back when the ring's last drag ended at least
+        textRestoreDelayMs before nowMillis and no drag has begun since. */
+    void restoreTextIfDue (juce::uint32 nowMillis);
+
+    AutomationChanceRingSlider ring;
+
+private:
+    void showChance();
+
+    struct RestoreTimer : juce::Timer
+    {
+        explicit RestoreTimer (AutomatableKnob& k) : knob (k) {}
+        void timerCallback() override;
+        AutomatableKnob& knob;
+    };
+
+    ParameterBinding<juce::AudioProcessorValueTreeState::SliderAttachment> ringBinding;
+    // Counts drag starts and ends: a restore due for an older count is stale.
+    int generation = 0;
+    bool showingChance = false;
+    std::function<juce::String (double)> savedTextFromValue;
+    bool restorePending = false;
+    int restoreGeneration = 0;
+    juce::uint32 restoreDueMillis = 0;
+    RestoreTimer restoreTimer { *this };
+};
