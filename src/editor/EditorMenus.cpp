@@ -318,7 +318,8 @@ void OrvoSamplerAudioProcessorEditor::settingsMenuChosen (int itemId, const juce
         {
             const bool show = ! OrvoLibrary::getShowControlHelp();
             OrvoLibrary::setShowControlHelp (show);
-            tooltipWindow.setMillisecondsBeforeTipAppears (show ? 500 : std::numeric_limits<int>::max());
+            if (tooltipWindow)
+                tooltipWindow->setMillisecondsBeforeTipAppears (show ? 500 : std::numeric_limits<int>::max());
             break;
         }
         case SettingsItem::followHostTempo:

@@ -6,6 +6,7 @@
 
 #include "processor/ParamIDs.h"
 #include "processor/PartParameterTables.h"
+#include "base/OrvoLibrary.h"
 #include "ui/HiddenFromView.h"
 #include "ui/NoScrollWheel.h"
 
@@ -96,6 +97,7 @@ void OrvoSamplerAudioProcessorEditor::refresh()
     // The label's text compares the whole template with its file; a minimised window shows none of it.
     if (! HiddenFromView::check (*this))
         updateGenerativeTemplateLabel();
+    followWindowForTooltips();
     keepImportResultsAboveOrvo();
     endTapGestureWhenIdle (juce::Time::getMillisecondCounter());
     followHostTempoAndMeter();
@@ -406,4 +408,16 @@ void OrvoSamplerAudioProcessorEditor::updateMeasureCounter()
         measureCounter.loopCount = loops;
         measureCounter.repaint();
     }
+}
+
+void OrvoSamplerAudioProcessorEditor::followWindowForTooltips()
+{
+    if (HiddenFromView::isWindowHidden (*this))
+    {
+        tooltipWindow.reset();
+        return;
+    }
+
+    if (! tooltipWindow)
+        tooltipWindow.emplace (this, OrvoLibrary::getShowControlHelp() ? 500 : std::numeric_limits<int>::max());
 }

@@ -111,7 +111,7 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
 
     setResizable (false, false);
     applyControlHelp();
-    tooltipWindow.setMillisecondsBeforeTipAppears (OrvoLibrary::getShowControlHelp() ? 500 : std::numeric_limits<int>::max());
+    followWindowForTooltips();
     setResizeLimits (editorWidth, editorHeight, editorWidth, editorHeight);
     setSize (editorWidth, editorHeight);
 

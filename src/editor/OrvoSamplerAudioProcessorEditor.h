@@ -410,6 +410,9 @@ public:
     /** Gives the controls their help texts, leaving any tooltip a control already has (the
         bare names of the play/stop, metronome and record buttons excepted). */
     void applyControlHelp();
+    /** Creates the tooltip window while this window is shown and drops it while it is minimised
+        or hidden; its delay follows the "Show Control Help" setting. */
+    void followWindowForTooltips();
 
     /** The tool windows the editor tracks, one at most of each kind. */
     enum class ToolWindow { loudness, checkTemplate, oscMapping, ccMappings, states, arrangementGrid };
@@ -768,7 +771,9 @@ private:
     // Template loading and the tooltip window.
     juce::String loadingTemplateName;
     TemplateFadeWaiter templateFadeWaiter { *this };
-    juce::TooltipWindow tooltipWindow { this, 500 };
+    /** Exists only while the window is shown: its timer and mouse polls would otherwise keep a
+        minimised window awake. */
+    std::optional<juce::TooltipWindow> tooltipWindow;
 
     // Instrument workflow.
     juce::Component::SafePointer<juce::DialogWindow> importResultsWindow;

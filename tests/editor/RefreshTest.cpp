@@ -332,3 +332,34 @@ TEST_F (RefreshTest, AWindowWhereNothingChangesPaintsNothing)
     processor().automation.setAutomationLane (0, AutomationCutoff, lane);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return ring.paints > 0; }, 2000)) << "the cutoff gets a lane";
 }
+
+TEST_F (RefreshTest, TooltipWindowExistsOnlyWhileTheWindowIsShown)
+{
+    const auto tooltipWindows = [&]
+    {
+        int n = 0;
+        for (auto* child : editor->getChildren())
+            n += dynamic_cast<juce::TooltipWindow*> (child) != nullptr ? 1 : 0;
+        return n;
+    };
+
+    // Outside any window it is painted into pictures only, and keeps its tooltips.
+    refreshTick();
+    EXPECT_EQ (tooltipWindows(), 1);
+
+    editor->setVisible (true);
+    editor->addToDesktop (0);
+    refreshTick();
+    EXPECT_EQ (tooltipWindows(), 1) << "a shown window";
+
+    editor->setVisible (false);
+    refreshTick();
+    EXPECT_EQ (tooltipWindows(), 0) << "a hidden window runs no tooltip timer";
+
+    editor->setVisible (true);
+    refreshTick();
+    refreshTick();
+    EXPECT_EQ (tooltipWindows(), 1) << "shown again, once and only once";
+
+    editor->removeFromDesktop();
+}
