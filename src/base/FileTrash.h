@@ -3,8 +3,8 @@
 #include <juce_core/juce_core.h>
 
 /*
-    Putting a user's file into the desktop's trash instead of deleting it for good, the way the
-    freedesktop.org trash specification lays the home trash out: the file goes into the trash's
+    Putting a user's file into the desktop's trash instead of deleting it for good, in the home
+    trash layout that Linux desktops share (freedesktop.org): the file goes into the trash's
     "files" folder, and a record of the same name plus ".trashinfo" in its "info" folder says where
     it came from and when, so that a file manager lists it and can put it back.
 
