@@ -96,7 +96,7 @@ private:
 
 void OrvoSamplerAudioProcessorEditor::showCcMappingsDialog()
 {
-    if (ModelessToolWindow::bringToFront (ccMappingsWindow))
+    if (ModelessToolWindow::bringToFront (toolWindowTracker.window (ToolWindowTracker::Kind::ccMappings)))
         return;
 
     juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
@@ -111,7 +111,7 @@ void OrvoSamplerAudioProcessorEditor::showCcMappingsDialog()
 
     juce::DialogWindow::LaunchOptions options;
     ModelessToolWindow::setUpOptions (options, "MIDI CC Mappings", juce::Colour (0xff1a1a1a), std::move (content), nullptr, false);
-    ccMappingsWindow = ModelessToolWindow::showInFront (options);
+    toolWindowTracker.window (ToolWindowTracker::Kind::ccMappings) = ModelessToolWindow::showInFront (options);
 }
 
 void OrvoSamplerAudioProcessorEditor::resetCcMappingsWithConfirmation()

@@ -65,9 +65,9 @@ void OrvoSamplerAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     const auto route = routeMouseDown (e);
 
     if (route.menu == MouseRoute::Menu::tabSettings)
-        showTabMenu (route.tabId, route.title);
+        controlAndTabMenus.showTabMenu (route.tabId, route.title);
     else if (route.menu == MouseRoute::Menu::controlValues && route.control != nullptr)
-        showControlMenu (*route.control, route.automationTarget);
+        controlAndTabMenus.showControlMenu (*route.control, route.automationTarget);
     else if (route.menu == MouseRoute::Menu::partList)
         showPartListMenu();
     else if (route.menu == MouseRoute::Menu::replaceMidiFile)

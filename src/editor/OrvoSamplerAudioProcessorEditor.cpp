@@ -138,18 +138,8 @@ OrvoSamplerAudioProcessorEditor::~OrvoSamplerAudioProcessorEditor()
         audioProcessor.output.startFade (1.0f, 0.05f);
     }
 
-    // Every window is read before the first deletion, since closing one window may close another.
     // The import results window and the saving overlay go too: their callbacks reach this editor.
-    const juce::Component::SafePointer<juce::Component> windows[] = {
-        loudnessWindow.getComponent(), checkTemplateWindow.getComponent(), statesWindow.getComponent(),
-        arrangementGridWindow.getComponent(), oscMappingWindow.getComponent(), ccMappingsWindow.getComponent(),
-        importResultsWindow.getComponent(), instrumentSavingOverlay.getComponent()
-    };
-    for (const auto& window : windows)
-        if (window != nullptr)
-            delete window.getComponent();
-    if (auto* callOut = automationLaneCallOut.getComponent())
-        callOut->exitModalState (0);
+    toolWindowTracker.closeAll ({ importResultsWindow.getComponent(), instrumentSavingOverlay.getComponent() });
 
     audioProcessor.onHistoryChanged = nullptr;
     audioProcessor.liveTemplate.setTemplateFileRequestHandler (nullptr);
@@ -164,20 +154,6 @@ void OrvoSamplerAudioProcessorEditor::parentHierarchyChanged()
 
     if (isShowing())
         grabKeyboardFocus();
-}
-
-juce::Component::SafePointer<juce::DialogWindow>& OrvoSamplerAudioProcessorEditor::toolWindow (ToolWindow kind)
-{
-    switch (kind)
-    {
-        case ToolWindow::loudness:        return loudnessWindow;
-        case ToolWindow::checkTemplate:   return checkTemplateWindow;
-        case ToolWindow::oscMapping:      return oscMappingWindow;
-        case ToolWindow::ccMappings:      return ccMappingsWindow;
-        case ToolWindow::states:          return statesWindow;
-        case ToolWindow::arrangementGrid: break;
-    }
-    return arrangementGridWindow;
 }
 
 //==============================================================================
@@ -258,11 +234,9 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     instrumentInfoButton.onClick = [this] { showInstrumentAboutWindow(); };
 
     // The knobs an automation lane drives open their control menu themselves, with its target.
-    automationRightClickListener.knobs = { { &cutoffKnob.slider, AutomationCutoff }, { &resonanceKnob.slider, AutomationResonance },
+    controlAndTabMenus.openOnRightClick ({ { &cutoffKnob.slider, AutomationCutoff }, { &resonanceKnob.slider, AutomationResonance },
                                            { &volumeKnob.slider, AutomationVolume }, { &midiVolumeKnob.slider, AutomationVolume },
-                                           { &panKnob.slider, AutomationPan },       { &midiPanKnob.slider, AutomationPan } };
-    for (const auto& entry : automationRightClickListener.knobs)
-        entry.first->addMouseListener (&automationRightClickListener, false);
+                                           { &panKnob.slider, AutomationPan },       { &midiPanKnob.slider, AutomationPan } });
 }
 
 const GenerativeTemplate& OrvoSamplerAudioProcessorEditor::partList() const

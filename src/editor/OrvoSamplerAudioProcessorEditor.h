@@ -1,8 +1,10 @@
 #pragma once
 
+#include "editor/ControlMenus.h"
 #include "editor/EditorPrompts.h"
 #include "editor/MidiImportOptionsComponent.h"
 #include "editor/SaveOptionsDialog.h"
+#include "editor/ToolWindowTracker.h"
 #include "editor/ValueTextFormats.h"
 #include "editor/instruments/AutoMapPitchSourceOptionsComponent.h"
 #include "sampler/InstrumentContainer.h"
@@ -71,7 +73,8 @@
 
     Message thread only.
 */
-class OrvoSamplerAudioProcessorEditor : public juce::AudioProcessorEditor
+class OrvoSamplerAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                         private ControlMenus::Window
 {
 public:
     /** An editor that shows its prompts in the real windows. */
@@ -106,33 +109,6 @@ public:
 
     /** The part page shown; the Arrange view is a separate switch. */
     enum class TopLevelTab { Generative = 0, MIDI = 1, Drum = 2 };
-
-    /** The copied value of one control. */
-    struct ControlClipboard
-    {
-        bool hasValue = false;
-        juce::String parameterId;
-        juce::String valueText;
-        juce::String sourceName;
-        float value = 0.0f; // normalised
-    };
-
-    /** The copied settings of one settings tab, with the drum step settings that go with lanes. */
-    struct TabClipboard
-    {
-        bool hasContent = false;
-        juce::String tabId;
-        juce::String sourceDescription;
-        std::vector<std::pair<juce::String, float>> parameterValues;
-        bool hasRules = false;
-        PartRules rules;
-        bool hasDrumPattern = false;
-        std::vector<DrumLane> drumLanes;
-        int drumSteps = 16;
-        int drumResolution = 0;
-        int drumSwingUnit = 1;
-        float drumSwing = 0.0f;
-    };
 
     // The knob kinds of the window, each owning its parameter link.
     using KnobControl = RotaryKnob;
@@ -218,16 +194,6 @@ public:
         OrvoSamplerAudioProcessorEditor& editor;
     };
 
-    /** Opens the control menu, with its automation items, on a right-click on one of the knobs an
-        automation lane drives. The editor's own routing leaves presses on those knobs to it. */
-    struct AutomationRightClickListener : juce::MouseListener
-    {
-        explicit AutomationRightClickListener (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
-        void mouseDown (const juce::MouseEvent& e) override;
-        OrvoSamplerAudioProcessorEditor& editor;
-        std::map<juce::Component*, AutomationTarget> knobs;
-    };
-
     /** Which menu a press opens, with what that menu needs to know. */
     struct MouseRoute
     {
@@ -270,26 +236,12 @@ public:
     static TopLevelTab tabOfPartKind (GenerativePart::PartKind kind) noexcept;
 
     //==============================================================================
-    // Copying a tab's settings or one control's value onto another part.
+    // Copying a tab's settings or one control's value onto another part, and the tool windows.
 
-    /** The copy, paste and clear menu of a settings tab, at the mouse. No menu opens while there
-        is nothing the tab shows: without parts, or for a part tab while the master effects show. */
-    void showTabMenu (const juce::String& tabId, const juce::String& title);
-    /** Replaces the tab clipboard with what the tab shows now: its parameter values, and the
-        selected part's rules or drum pattern when the tab shows them. */
-    void copyTabSettings (const juce::String& tabId);
-    /** Puts a copy of the same tab onto the selected part (or the master effects) as the one undo
-        step "Paste <title> Settings"; the clipboard stays for further pastes. */
-    void pasteTabSettings (const juce::String& tabId, const juce::String& title);
-    /** Where a copy comes from: "Master FX", "Part 2", or "Part 4 (Strings)" for a named part. */
-    juce::String describeSelectedPart() const;
-    /** The menu of a bound control: its value copied, pasted into the same parameter or cleared,
-        offered only for values of what the editor shows; with a target, the automation items of
-        that knob too. Opens nothing when no item applies. */
-    void showControlMenu (juce::Component& control, std::optional<AutomationTarget> target);
-    /** A control's value as it shows it: a knob's text, a box's item, "On" or "Off" for a button,
-        else the parameter's own text. */
-    static juce::String controlValueText (juce::Component* control, juce::RangedAudioParameter* parameter);
+    /** The control and tab menus with their clipboards. */
+    ControlMenus& controlMenus() noexcept { return controlAndTabMenus; }
+    /** The open tool windows and the lane editor's call-out, one at most of each kind. */
+    ToolWindowTracker& toolWindows() noexcept { return toolWindowTracker; }
 
     //==============================================================================
     /** Ends the tapping run's gesture once nowMillis is at least 2601 ms past the last tap. */
@@ -414,10 +366,6 @@ public:
         or hidden; its delay follows the "Show Control Help" setting. */
     void followWindowForTooltips();
 
-    /** The tool windows the editor tracks, one at most of each kind. */
-    enum class ToolWindow { loudness, checkTemplate, oscMapping, ccMappings, states, arrangementGrid };
-    juce::Component::SafePointer<juce::DialogWindow>& toolWindow (ToolWindow kind);
-
     /** The parameter each bound control edits, for help texts, MIDI learn and the control menus. */
     const std::map<juce::Component*, juce::String>& getControlParameterIds() const noexcept { return controlRegistry.entries(); }
 
@@ -434,7 +382,7 @@ public:
     void updateTopLevelTab();
     /** Shows the section tabs of the shown page with the chosen one lit, and the controls of the
         chosen section; hides every other page's controls. Never changes a parameter. */
-    void updateGenerativePanel();
+    void updateGenerativePanel() override;
     /** Shows the live template's name in the header. */
     void updateGenerativeTemplateLabel();
     /** Shows which part is selected in the part readout. */
@@ -560,7 +508,7 @@ public:
     void addToggle (CaptionedToggle& button, const juce::String& parameterId, juce::Colour onColour, std::function<void()> onClick);
     /** Opens the editor of the selected part's lane for a target in a call-out that points at the
         anchor (the knob, or the ring around it); nothing while the template has no parts. */
-    void showAutomationLaneEditor (AutomationTarget target, juce::Component& anchor);
+    void showAutomationLaneEditor (AutomationTarget target, juce::Component& anchor) override;
     /** Adds the knob's ring, binds it to its target's chance parameter and lets it resume its lane. */
     void addAutomationRing (AutomatableKnob& knob, AutomationTarget target);
 
@@ -670,13 +618,6 @@ private:
     static void placeRingAroundDial (AutomationChanceRingSlider& ring, VelocityInnerKnobSlider& knob);
     void warn (const juce::String& title, const juce::String& message);
 
-    // Tab and control copy and paste.
-    bool tabSettingsAvailable (const juce::String& tabId) const;
-    /** True for a parameter that shows the selected part, or the master effects while they show. */
-    bool isValueOfShownView (const juce::String& parameterId) const;
-    juce::RangedAudioParameter* controlMenuParameter (juce::Component& control) const;
-    void controlMenuItemChosen (int result, juce::Component* control, std::optional<AutomationTarget> target,
-                                const juce::String& parameterId, int partIndex);
     /** Binds the range strip's callbacks to the part readout and the page of the selected part. */
     void wirePartRangeStrip();
 
@@ -717,7 +658,8 @@ private:
     void reimportSelectedMidiFileNow();
     void buildEffectsControls();
     void layoutEffectsControls (int leftX, int rightX, int topY, int modulationY);
-    const GenerativeTemplate& partList() const;
+    const GenerativeTemplate& partList() const override;
+    juce::Component& asComponent() noexcept override { return *this; }
     /** The selected part's index in the part list, clamped to it; -1 while there are no parts. */
     int selectedPartIndex() const;
     // The 250 ms refresh and the 33 ms animation, step by step.
@@ -786,7 +728,6 @@ private:
 
     // Listeners and their state.
     TapTempoListener tapTempoListener { *this };
-    AutomationRightClickListener automationRightClickListener { *this };
     std::deque<double> tapTimes;
     bool tapGestureOpen = false;
     juce::uint32 lastTapMillis = 0;
@@ -794,21 +735,21 @@ private:
     juce::Time lastOwnPressTime;
     int lastOwnPressSource = -1;
 
-    // Bindings, clipboards and the library prompt.
+    // Bindings and the library prompt.
     // The parameter of each bound control; the controls enter and leave it themselves.
     ControlRegistry controlRegistry;
-    ControlClipboard controlClipboard;
-    TabClipboard tabClipboard;
     bool libraryPromptOpen = false;
 
-    // Tool windows: tracked, never owned.
-    juce::Component::SafePointer<juce::DialogWindow> loudnessWindow, checkTemplateWindow, oscMappingWindow,
-        ccMappingsWindow, statesWindow, arrangementGridWindow;
+    // Tool windows and the lane editor's call-out: tracked, never owned.
+    ToolWindowTracker toolWindowTracker;
 
     OrvoSamplerAudioProcessor& audioProcessor;
     // The prompts: those given, or the editor's own real windows.
     std::unique_ptr<EditorPrompts> ownPrompts;
     EditorPrompts& prompts;
+    // The control and tab menus; before the controls, whose presses it hears.
+    ControlMenus controlAndTabMenus { audioProcessor.parameters, audioProcessor.parameterMirror, audioProcessor.generativeEngine,
+                                      audioProcessor.liveTemplate, audioProcessor.undoHistory, controlRegistry, prompts, *this };
 
     //==============================================================================
     // Header: menus, transport, metronome, measure and MIDI learn.
@@ -963,9 +904,6 @@ private:
 
     // The refresh's diagnostics.
     juce::Label nonFiniteLabel, preloadDiagnosticLabel;
-
-    // The open automation lane editor's call-out: tracked, never owned.
-    juce::Component::SafePointer<juce::CallOutBox> automationLaneCallOut;
 
     // Timers, then the look: after every control.
     NonFiniteDiagnosticTimer refreshTimer { *this };

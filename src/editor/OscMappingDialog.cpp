@@ -375,7 +375,7 @@ void OscMappingContent::launchSaveChooser (std::function<void (const juce::File&
 //==============================================================================
 void OrvoSamplerAudioProcessorEditor::showOscMappingDialog()
 {
-    if (ModelessToolWindow::bringToFront (oscMappingWindow))
+    if (ModelessToolWindow::bringToFront (toolWindowTracker.window (ToolWindowTracker::Kind::oscMapping)))
         return;
 
     auto content = std::make_unique<OscMappingContent> (audioProcessor);
@@ -383,5 +383,5 @@ void OrvoSamplerAudioProcessorEditor::showOscMappingDialog()
 
     juce::DialogWindow::LaunchOptions options;
     ModelessToolWindow::setUpOptions (options, "OSC Mapping", windowBackground, std::move (content), nullptr, true);
-    oscMappingWindow = ModelessToolWindow::showInFront (options);
+    toolWindowTracker.window (ToolWindowTracker::Kind::oscMapping) = ModelessToolWindow::showInFront (options);
 }

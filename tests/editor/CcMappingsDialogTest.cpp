@@ -65,7 +65,7 @@ protected:
     juce::DialogWindow* open()
     {
         editor->showCcMappingsDialog();
-        return editor->toolWindow (Editor::ToolWindow::ccMappings).getComponent();
+        return editor->toolWindows().window (ToolWindowTracker::Kind::ccMappings).getComponent();
     }
 
     static juce::Component& contentOf (juce::DialogWindow* window) { return *window->getContentComponent(); }
@@ -203,11 +203,11 @@ TEST_F (CcMappingsDialogTest, EscapeClosesTheWindowSoTheMenuShowsItAgain)
     auto* window = open();
     ASSERT_NE (window, nullptr);
     EXPECT_TRUE (static_cast<juce::Component*> (window)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_TRUE (runMessageLoopUntil ([this] { return editor->toolWindow (Editor::ToolWindow::ccMappings) == nullptr; }, 1000));
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return editor->toolWindows().window (ToolWindowTracker::Kind::ccMappings) == nullptr; }, 1000));
 
     juce::StringArray skins;
     EditorAccess::chooseSetting (*editor, 2, skins);
-    auto* again = editor->toolWindow (Editor::ToolWindow::ccMappings).getComponent();
+    auto* again = editor->toolWindows().window (ToolWindowTracker::Kind::ccMappings).getComponent();
     ASSERT_NE (again, nullptr);
     EXPECT_TRUE (again->isVisible());
 }

@@ -20,7 +20,7 @@ protected:
     juce::StringArray menuOf (juce::Component& control, std::optional<AutomationTarget> target = std::nullopt)
     {
         prompts.menus.clear();
-        editor->showControlMenu (control, target);
+        editor->controlMenus().showControlMenu (control, target);
         return shown() ? items() : juce::StringArray { "(no menu)" };
     }
 
@@ -117,7 +117,7 @@ TEST_F (ControlMenuTest, WhichControlsGetWhichItems)
     const juce::MouseEvent press { juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::rightButtonModifier,
                                    1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &knob, &knob, now, {}, now, 1, false };
     prompts.menus.clear();
-    EditorAccess::automationRightClickListener (*editor).mouseDown (press);
+    editor->controlMenus().automationKnobListener().mouseDown (press);
     ASSERT_TRUE (shown());
     EXPECT_EQ (items()[0], "1 Edit Automation...");
     EXPECT_TRUE (items()[1].startsWith ("2 Copy Value ("));
@@ -125,11 +125,11 @@ TEST_F (ControlMenuTest, WhichControlsGetWhichItems)
     // Value texts: a button says On or Off, a box the item it shows.
     auto& toggle = EditorAccess::randomLengthToggle (*editor);
     toggle.setToggleState (true, juce::dontSendNotification);
-    EXPECT_EQ (Editor::controlValueText (&toggle, nullptr), "On");
+    EXPECT_EQ (ControlMenus::controlValueText (&toggle, nullptr), "On");
     toggle.setToggleState (false, juce::dontSendNotification);
-    EXPECT_EQ (Editor::controlValueText (&toggle, nullptr), "Off");
+    EXPECT_EQ (ControlMenus::controlValueText (&toggle, nullptr), "Off");
     auto& box = EditorAccess::chordTypeBox (*editor);
-    EXPECT_EQ (Editor::controlValueText (&box, nullptr), box.getText());
+    EXPECT_EQ (ControlMenus::controlValueText (&box, nullptr), box.getText());
 }
 
 TEST_F (ControlMenuTest, ResumeAutomationOnlyForATakenOverLaneWithPoints)
@@ -160,4 +160,24 @@ TEST_F (ControlMenuTest, ResumeAutomationOnlyForATakenOverLaneWithPoints)
 
     prompts.choose (5);
     EXPECT_FALSE (held.load()) << "the knob goes back to its lane";
+}
+
+TEST_F (ControlMenuTest, AMenuAnsweredAfterTheWindowClosedDoesNothing)
+{
+    openWithParts ({ GenerativePart::Generative });
+    auto& menus = editor->controlMenus();
+    menus.showTabMenu ("gen.performance", "Performance");
+    prompts.choose (1);
+
+    prompts.menus.clear();
+    menus.showTabMenu ("gen.performance", "Performance");
+    menus.showControlMenu (EditorAccess::cutoffKnob (*editor).slider, AutomationCutoff);
+    ASSERT_EQ (prompts.menus.size(), 2u);
+    const auto pasteAnswer = prompts.menus[0].chosen;
+    const auto editAutomationAnswer = prompts.menus[1].chosen;
+
+    editor.reset();
+    pasteAnswer (2);
+    editAutomationAnswer (1);
+    EXPECT_TRUE (processor().undoHistory.getUndoManager().getUndoDescriptions().isEmpty());
 }

@@ -47,7 +47,6 @@ struct EditorAccess
     static void chooseSetting (Editor& e, int id, const juce::StringArray& skins) { e.settingsMenuChosen (id, skins); }
     static juce::Component::SafePointer<juce::DialogWindow>& importResultsWindow (Editor& e) { return e.importResultsWindow; }
     static juce::Component::SafePointer<juce::AlertWindow>& instrumentSavingOverlay (Editor& e) { return e.instrumentSavingOverlay; }
-    static juce::Component::SafePointer<juce::DialogWindow>& arrangementGridWindow (Editor& e) { return e.arrangementGridWindow; }
     static juce::TextButton& arrangementGridButton (Editor& e)      { return e.arrangementGridButton; }
 
     // Mouse routing and the periodic refresh.
@@ -121,7 +120,6 @@ struct EditorAccess
     static PartRangeStrip& partRangeStrip (Editor& e)               { return e.partRangeStrip; }
     static Editor::TickKnobControl& midiVolumeKnob (Editor& e)      { return e.midiVolumeKnob; }
     static Editor::KnobControl& reverbMixKnob (Editor& e)           { return e.reverbMixKnob; }
-    static juce::MouseListener& automationRightClickListener (Editor& e) { return e.automationRightClickListener; }
     static void bindControl (Editor& e, juce::Component& c, const juce::String& id) { e.controlRegistry.add (c, id); }
     static void unbindControl (Editor& e, juce::Component& c)       { e.controlRegistry.remove (c); }
 };

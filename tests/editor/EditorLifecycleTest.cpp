@@ -30,7 +30,7 @@ TEST_F (EditorTest, OpensAtItsFixedSizeAndRefusesOthers)
 
 TEST_F (EditorTest, ClosingDeletesTheToolWindowsStillOpen)
 {
-    using Kind = Editor::ToolWindow;
+    using Kind = ToolWindowTracker::Kind;
     std::vector<juce::Component::SafePointer<juce::DialogWindow>> opened;
 
     for (auto kind : { Kind::loudness, Kind::checkTemplate, Kind::oscMapping, Kind::ccMappings, Kind::states, Kind::arrangementGrid })
@@ -38,7 +38,7 @@ TEST_F (EditorTest, ClosingDeletesTheToolWindowsStillOpen)
         auto* window = new juce::DialogWindow ("Tool", juce::Colours::grey, true, false);
         window->setSize (200, 100);
         window->setVisible (true);
-        editor->toolWindow (kind) = window;
+        editor->toolWindows().window (kind) = window;
         opened.push_back (window);
     }
 

@@ -46,7 +46,7 @@ protected:
     OscMappingContent& open()
     {
         EditorAccess::chooseSetting (*editor, oscMappingItem, {});
-        auto* window = editor->toolWindow (Editor::ToolWindow::oscMapping).getComponent();
+        auto* window = editor->toolWindows().window (ToolWindowTracker::Kind::oscMapping).getComponent();
         auto* content = window != nullptr ? dynamic_cast<OscMappingContent*> (window->getContentComponent()) : nullptr;
         EXPECT_NE (content, nullptr);
         return *content;
@@ -85,7 +85,7 @@ protected:
 TEST_F (OscMappingDialogTest, OpensFromTheSettingsMenuOnceWithTheSettingsAndEveryAddress)
 {
     auto& content = open();
-    auto* window = editor->toolWindow (Editor::ToolWindow::oscMapping).getComponent();
+    auto* window = editor->toolWindows().window (ToolWindowTracker::Kind::oscMapping).getComponent();
     EXPECT_EQ (window->getName(), "OSC Mapping");
     EXPECT_EQ (content.getWidth(), 900);
     EXPECT_EQ (content.getHeight(), 664);
@@ -324,7 +324,7 @@ TEST_F (OscMappingDialogTest, SaveWritesTheReferenceWhereTheHookSays)
     // A window closed while its dialog was open writes nothing.
     click (Access::save (content));
     const auto later = folder.getChildFile ("later.txt");
-    delete editor->toolWindow (Editor::ToolWindow::oscMapping).getComponent();
+    delete editor->toolWindows().window (ToolWindowTracker::Kind::oscMapping).getComponent();
     answer (later);
     EXPECT_FALSE (later.exists());
 }

@@ -29,7 +29,7 @@ protected:
     OpenedMenu& tabMenu (const juce::String& tabId, const juce::String& title)
     {
         prompts.menus.clear();
-        editor->showTabMenu (tabId, title);
+        editor->controlMenus().showTabMenu (tabId, title);
         return opened();
     }
 
@@ -212,16 +212,16 @@ TEST_F (TabClipboardTest, WhichTabsOpenAMenuAndWhereACopyComesFrom)
     processor().parameterMirror.setMasterFxMode (true);
     EXPECT_FALSE (tabMenu ("arrange", "Arrange").shown);
     EXPECT_TRUE (tabMenu ("fx.reverb", "Reverb").shown);
-    EXPECT_EQ (editor->describeSelectedPart(), "Master FX");
+    EXPECT_EQ (editor->controlMenus().describeSelectedPart(), "Master FX");
 
     // Parts 2 (default name) and 4 (named) describe themselves by number and name.
     processor().parameterMirror.setMasterFxMode (false);
     openWithParts ({ GenerativePart::Generative, GenerativePart::Generative, GenerativePart::Generative, GenerativePart::Generative });
     partAt (harness, 3).name = "Strings";
     select (1);
-    EXPECT_EQ (editor->describeSelectedPart(), "Part 2");
+    EXPECT_EQ (editor->controlMenus().describeSelectedPart(), "Part 2");
     select (3);
-    EXPECT_EQ (editor->describeSelectedPart(), "Part 4 (Strings)");
+    EXPECT_EQ (editor->controlMenus().describeSelectedPart(), "Part 4 (Strings)");
 }
 
 TEST_F (TabClipboardTest, MasterEffectsPasteOntoAPartsEffects)

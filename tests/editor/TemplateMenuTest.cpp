@@ -242,10 +242,10 @@ TEST_F (TemplateMenuTest, TheToolWindowItemsOpenTheirWindows)
 {
     installParts (harness, { GenerativePart::Generative });
 
-    const std::pair<const char*, Editor::ToolWindow> windows[] {
-        { "Loudness...", Editor::ToolWindow::loudness },
-        { "States...", Editor::ToolWindow::states },
-        { "Check Template...", Editor::ToolWindow::checkTemplate },
+    const std::pair<const char*, ToolWindowTracker::Kind> windows[] {
+        { "Loudness...", ToolWindowTracker::Kind::loudness },
+        { "States...", ToolWindowTracker::Kind::states },
+        { "Check Template...", ToolWindowTracker::Kind::checkTemplate },
     };
 
     for (const auto& [text, kind] : windows)
@@ -254,7 +254,7 @@ TEST_F (TemplateMenuTest, TheToolWindowItemsOpenTheirWindows)
         ASSERT_TRUE (item.has_value()) << text;
         pick (item->itemID);
 
-        auto& window = editor->toolWindow (kind);
+        auto& window = editor->toolWindows().window (kind);
         ASSERT_NE (window, nullptr) << text;
         window->closeButtonPressed();
         runMessageLoopFor (50);

@@ -10,7 +10,7 @@ void OrvoSamplerAudioProcessorEditor::showArrangementGrid()
     if (parts == 0)
         return;
 
-    if (ModelessToolWindow::bringToFront (arrangementGridWindow))
+    if (ModelessToolWindow::bringToFront (toolWindowTracker.window (ToolWindowTracker::Kind::arrangementGrid)))
         return;
 
     auto content = std::make_unique<ArrangementGridContent> (audioProcessor);
@@ -45,6 +45,6 @@ void OrvoSamplerAudioProcessorEditor::showArrangementGrid()
     juce::DialogWindow::LaunchOptions options;
     ModelessToolWindow::setUpOptions (options, "Arrangement Grid", OrvoLookAndFeel::panelBg, std::move (content), this, true);
     auto* window = ModelessToolWindow::showInFront (options);
-    arrangementGridWindow = window;
+    toolWindowTracker.window (ToolWindowTracker::Kind::arrangementGrid) = window;
     window->setResizeLimits (640, 300, 2400, 900);
 }

@@ -33,6 +33,7 @@ void OrvoSamplerAudioProcessorEditor::showAutomationLaneEditor (AutomationTarget
 
     // One lane editor at a time: a second one would edit the same lane from two copies. The
     // call-out belongs to the modal manager, which deletes it with its panel once it has closed.
+    auto& automationLaneCallOut = toolWindowTracker.automationLaneCallOut();
     if (auto* open = automationLaneCallOut.getComponent())
     {
         open->exitModalState (0);

@@ -37,6 +37,7 @@ void OrvoSamplerAudioProcessorEditor::showCheckTemplateWindow()
         return;
 
     // Asked for while open, the window checks again at once rather than at its next second.
+    auto& checkTemplateWindow = toolWindowTracker.window (ToolWindowTracker::Kind::checkTemplate);
     if (checkTemplateWindow != nullptr)
         if (auto* content = dynamic_cast<CheckTemplateDialogContent*> (checkTemplateWindow->getContentComponent()))
             content->refresh();
@@ -48,13 +49,13 @@ void OrvoSamplerAudioProcessorEditor::showCheckTemplateWindow()
 void OrvoSamplerAudioProcessorEditor::showStatesWindow()
 {
     if (! partList().parts.empty())
-        showOneToolWindow<StatesDialogContent> (statesWindow, *this, audioProcessor, "States", false);
+        showOneToolWindow<StatesDialogContent> (toolWindowTracker.window (ToolWindowTracker::Kind::states), *this, audioProcessor, "States", false);
 }
 
 void OrvoSamplerAudioProcessorEditor::showLoudnessWindow()
 {
     if (! partList().parts.empty())
-        showOneToolWindow<LoudnessDialogContent> (loudnessWindow, *this, audioProcessor, "Loudness", false);
+        showOneToolWindow<LoudnessDialogContent> (toolWindowTracker.window (ToolWindowTracker::Kind::loudness), *this, audioProcessor, "Loudness", false);
 }
 
 //==============================================================================

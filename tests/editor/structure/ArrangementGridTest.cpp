@@ -44,7 +44,7 @@ protected:
 TEST_F (ArrangementGridTest, WindowHeightFollowsThePartCountAndOneWindowIsOpenAtATime)
 {
     editor->showArrangementGrid();
-    EXPECT_EQ (EditorAccess::arrangementGridWindow (*editor), nullptr) << "a template without parts opens no grid";
+    EXPECT_EQ (editor->toolWindows().window (ToolWindowTracker::Kind::arrangementGrid), nullptr) << "a template without parts opens no grid";
 
     const std::pair<int, int> heightForParts[] { { 1, 300 }, { 4, 300 }, { 5, 322 }, { 15, 622 } };
     int parts = 0;
@@ -53,7 +53,7 @@ TEST_F (ArrangementGridTest, WindowHeightFollowsThePartCountAndOneWindowIsOpenAt
         addParts (wanted - parts);
         parts = wanted;
         editor->showArrangementGrid();
-        auto window = EditorAccess::arrangementGridWindow (*editor);
+        auto window = editor->toolWindows().window (ToolWindowTracker::Kind::arrangementGrid);
         ASSERT_NE (window, nullptr);
         auto* content = window->getContentComponent();
         EXPECT_EQ (content->getWidth(), 980) << parts << " parts";
@@ -61,12 +61,12 @@ TEST_F (ArrangementGridTest, WindowHeightFollowsThePartCountAndOneWindowIsOpenAt
         EXPECT_EQ (window->getName(), "Arrangement Grid");
 
         editor->showArrangementGrid();
-        EXPECT_EQ (EditorAccess::arrangementGridWindow (*editor).getComponent(), window.getComponent())
+        EXPECT_EQ (editor->toolWindows().window (ToolWindowTracker::Kind::arrangementGrid).getComponent(), window.getComponent())
             << "a second click brings the open grid forward";
 
         window->closeButtonPressed();
-        orvo::test::runMessageLoopUntil ([this] { return EditorAccess::arrangementGridWindow (*editor) == nullptr; }, 2000);
-        ASSERT_EQ (EditorAccess::arrangementGridWindow (*editor), nullptr);
+        orvo::test::runMessageLoopUntil ([this] { return editor->toolWindows().window (ToolWindowTracker::Kind::arrangementGrid) == nullptr; }, 2000);
+        ASSERT_EQ (editor->toolWindows().window (ToolWindowTracker::Kind::arrangementGrid), nullptr);
     }
 }
 

@@ -144,7 +144,7 @@ TEST_F (RingCommandsTest, TheKnobsControlMenuOpensTheSameLaneEditorAtTheKnob)
     const auto now = juce::Time::getCurrentTime();
     const juce::MouseEvent press { juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::rightButtonModifier,
                                    1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &knob, &knob, now, {}, now, 1, false };
-    EditorAccess::automationRightClickListener (*editor).mouseDown (press);
+    editor->controlMenus().automationKnobListener().mouseDown (press);
     ASSERT_FALSE (prompts.menus.empty());
     promptChoice (1); // Edit Automation...
 

@@ -91,7 +91,7 @@ TEST_F (CheckTemplateWindowTest, FollowsTheTemplateButLeavesAnUnchangedReportWhe
 
 TEST_F (CheckTemplateWindowTest, OneResizableWindowThatChecksAgainWhenAskedForOnceMore)
 {
-    auto& window = editor->toolWindow (Editor::ToolWindow::checkTemplate);
+    auto& window = editor->toolWindows().window (ToolWindowTracker::Kind::checkTemplate);
     editor->showCheckTemplateWindow();
     ASSERT_NE (window, nullptr);
     auto* first = window.getComponent();

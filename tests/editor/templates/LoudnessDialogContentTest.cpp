@@ -199,7 +199,7 @@ TEST_F (LoudnessDialogTest, AFinishedFitSetsTheGainAsOneStepThatUndoTakesBack)
 
 TEST_F (LoudnessDialogTest, OneWindowPerEditorAndNoneWithoutParts)
 {
-    auto& window = editor->toolWindow (Editor::ToolWindow::loudness);
+    auto& window = editor->toolWindows().window (ToolWindowTracker::Kind::loudness);
     editor->showLoudnessWindow();
     ASSERT_NE (window, nullptr);
     auto* first = window.getComponent();
@@ -215,7 +215,7 @@ TEST_F (LoudnessDialogTest, OneWindowPerEditorAndNoneWithoutParts)
     editor->showStatesWindow();
     editor->showCheckTemplateWindow();
     EXPECT_EQ (window, nullptr);
-    EXPECT_EQ (editor->toolWindow (Editor::ToolWindow::states), nullptr);
-    EXPECT_EQ (editor->toolWindow (Editor::ToolWindow::checkTemplate), nullptr);
+    EXPECT_EQ (editor->toolWindows().window (ToolWindowTracker::Kind::states), nullptr);
+    EXPECT_EQ (editor->toolWindows().window (ToolWindowTracker::Kind::checkTemplate), nullptr);
 }
 } // namespace loudness_dialog_test

@@ -207,7 +207,7 @@ TEST (StatesDialogContent, RowDetailsNameKeyModeTempoMutesAndTheRestart)
 
 TEST_F (StatesDialogTest, OneWindowThatKeepsWhatWasTypedWhenAskedForAgain)
 {
-    auto& window = editor->toolWindow (Editor::ToolWindow::states);
+    auto& window = editor->toolWindows().window (ToolWindowTracker::Kind::states);
     editor->showStatesWindow();
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "States");
@@ -225,7 +225,7 @@ TEST_F (StatesDialogTest, OneWindowThatKeepsWhatWasTypedWhenAskedForAgain)
 }
 TEST_F (StatesDialogTest, EscapeClosesTheWindowFromTheNameField)
 {
-    auto& window = editor->toolWindow (Editor::ToolWindow::states);
+    auto& window = editor->toolWindows().window (ToolWindowTracker::Kind::states);
     editor->showStatesWindow();
     ASSERT_NE (window, nullptr);
     auto* shown = dynamic_cast<StatesDialogContent*> (window->getContentComponent());
