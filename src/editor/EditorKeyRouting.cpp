@@ -28,7 +28,7 @@ bool OrvoSamplerAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     }
     if (letter == 'S' && flags == command)
     {
-        saveTemplateShortcut();
+        templatesController.saveTemplateShortcut();
         return true;
     }
     return false;

@@ -125,5 +125,5 @@ void OrvoSamplerAudioProcessorEditor::chooseOrvoLibraryLocation()
                               + "\n\nLoad Instrument/Auto-Map Folder and Load Template now start browsing here.");
     };
 
-    openFileRequest (request, std::move (chosen));
+    prompts.chooseFile (request, std::move (chosen));
 }

@@ -301,7 +301,7 @@ void OrvoSamplerAudioProcessorEditor::pulseTemplateLabelWhileLoading()
 {
     // Between 30% and full opacity, once every 2 seconds. The label keeps its alpha in 8 bits and
     // repaints only when those change.
-    if (loadingTemplateName.isNotEmpty())
+    if (templatesController.loadingTemplateName().isNotEmpty())
     {
         const double t = juce::Time::getMillisecondCounterHiRes() / 1000.0;
         templateNameLabel.setAlpha ((float) ((std::sin (juce::MathConstants<double>::pi * t) * 0.5 + 0.5) * 0.7 + 0.3));

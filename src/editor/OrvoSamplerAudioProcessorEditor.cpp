@@ -80,7 +80,7 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     audioProcessor.liveTemplate.setTemplateFileRequestHandler ([this] (const juce::File& file)
     {
         if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
-            loadTemplateFileNow (file);
+            templatesController.loadTemplateFileNow (file);
     });
 
     // A drag on a bound control offers its parameter to MIDI learn.
@@ -88,7 +88,7 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     buildControls();
     installAutomationRingCommands();
     addChildComponent (ruleTablePanel);
-    templateButton.onClick = [this] { showTemplateMenu(); };
+    templateButton.onClick = [this] { templatesController.showTemplateMenu(); };
     productButton.onClick = [this] { showOrvoMenu(); };
     settingsButton.onClick = [this] { showSettingsMenu(); };
 
@@ -128,15 +128,6 @@ OrvoSamplerAudioProcessorEditor::~OrvoSamplerAudioProcessorEditor()
     if (tapGestureOpen)
         if (auto* tempo = audioProcessor.parameters.getParameter (ParamIDs::generativeTempo))
             tempo->endChangeGesture();
-
-    // A template switch waiting for its fade-out is abandoned: bring the output back up quickly
-    // rather than leave it silent with nobody left to finish the switch.
-    if (templateFadeWaiter.isTimerRunning())
-    {
-        templateFadeWaiter.stopTimer();
-        templateFadeWaiter.dropPendingLoad();
-        audioProcessor.output.startFade (1.0f, 0.05f);
-    }
 
     // The import results window and the saving overlay go too: their callbacks reach this editor.
     toolWindowTracker.closeAll ({ importResultsWindow.getComponent(), instrumentSavingOverlay.getComponent() });
@@ -480,4 +471,87 @@ void OrvoSamplerAudioProcessorEditor::installAsEditorOf (OrvoSamplerAudioProcess
     {
         return new OrvoSamplerAudioProcessorEditor (p);
     });
+}
+
+//==============================================================================
+void OrvoSamplerAudioProcessorEditor::updateGenerativeTemplateLabel()
+{
+    juce::String text;
+
+    if (const auto& loadingTemplateName = templatesController.loadingTemplateName(); loadingTemplateName.isNotEmpty())
+    {
+        text = loadingTemplateName + "   -   Loading...";
+    }
+    else if (! audioProcessor.generativeEngine.isTemplateLoaded())
+    {
+        text = "No template loaded";
+    }
+    else
+    {
+        juce::String name;
+        bool hasStates = false;
+        audioProcessor.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& live)
+        {
+            name = live.name;
+            hasStates = ! live.states.empty();
+        });
+
+        text = name.isNotEmpty() ? name : "Untitled";
+        if (audioProcessor.liveTemplate.isTemplateDirty())
+            text = "**" + text + "**";
+
+        if (hasStates)
+        {
+            const auto state = audioProcessor.namedStates.getCurrentTemplateStateName();
+            text << " - State: " << (state.isNotEmpty() ? state : "-");
+        }
+    }
+
+    if (templateNameLabel.getText() != text)
+        templateNameLabel.setText (text, juce::dontSendNotification);
+}
+
+//==============================================================================
+// What the template workflow needs of the window.
+
+void OrvoSamplerAudioProcessorEditor::templateSwitchEnded()
+{
+    updateGenerativeTemplateLabel();
+    templateNameLabel.setAlpha (1.0f);
+}
+
+void OrvoSamplerAudioProcessorEditor::showLoadedTemplate()
+{
+    keyModeBox.setSelectedId ((int) audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeKeyMode) + 1,
+                              juce::dontSendNotification);
+    refreshStructure();
+    updateInstrumentLabel();
+    updateGenerativeTemplateLabel();
+    // The page of the template's first part; the Generative page for a template without parts.
+    const auto& parts = partList().parts;
+    currentTopLevelTab = parts.empty() ? TopLevelTab::Generative : tabOfPartKind (parts.front().kind);
+    updateTopLevelTab();
+}
+
+void OrvoSamplerAudioProcessorEditor::showNewTemplate()
+{
+    playStopButton.setToggleState (audioProcessor.transport.isPlaying(), juce::dontSendNotification);
+    generativeSubTab = 0;
+    currentTopLevelTab = TopLevelTab::Generative;
+    arrangeViewShown = false;
+    refreshStructure();
+    updateTopLevelTab();
+    updateInstrumentLabel();
+    updateGenerativeTemplateLabel();
+}
+
+void OrvoSamplerAudioProcessorEditor::openTemplateTool (Tool tool)
+{
+    switch (tool)
+    {
+        case Tool::exportToPlayer: exportToOrvoPlayer(); break;
+        case Tool::loudness:       showLoudnessWindow(); break;
+        case Tool::states:         showStatesWindow(); break;
+        case Tool::checkTemplate:  showCheckTemplateWindow(); break;
+    }
 }

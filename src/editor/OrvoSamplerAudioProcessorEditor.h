@@ -11,6 +11,7 @@
 #include "editor/parts/RuleTablePanel.h"
 #include "editor/parts/DrumPatternPanel.h"
 #include "editor/parts/PartRangeStrip.h"
+#include "editor/templates/TemplatesController.h"
 #include "model/DrumLane.h"
 #include "model/PartRules.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
@@ -75,6 +76,7 @@
 */
 class OrvoSamplerAudioProcessorEditor : public juce::AudioProcessorEditor,
                                          private ControlMenus::Window
+                                        private TemplatesController::Window
 {
 public:
     /** An editor that shows its prompts in the real windows. */
@@ -92,9 +94,6 @@ public:
     /** Space plays or stops; Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, Ctrl+S saves the
         template. False for every other key, which then goes on to the toolkit. */
     bool keyPressed (const juce::KeyPress& key) override;
-    /** Save: after the Overwrite question writes over the current template file when that file
-        sits in a writable folder of its own name; otherwise Save As. Nothing without parts. */
-    void saveTemplateShortcut();
     /** Sees every press in the window, after the pressed component: a right-click opens the menu
         of the tab, control or control caption under it, a press on the part readout lists the
         parts. */
@@ -115,32 +114,6 @@ public:
     using TickKnobControl = TickKnob;
     using ArcKnobControl = ArcKnob;
     using CircularKnobControl = CircularKnob;
-
-    /** Holds a template switch back until the template's instruments are decoded and, while
-        playing, until the output has faded out; then runs the load and fades the output in. The
-        timer (16 ms) runs only while a switch is pending. A newer request replaces the pending
-        load, so only the template picked last is loaded. */
-    struct TemplateFadeWaiter : juce::Timer
-    {
-        explicit TemplateFadeWaiter (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
-        void timerCallback() override;
-        /** True when nothing is pending, when the pending template's preload is not running, or
-            when it has run for more than three minutes since waitStartMs. */
-        bool decodeFinished() const;
-        /** Forgets the pending load without running it, and the preload started for it unless
-            its template was cached before it was picked. */
-        void dropPendingLoad();
-
-        /** A preload that takes longer than this is no longer waited for. */
-        static constexpr double decodeTimeoutMs = 180000.0;
-
-        OrvoSamplerAudioProcessorEditor& editor;
-        std::function<void()> pendingLoad;
-        juce::String pendingFile;
-        bool fadeRequested = false, unloadAfterLoad = false, decodeDone = false;
-        double waitStartMs = 0.0;
-        float fadeSeconds = 0.0f;
-    };
 
     /** The 250 ms refresh of what the editor shows of the processor. */
     struct NonFiniteDiagnosticTimer : juce::Timer
@@ -255,7 +228,7 @@ public:
 
     /** True when the library folder is set up; otherwise asks the user once for a location (no
         second prompt while one is open) and returns false. */
-    bool requireOrvoLibrary();
+    bool requireOrvoLibrary() override;
     /** Asks for a folder and sets the library up there. */
     void chooseOrvoLibraryLocation();
     void libraryPromptClosed (bool chooseLocation);
@@ -263,73 +236,7 @@ public:
     //==============================================================================
     // Templates: the menu, loading, saving and their questions.
 
-    using TemplateAlert = ::TemplateAlert;
-    using FileRequest = ::FileRequest;
-    /** Asks for a file or folder through the prompts and hands the result on, an empty File when
-        cancelled. */
-    void openFileRequest (const FileRequest& request, std::function<void (const juce::File& chosen)> chosen);
-    /** Shows a template alert over the editor and returns at once; the answer comes later, once. */
-    void openTemplateAlert (const TemplateAlert& alert, std::function<void (int result)> answer);
-
-    using StateSaveChoice = ::StateSaveChoice;
-    using SaveOptionsCallback = EditorPrompts::SaveOptionsAnswer;
-    /** Shows the save options dialog (named state, kind question when askGameAudio, moods) with
-        the given buttons as (text, result) pairs; completion runs once with the pressed button's
-        result. Returns at once. */
-    void showMoodsDialog (const juce::String& title, const juce::String& message,
-                          const std::vector<std::pair<juce::String, int>>& buttons, SaveOptionsCallback completion,
-                          bool askGameAudio);
-    using SaveOptionsRequest = ::SaveOptionsRequest;
-    /** Applies the kind answer and captures the chosen state; false (the user told why) when the
-        state could not be captured, and the save must then stop. */
-    bool applyStateSaveChoice (const StateSaveChoice& choice);
-
-    /** The library's templates with their moods, for Browse by Mood. Files whose modification
-        time has not changed are not read again for the whole run of the program. */
-    struct TemplateMoodIndex
-    {
-        struct Entry
-        {
-            juce::String name;
-            juce::File path;
-            std::vector<juce::String> moods;
-        };
-        /** Every "*.otp" below the folder, at any depth, sorted by name ignoring case. */
-        static std::vector<Entry> scan (const juce::File& templatesFolder);
-    };
-
-    /** The "💾" menu; asks for the library first. */
-    void showTemplateMenu();
-    /** Runs a template menu item; moodPaths and recentPaths are the Browse by Mood and Recent files
-        the menu listed, so an item loads the file it showed even when the lists moved since. */
-    void templateMenuItemChosen (int result, const std::vector<juce::String>& moodPaths,
-                                 const std::vector<juce::String>& recentPaths);
-    /** Load Template...: library, unsaved changes, then the chooser. */
-    void chooseGenerativeTemplate();
-    /** Switches to a template file, waiting for its instruments and, while playing, for the fade. */
-    void loadTemplateFile (const juce::File& file);
-    /** Tells which sample files were left out for want of a root note; nothing for none. */
-    void reportUnmatchedFiles (const juce::StringArray& files);
-    /** Settles whether to follow the host's tempo or the loaded template's, asking when they differ. */
-    void askTempoChoiceIfNeeded();
-    /** Runs the action now, or after the user agreed to drop the unsaved changes; never on Cancel. */
-    void confirmDiscardUnsavedChangesThen (std::function<void()> action);
-    /** Reset Template: asks, then goes back to the last loaded or saved text. */
-    void resetGenerativeTemplate();
-    /** New Template: asks for the kind, then starts a blank template of it. */
-    void startNewTemplate();
-    /** Save As: asks for the file, then (withOptions) the save options, or the kind when needed. */
-    void launchSaveTemplateChooser (bool withOptions);
-    /** Asks whether the template is an ORVO Sampler template (1) or an ORVO Core one (2); 0 on Cancel. */
-    void askTemplateType (const juce::String& title, const juce::String& message, bool isGameAudioNow,
-                          std::function<void (int answer)> onChosen);
-    /** The file a save writes: the "VX-" prefix added for game audio, or removed on request, and
-        the folder it lands in; nothing (the user told why) when that name is taken or unusable. */
-    std::optional<juce::File> resolveSaveTarget (const juce::File& chosen, bool gameAudio, bool removePrefix);
-    /** Writes the live template; confirmedFile is the file whose replacement the user has already
-        agreed to (the chooser's warning or Overwrite). Any other existing file at the final place
-        is replaced only after a question. */
-    void writeTemplateTo (const juce::File& target, const juce::File& confirmedFile);
+    TemplatesController& templates() noexcept { return templatesController; }
 
     //=======================================================================
     // Skins.
@@ -467,11 +374,6 @@ public:
         selected part's colour. */
     void updateEffectColours();
 
-    /** Loads a template file as the current template at once, then reports missing instruments
-        and skipped samples, settles the tempo and shows the first part's page. A file that cannot
-        be read leaves the template as it was and says why in an alert; a missing file does nothing. */
-    void loadTemplateFileNow (const juce::File& file);
-
     //==============================================================================
     // Adding, removing and importing parts.
 
@@ -563,6 +465,16 @@ private:
     friend struct EffectsAccess;
     friend struct LayoutAccess;
     friend struct KeyRoutingAccess;
+
+    // What the template workflow needs of the window.
+    juce::Component& promptOwner() override { return *this; }
+    juce::Component& templateMenuAnchor() override { return templateButton; }
+    void showTemplateName() override { updateGenerativeTemplateLabel(); }
+    void templateSwitchEnded() override;
+    void templateReplaced() override { midiFileImported = false; }
+    void showLoadedTemplate() override;
+    void showNewTemplate() override;
+    void openTemplateTool (Tool tool) override;
 
     void buildHeaderControls();
     void buildPartStrip();
@@ -710,9 +622,7 @@ private:
     void showFolder (const juce::File& folder);
 
     //==============================================================================
-    // Template loading and the tooltip window.
-    juce::String loadingTemplateName;
-    TemplateFadeWaiter templateFadeWaiter { *this };
+    // The tooltip window.
     /** Exists only while the window is shown: its timer and mouse polls would otherwise keep a
         minimised window awake. */
     std::optional<juce::TooltipWindow> tooltipWindow;
@@ -750,6 +660,10 @@ private:
     // The control and tab menus; before the controls, whose presses it hears.
     ControlMenus controlAndTabMenus { audioProcessor.parameters, audioProcessor.parameterMirror, audioProcessor.generativeEngine,
                                       audioProcessor.liveTemplate, audioProcessor.undoHistory, controlRegistry, prompts, *this };
+    TemplatesController templatesController { { audioProcessor.liveTemplate, audioProcessor.templatePreload, audioProcessor.output,
+                                                 audioProcessor.transport, audioProcessor.parameterMirror, audioProcessor.undoHistory,
+                                                 audioProcessor.namedStates },
+                                               prompts, *this };
 
     //==============================================================================
     // Header: menus, transport, metronome, measure and MIDI learn.

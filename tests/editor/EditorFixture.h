@@ -58,7 +58,7 @@ struct EditorAccess
     static juce::Label& midiFileLabel (Editor& e)                   { return e.midiFileLabel; }
     static juce::Label& templateNameLabel (Editor& e)               { return e.templateNameLabel; }
     static juce::Label& midiLearnStatusLabel (Editor& e)            { return e.midiLearnStatusLabel; }
-    static void setLoadingTemplateName (Editor& e, const juce::String& name) { e.loadingTemplateName = name; }
+    static void setLoadingTemplateName (Editor& e, const juce::String& name) { e.templates().setLoadingTemplateName (name); }
     static Editor::TickKnobControl& midiPanKnob (Editor& e)         { return e.midiPanKnob; }
     static juce::ComboBox& chordTypeBox (Editor& e)                 { return e.chordTypeBox; }
     static juce::Label& chordTypeCaption (Editor& e)                { return e.chordTypeBox.caption; }

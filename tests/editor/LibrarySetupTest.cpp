@@ -44,7 +44,7 @@ TEST_F (LibrarySetupTest, TheGuardAsksOnceAndOnlyWithoutALibrary)
     // "Choose Location..." opens the folder chooser.
     editor->libraryPromptClosed (true);
     ASSERT_EQ (requests.size(), 1u);
-    EXPECT_EQ (requests[0].kind, Editor::FileRequest::Kind::libraryFolder);
+    EXPECT_EQ (requests[0].kind, FileRequest::Kind::libraryFolder);
 
     storeLibraryRootSetting (place.getFolder());
     EXPECT_TRUE (editor->requireOrvoLibrary());

@@ -57,7 +57,7 @@ TEST_F (TemplateLoadingTest, ALoadReportsMissingInstrumentsAndShowsTheFirstParts
     const auto gone = folder.getChildFile ("Gone.oin");
     const auto file = writeTemplateFile (folder.getChildFile ("Drums.otp"), { GenerativePart::Drum, GenerativePart::Generative }, 120.0, gone);
 
-    editor->loadTemplateFileNow (file);
+    editor->templates().loadTemplateFileNow (file);
 
     EXPECT_TRUE (prompts.warnings().empty());
     ASSERT_EQ (alerts.size(), 1u);
@@ -73,13 +73,13 @@ TEST_F (TemplateLoadingTest, AnUnreadableTemplateSaysWhyAndAMissingOneSaysNothin
 {
     const auto junk = folder.getChildFile ("Junk.otp");
     writeText (junk, "not a template");
-    editor->loadTemplateFileNow (junk);
+    editor->templates().loadTemplateFileNow (junk);
     ASSERT_EQ (prompts.warnings().size(), 1u);
     EXPECT_EQ (prompts.warnings()[0].title, "Couldn't load template");
     EXPECT_TRUE (alerts.empty()) << "no tempo question and no reports after a failed load";
 
-    editor->loadTemplateFile (folder.getChildFile ("Gone.otp"));
-    editor->loadTemplateFile (folder.getFolder());
+    editor->templates().loadTemplateFile (folder.getChildFile ("Gone.otp"));
+    editor->templates().loadTemplateFile (folder.getFolder());
     EXPECT_EQ (prompts.warnings().size(), 1u);
 }
 
@@ -104,7 +104,7 @@ TEST_F (TemplateLoadingTest, TheTempoQuestionComesOnlyWhenHostAndTemplateDiffer)
         hostAt (120.0);
         alerts.clear();
         answers = { c.answer };
-        editor->loadTemplateFileNow (writeTemplateFile (folder.getChildFile ("T.otp"), { GenerativePart::Generative }, c.templateTempo));
+        editor->templates().loadTemplateFileNow (writeTemplateFile (folder.getChildFile ("T.otp"), { GenerativePart::Generative }, c.templateTempo));
 
         ASSERT_EQ (alerts.size(), c.asked ? 1u : 0u);
         if (c.asked)
@@ -119,9 +119,9 @@ TEST_F (TemplateLoadingTest, TheTempoQuestionComesOnlyWhenHostAndTemplateDiffer)
 
 TEST_F (TemplateLoadingTest, UnsavedChangesAreDiscardedOnlyWhenTheUserAgrees)
 {
-    editor->loadTemplateFileNow (writeTemplateFile (folder.getChildFile ("A.otp"), { GenerativePart::Generative }));
+    editor->templates().loadTemplateFileNow (writeTemplateFile (folder.getChildFile ("A.otp"), { GenerativePart::Generative }));
     int runs = 0;
-    editor->confirmDiscardUnsavedChangesThen ([&] { ++runs; });
+    editor->templates().confirmDiscardUnsavedChangesThen ([&] { ++runs; });
     EXPECT_EQ (runs, 1);
     EXPECT_TRUE (alerts.empty()) << "a template without changes asks nothing";
 
@@ -129,7 +129,7 @@ TEST_F (TemplateLoadingTest, UnsavedChangesAreDiscardedOnlyWhenTheUserAgrees)
     for (const int answer : { 0, 1 })
     {
         answers = { answer };
-        editor->confirmDiscardUnsavedChangesThen ([&] { ++runs; });
+        editor->templates().confirmDiscardUnsavedChangesThen ([&] { ++runs; });
     }
     ASSERT_EQ (alerts.size(), 2u);
     EXPECT_EQ (alerts[0].title, "Unsaved changes");
@@ -142,23 +142,23 @@ TEST_F (TemplateLoadingTest, ResetGoesBackToTheLoadedTextAndKeepsTheTemplatesFil
     // Before anything was loaded or saved, the blank template the editor started with is what a
     // reset goes back to.
     answers = { 1 };
-    editor->resetGenerativeTemplate();
+    editor->templates().resetGenerativeTemplate ();
     EXPECT_TRUE (prompts.warnings().empty());
     EXPECT_FALSE (live().isTemplateDirty());
 
     const auto file = writeTemplateFile (folder.getChildFile ("Song.otp"), { GenerativePart::MidiImport }, 100.0);
-    editor->loadTemplateFileNow (file);
+    editor->templates().loadTemplateFileNow (file);
     const auto recents = live().getRecentTemplates().toString();
     makeDirty();
     EditorAccess::showTab (*editor, Editor::TopLevelTab::Generative);
 
     answers = { 0 };
-    editor->resetGenerativeTemplate();
+    editor->templates().resetGenerativeTemplate ();
     EXPECT_TRUE (live().isTemplateDirty()) << "Cancel keeps the changes";
 
     alerts.clear();
     answers = { 1 };
-    editor->resetGenerativeTemplate();
+    editor->templates().resetGenerativeTemplate ();
     ASSERT_EQ (alerts.size(), 1u) << "only the reset question: no reports, no tempo question";
     EXPECT_EQ (alerts[0].title, "Reset Template?");
     EXPECT_FALSE (live().isTemplateDirty());
@@ -171,10 +171,10 @@ TEST_F (TemplateLoadingTest, ResetGoesBackToTheLoadedTextAndKeepsTheTemplatesFil
 
 TEST_F (TemplateLoadingTest, NewTemplateStartsABlankTemplateOfTheChosenKind)
 {
-    editor->loadTemplateFileNow (writeTemplateFile (folder.getChildFile ("Song.otp"), { GenerativePart::Drum }));
+    editor->templates().loadTemplateFileNow (writeTemplateFile (folder.getChildFile ("Song.otp"), { GenerativePart::Drum }));
 
     answers = { 0 };
-    editor->startNewTemplate();
+    editor->templates().startNewTemplate ();
     ASSERT_EQ (alerts.size(), 1u);
     EXPECT_EQ (alerts[0].title, "New Template");
     EXPECT_EQ (alerts[0].buttons, juce::StringArray ({ "ORVO Sampler template (now)", "ORVO Core template", "Cancel" }));
@@ -183,7 +183,7 @@ TEST_F (TemplateLoadingTest, NewTemplateStartsABlankTemplateOfTheChosenKind)
     for (const int answer : { 2, 1 })
     {
         answers = { answer };
-        editor->startNewTemplate();
+        editor->templates().startNewTemplate ();
         const auto blank = live().copyLiveTemplate();
         EXPECT_TRUE (blank.parts.empty());
         EXPECT_EQ (blank.gameAudio, answer == 2);
@@ -204,17 +204,17 @@ TEST_F (TemplateLoadingTest, WhilePlayingTheSwitchWaitsForTheFadeAndLoadsOnlyThe
     processor().output.setTemplateFade (0.2f);
     processor().transport.requestStart();
 
-    editor->loadTemplateFile (a);
+    editor->templates().loadTemplateFile (a);
     auto& label = EditorAccess::templateNameLabel (*editor);
     EXPECT_EQ (label.getText(), "A   -   Loading...");
     EXPECT_TRUE (cache.contains (a)) << "A's instruments are preloaded while the switch waits";
-    editor->loadTemplateFile (a);
+    editor->templates().loadTemplateFile (a);
     EXPECT_TRUE (cache.contains (a)) << "picked again, A keeps its preload";
 
     // A replaced switch takes its preload along, unless the template was cached before its pick.
-    editor->loadTemplateFile (c);
+    editor->templates().loadTemplateFile (c);
     EXPECT_FALSE (cache.contains (a));
-    editor->loadTemplateFile (b);
+    editor->templates().loadTemplateFile (b);
     EXPECT_TRUE (cache.contains (c));
     EXPECT_EQ (label.getText(), "B   -   Loading...");
     EXPECT_TRUE (live().getCurrentTemplateFile().isEmpty()) << "nothing loads before the fade-out";
@@ -222,7 +222,7 @@ TEST_F (TemplateLoadingTest, WhilePlayingTheSwitchWaitsForTheFadeAndLoadsOnlyThe
     // A template that cannot be read says so at once, and the pending switch goes on.
     const auto junk = folder.getChildFile ("Junk.otp");
     writeText (junk, "not a template");
-    editor->loadTemplateFile (junk);
+    editor->templates().loadTemplateFile (junk);
     ASSERT_EQ (prompts.warnings().size(), 1u);
     EXPECT_EQ (prompts.warnings()[0].title, "Couldn't load template");
 
@@ -242,7 +242,7 @@ TEST_F (TemplateLoadingTest, TheLoadHappensOnceTheOutputIsSilentAndTheOutputCome
     harness.renderBlock (512);
     ASSERT_FLOAT_EQ (processor().output.getPublishedFadeGain(), 1.0f);
 
-    editor->loadTemplateFile (a);
+    editor->templates().loadTemplateFile (a);
     const auto start = juce::Time::getMillisecondCounterHiRes();
     float gainAtLoad = -1.0f;
 
@@ -267,7 +267,7 @@ TEST_F (TemplateLoadingTest, ClosingTheEditorDropsAPendingSwitch)
     const auto a = writeTemplateFile (folder.getChildFile ("A/A.otp"), { GenerativePart::Drum });
     processor().output.setTemplateFade (0.2f);
     processor().transport.requestStart();
-    editor->loadTemplateFile (a);
+    editor->templates().loadTemplateFile (a);
     ASSERT_TRUE (processor().templatePreload.getPreloadCache().contains (a));
     editor.reset();
 

@@ -81,7 +81,7 @@ protected:
     const juce::PopupMenu& openMenu()
     {
         prompts.menus.clear();
-        editor->showTemplateMenu();
+        editor->templates().showTemplateMenu ();
         EXPECT_FALSE (prompts.menus.empty());
         return prompts.menus.back().menu;
     }
@@ -213,12 +213,12 @@ TEST_F (TemplateMenuTest, WithoutALibraryTheMenuAsksForOneInstead)
 {
     storeLibraryRootSetting ({});
     prompts.menus.clear();
-    editor->showTemplateMenu();
+    editor->templates().showTemplateMenu ();
     EXPECT_TRUE (prompts.menus.empty());
     EXPECT_EQ (libraryPrompts(), 1);
 
-    editor->chooseGenerativeTemplate();
-    editor->launchSaveTemplateChooser (true);
+    editor->templates().chooseGenerativeTemplate ();
+    editor->templates().launchSaveTemplateChooser (true);
     EXPECT_TRUE (prompts.files.empty());
     EXPECT_EQ (libraryPrompts(), 3);
 }

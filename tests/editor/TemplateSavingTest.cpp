@@ -20,7 +20,7 @@ protected:
     ScriptedPrompts::SaveOptionsReply& optionsReply = prompts.saveOptionsAnswers.whenEmpty.emplace (ScriptedPrompts::SaveOptionsReply { 1, {}, {} });
     int& optionsResult = optionsReply.result;
     std::vector<juce::String>& optionsMoods = optionsReply.moods;
-    Editor::StateSaveChoice& optionsChoice = optionsReply.choice;
+    StateSaveChoice& optionsChoice = optionsReply.choice;
     std::vector<ScriptedPrompts::Question>& alerts = prompts.questions;
     std::deque<int>& alertAnswers = prompts.questionAnswers.answers; // answers to the template alerts, in order
 
@@ -56,7 +56,7 @@ protected:
 TEST_F (TemplateSavingTest, SaveWithoutPartsDoesNothingAtAll)
 {
     installParts (harness, {});
-    editor->saveTemplateShortcut();
+    editor->templates().saveTemplateShortcut ();
     EXPECT_TRUE (fileRequests.empty());
     EXPECT_TRUE (optionsRequests.empty());
     EXPECT_TRUE (alerts.empty());
@@ -75,16 +75,16 @@ TEST_F (TemplateSavingTest, SaveOverwritesOnlyATemplateInAFolderOfItsOwnName)
         }
         fileRequests.clear();
         optionsRequests.clear();
-        editor->saveTemplateShortcut();
+        editor->templates().saveTemplateShortcut ();
         ASSERT_EQ (fileRequests.size(), 1u) << neverSaved;
-        EXPECT_EQ (fileRequests[0].kind, Editor::FileRequest::Kind::saveTemplate);
+        EXPECT_EQ (fileRequests[0].kind, FileRequest::Kind::saveTemplate);
         EXPECT_TRUE (optionsRequests.empty()) << "a cancelled chooser asks nothing more";
     }
 
     const auto song = saveAs ("Song");
     ASSERT_TRUE (song.replaceWithText ("old"));
     optionsRequests.clear();
-    editor->saveTemplateShortcut();
+    editor->templates().saveTemplateShortcut ();
 
     ASSERT_EQ (optionsRequests.size(), 1u);
     const auto& overwrite = optionsRequests[0];
@@ -107,12 +107,12 @@ TEST_F (TemplateSavingTest, OverwriteAppliesMoodsAndStateButCancelDropsThem)
 
     optionsResult = 0;
     optionsMoods = { "Calm" };
-    editor->saveTemplateShortcut();
+    editor->templates().saveTemplateShortcut ();
     EXPECT_TRUE (live().copyLiveTemplate().moods.empty());
 
     optionsResult = 1;
     optionsChoice.newStateName = "Cave";
-    editor->saveTemplateShortcut();
+    editor->templates().saveTemplateShortcut ();
     const auto saved = live().copyLiveTemplate();
     EXPECT_EQ (saved.moods, std::vector<juce::String> { "Calm" });
     ASSERT_EQ (saved.states.size(), 1u);
@@ -131,7 +131,7 @@ TEST_F (TemplateSavingTest, AnOverwriteAnsweredAfterAnotherTemplateCameLeavesThe
 
     prompts.saveOptions.clear();
     prompts.saveOptionsAnswers.holding = true;
-    editor->saveTemplateShortcut();
+    editor->templates().saveTemplateShortcut ();
     ASSERT_EQ (prompts.saveOptions.size(), 1u);
     const auto answer = prompts.saveOptions[0].completion;
 
@@ -166,14 +166,14 @@ TEST_F (TemplateSavingTest, ResolveSaveTargetAppliesTheCorePrefixRule)
     {
         if (juce::String (c.expected) == "Song.otp")
             continue; // taken below
-        const auto target = editor->resolveSaveTarget (templates.getChildFile (c.chosen), c.gameAudio, c.removePrefix);
+        const auto target = editor->templates().resolveSaveTarget (templates.getChildFile (c.chosen), c.gameAudio, c.removePrefix);
         ASSERT_TRUE (target.has_value()) << c.chosen;
         EXPECT_EQ (target->getRelativePathFrom (templates), juce::String (c.expected).replaceCharacter ('/', juce::File::getSeparatorChar())) << c.chosen;
     }
     EXPECT_TRUE (prompts.warnings().empty());
 
     // Renaming onto a template that exists (the folder Templates/Song) is refused with a reason.
-    EXPECT_FALSE (editor->resolveSaveTarget (templates.getChildFile ("VX-Song.otp"), false, true).has_value());
+    EXPECT_FALSE (editor->templates().resolveSaveTarget (templates.getChildFile ("VX-Song.otp"), false, true).has_value());
     ASSERT_EQ (prompts.warnings().size(), 1u);
     EXPECT_EQ (prompts.warnings()[0].title, "That name is taken");
     EXPECT_TRUE (prompts.warnings()[0].message.contains ("\"Song\""));
@@ -185,7 +185,7 @@ TEST_F (TemplateSavingTest, SaveAsOfANewTemplateAsksTheKindAndWritesTheCoreTempl
     picks = { templates.getChildFile ("Song") };
     optionsChoice.gameAudioAnswer = 1;
     optionsMoods = { "tense", "Nope" };
-    editor->launchSaveTemplateChooser (true);
+    editor->templates().launchSaveTemplateChooser (true);
 
     ASSERT_EQ (optionsRequests.size(), 1u);
     EXPECT_EQ (optionsRequests[0].title, "Save \"Song\"");
@@ -210,7 +210,7 @@ TEST_F (TemplateSavingTest, SaveAsWithoutOptionsAsksTheKindOnlyWhenItIsOpen)
     saveAs ("VX-Cave");
     picks = { templates.getChildFile ("VX-Tunnel.otp") };
     alertAnswers = { 1 };
-    editor->launchSaveTemplateChooser (false);
+    editor->templates().launchSaveTemplateChooser (false);
 
     ASSERT_EQ (alerts.size(), 1u);
     EXPECT_EQ (alerts[0].title, "Save As");
@@ -224,7 +224,7 @@ TEST_F (TemplateSavingTest, SaveAsWithoutOptionsAsksTheKindOnlyWhenItIsOpen)
     installParts (harness, { GenerativePart::Generative });
     alerts.clear();
     picks = { templates.getChildFile ("Fresh.otp") };
-    editor->launchSaveTemplateChooser (false);
+    editor->templates().launchSaveTemplateChooser (false);
     EXPECT_TRUE (alerts.empty());
     EXPECT_TRUE (templates.getChildFile ("Fresh/Fresh.otp").existsAsFile());
 }
@@ -244,7 +244,7 @@ TEST_F (TemplateSavingTest, ATemplateTheChooserNeverShowedIsReplacedOnlyAfterAQu
         alerts.clear();
         alertAnswers = { answer };
         picks = { templates.getChildFile ("Song.otp") };
-        editor->launchSaveTemplateChooser (true);
+        editor->templates().launchSaveTemplateChooser (true);
 
         ASSERT_EQ (alerts.size(), 1u) << answer;
         EXPECT_EQ (alerts[0].title, "Replace \"Song\"?");
@@ -259,7 +259,7 @@ TEST_F (TemplateSavingTest, ATemplateTheChooserNeverShowedIsReplacedOnlyAfterAQu
     installParts (harness, { GenerativePart::Drum });
     alerts.clear();
     picks = { existing };
-    editor->launchSaveTemplateChooser (false);
+    editor->templates().launchSaveTemplateChooser (false);
     EXPECT_TRUE (alerts.empty());
 }
 
@@ -274,7 +274,7 @@ TEST_F (TemplateSavingTest, AFailedWriteLeavesTheOldFileAndTheBaseline)
     templates.getChildFile ("Song2/Song2.otp").createDirectory();
     picks = { templates.getChildFile ("Song2/Song2.otp") };
     alertAnswers = { 1 };
-    editor->launchSaveTemplateChooser (false);
+    editor->templates().launchSaveTemplateChooser (false);
 
     ASSERT_EQ (prompts.warnings().size(), 1u);
     EXPECT_EQ (prompts.warnings()[0].title, "Couldn't save template");
@@ -293,7 +293,7 @@ TEST_F (TemplateSavingTest, NamesThatAreNoPlainFolderNameNeverLeaveTheChosenFold
         prompts.messages.clear();
         alertAnswers = { 1 };
         picks = { templates.getChildFile (picked) };
-        editor->launchSaveTemplateChooser (false);
+        editor->templates().launchSaveTemplateChooser (false);
         EXPECT_EQ (prompts.warnings().size(), 1u) << picked;
     }
     EXPECT_EQ (library.getFolder().findChildFiles (juce::File::findFiles, true, "*.otp").size(), 0);
@@ -312,7 +312,7 @@ TEST_F (TemplateSavingTest, AStateThatCannotBeCapturedStopsTheSave)
     const auto song = templates.getChildFile ("Song/Song.otp");
     ASSERT_TRUE (song.replaceWithText ("kept"));
     optionsChoice.newStateName = "One Too Many";
-    editor->saveTemplateShortcut();
+    editor->templates().saveTemplateShortcut ();
 
     ASSERT_EQ (prompts.warnings().size(), 1u);
     EXPECT_EQ (prompts.warnings()[0].title, "Couldn't save the state");

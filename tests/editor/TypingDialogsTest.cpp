@@ -163,13 +163,13 @@ TEST_F (TypingDialogsTest, TheSaveOptionsTakeATypedStateNameAndReturnSaves)
     juce::String newState;
     auto* window = expectTypingDialog ([&]
     {
-        editor->showMoodsDialog ("Save Template", "Save?", { { "Save", 1 }, { "Cancel", 0 } },
-                                 [&] (int result, const std::vector<juce::String>&, const Editor::StateSaveChoice& choice)
-                                 {
-                                     answer = result;
-                                     newState = choice.newStateName;
-                                 },
-                                 false);
+        editor->templates().showMoodsDialog ("Save Template", "Save?", { { "Save", 1 }, { "Cancel", 0 } },
+                                             [&] (int result, const std::vector<juce::String>&, const StateSaveChoice& choice)
+                                             {
+                                                 answer = result;
+                                                 newState = choice.newStateName;
+                                             },
+                                             false);
     }, "Save");
     ASSERT_NE (window, nullptr);
 

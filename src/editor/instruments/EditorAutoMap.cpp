@@ -97,7 +97,7 @@ void OrvoSamplerAudioProcessorEditor::autoMapFinished (const juce::File& folder,
 void OrvoSamplerAudioProcessorEditor::showAutoMapBanner (const juce::File& folder, AutoMapper::MappingMode mappingMode,
                                                          const juce::StringArray& unplaced, const juce::StringArray& notes)
 {
-    reportUnmatchedFiles (unplaced);
+    templatesController.reportUnmatchedFiles (unplaced);
 
     juce::String message = "Imported \"" + folder.getFileName() + "\" - test the keyboard, then Confirm to save it "
                            "to your ORVO Library, or Discard to skip saving.";

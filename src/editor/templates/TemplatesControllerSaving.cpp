@@ -1,8 +1,11 @@
 // Save and Save As: the Overwrite question, the chooser, the save options, the kind question,
-// the "VX-" naming of ORVO Core templates, the write, and the header's template label.
-#include "editor/OrvoSamplerAudioProcessorEditor.h"
+// the "VX-" naming of ORVO Core templates and the write.
+#include "editor/templates/TemplatesController.h"
 
 #include "base/OrvoLibrary.h"
+#include "processor/LiveTemplate.h"
+#include "processor/NamedStates.h"
+#include "processor/UndoHistory.h"
 
 namespace
 {
@@ -22,12 +25,12 @@ juce::File templateFolderFor (const juce::File& chosenFolder, const juce::String
 } // namespace
 
 //==============================================================================
-void OrvoSamplerAudioProcessorEditor::saveTemplateShortcut()
+void TemplatesController::saveTemplateShortcut()
 {
-    if (partList().parts.empty())
+    if (! templateHasParts())
         return;
 
-    const auto path = audioProcessor.liveTemplate.getCurrentTemplateFile();
+    const auto path = topics.liveTemplate.getCurrentTemplateFile();
     const juce::File file = path.isNotEmpty() ? juce::File (path) : juce::File();
     const auto folder = file.getParentDirectory();
 
@@ -40,7 +43,7 @@ void OrvoSamplerAudioProcessorEditor::saveTemplateShortcut()
         return;
     }
 
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    juce::WeakReference<TemplatesController> safeThis (this);
     showMoodsDialog ("Overwrite \"" + file.getFileNameWithoutExtension() + "\"?",
                      "This replaces the saved template with your current changes. The old version can't be recovered.",
                      { { "Overwrite", 1 }, { "Save As...", 2 }, { "Cancel", 0 } },
@@ -51,10 +54,10 @@ void OrvoSamplerAudioProcessorEditor::saveTemplateShortcut()
 
         // Another template may have come while the question was open: the answer was given for
         // this file's template, and the new one must not be written over it.
-        if (safeThis->audioProcessor.liveTemplate.getCurrentTemplateFile() != file.getFullPathName())
+        if (safeThis->topics.liveTemplate.getCurrentTemplateFile() != file.getFullPathName())
             return;
 
-        safeThis->audioProcessor.liveTemplate.setGenerativeTemplateMoods (moods);
+        safeThis->topics.liveTemplate.setGenerativeTemplateMoods (moods);
         if (! safeThis->applyStateSaveChoice (choice))
             return;
 
@@ -66,9 +69,9 @@ void OrvoSamplerAudioProcessorEditor::saveTemplateShortcut()
                      false);
 }
 
-void OrvoSamplerAudioProcessorEditor::launchSaveTemplateChooser (bool withOptions)
+void TemplatesController::launchSaveTemplateChooser (bool withOptions)
 {
-    if (! requireOrvoLibrary())
+    if (! window.requireOrvoLibrary())
         return;
 
     FileRequest request;
@@ -77,63 +80,63 @@ void OrvoSamplerAudioProcessorEditor::launchSaveTemplateChooser (bool withOption
     request.startFolder = OrvoLibrary::isConfigured() ? OrvoLibrary::getTemplatesFolder() : juce::File();
     request.patterns = "*.otp";
 
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-    openFileRequest (request, [safeThis, withOptions] (const juce::File& picked)
+    juce::WeakReference<TemplatesController> safeThis (this);
+    prompts.chooseFile (request, [safeThis, withOptions] (const juce::File& picked)
     {
         if (safeThis == nullptr || picked == juce::File())
             return;
 
-        auto& editor = *safeThis;
-        auto& live = editor.audioProcessor.liveTemplate;
+        auto& controller = *safeThis;
+        auto& live = controller.topics.liveTemplate;
         const auto chosen = picked.hasFileExtension ("otp") ? picked : picked.withFileExtension (".otp");
         const bool askType = juce::File (live.getCurrentTemplateFile()).existsAsFile()
-                          || (! live.isTemplateKindKnown() && ! editor.partList().gameAudio);
+                          || (! live.isTemplateKindKnown() && ! controller.templateIsGameAudio());
 
         // The chooser warned about the file it returned, and only about that one.
         const auto confirmed = picked;
 
         if (withOptions)
         {
-            editor.showMoodsDialog ("Save \"" + chosen.getFileNameWithoutExtension() + "\"", {}, { { "Save", 1 }, { "Cancel", 0 } },
-                                    [safeThis, chosen, confirmed] (int result, const std::vector<juce::String>& moods, const StateSaveChoice& choice)
+            controller.showMoodsDialog ("Save \"" + chosen.getFileNameWithoutExtension() + "\"", {}, { { "Save", 1 }, { "Cancel", 0 } },
+                                        [safeThis, chosen, confirmed] (int result, const std::vector<juce::String>& moods, const StateSaveChoice& choice)
             {
                 if (safeThis == nullptr || result != 1)
                     return;
 
-                safeThis->audioProcessor.liveTemplate.setGenerativeTemplateMoods (moods);
+                safeThis->topics.liveTemplate.setGenerativeTemplateMoods (moods);
                 if (! safeThis->applyStateSaveChoice (choice))
                     return;
 
                 // Read after the choice was applied, so that the dialog's answer counts.
-                if (auto target = safeThis->resolveSaveTarget (chosen, safeThis->partList().gameAudio, choice.gameAudioAnswer == 0))
+                if (auto target = safeThis->resolveSaveTarget (chosen, safeThis->templateIsGameAudio(), choice.gameAudioAnswer == 0))
                     safeThis->writeTemplateTo (*target, confirmed);
             },
-                                    askType);
+                                        askType);
             return;
         }
 
         if (askType)
         {
-            editor.askTemplateType ("Save As", "Is this a ORVO Sampler template, or a ORVO Core template for a video game?",
-                                    editor.partList().gameAudio, [safeThis, chosen, confirmed] (int answer)
+            controller.askTemplateType ("Save As", "Is this a ORVO Sampler template, or a ORVO Core template for a video game?",
+                                        controller.templateIsGameAudio(), [safeThis, chosen, confirmed] (int answer)
             {
                 if (safeThis == nullptr || answer == 0)
                     return;
 
-                safeThis->audioProcessor.liveTemplate.setGenerativeTemplateGameAudio (answer == 2);
-                if (auto target = safeThis->resolveSaveTarget (chosen, safeThis->partList().gameAudio, answer == 1))
+                safeThis->topics.liveTemplate.setGenerativeTemplateGameAudio (answer == 2);
+                if (auto target = safeThis->resolveSaveTarget (chosen, safeThis->templateIsGameAudio(), answer == 1))
                     safeThis->writeTemplateTo (*target, confirmed);
             });
             return;
         }
 
-        if (auto target = editor.resolveSaveTarget (chosen, editor.partList().gameAudio, false))
-            editor.writeTemplateTo (*target, confirmed);
+        if (auto target = controller.resolveSaveTarget (chosen, controller.templateIsGameAudio(), false))
+            controller.writeTemplateTo (*target, confirmed);
     });
 }
 
-void OrvoSamplerAudioProcessorEditor::askTemplateType (const juce::String& title, const juce::String& message, bool isGameAudioNow,
-                                                       std::function<void (int)> onChosen)
+void TemplatesController::askTemplateType (const juce::String& title, const juce::String& message, bool isGameAudioNow,
+                                           std::function<void (int)> onChosen)
 {
     TemplateAlert alert;
     alert.title = title;
@@ -143,10 +146,10 @@ void OrvoSamplerAudioProcessorEditor::askTemplateType (const juce::String& title
     alert.buttons = { isGameAudioNow ? "ORVO Sampler template" : "ORVO Sampler template (now)",
                       isGameAudioNow ? "ORVO Core template (now)" : "ORVO Core template",
                       "Cancel" };
-    openTemplateAlert (alert, std::move (onChosen));
+    ask (alert, std::move (onChosen));
 }
 
-std::optional<juce::File> OrvoSamplerAudioProcessorEditor::resolveSaveTarget (const juce::File& chosen, bool gameAudio, bool removePrefix)
+std::optional<juce::File> TemplatesController::resolveSaveTarget (const juce::File& chosen, bool gameAudio, bool removePrefix)
 {
     auto candidate = chosen;
     const auto stem = chosen.getFileNameWithoutExtension();
@@ -177,7 +180,7 @@ std::optional<juce::File> OrvoSamplerAudioProcessorEditor::resolveSaveTarget (co
     return candidate;
 }
 
-void OrvoSamplerAudioProcessorEditor::writeTemplateTo (const juce::File& target, const juce::File& confirmedFile)
+void TemplatesController::writeTemplateTo (const juce::File& target, const juce::File& confirmedFile)
 {
     const auto stem = target.getFileNameWithoutExtension();
 
@@ -186,8 +189,8 @@ void OrvoSamplerAudioProcessorEditor::writeTemplateTo (const juce::File& target,
     if (LiveTemplate::isUsableTemplateName (stem))
     {
         const auto finalFile = templateFolderFor (target.getParentDirectory(), stem).getChildFile (stem + ".otp");
-        const juce::File current (audioProcessor.liveTemplate.getCurrentTemplateFile().isNotEmpty()
-                                      ? juce::File (audioProcessor.liveTemplate.getCurrentTemplateFile())
+        const juce::File current (topics.liveTemplate.getCurrentTemplateFile().isNotEmpty()
+                                      ? juce::File (topics.liveTemplate.getCurrentTemplateFile())
                                       : juce::File());
 
         if (finalFile.exists() && finalFile != confirmedFile && finalFile != current)
@@ -199,8 +202,8 @@ void OrvoSamplerAudioProcessorEditor::writeTemplateTo (const juce::File& target,
                           + "\n\nReplacing it can't be undone.";
             alert.buttons = { "Replace", "Cancel" };
 
-            juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-            openTemplateAlert (alert, [safeThis, target, finalFile] (int answer)
+            juce::WeakReference<TemplatesController> safeThis (this);
+            ask (alert, [safeThis, target, finalFile] (int answer)
             {
                 if (safeThis != nullptr && answer == 1)
                     safeThis->writeTemplateTo (target, finalFile);
@@ -210,13 +213,13 @@ void OrvoSamplerAudioProcessorEditor::writeTemplateTo (const juce::File& target,
     }
 
     // A drag still open is part of what the user means to save.
-    audioProcessor.undoHistory.commitOpenGestures();
+    topics.undoHistory.commitOpenGestures();
 
     juce::String error;
-    if (audioProcessor.liveTemplate.saveGenerativeTemplateAs (target, error))
+    if (topics.liveTemplate.saveGenerativeTemplateAs (target, error))
     {
-        audioProcessor.liveTemplate.markTemplateSaved();
-        updateGenerativeTemplateLabel();
+        topics.liveTemplate.markTemplateSaved();
+        window.showTemplateName();
         return;
     }
 
@@ -224,75 +227,37 @@ void OrvoSamplerAudioProcessorEditor::writeTemplateTo (const juce::File& target,
 }
 
 //==============================================================================
-void OrvoSamplerAudioProcessorEditor::showMoodsDialog (const juce::String& title, const juce::String& message,
-                                                       const std::vector<std::pair<juce::String, int>>& buttons,
-                                                       SaveOptionsCallback completion, bool askGameAudio)
+void TemplatesController::showMoodsDialog (const juce::String& title, const juce::String& message,
+                                           const std::vector<std::pair<juce::String, int>>& buttons,
+                                           EditorPrompts::SaveOptionsAnswer completion, bool askGameAudio)
 {
-    SaveOptionsRequest request { title, message, buttons, askGameAudio, {}, isShowing() ? this : nullptr };
+    SaveOptionsRequest request { title, message, buttons, askGameAudio, {}, shownOwner() };
     auto& start = request.start;
-    audioProcessor.liveTemplate.readLiveTemplate ([&start] (const GenerativeTemplate& live)
+    topics.liveTemplate.readLiveTemplate ([&start] (const GenerativeTemplate& live)
     {
         start.moods = live.moods;
         start.gameAudio = live.gameAudio;
         for (const auto& state : live.states)
             start.stateNames.add (state.name);
     });
-    start.currentStateName = audioProcessor.namedStates.getCurrentTemplateStateName();
+    start.currentStateName = topics.namedStates.getCurrentTemplateStateName();
 
     prompts.askSaveOptions (request, std::move (completion));
 }
 
-bool OrvoSamplerAudioProcessorEditor::applyStateSaveChoice (const StateSaveChoice& choice)
+bool TemplatesController::applyStateSaveChoice (const StateSaveChoice& choice)
 {
     if (choice.gameAudioAnswer == 0 || choice.gameAudioAnswer == 1)
-        audioProcessor.liveTemplate.setGenerativeTemplateGameAudio (choice.gameAudioAnswer == 1);
+        topics.liveTemplate.setGenerativeTemplateGameAudio (choice.gameAudioAnswer == 1);
 
     const auto name = choice.newStateName.isNotEmpty() ? choice.newStateName : choice.existingStateName;
     if (name.isEmpty())
         return true;
 
     juce::String error;
-    if (audioProcessor.namedStates.captureTemplateState (name, error))
+    if (topics.namedStates.captureTemplateState (name, error))
         return true;
 
     warn ("Couldn't save the state", error);
     return false;
-}
-
-//==============================================================================
-void OrvoSamplerAudioProcessorEditor::updateGenerativeTemplateLabel()
-{
-    juce::String text;
-
-    if (loadingTemplateName.isNotEmpty())
-    {
-        text = loadingTemplateName + "   -   Loading...";
-    }
-    else if (! audioProcessor.generativeEngine.isTemplateLoaded())
-    {
-        text = "No template loaded";
-    }
-    else
-    {
-        juce::String name;
-        bool hasStates = false;
-        audioProcessor.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& live)
-        {
-            name = live.name;
-            hasStates = ! live.states.empty();
-        });
-
-        text = name.isNotEmpty() ? name : "Untitled";
-        if (audioProcessor.liveTemplate.isTemplateDirty())
-            text = "**" + text + "**";
-
-        if (hasStates)
-        {
-            const auto state = audioProcessor.namedStates.getCurrentTemplateStateName();
-            text << " - State: " << (state.isNotEmpty() ? state : "-");
-        }
-    }
-
-    if (templateNameLabel.getText() != text)
-        templateNameLabel.setText (text, juce::dontSendNotification);
 }

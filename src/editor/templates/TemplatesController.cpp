@@ -1,10 +1,12 @@
-// The "💾" template menu with Browse by Mood and the recent templates, the Load chooser, and the
-// default alert and chooser of the template flows.
-#include "editor/OrvoSamplerAudioProcessorEditor.h"
+// The template controller's construction, the prompts it shows, and the "💾" template menu with
+// Browse by Mood, the recent templates and the Load chooser.
+#include "editor/templates/TemplatesController.h"
 
 #include "base/FileModificationTime.h"
 #include "base/OrvoLibrary.h"
-#include "ui/OrvoAlert.h"
+#include "processor/LiveTemplate.h"
+#include "processor/OutputStages.h"
+#include "processor/TemplatePreload.h"
 
 #include <algorithm>
 #include <map>
@@ -61,8 +63,60 @@ std::vector<juce::String> readMoods (const juce::File& file)
 } // namespace
 
 //==============================================================================
-std::vector<OrvoSamplerAudioProcessorEditor::TemplateMoodIndex::Entry>
-OrvoSamplerAudioProcessorEditor::TemplateMoodIndex::scan (const juce::File& templatesFolder)
+TemplatesController::TemplatesController (Topics t, EditorPrompts& p, Window& w)
+    : topics (t), prompts (p), window (w)
+{
+}
+
+TemplatesController::~TemplatesController()
+{
+    if (fadeWaiter.isTimerRunning())
+    {
+        fadeWaiter.stopTimer();
+        fadeWaiter.dropPendingLoad();
+        topics.output.startFade (1.0f, 0.05f);
+    }
+}
+
+juce::Component* TemplatesController::shownOwner() const
+{
+    auto& owner = window.promptOwner();
+    return owner.isShowing() ? &owner : nullptr;
+}
+
+void TemplatesController::ask (const TemplateAlert& alert, std::function<void (int)> answer)
+{
+    auto shown = alert;
+    shown.parent = shownOwner();
+    prompts.askQuestion (shown, [answer = std::move (answer)] (int result)
+    {
+        if (answer != nullptr)
+            answer (result);
+    });
+}
+
+void TemplatesController::warn (const juce::String& title, const juce::String& message)
+{
+    prompts.showMessage ({ juce::MessageBoxIconType::WarningIcon, title, message, &window.promptOwner() });
+}
+
+bool TemplatesController::templateHasParts() const
+{
+    bool hasParts = false;
+    topics.liveTemplate.readLiveTemplate ([&hasParts] (const GenerativeTemplate& live) { hasParts = ! live.parts.empty(); });
+    return hasParts;
+}
+
+bool TemplatesController::templateIsGameAudio() const
+{
+    bool gameAudio = false;
+    topics.liveTemplate.readLiveTemplate ([&gameAudio] (const GenerativeTemplate& live) { gameAudio = live.gameAudio; });
+    return gameAudio;
+}
+
+//==============================================================================
+std::vector<TemplatesController::TemplateMoodIndex::Entry>
+TemplatesController::TemplateMoodIndex::scan (const juce::File& templatesFolder)
 {
     std::vector<Entry> entries;
     if (! templatesFolder.isDirectory())
@@ -87,12 +141,12 @@ OrvoSamplerAudioProcessorEditor::TemplateMoodIndex::scan (const juce::File& temp
 }
 
 //==============================================================================
-void OrvoSamplerAudioProcessorEditor::showTemplateMenu()
+void TemplatesController::showTemplateMenu()
 {
-    if (! requireOrvoLibrary())
+    if (! window.requireOrvoLibrary())
         return;
 
-    const bool hasParts = ! partList().parts.empty();
+    const bool hasParts = templateHasParts();
 
     juce::PopupMenu menu;
     menu.addItem (newTemplateItem, "New Template");
@@ -133,7 +187,7 @@ void OrvoSamplerAudioProcessorEditor::showTemplateMenu()
 
     juce::PopupMenu recent;
     std::vector<juce::String> recentPaths;
-    auto& recents = audioProcessor.liveTemplate.getRecentTemplates();
+    auto& recents = topics.liveTemplate.getRecentTemplates();
     for (int i = 0; i < recents.getNumFiles(); ++i)
     {
         recent.addItem (firstRecentItem + i, recents.getFile (i).getFileNameWithoutExtension());
@@ -146,20 +200,21 @@ void OrvoSamplerAudioProcessorEditor::showTemplateMenu()
     }
     menu.addSubMenu ("Recent", recent, recent.getNumItems() > 0);
 
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    juce::WeakReference<TemplatesController> safeThis (this);
     auto chosen = [safeThis, moodPaths, recentPaths] (int result)
     {
         if (safeThis != nullptr)
             safeThis->templateMenuItemChosen (result, moodPaths, recentPaths);
     };
 
-    showMenuAtComponent (std::move (menu), templateButton, std::move (chosen));
+    auto& anchor = window.templateMenuAnchor();
+    prompts.showMenu ({ std::move (menu), &anchor, juce::PopupMenu::Options().withTargetComponent (&anchor) }, std::move (chosen));
 }
 
-void OrvoSamplerAudioProcessorEditor::templateMenuItemChosen (int result, const std::vector<juce::String>& moodPaths,
-                                                              const std::vector<juce::String>& recentPaths)
+void TemplatesController::templateMenuItemChosen (int result, const std::vector<juce::String>& moodPaths,
+                                                  const std::vector<juce::String>& recentPaths)
 {
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    juce::WeakReference<TemplatesController> safeThis (this);
 
     // A mood or recent item keeps the file it showed: a template loaded meanwhile (over OSC, or
     // opened from the system) moves the recent list, but never what a click loads.
@@ -198,23 +253,23 @@ void OrvoSamplerAudioProcessorEditor::templateMenuItemChosen (int result, const 
             break;
         case loadTemplateItem:   chooseGenerativeTemplate(); break;
         case saveTemplateItem:   saveTemplateShortcut(); break;
-        case clearRecentsItem:   audioProcessor.liveTemplate.getRecentTemplates().clear(); break;
+        case clearRecentsItem:   topics.liveTemplate.getRecentTemplates().clear(); break;
         case resetTemplateItem:  resetGenerativeTemplate(); break;
         case saveTemplateAsItem: launchSaveTemplateChooser (true); break;
-        case exportItem:         exportToOrvoPlayer(); break;
-        case loudnessItem:       showLoudnessWindow(); break;
-        case statesItem:         showStatesWindow(); break;
-        case checkTemplateItem:  showCheckTemplateWindow(); break;
+        case exportItem:         window.openTemplateTool (Window::Tool::exportToPlayer); break;
+        case loudnessItem:       window.openTemplateTool (Window::Tool::loudness); break;
+        case statesItem:         window.openTemplateTool (Window::Tool::states); break;
+        case checkTemplateItem:  window.openTemplateTool (Window::Tool::checkTemplate); break;
         default:                 break;
     }
 }
 
-void OrvoSamplerAudioProcessorEditor::chooseGenerativeTemplate()
+void TemplatesController::chooseGenerativeTemplate()
 {
-    if (! requireOrvoLibrary())
+    if (! window.requireOrvoLibrary())
         return;
 
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    juce::WeakReference<TemplatesController> safeThis (this);
     confirmDiscardUnsavedChangesThen ([safeThis]
     {
         if (safeThis == nullptr)
@@ -226,31 +281,10 @@ void OrvoSamplerAudioProcessorEditor::chooseGenerativeTemplate()
         request.startFolder = OrvoLibrary::isConfigured() ? OrvoLibrary::getTemplatesFolder() : juce::File();
         request.patterns = "*.otp;*.json";
 
-        safeThis->openFileRequest (request, [safeThis] (const juce::File& chosen)
+        safeThis->prompts.chooseFile (request, [safeThis] (const juce::File& chosen)
         {
             if (safeThis != nullptr && chosen.existsAsFile())
                 safeThis->loadTemplateFile (chosen);
         });
-    });
-}
-
-//==============================================================================
-void OrvoSamplerAudioProcessorEditor::openFileRequest (const FileRequest& request, std::function<void (const juce::File&)> chosen)
-{
-    prompts.chooseFile (request, [chosen = std::move (chosen)] (const juce::File& file)
-    {
-        if (chosen != nullptr)
-            chosen (file);
-    });
-}
-
-void OrvoSamplerAudioProcessorEditor::openTemplateAlert (const TemplateAlert& alert, std::function<void (int)> answer)
-{
-    auto shown = alert;
-    shown.parent = isShowing() ? this : nullptr;
-    prompts.askQuestion (shown, [answer] (int result)
-    {
-        if (answer != nullptr)
-            answer (result);
     });
 }

@@ -1,8 +1,13 @@
 // Switching templates: the wait for a template's instruments and the output fade, the reports
 // after a load, the tempo and unsaved-changes questions, Reset Template and New Template.
-#include "editor/OrvoSamplerAudioProcessorEditor.h"
+#include "editor/templates/TemplatesController.h"
 
+#include "processor/LiveTemplate.h"
+#include "processor/OutputStages.h"
 #include "processor/ParamIDs.h"
+#include "processor/PartParameterMirror.h"
+#include "processor/ProcessorTransport.h"
+#include "processor/TemplatePreload.h"
 
 #include <cmath>
 
@@ -14,44 +19,35 @@ juce::String tempoText (double bpm)
     const bool whole = std::abs (bpm - std::round (bpm)) < 0.05;
     return juce::String (bpm, whole ? 0 : 1) + " BPM";
 }
-
-/** The page of the template's first part; the Generative page for a template without parts. */
-OrvoSamplerAudioProcessorEditor::TopLevelTab firstPartsTab (const GenerativeTemplate& live)
-{
-    if (live.parts.empty())
-        return OrvoSamplerAudioProcessorEditor::TopLevelTab::Generative;
-
-    return OrvoSamplerAudioProcessorEditor::tabOfPartKind (live.parts.front().kind);
-}
 } // namespace
 
 //==============================================================================
-bool OrvoSamplerAudioProcessorEditor::TemplateFadeWaiter::decodeFinished() const
+bool TemplatesController::TemplateFadeWaiter::decodeFinished() const
 {
     if (pendingFile.isEmpty())
         return true;
 
-    if (! editor.audioProcessor.templatePreload.isTemplateBeingPreloaded (juce::File (pendingFile)))
+    if (! controller.topics.templatePreload.isTemplateBeingPreloaded (juce::File (pendingFile)))
         return true;
 
     return juce::Time::getMillisecondCounterHiRes() - waitStartMs > decodeTimeoutMs;
 }
 
-void OrvoSamplerAudioProcessorEditor::TemplateFadeWaiter::dropPendingLoad()
+void TemplatesController::TemplateFadeWaiter::dropPendingLoad()
 {
     pendingLoad = nullptr;
 
     // Its decoded instruments would otherwise stay in the preload cache for the rest of the run.
     if (unloadAfterLoad && pendingFile.isNotEmpty())
-        editor.audioProcessor.templatePreload.unloadPreloadedTemplate (juce::File (pendingFile));
+        controller.topics.templatePreload.unloadPreloadedTemplate (juce::File (pendingFile));
 
     pendingFile.clear();
     unloadAfterLoad = false;
 }
 
-void OrvoSamplerAudioProcessorEditor::TemplateFadeWaiter::timerCallback()
+void TemplatesController::TemplateFadeWaiter::timerCallback()
 {
-    auto& output = editor.audioProcessor.output;
+    auto& output = controller.topics.output;
 
     if (! decodeDone)
     {
@@ -81,26 +77,25 @@ void OrvoSamplerAudioProcessorEditor::TemplateFadeWaiter::timerCallback()
         load();
 
     if (unloadAfterLoad && pendingFile.isNotEmpty())
-        editor.audioProcessor.templatePreload.unloadPreloadedTemplate (juce::File (pendingFile));
+        controller.topics.templatePreload.unloadPreloadedTemplate (juce::File (pendingFile));
 
     pendingFile.clear();
-    editor.loadingTemplateName.clear();
-    editor.updateGenerativeTemplateLabel();
-    editor.templateNameLabel.setAlpha (1.0f);
+    controller.loadingName.clear();
+    controller.window.templateSwitchEnded();
 
     if (fadeRequested)
         output.startFade (1.0f, juce::jmax (fadeSeconds, 0.01f));
 }
 
 //==============================================================================
-void OrvoSamplerAudioProcessorEditor::loadTemplateFile (const juce::File& file)
+void TemplatesController::loadTemplateFile (const juce::File& file)
 {
     if (! file.existsAsFile())
         return;
 
-    auto& preload = audioProcessor.templatePreload;
+    auto& preload = topics.templatePreload;
     const bool wasCached = preload.getPreloadCache().contains (file);
-    const float fade = audioProcessor.transport.isPlaying() ? audioProcessor.output.getTemplateFade() : 0.0f;
+    const float fade = topics.transport.isPlaying() ? topics.output.getTemplateFade() : 0.0f;
 
     if (preload.preloadTemplate (file, {}, {}).isNotEmpty())
     {
@@ -109,7 +104,7 @@ void OrvoSamplerAudioProcessorEditor::loadTemplateFile (const juce::File& file)
         return;
     }
 
-    auto& waiter = templateFadeWaiter;
+    auto& waiter = fadeWaiter;
 
     if (fade <= 0.0f && ! preload.isTemplateBeingPreloaded (file) && ! waiter.isTimerRunning())
     {
@@ -119,8 +114,8 @@ void OrvoSamplerAudioProcessorEditor::loadTemplateFile (const juce::File& file)
         return;
     }
 
-    loadingTemplateName = file.getFileNameWithoutExtension();
-    updateGenerativeTemplateLabel();
+    loadingName = file.getFileNameWithoutExtension();
+    window.showTemplateName();
 
     // The same file picked again was cached by its own first pick; a template whose switch is
     // replaced goes with its preload.
@@ -130,7 +125,7 @@ void OrvoSamplerAudioProcessorEditor::loadTemplateFile (const juce::File& file)
     else
         waiter.dropPendingLoad();
 
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    juce::WeakReference<TemplatesController> safeThis (this);
     waiter.pendingLoad = [safeThis, file]
     {
         if (safeThis != nullptr)
@@ -152,18 +147,18 @@ void OrvoSamplerAudioProcessorEditor::loadTemplateFile (const juce::File& file)
     {
         waiter.decodeDone = true;
         if (waiter.fadeRequested)
-            audioProcessor.output.startFade (0.0f, juce::jmax (fade, 0.01f));
+            topics.output.startFade (0.0f, juce::jmax (fade, 0.01f));
     }
 
-    waiter.startTimer (16);
+    waiter.startTimer (TemplateFadeWaiter::intervalMs);
 }
 
-void OrvoSamplerAudioProcessorEditor::loadTemplateFileNow (const juce::File& file)
+void TemplatesController::loadTemplateFileNow (const juce::File& file)
 {
     if (! file.existsAsFile())
         return;
 
-    auto& live = audioProcessor.liveTemplate;
+    auto& live = topics.liveTemplate;
     juce::String error;
 
     if (live.loadGenerativeTemplate (file, error, true))
@@ -179,10 +174,10 @@ void OrvoSamplerAudioProcessorEditor::loadTemplateFileNow (const juce::File& fil
                           + " part(s) - they've been left disabled (silent) rather than failing the whole template load. "
                             "Use Load Instrument to point each one at its original file (if it moved) or a different one:\n\n"
                           + missing.joinIntoString ("\n");
-            openTemplateAlert (alert, nullptr);
+            ask (alert, nullptr);
         }
 
-        midiFileImported = false;
+        window.templateReplaced();
         live.markTemplateSaved();
         askTempoChoiceIfNeeded();
     }
@@ -191,16 +186,10 @@ void OrvoSamplerAudioProcessorEditor::loadTemplateFileNow (const juce::File& fil
         warn ("Couldn't load template", error.isNotEmpty() ? error : "The template " + file.getFullPathName() + " could not be opened.");
     }
 
-    keyModeBox.setSelectedId ((int) audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeKeyMode) + 1,
-                              juce::dontSendNotification);
-    refreshStructure();
-    updateInstrumentLabel();
-    updateGenerativeTemplateLabel();
-    currentTopLevelTab = firstPartsTab (partList());
-    updateTopLevelTab();
+    window.showLoadedTemplate();
 }
 
-void OrvoSamplerAudioProcessorEditor::reportUnmatchedFiles (const juce::StringArray& files)
+void TemplatesController::reportUnmatchedFiles (const juce::StringArray& files)
 {
     if (files.isEmpty())
         return;
@@ -210,17 +199,17 @@ void OrvoSamplerAudioProcessorEditor::reportUnmatchedFiles (const juce::StringAr
     alert.title = "Some files were skipped";
     alert.message = "Couldn't determine a root note for " + juce::String (files.size()) + " file(s), so they weren't included:\n\n"
                   + files.joinIntoString ("\n");
-    openTemplateAlert (alert, nullptr);
+    ask (alert, nullptr);
 }
 
-void OrvoSamplerAudioProcessorEditor::askTempoChoiceIfNeeded()
+void TemplatesController::askTempoChoiceIfNeeded()
 {
-    auto& transport = audioProcessor.transport;
+    auto& transport = topics.transport;
     if (! transport.isHostTempoValid())
         return;
 
     const double host = transport.getHostTempo();
-    const double tempo = audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeTempo);
+    const double tempo = topics.parameterMirror.parameterValue (ParamIDs::generativeTempo);
 
     if (std::abs (host - tempo) < 0.5)
     {
@@ -237,18 +226,18 @@ void OrvoSamplerAudioProcessorEditor::askTempoChoiceIfNeeded()
                   + "You can also change this in Settings > Follow DAW Tempo.";
     alert.buttons = { "Follow the DAW (" + tempoText (host) + ")", "Use the template's (" + tempoText (tempo) + ")", "Cancel" };
 
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-    openTemplateAlert (alert, [safeThis] (int answer)
+    juce::WeakReference<TemplatesController> safeThis (this);
+    ask (alert, [safeThis] (int answer)
     {
         // Cancel follows the host, like the first answer.
         if (safeThis != nullptr)
-            safeThis->audioProcessor.transport.chooseTemplateTempo (answer == 2);
+            safeThis->topics.transport.chooseTemplateTempo (answer == 2);
     });
 }
 
-void OrvoSamplerAudioProcessorEditor::confirmDiscardUnsavedChangesThen (std::function<void()> action)
+void TemplatesController::confirmDiscardUnsavedChangesThen (std::function<void()> action)
 {
-    if (! audioProcessor.liveTemplate.isTemplateDirty())
+    if (! topics.liveTemplate.isTemplateDirty())
     {
         action();
         return;
@@ -260,7 +249,7 @@ void OrvoSamplerAudioProcessorEditor::confirmDiscardUnsavedChangesThen (std::fun
     alert.message = "This template has unsaved changes. Continuing will discard them. Continue?";
     alert.buttons = { "Discard Changes", "Cancel" };
 
-    openTemplateAlert (alert, [action = std::move (action)] (int answer)
+    ask (alert, [action = std::move (action)] (int answer)
     {
         if (answer != 0)
             action();
@@ -268,7 +257,7 @@ void OrvoSamplerAudioProcessorEditor::confirmDiscardUnsavedChangesThen (std::fun
 }
 
 //==============================================================================
-void OrvoSamplerAudioProcessorEditor::resetGenerativeTemplate()
+void TemplatesController::resetGenerativeTemplate()
 {
     TemplateAlert alert;
     alert.icon = juce::MessageBoxIconType::WarningIcon;
@@ -277,20 +266,20 @@ void OrvoSamplerAudioProcessorEditor::resetGenerativeTemplate()
                     "Any changes since then will be lost. Continue?";
     alert.buttons = { "Reset", "Cancel" };
 
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-    openTemplateAlert (alert, [safeThis] (int answer)
+    juce::WeakReference<TemplatesController> safeThis (this);
+    ask (alert, [safeThis] (int answer)
     {
         if (safeThis == nullptr || answer == 0)
             return;
 
-        auto& editor = *safeThis;
-        auto& live = editor.audioProcessor.liveTemplate;
-        auto& transport = editor.audioProcessor.transport;
+        auto& controller = *safeThis;
+        auto& live = controller.topics.liveTemplate;
+        auto& transport = controller.topics.transport;
         const auto baseline = live.getSavedTemplateJson();
 
         if (baseline.isEmpty())
         {
-            editor.warn ("Couldn't reset template", "Nothing to reset to.");
+            controller.warn ("Couldn't reset template", "Nothing to reset to.");
             return;
         }
 
@@ -315,54 +304,40 @@ void OrvoSamplerAudioProcessorEditor::resetGenerativeTemplate()
 
         if (! ok)
         {
-            editor.warn ("Couldn't reset template", error);
+            controller.warn ("Couldn't reset template", error);
             return;
         }
 
         live.markTemplateSaved();
-        editor.midiFileImported = false;
+        controller.window.templateReplaced();
 
         // No question here: a revert keeps the template's own tempo when it differs from the host's.
         if (transport.isHostTempoValid())
         {
-            const double tempo = editor.audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeTempo);
+            const double tempo = controller.topics.parameterMirror.parameterValue (ParamIDs::generativeTempo);
             transport.chooseTemplateTempo (std::abs (tempo - transport.getHostTempo()) >= 0.5);
         }
 
-        editor.keyModeBox.setSelectedId ((int) editor.audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeKeyMode) + 1,
-                                         juce::dontSendNotification);
-        editor.refreshStructure();
-        editor.updateInstrumentLabel();
-        editor.updateGenerativeTemplateLabel();
-        editor.currentTopLevelTab = firstPartsTab (editor.partList());
-        editor.updateTopLevelTab();
+        controller.window.showLoadedTemplate();
     });
 }
 
-void OrvoSamplerAudioProcessorEditor::startNewTemplate()
+void TemplatesController::startNewTemplate()
 {
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    juce::WeakReference<TemplatesController> safeThis (this);
     askTemplateType ("New Template", "What are you making?", false, [safeThis] (int answer)
     {
         if (safeThis == nullptr || answer == 0)
             return;
 
-        auto& editor = *safeThis;
-        auto& live = editor.audioProcessor.liveTemplate;
+        auto& live = safeThis->topics.liveTemplate;
 
         live.newGenerativeTemplate();
         // Either answer settles the kind; a blank template is not game audio until told so.
         live.setGenerativeTemplateGameAudio (answer == 2);
-        editor.midiFileImported = false;
+        safeThis->window.templateReplaced();
         live.markTemplateSaved();
 
-        editor.playStopButton.setToggleState (editor.audioProcessor.transport.isPlaying(), juce::dontSendNotification);
-        editor.generativeSubTab = 0;
-        editor.currentTopLevelTab = TopLevelTab::Generative;
-        editor.arrangeViewShown = false;
-        editor.refreshStructure();
-        editor.updateTopLevelTab();
-        editor.updateInstrumentLabel();
-        editor.updateGenerativeTemplateLabel();
+        safeThis->window.showNewTemplate();
     });
 }
