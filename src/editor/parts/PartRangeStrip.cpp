@@ -16,7 +16,7 @@ constexpr float scrollBarWidth = 8.0f;
 constexpr float scrollBarInset = 11.0f;  // the bar's left side lies this far left of the right edge
 constexpr float minimumThumbHeight = 24.0f;
 constexpr int wheelRowsPerStep = 4;
-constexpr int timerIntervalMs = 66;
+constexpr int stripPollIntervalMs = 66;
 constexpr float latticeCell = 9.0f;
 constexpr float zigzagPeriod = 10.0f;
 
@@ -64,10 +64,10 @@ PartRangeStrip::ChannelKeyRanges soundKeyRangesByChannel (const SamplerEngine& s
 
 //==============================================================================
 PartRangeStrip::PartRangeStrip (OrvoSamplerAudioProcessor& p, juce::KeyboardComponentBase& k)
-    : processor (p), keyboard (k), framePacing (*this, *this, timerIntervalMs)
+    : processor (p), keyboard (k), framePacing (*this, *this, stripPollIntervalMs)
 {
     setOpaque (false);
-    startTimer (timerIntervalMs);
+    startTimer (stripPollIntervalMs);
 }
 
 PartRangeStrip::~PartRangeStrip()
@@ -450,7 +450,7 @@ void PartRangeStrip::timerCallback()
     // Every change of a part, switch or instrument comes through here, so the look is compared
     // as a whole; the rows cost little to read beside a repaint of the strip and the editor's
     // background behind it.
-    if (HiddenFromView::checkAndPace (*this, *this, timerIntervalMs))
+    if (HiddenFromView::checkAndPace (*this, *this, stripPollIntervalMs))
         return;
 
     auto look = readLook();
