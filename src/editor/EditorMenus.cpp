@@ -268,7 +268,7 @@ void OrvoSamplerAudioProcessorEditor::settingsMenuChosen (int itemId, const juce
     if (itemId >= SettingsItem::firstSkin)
     {
         if (itemId - SettingsItem::firstSkin < skinNames.size())
-            selectSkinFromMenu (skinNames[itemId - SettingsItem::firstSkin]);
+            skinsController.selectSkinFromMenu (skinNames[itemId - SettingsItem::firstSkin]);
         return;
     }
 
@@ -287,12 +287,12 @@ void OrvoSamplerAudioProcessorEditor::settingsMenuChosen (int itemId, const juce
             audioProcessor.undoHistory.undoOrRedo (itemId == SettingsItem::redo);
             break;
         }
-        case SettingsItem::defaultSkin:        selectSkinFromMenu ({}); break;
+        case SettingsItem::defaultSkin:        skinsController.selectSkinFromMenu ({}); break;
         case SettingsItem::audioMidiSettings:  showAudioMidiSettingsDialog(); break;
         case SettingsItem::ccMappings:         showCcMappingsDialog(); break;
         case SettingsItem::resetCcMappings:    resetCcMappingsWithConfirmation(); break;
         case SettingsItem::libraryLocation:    chooseOrvoLibraryLocation(); break;
-        case SettingsItem::exportSkinTemplate: exportSkinTemplate(); break;
+        case SettingsItem::exportSkinTemplate: skinsController.exportSkinTemplate(); break;
         case SettingsItem::openSkinsFolder:
         {
             if (! OrvoLibrary::isConfigured())

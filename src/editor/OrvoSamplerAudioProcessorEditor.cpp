@@ -106,8 +106,8 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     refreshTimer.startTimer (250);
     animationTimer.startTimer (AutomationKnobAnimationTimer::intervalMs);
 
-    recordButton.onClick = [this] { recordButtonClicked(); };
-    refreshRecordControls();
+    recordButton.onClick = [this] { recordingController.recordButtonClicked(); };
+    recordingController.refreshRecordControls();
 
     setResizable (false, false);
     applyControlHelp();

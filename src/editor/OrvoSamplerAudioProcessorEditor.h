@@ -7,6 +7,8 @@
 #include "editor/ToolWindowTracker.h"
 #include "editor/ValueTextFormats.h"
 #include "editor/instruments/AutoMapPitchSourceOptionsComponent.h"
+#include "editor/recording/RecordingController.h"
+#include "editor/skins/SkinsController.h"
 #include "sampler/InstrumentContainer.h"
 #include "editor/parts/RuleTablePanel.h"
 #include "editor/parts/DrumPatternPanel.h"
@@ -75,8 +77,9 @@
     Message thread only.
 */
 class OrvoSamplerAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                         private ControlMenus::Window
-                                        private TemplatesController::Window
+                                         private ControlMenus::Window,
+                                         private TemplatesController::Window,
+                                         private SkinsController::Library
 {
 public:
     /** An editor that shows its prompts in the real windows. */
@@ -241,30 +244,14 @@ public:
     //=======================================================================
     // Skins.
 
-    /** Makes the named skin of the library's Skins folder the editor's look (an empty name: the
-        built-in look). Says in an alert why a skin could not be loaded, or which of its items were
-        left out. */
-    void selectSkinFromMenu (const juce::String& skinName);
-    /** Asks for a skin name and writes a skin template, with a labelled picture of the window,
-        into a new folder of the library's Skins folder. Asks for the library first when none is
-        set up; returns at once. */
-    void exportSkinTemplate();
-    /** The export after the name dialog's "Export": the typed name is cleaned, a free folder name
-        found, the template written and the result reported. */
-    void exportSkinTemplateNamed (const juce::String& typedName);
-    /** The typed name as a skin name: letters, digits, spaces, "-" and "_" only, trimmed, at most
-        60 characters, "My Skin" when nothing is left. */
-    static juce::String cleanSkinTemplateName (const juce::String& typedName);
-    /** The window in its built-in look with every skinnable control outlined and named by kind,
-        above a 34-pixel caption strip. The skin is put back afterwards without a reload. */
-    juce::Image createSkinLayoutImage();
+    /** Choosing a skin and exporting the skin template. */
+    SkinsController& skins() noexcept { return skinsController; }
     /** The skin in use, shared with the look and feel. */
     const SkinManager& getSkinManager() const noexcept { return skinManager; }
 
 
-    /** The record button's action: starts a recording into the temporary folder, or stops the
-        running one (whichever editor started it) and asks where to save it. */
-    void recordButtonClicked();
+    /** Recording the output from the record button. */
+    RecordingController& recording() noexcept { return recordingController; }
 
     /** Gives the controls their help texts, leaving any tooltip a control already has (the
         bare names of the play/stop, metronome and record buttons excepted). */
@@ -533,15 +520,6 @@ private:
     /** Binds the range strip's callbacks to the part readout and the page of the selected part. */
     void wirePartRangeStrip();
 
-    // Recording to a file.
-    void startRecording();
-    void stopRecording();
-    /** The save dialog's answer: moves the pending recording there, or deletes it when target is empty. */
-    void saveRecordingTo (const juce::File& target);
-    /** The record button shows whether the recorder runs; the format and "Pre FX" boxes are
-        enabled only while it does not. */
-    void refreshRecordControls();
-
     void pickForMidiLearn (const juce::String& parameterId);
     /** What a knob and a tick knob share: the text box below, the caption above, the binding and
         MIDI learn on dragging. */
@@ -682,7 +660,7 @@ private:
     juce::Label preFxCaption { {}, "Pre FX" };
     SquareCheckboxButton preFxBox { "Pre FX" };
     RecordIconButton recordButton;
-    juce::File pendingRecordingFile;
+    RecordingController recordingController { audioProcessor, prompts, { recordButton, recordFormatBox, preFxBox }, *this };
     AutomationRecordButton automationRecordButton;
 
     // Template name, Master FX, key, scale and meter.
@@ -828,6 +806,7 @@ private:
     // Built after the look and feel, it seeds the starter skins and selects the saved skin; it
     // goes first, so its watch stops before anything it calls back into.
     SkinManager skinManager;
+    SkinsController skinsController { skinManager, lookAndFeel, prompts, *this, *this };
 
     // What resized() leaves for paint(): the header and body bands and the header's five
     // dividers (none drawn at 0 or less).

@@ -96,7 +96,6 @@ struct EditorAccess
     static RecordIconButton& recordButton (Editor& e)               { return e.recordButton; }
     static juce::ComboBox& recordFormatBox (Editor& e)              { return e.recordFormatBox; }
     static juce::Button& preFxBox (Editor& e)                       { return e.preFxBox; }
-    static juce::File pendingRecordingFile (const Editor& e)        { return e.pendingRecordingFile; }
     static juce::Button& playStopButton (Editor& e)                 { return e.playStopButton; }
     static juce::Button& metronomeButton (Editor& e)                { return e.metronomeButton; }
     static Editor::KnobControl& articulationKnob (Editor& e)        { return e.articulationKnob; }

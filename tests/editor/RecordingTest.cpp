@@ -179,7 +179,7 @@ TEST_F (RecordingTest, CancellingTheSaveDialogDeletesTheRecording)
     saveRequests[0].chosen (juce::File());
 
     EXPECT_TRUE (fileNamesIn (temporary.getFolder()).isEmpty());
-    EXPECT_EQ (EditorAccess::pendingRecordingFile (*editor), juce::File());
+    EXPECT_EQ (editor->recording().pendingRecording(), juce::File());
     EXPECT_TRUE (prompts.warnings().empty());
 }
 
@@ -273,7 +273,7 @@ TEST_F (RecordingTest, SavingOverAFileReplacesItOnlyWithTheWholeRecording)
 
         recordBlocks (1, 8);
         ASSERT_EQ (saveRequests.size(), 1u);
-        const auto recording = EditorAccess::pendingRecordingFile (*editor);
+        const auto recording = editor->recording().pendingRecording();
         ASSERT_TRUE (recording.existsAsFile());
 
         if (c.then == Then::recordingGone)
@@ -300,7 +300,7 @@ TEST_F (RecordingTest, SavingOverAFileReplacesItOnlyWithTheWholeRecording)
             EXPECT_EQ (prompts.warnings()[0].message, "Couldn't move the recording to " + c.target.getFullPathName()
                                                 + " - it's still available at " + recording.getFullPathName());
             EXPECT_TRUE (recording.existsAsFile());
-            EXPECT_EQ (EditorAccess::pendingRecordingFile (*editor), recording);
+            EXPECT_EQ (editor->recording().pendingRecording(), recording);
             recording.deleteFile();
         }
         else

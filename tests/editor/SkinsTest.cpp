@@ -81,7 +81,7 @@ TEST_F (SkinsTest, AStarterSkinIsSeededLoadsCleanlyAndRepaintsTheWindow)
 
     // The window's margin shows the background: the built-in dark grey, then the skin's picture.
     const auto builtIn = paintedAt (5, 5);
-    editor->selectSkinFromMenu ("Ember");
+    editor->skins().selectSkinFromMenu ("Ember");
     EXPECT_TRUE (prompts.warnings().empty());
     EXPECT_TRUE (prompts.informations().empty());
     ASSERT_NE (lookAndFeel().getSkin(), nullptr);
@@ -92,7 +92,7 @@ TEST_F (SkinsTest, AStarterSkinIsSeededLoadsCleanlyAndRepaintsTheWindow)
     EXPECT_FALSE (near (skinned, builtIn)) << skinned.toString() << " vs " << builtIn.toString();
     EXPECT_GT ((int) skinned.getRed(), (int) skinned.getBlue() + 20) << skinned.toString();
 
-    editor->selectSkinFromMenu ({});
+    editor->skins().selectSkinFromMenu ({});
     EXPECT_EQ (lookAndFeel().getSkin(), nullptr);
     EXPECT_TRUE (near (paintedAt (5, 5), builtIn, 1));
 }
@@ -122,7 +122,7 @@ TEST_F (SkinsTest, MenuSelectionReportsFailuresAndListsAtMostEightWarnings)
 {
     openEditor();
 
-    editor->selectSkinFromMenu ("a:b");
+    editor->skins().selectSkinFromMenu ("a:b");
     ASSERT_EQ (prompts.warnings().size(), 1u);
     EXPECT_EQ (prompts.warnings()[0].title, "Couldn't load skin");
     EXPECT_EQ (prompts.warnings()[0].message, "That isn't a valid skin name");
@@ -133,7 +133,7 @@ TEST_F (SkinsTest, MenuSelectionReportsFailuresAndListsAtMostEightWarnings)
         const auto name = "Missing " + juce::String (count);
         writeSkinMissing (name, count);
         prompts.messages.clear();
-        editor->selectSkinFromMenu (name);
+        editor->skins().selectSkinFromMenu (name);
 
         ASSERT_EQ (prompts.informations().size(), 1u) << count;
         EXPECT_EQ (prompts.informations()[0].title, "Skin loaded with warnings");
@@ -156,7 +156,7 @@ TEST_F (SkinsTest, TypedTemplateNamesAreCleaned)
     };
 
     for (const auto& [typed, expected] : cases)
-        EXPECT_EQ (Editor::cleanSkinTemplateName (typed), expected) << typed;
+        EXPECT_EQ (SkinsController::cleanSkinTemplateName (typed), expected) << typed;
 }
 
 TEST_F (SkinsTest, ExportWritesAFreeFolderWithALabelledLayoutPictureInTheBuiltInLook)
@@ -165,10 +165,10 @@ TEST_F (SkinsTest, ExportWritesAFreeFolderWithALabelledLayoutPictureInTheBuiltIn
     skins.getChildFile ("My Skin").createDirectory();
     skins.getChildFile ("My Skin 2").createDirectory();
     const auto builtIn = paintedAt (5, 5);
-    editor->selectSkinFromMenu ("Ember");
+    editor->skins().selectSkinFromMenu ("Ember");
     const auto skin = lookAndFeel().getSkin();
 
-    editor->exportSkinTemplateNamed ("My Skin");
+    editor->skins().exportSkinTemplateNamed ("My Skin");
 
     const auto target = skins.getChildFile ("My Skin 3");
     EXPECT_TRUE (prompts.warnings().empty());
@@ -211,7 +211,7 @@ TEST_F (SkinsTest, TheNameDialogExportsTheCleanedNameOnlyOnExport)
         prompts.messages.clear();
         if (accept)
             prompts.nameAnswers.answers = { "Drums/Kit: #1" };
-        editor->exportSkinTemplate();
+        editor->skins().exportSkinTemplate();
         ASSERT_EQ (prompts.names.size(), 1u);
         const auto& question = prompts.names[0];
         EXPECT_EQ (question.title, "Export Skin Template");
@@ -227,8 +227,8 @@ TEST_F (SkinsTest, ExportAsksForTheLibraryFirstWhenNoneIsSetUp)
     storeLibrarySetting ("orvoLibraryRoot", {});
     openEditor();
 
-    editor->exportSkinTemplate();
-    editor->exportSkinTemplateNamed ("Lost");
+    editor->skins().exportSkinTemplate();
+    editor->skins().exportSkinTemplateNamed ("Lost");
     EXPECT_EQ (libraryPrompts(), 2);
     EXPECT_FALSE (juce::File ("/Skins").exists());
     EXPECT_TRUE (prompts.informations().empty() && prompts.warnings().empty());

@@ -131,7 +131,7 @@ TEST_F (TypingDialogsTest, NameDialogsFocusTheirFieldAndReturnAcceptsTheTypedNam
         std::function<bool()> accepted;
     };
     const Case cases[] {
-        { "skin template name", [this] { editor->exportSkinTemplate(); }, "Export",
+        { "skin template name", [this] { editor->skins().exportSkinTemplate(); }, "Export",
           [this] { return library.getChildFile ("Skins/Fresh").isDirectory(); } },
         { "instrument name", [&] { editor->showNameInstrumentDialog ("Save as New Instrument", "Mapped",
                                                                     [&] (const juce::String& name, const juce::String&, bool)

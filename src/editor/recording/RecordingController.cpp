@@ -1,15 +1,11 @@
-#include "editor/OrvoSamplerAudioProcessorEditor.h"
+#include "editor/recording/RecordingController.h"
 
 #include "base/AtomicFile.h"
 #include "base/OrvoLibrary.h"
-#include "ui/SaveFileChooser.h"
+#include "processor/OrvoSamplerAudioProcessor.h"
 
 #include <cstdio>
 #include <utility>
-
-// Recording to a file from the header's record button. The processor's recorder writes the
-// recording into the temporary folder; when it stops, the editor takes the finished file from the
-// recorder and a Save dialog chooses where it goes.
 
 namespace
 {
@@ -43,37 +39,42 @@ bool moveRecordingOver (const juce::File& recording, const juce::File& target)
 }
 } // namespace
 
-void OrvoSamplerAudioProcessorEditor::recordButtonClicked()
+RecordingController::RecordingController (OrvoSamplerAudioProcessor& p, EditorPrompts& pr, Controls c, juce::Component& w)
+    : processor (p), prompts (pr), controls (c), window (w)
 {
-    if (audioProcessor.recorder.isRecording())
+}
+
+void RecordingController::recordButtonClicked()
+{
+    if (processor.recorder.isRecording())
         stopRecording();
     else
         startRecording();
 }
 
-void OrvoSamplerAudioProcessorEditor::refreshRecordControls()
+void RecordingController::refreshRecordControls()
 {
-    const auto& recorder = audioProcessor.recorder;
+    const auto& recorder = processor.recorder;
     const bool recording = recorder.isRecording();
 
-    recordButton.setToggleState (recording, juce::dontSendNotification);
-    recordFormatBox.setEnabled (! recording);
-    preFxBox.setEnabled (! recording);
+    controls.recordButton.setToggleState (recording, juce::dontSendNotification);
+    controls.formatBox.setEnabled (! recording);
+    controls.preFxBox.setEnabled (! recording);
 
     // An editor opened while a recording runs shows what that recording was started with, and the
     // Save dialog proposes its format's extension.
     if (recording)
     {
-        recordFormatBox.setSelectedId ((int) recorder.getRecordingFormat() + 1, juce::dontSendNotification);
-        preFxBox.setToggleState (audioProcessor.isRecordingDry(), juce::dontSendNotification);
+        controls.formatBox.setSelectedId ((int) recorder.getRecordingFormat() + 1, juce::dontSendNotification);
+        controls.preFxBox.setToggleState (processor.isRecordingDry(), juce::dontSendNotification);
     }
 }
 
-void OrvoSamplerAudioProcessorEditor::startRecording()
+void RecordingController::startRecording()
 {
     // Without a running device no block reaches the recorder: the file would stay empty while the
     // button showed a recording.
-    if (! audioProcessor.isAudioRunning())
+    if (! processor.isAudioRunning())
     {
         warn ("Couldn't start recording", "No audio device is running, so there is nothing to record. "
                                           "Choose an output in Settings > Audio/MIDI Settings... and try again.");
@@ -81,22 +82,22 @@ void OrvoSamplerAudioProcessorEditor::startRecording()
         return;
     }
 
-    const auto info = recordFormatInfoFor (recordFormatBox.getSelectedId() - 1);
+    const auto info = recordFormatInfoFor (controls.formatBox.getSelectedId() - 1);
     pendingRecordingFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                .getChildFile ("ORVO Recording " + juce::Uuid().toString() + "." + info.extension);
 
-    audioProcessor.setRecordDry (preFxBox.getToggleState());
-    const auto problem = audioProcessor.recorder.start (pendingRecordingFile, info.format, audioProcessor.getSampleRate(),
-                                                        audioProcessor.getTotalNumOutputChannels());
+    processor.setRecordDry (controls.preFxBox.getToggleState());
+    const auto problem = processor.recorder.start (pendingRecordingFile, info.format, processor.getSampleRate(),
+                                                   processor.getTotalNumOutputChannels());
     if (problem.isNotEmpty())
         warn ("Couldn't start recording", problem);
 
     refreshRecordControls();
 }
 
-void OrvoSamplerAudioProcessorEditor::stopRecording()
+void RecordingController::stopRecording()
 {
-    auto& recorder = audioProcessor.recorder;
+    auto& recorder = processor.recorder;
     const juce::String extension = recordFormatInfoFor ((int) recorder.getRecordingFormat()).extension;
 
     // The recorder writes out the queue, fades both ends and logs what went wrong on the way; the
@@ -121,11 +122,10 @@ void OrvoSamplerAudioProcessorEditor::stopRecording()
     const auto proposed = folder.getChildFile ("ORVO Recording " + juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H-%M-%S")
                                                + "." + extension);
 
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-    auto chosen = [safeThis] (const juce::File& target)
+    auto chosen = [weakThis = juce::WeakReference<RecordingController> (this)] (const juce::File& target)
     {
-        if (safeThis != nullptr)
-            safeThis->saveRecordingTo (target);
+        if (weakThis != nullptr)
+            weakThis->saveRecordingTo (target);
     };
 
     FileRequest request;
@@ -136,7 +136,7 @@ void OrvoSamplerAudioProcessorEditor::stopRecording()
     prompts.chooseFile (request, std::move (chosen));
 }
 
-void OrvoSamplerAudioProcessorEditor::saveRecordingTo (const juce::File& target)
+void RecordingController::saveRecordingTo (const juce::File& target)
 {
     const auto recording = std::exchange (pendingRecordingFile, juce::File());
 
@@ -161,4 +161,9 @@ void OrvoSamplerAudioProcessorEditor::saveRecordingTo (const juce::File& target)
         warn ("Couldn't save recording", "Couldn't move the recording to " + target.getFullPathName()
                                              + " - it's still available at " + recording.getFullPathName());
     }
+}
+
+void RecordingController::warn (const juce::String& title, const juce::String& message)
+{
+    prompts.showMessage ({ juce::MessageBoxIconType::WarningIcon, title, message, &window });
 }

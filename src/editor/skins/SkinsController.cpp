@@ -1,8 +1,15 @@
-#include "editor/OrvoSamplerAudioProcessorEditor.h"
+#include "editor/skins/SkinsController.h"
 
 #include "base/OrvoLibrary.h"
-#include "ui/OrvoAlert.h"
+#include "ui/ArcSlider.h"
+#include "ui/AutomationChanceRingSlider.h"
+#include "ui/CircularHitTestSlider.h"
+#include "ui/FolderTabButton.h"
+#include "ui/OrvoLookAndFeel.h"
+#include "ui/SkinManager.h"
 #include "ui/SkinTemplateExporter.h"
+#include "ui/SquareCheckboxButton.h"
+#include "ui/VelocityRingSlider.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -97,14 +104,19 @@ void markSkinnableControls (juce::Graphics& g, juce::Component& root, juce::Comp
 } // namespace
 
 //==============================================================================
-void OrvoSamplerAudioProcessorEditor::selectSkinFromMenu (const juce::String& skinName)
+SkinsController::SkinsController (SkinManager& manager, OrvoLookAndFeel& look, EditorPrompts& p, juce::Component& w, Library& l)
+    : skinManager (manager), lookAndFeel (look), prompts (p), window (w), library (l)
+{
+}
+
+void SkinsController::selectSkinFromMenu (const juce::String& skinName)
 {
     juce::String error;
     juce::StringArray warnings;
 
     if (! skinManager.selectSkin (skinName, error, &warnings))
     {
-        warn ("Couldn't load skin", error);
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Couldn't load skin", error);
         return;
     }
 
@@ -117,21 +129,20 @@ void OrvoSamplerAudioProcessorEditor::selectSkinFromMenu (const juce::String& sk
     if (warnings.size() > maxListedWarnings)
         message << "...and " << (warnings.size() - maxListedWarnings) << " more.";
 
-    inform ("Skin loaded with warnings", message);
+    showMessage (juce::MessageBoxIconType::InfoIcon, "Skin loaded with warnings", message);
 }
 
-void OrvoSamplerAudioProcessorEditor::exportSkinTemplate()
+void SkinsController::exportSkinTemplate()
 {
     // Without a library the template would land in "/Skins": ask for the library first, as the
     // other library commands do.
-    if (! requireOrvoLibrary())
+    if (! library.requireOrvoLibrary())
         return;
 
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-    const auto onExport = [safeThis] (const juce::String& typedName)
+    const auto onExport = [weakThis = juce::WeakReference<SkinsController> (this)] (const juce::String& typedName)
     {
-        if (safeThis != nullptr)
-            safeThis->exportSkinTemplateNamed (typedName);
+        if (weakThis != nullptr)
+            weakThis->exportSkinTemplateNamed (typedName);
     };
     NameQuestion question;
     question.title = "Export Skin Template";
@@ -140,11 +151,11 @@ void OrvoSamplerAudioProcessorEditor::exportSkinTemplate()
     question.proposedName = "My Skin";
     question.confirmText = "Export";
     question.fieldLabel = "Skin name";
-    question.parent = this;
+    question.parent = &window;
     prompts.askForName (question, onExport);
 }
 
-juce::String OrvoSamplerAudioProcessorEditor::cleanSkinTemplateName (const juce::String& typedName)
+juce::String SkinsController::cleanSkinTemplateName (const juce::String& typedName)
 {
     juce::String kept;
     const auto trimmed = typedName.trim();
@@ -160,10 +171,10 @@ juce::String OrvoSamplerAudioProcessorEditor::cleanSkinTemplateName (const juce:
     return kept.isEmpty() ? juce::String ("My Skin") : kept;
 }
 
-void OrvoSamplerAudioProcessorEditor::exportSkinTemplateNamed (const juce::String& typedName)
+void SkinsController::exportSkinTemplateNamed (const juce::String& typedName)
 {
     // The library may have gone while the dialog was open; "/Skins" is no place for a template.
-    if (! requireOrvoLibrary())
+    if (! library.requireOrvoLibrary())
         return;
 
     const auto name = cleanSkinTemplateName (typedName);
@@ -178,7 +189,7 @@ void OrvoSamplerAudioProcessorEditor::exportSkinTemplateNamed (const juce::Strin
 
     if (! SkinTemplateExporter::exportTemplate (target, name, error))
     {
-        warn ("Couldn't export the skin template", error);
+        showMessage (juce::MessageBoxIconType::WarningIcon, "Couldn't export the skin template", error);
         return;
     }
 
@@ -191,24 +202,24 @@ void OrvoSamplerAudioProcessorEditor::exportSkinTemplateNamed (const juce::Strin
             juce::PNGImageFormat().writeImageToStream (createSkinLayoutImage(), out);
     }
 
-    showFolder (target);
+    prompts.revealFolder (target);
 
-    inform ("Skin template created",
-            "\"" + target.getFileName() + "\" is in your Skins folder. Open README.txt and layout.png to get started, then "
-            "replace the placeholder PNGs with your art and pick the skin from Settings > Skin.");
+    showMessage (juce::MessageBoxIconType::InfoIcon, "Skin template created",
+                 "\"" + target.getFileName() + "\" is in your Skins folder. Open README.txt and layout.png to get started, then "
+                 "replace the placeholder PNGs with your art and pick the skin from Settings > Skin.");
 }
 
-juce::Image OrvoSamplerAudioProcessorEditor::createSkinLayoutImage()
+juce::Image SkinsController::createSkinLayoutImage()
 {
     // The picture shows the built-in look whatever skin is in use. Both repaints only schedule
     // drawing, which happens after this returns with the skin back in place, so the window never
     // shows the built-in look.
     const auto kept = lookAndFeel.getSkin();
     lookAndFeel.setSkin (nullptr);
-    repaint();
-    const auto snapshot = createComponentSnapshot (getLocalBounds(), false, 1.0f);
+    window.repaint();
+    const auto snapshot = window.createComponentSnapshot (window.getLocalBounds(), false, 1.0f);
     lookAndFeel.setSkin (kept);
-    repaint();
+    window.repaint();
 
     const int width = snapshot.getWidth();
     const int height = snapshot.getHeight();
@@ -217,7 +228,7 @@ juce::Image OrvoSamplerAudioProcessorEditor::createSkinLayoutImage()
     g.drawImageAt (snapshot, 0, 0);
 
     g.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 10.0f, juce::Font::bold));
-    markSkinnableControls (g, *this, *this);
+    markSkinnableControls (g, window, window);
 
     g.setColour (juce::Colour (0xFF1A1D24));
     g.fillRect (0, height, width, layoutCaptionHeight);
@@ -227,12 +238,7 @@ juce::Image OrvoSamplerAudioProcessorEditor::createSkinLayoutImage()
     return image;
 }
 
-void OrvoSamplerAudioProcessorEditor::inform (const juce::String& title, const juce::String& message)
+void SkinsController::showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
 {
-    prompts.showMessage ({ juce::MessageBoxIconType::InfoIcon, title, message, this });
-}
-
-void OrvoSamplerAudioProcessorEditor::showFolder (const juce::File& folder)
-{
-    prompts.revealFolder (folder);
+    prompts.showMessage ({ icon, title, message, &window });
 }
