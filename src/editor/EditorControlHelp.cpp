@@ -108,17 +108,6 @@ void OrvoSamplerAudioProcessorEditor::applyControlHelp()
         { midiFileLabel, "The MIDI file this part plays. Right-click for Replace MIDI File...: swap in a newer version of "
                          "the melody and keep everything else on the part (instrument, Arrange, volume, effects, Snap to)." },
         { drumPauseBox, "Pause Part: while a drum hit is sounding, the chosen part is silenced. None turns it off." },
-        { reverbSwitch, "Reverb: turns this part's reverb on or off." },
-        { delaySwitch, "Delay: turns this part's delay on or off." },
-        { modulationSwitch, "Modulation: turns this part's modulation effect (Chorus, Flanger, Vibrato or Tremolo) on or off." },
-        { reverbTypeBox, "Reverb type: the character of the reverb, from small rooms to large halls." },
-        { delayTypeBox, "Delay type: the character of the echoes, such as digital or tape." },
-        { modulationTypeBox, "Modulation type: Chorus, Flanger, Vibrato or Tremolo (Bowing)." },
-        { delaySyncToggle, "Sync: lock the echo timing to the tempo, set as a note value." },
-        { modulationSyncToggle, "Sync: lock the modulation speed to the tempo, set as a note value." },
-        { diffuseToggle, "Diffuse: switches the reverb's early reflections between smooth and pingy." },
-        { freezeToggle, "Freeze: holds the reverb's current sound, so it sustains instead of fading." },
-        { reverbBeforeDelayToggle, "Rev > Delay: puts the reverb before the delay, so the echoes are reverberated." },
     };
 
     // The play/stop, metronome and record buttons are built with bare names as tooltips, so that

@@ -5,6 +5,8 @@
 #include "ui/OrvoAlert.h"
 #include "ui/PopupClick.h"
 
+#include <functional>
+
 namespace
 {
 using Route = OrvoSamplerAudioProcessorEditor::MouseRoute;
@@ -151,30 +153,39 @@ OrvoSamplerAudioProcessorEditor::MouseRoute OrvoSamplerAudioProcessorEditor::rou
     else
     {
         // Where captions overlap the smaller one is the one in front of the eye. A caption is a
-        // child of the editor, so a visible one shows wherever the editor does.
+        // child of the editor or of one of its visible child components, so a visible one shows
+        // wherever the editor does.
         int smallestArea = 0;
-        for (auto* child : getChildren())
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& parent)
         {
-            const auto* caption = dynamic_cast<juce::Label*> (child);
-            auto* attached = caption != nullptr ? caption->getAttachedComponent() : nullptr;
-            if (attached == nullptr || ! caption->isVisible() || ! controlRegistry.contains (attached)
-                || ! caption->getBounds().expanded (2).contains (e.getPosition()))
-                continue;
-
-            const int area = caption->getWidth() * caption->getHeight();
-            if (control == nullptr || area < smallestArea)
+            for (auto* child : parent.getChildren())
             {
-                control = attached;
-                smallestArea = area;
+                if (! child->isVisible())
+                    continue;
+                visit (*child);
+
+                const auto* caption = dynamic_cast<juce::Label*> (child);
+                auto* attached = caption != nullptr ? caption->getAttachedComponent() : nullptr;
+                if (attached == nullptr || ! controlRegistry.contains (attached)
+                    || ! getLocalArea (&parent, caption->getBounds()).expanded (2).contains (e.getPosition()))
+                    continue;
+
+                const int area = caption->getWidth() * caption->getHeight();
+                if (control == nullptr || area < smallestArea)
+                {
+                    control = attached;
+                    smallestArea = area;
+                }
             }
-        }
+        };
+        visit (*this);
         if (control == nullptr)
             return {};
     }
 
-    if (control == &reverbSwitch)     return tabSettingsRoute ("fx.reverb", "Reverb");
-    if (control == &delaySwitch)      return tabSettingsRoute ("fx.delay", "Delay");
-    if (control == &modulationSwitch) return tabSettingsRoute ("fx.chorus", "Modulation");
+    if (control == &reverbBlock.switchButton())     return tabSettingsRoute ("fx.reverb", "Reverb");
+    if (control == &delayBlock.switchButton())      return tabSettingsRoute ("fx.delay", "Delay");
+    if (control == &modulationBlock.switchButton()) return tabSettingsRoute ("fx.chorus", "Modulation");
 
     const std::pair<juce::Component*, AutomationTarget> automatable[] {
         { &cutoffKnob.slider, AutomationCutoff }, { &resonanceKnob.slider, AutomationResonance },

@@ -214,7 +214,8 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     tempoKnob.slider.addMouseListener (&tapTempoListener, false);
 
     buildPartControls();
-    buildEffectsControls();
+    for (auto* block : { &modulationBlock, &delayBlock, &reverbBlock })
+        addAndMakeVisible (*block);
     buildTabs();
     addChildComponent (drumPatternPanel);
     addAndMakeVisible (keyboard);
@@ -242,6 +243,25 @@ int OrvoSamplerAudioProcessorEditor::selectedPartIndex() const
 {
     const int count = (int) partList().parts.size();
     return count == 0 ? -1 : juce::jlimit (0, count - 1, audioProcessor.parameterMirror.getSelectedPartIndex());
+}
+
+EffectBlock& OrvoSamplerAudioProcessorEditor::effectBlock (EffectBlock::Kind kind) noexcept
+{
+    switch (kind)
+    {
+        case EffectBlock::Kind::modulation: return modulationBlock;
+        case EffectBlock::Kind::delay:      return delayBlock;
+        case EffectBlock::Kind::reverb:     break;
+    }
+    return reverbBlock;
+}
+
+void OrvoSamplerAudioProcessorEditor::updateEffectColours()
+{
+    const bool master = audioProcessor.parameterMirror.isMasterFxMode();
+    const auto partColour = audioProcessor.liveTemplate.colourForPart (juce::jmax (0, selectedPartIndex()));
+    for (auto* block : { &modulationBlock, &delayBlock, &reverbBlock })
+        block->showColours (master, partColour);
 }
 
 void OrvoSamplerAudioProcessorEditor::updateRunNoteLengthLock()
@@ -455,7 +475,9 @@ void OrvoSamplerAudioProcessorEditor::resized()
     // body's bottom edge, as no other control of the Rules page lies below it.
     const int ruleTableTop = juce::jmin (yb - 4, frameBottom - 210);
     ruleTablePanel.setBounds (x0, ruleTableTop, rightColumn.getWidth(), juce::jmax (0, yb - 4 - ruleTableTop));
-    layoutEffectsControls (bodyBounds.getX(), x0, bodyTop + 24, frameBottom - 262);
+    reverbBlock.placeInColumn (bodyBounds.getX(), bodyTop + 24);
+    modulationBlock.placeInColumn (bodyBounds.getX(), frameBottom - 262);
+    delayBlock.placeInColumn (x0, bodyTop + 24);
 
     // The diagnostic lines lie over the header's right end.
     const int width = getWidth(), height = getHeight();

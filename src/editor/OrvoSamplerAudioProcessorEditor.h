@@ -6,6 +6,7 @@
 #include "editor/SaveOptionsDialog.h"
 #include "editor/ToolWindowTracker.h"
 #include "editor/ValueTextFormats.h"
+#include "editor/effects/EffectBlock.h"
 #include "editor/instruments/AutoMapPitchSourceOptionsComponent.h"
 #include "editor/recording/RecordingController.h"
 #include "editor/skins/SkinsController.h"
@@ -262,6 +263,8 @@ public:
 
     /** The parameter each bound control edits, for help texts, MIDI learn and the control menus. */
     const std::map<juce::Component*, juce::String>& getControlParameterIds() const noexcept { return controlRegistry.entries(); }
+    /** The modulation, delay or reverb block of the effects section. */
+    EffectBlock& effectBlock (EffectBlock::Kind kind) noexcept;
 
     /** One step of the master gain in dB, clamped to its range, as one undoable gesture. */
     void nudgeParameter (float amount);
@@ -350,13 +353,6 @@ public:
     //==============================================================================
     // The effects section.
 
-    /** Gives the delay time knob the range of the chosen delay kind and brings the time inside it;
-        the time parameter keeps its own range. */
-    void updateDelayTimeRangeForType();
-    /** Shows the delay time knob, or the note-value knob in its place while delay sync is on. */
-    void updateDelaySyncVisibility();
-    /** Shows the modulation rate knob, or the note-value knob in its place while its sync is on. */
-    void updateChorusSyncVisibility();
     /** Colours the effect controls by block while they edit the master effects, otherwise in the
         selected part's colour. */
     void updateEffectColours();
@@ -546,8 +542,6 @@ private:
     /** Imports the selected MIDI part's file again, a moment later, with the options now set. */
     void reimportSelectedMidiFile();
     void reimportSelectedMidiFileNow();
-    void buildEffectsControls();
-    void layoutEffectsControls (int leftX, int rightX, int topY, int modulationY);
     const GenerativeTemplate& partList() const override;
     juce::Component& asComponent() noexcept override { return *this; }
     /** The selected part's index in the part list, clamped to it; -1 while there are no parts. */
@@ -749,16 +743,10 @@ private:
     // The part panels.
     RuleTablePanel ruleTablePanel { audioProcessor, prompts };
 
-    // Effects: the block switches, their knobs, type boxes and sync switches. Each note-value
-    // knob shares its place with the time or rate knob it stands in for.
-    ParameterToggle<RightClickTextButton> modulationSwitch { "Modulation" }, delaySwitch { "Delay: OFF" }, reverbSwitch { "Reverb: OFF" };
-    KnobControl modulationRateKnob, modulationDepthKnob, modulationMixKnob;
-    KnobControl delayTimeKnob, delayFeedbackKnob, delayMixKnob;
-    KnobControl reverbSizeKnob, reverbDampingKnob, reverbMixKnob;
-    ParameterComboBox modulationTypeBox, delayTypeBox, reverbTypeBox;
-    CaptionedToggle delaySyncToggle { "Sync" }, modulationSyncToggle { "Sync" };
-    KnobControl delaySyncDivisionKnob, modulationSyncDivisionKnob;
-    CaptionedToggle diffuseToggle { "Diffuse" }, freezeToggle { "Freeze" }, reverbBeforeDelayToggle { "Rev > Delay" };
+    // The effects section.
+    EffectBlock modulationBlock { EffectBlock::Kind::modulation, audioProcessor.parameters, controlRegistry },
+                delayBlock { EffectBlock::Kind::delay, audioProcessor.parameters, controlRegistry },
+                reverbBlock { EffectBlock::Kind::reverb, audioProcessor.parameters, controlRegistry };
 
     // Top-level tabs.
     FolderTabButton generativeTab { "Generative" }, midiTab { "MIDI" }, arrangeTab { "Arrange" }, drumsTab { "Drums" };

@@ -14,10 +14,10 @@ juce::String tooltipOf (juce::Component& c)
     return client != nullptr ? client->getTooltip() : juce::String ("(not a tooltip client)");
 }
 
-/** The caption label attached to the control, if one is. */
-juce::String captionOf (juce::Component& editor, juce::Component& control)
+/** The caption label attached to the control, if one is: it sits beside the control. */
+juce::String captionOf (juce::Component& control)
 {
-    for (auto* child : editor.getChildren())
+    for (auto* child : control.getParentComponent()->getChildren())
         if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getAttachedComponent() == &control)
             return label->getText();
 
@@ -107,7 +107,7 @@ TEST_F (ControlHelpTest, EveryBoundControlStartsItsTooltipWithItsName)
         EXPECT_TRUE (tooltip.contains (": ") && name.isNotEmpty() && name.length() <= 32) << id << ": '" << tooltip << "'";
 
         // A knob's text names it as its caption does; boxes may be named by what they choose.
-        if (const auto caption = captionOf (*editor, *component); caption.isNotEmpty() && dynamic_cast<juce::Slider*> (component) != nullptr)
+        if (const auto caption = captionOf (*component); caption.isNotEmpty() && dynamic_cast<juce::Slider*> (component) != nullptr)
         {
             EXPECT_TRUE (name.startsWith (caption)) << id << ": '" << tooltip << "' under the caption '" << caption << "'";
         }

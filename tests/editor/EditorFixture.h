@@ -68,9 +68,9 @@ struct EditorAccess
     static juce::Button& midiTab (Editor& e)                        { return e.midiTab; }
     static juce::Button& drumsTab (Editor& e)                       { return e.drumsTab; }
     static juce::Button& arrangeTab (Editor& e)                     { return e.arrangeTab; }
-    static juce::Button& reverbSwitch (Editor& e)                   { return e.reverbSwitch; }
-    static juce::Button& delaySwitch (Editor& e)                    { return e.delaySwitch; }
-    static juce::Button& modulationSwitch (Editor& e)               { return e.modulationSwitch; }
+    static juce::Button& reverbSwitch (Editor& e)                   { return e.effectBlock (EffectBlock::Kind::reverb).switchButton(); }
+    static juce::Button& delaySwitch (Editor& e)                    { return e.effectBlock (EffectBlock::Kind::delay).switchButton(); }
+    static juce::Button& modulationSwitch (Editor& e)               { return e.effectBlock (EffectBlock::Kind::modulation).switchButton(); }
     // The part strip, adding and removing parts, and MIDI imports.
     static juce::String readoutText (Editor& e)                     { return e.partReadout.getText(); }
     static PartReadoutLabel& partReadout (Editor& e)                { return e.partReadout; }
@@ -118,7 +118,7 @@ struct EditorAccess
     // The range strip, tab settings and control value menus.
     static PartRangeStrip& partRangeStrip (Editor& e)               { return e.partRangeStrip; }
     static Editor::TickKnobControl& midiVolumeKnob (Editor& e)      { return e.midiVolumeKnob; }
-    static Editor::KnobControl& reverbMixKnob (Editor& e)           { return e.reverbMixKnob; }
+    static Editor::KnobControl& reverbMixKnob (Editor& e)           { return e.effectBlock (EffectBlock::Kind::reverb).mixKnob(); }
     static void bindControl (Editor& e, juce::Component& c, const juce::String& id) { e.controlRegistry.add (c, id); }
     static void unbindControl (Editor& e, juce::Component& c)       { e.controlRegistry.remove (c); }
 };

@@ -10,31 +10,35 @@ using namespace orvo::test;
 /** The effect controls, for these tests only. */
 struct EffectsAccess
 {
-    static juce::ComboBox& delayType (Editor& e)                 { return e.delayTypeBox; }
-    static Editor::KnobControl& delayTime (Editor& e)            { return e.delayTimeKnob; }
-    static Editor::KnobControl& delayDivision (Editor& e)        { return e.delaySyncDivisionKnob; }
-    static Editor::KnobControl& modulationRate (Editor& e)       { return e.modulationRateKnob; }
-    static Editor::KnobControl& modulationDivision (Editor& e)   { return e.modulationSyncDivisionKnob; }
-    static juce::TextButton& delaySync (Editor& e)               { return e.delaySyncToggle; }
-    static juce::TextButton& modulationSync (Editor& e)          { return e.modulationSyncToggle; }
+    static EffectBlock& delay (Editor& e)                        { return e.effectBlock (EffectBlock::Kind::delay); }
+    static EffectBlock& modulation (Editor& e)                   { return e.effectBlock (EffectBlock::Kind::modulation); }
+    static EffectBlock& reverb (Editor& e)                       { return e.effectBlock (EffectBlock::Kind::reverb); }
+
+    static juce::ComboBox& delayType (Editor& e)                 { return delay (e).typeBox(); }
+    static Editor::KnobControl& delayTime (Editor& e)            { return delay (e).rightKnob(); }
+    static Editor::KnobControl& delayDivision (Editor& e)        { return *delay (e).noteValueKnob(); }
+    static Editor::KnobControl& modulationRate (Editor& e)       { return modulation (e).rightKnob(); }
+    static Editor::KnobControl& modulationDivision (Editor& e)   { return *modulation (e).noteValueKnob(); }
+    static juce::TextButton& delaySync (Editor& e)               { return delay (e).toggleUnderRightKnob(); }
+    static juce::TextButton& modulationSync (Editor& e)          { return modulation (e).toggleUnderRightKnob(); }
     static juce::TextButton& masterFx (Editor& e)                { return e.masterFxButton; }
-    static juce::TextButton& reverbSwitch (Editor& e)            { return e.reverbSwitch; }
-    static juce::TextButton& freeze (Editor& e)                  { return e.freezeToggle; }
+    static juce::TextButton& reverbSwitch (Editor& e)            { return reverb (e).switchButton(); }
+    static juce::TextButton& freeze (Editor& e)                  { return reverb (e).toggleUnderRightKnob(); }
 
     /** Every effect knob with the parameter it should move. */
     static std::vector<std::pair<Editor::KnobControl*, juce::String>> knobs (Editor& e)
     {
-        return { { &e.modulationRateKnob, ParamIDs::generativeChorusRate },
-                 { &e.modulationDepthKnob, ParamIDs::generativeChorusDepth },
-                 { &e.modulationMixKnob, ParamIDs::generativeChorusMix },
-                 { &e.modulationSyncDivisionKnob, ParamIDs::generativeChorusSyncDivision },
-                 { &e.delayTimeKnob, ParamIDs::generativeDelayTime },
-                 { &e.delayFeedbackKnob, ParamIDs::generativeDelayFeedback },
-                 { &e.delayMixKnob, ParamIDs::generativeDelayMix },
-                 { &e.delaySyncDivisionKnob, ParamIDs::generativeDelaySyncDivision },
-                 { &e.reverbSizeKnob, ParamIDs::generativeReverbRoomSize },
-                 { &e.reverbDampingKnob, ParamIDs::generativeReverbDamping },
-                 { &e.reverbMixKnob, ParamIDs::generativeReverbMix } };
+        return { { &modulation (e).rightKnob(), ParamIDs::generativeChorusRate },
+                 { &modulation (e).lowerKnob(), ParamIDs::generativeChorusDepth },
+                 { &modulation (e).mixKnob(), ParamIDs::generativeChorusMix },
+                 { modulation (e).noteValueKnob(), ParamIDs::generativeChorusSyncDivision },
+                 { &delay (e).rightKnob(), ParamIDs::generativeDelayTime },
+                 { &delay (e).lowerKnob(), ParamIDs::generativeDelayFeedback },
+                 { &delay (e).mixKnob(), ParamIDs::generativeDelayMix },
+                 { delay (e).noteValueKnob(), ParamIDs::generativeDelaySyncDivision },
+                 { &reverb (e).rightKnob(), ParamIDs::generativeReverbRoomSize },
+                 { &reverb (e).lowerKnob(), ParamIDs::generativeReverbDamping },
+                 { &reverb (e).mixKnob(), ParamIDs::generativeReverbMix } };
     }
 };
 

@@ -18,6 +18,9 @@ struct LayoutAccess
         1240 x 1000 window. Controls of different pages share places. */
     static std::vector<Place> fixedPlaces (Editor& e)
     {
+        auto& reverb = e.effectBlock (EffectBlock::Kind::reverb);
+        auto& modulation = e.effectBlock (EffectBlock::Kind::modulation);
+        auto& delay = e.effectBlock (EffectBlock::Kind::delay);
         return {
             // Status line, overlays and the bottom band.
             { "MIDI learn status", &e.midiLearnStatusLabel, { 19, 91, 1032, 18 } },
@@ -57,33 +60,33 @@ struct LayoutAccess
             { "- Part", &e.removePartButton, { 675, 722, 66, 24 } },
             { "+ Part", &e.addPartButton, { 747, 722, 66, 24 } },
             // Effect columns.
-            { "Reverb switch", &e.reverbSwitch, { 139, 120, 113, 28 } },
-            { "reverb type", &e.reverbTypeBox, { 120, 156, 150, 22 } },
-            { "Rvb Mix %", &e.reverbMixKnob.slider, { 20, 212, 110, 88 } },
-            { "Rvb Size", &e.reverbSizeKnob.slider, { 260, 212, 110, 88 } },
-            { "Rvb Damp %", &e.reverbDampingKnob.slider, { 140, 277, 110, 88 } },
-            { "Freeze caption", &e.freezeToggle.caption, { 255, 320, 120, 12 } },
-            { "Freeze", &e.freezeToggle, { 306, 334, 18, 18 } },
-            { "Diffuse caption", &e.diffuseToggle.caption, { 45, 320, 60, 12 } },
-            { "Diffuse", &e.diffuseToggle, { 66, 334, 18, 18 } },
-            { "Rev > Delay caption", &e.reverbBeforeDelayToggle.caption, { 165, 207, 60, 12 } },
-            { "Rev > Delay", &e.reverbBeforeDelayToggle, { 186, 221, 18, 18 } },
-            { "Modulation switch", &e.modulationSwitch, { 139, 430, 113, 28 } },
-            { "modulation type", &e.modulationTypeBox, { 120, 466, 150, 22 } },
-            { "Mod Mix %", &e.modulationMixKnob.slider, { 20, 522, 110, 88 } },
-            { "Mod Rate Freq", &e.modulationRateKnob.slider, { 260, 522, 110, 88 } },
-            { "mod sync division", &e.modulationSyncDivisionKnob.slider, { 260, 522, 110, 88 } },
-            { "Mod Depth", &e.modulationDepthKnob.slider, { 140, 587, 110, 88 } },
-            { "mod Sync caption", &e.modulationSyncToggle.caption, { 255, 630, 120, 12 } },
-            { "mod Sync", &e.modulationSyncToggle, { 306, 644, 18, 18 } },
-            { "Delay switch", &e.delaySwitch, { 989, 120, 113, 28 } },
-            { "delay type", &e.delayTypeBox, { 970, 156, 150, 22 } },
-            { "Dly Mix %", &e.delayMixKnob.slider, { 870, 212, 110, 88 } },
-            { "Dly Time", &e.delayTimeKnob.slider, { 1110, 212, 110, 88 } },
-            { "delay sync division", &e.delaySyncDivisionKnob.slider, { 1110, 212, 110, 88 } },
-            { "Dly Fdbk", &e.delayFeedbackKnob.slider, { 990, 277, 110, 88 } },
-            { "delay Sync caption", &e.delaySyncToggle.caption, { 1105, 320, 120, 12 } },
-            { "delay Sync", &e.delaySyncToggle, { 1156, 334, 18, 18 } },
+            { "Reverb switch", &reverb.switchButton(), { 139, 120, 113, 28 } },
+            { "reverb type", &reverb.typeBox(), { 120, 156, 150, 22 } },
+            { "Rvb Mix %", &reverb.mixKnob().slider, { 20, 212, 110, 88 } },
+            { "Rvb Size", &reverb.rightKnob().slider, { 260, 212, 110, 88 } },
+            { "Rvb Damp %", &reverb.lowerKnob().slider, { 140, 277, 110, 88 } },
+            { "Freeze caption", &reverb.toggleUnderRightKnob().caption, { 255, 320, 120, 12 } },
+            { "Freeze", &reverb.toggleUnderRightKnob(), { 306, 334, 18, 18 } },
+            { "Diffuse caption", &reverb.toggleUnderMixKnob()->caption, { 45, 320, 60, 12 } },
+            { "Diffuse", reverb.toggleUnderMixKnob(), { 66, 334, 18, 18 } },
+            { "Rev > Delay caption", &reverb.toggleAboveLowerKnob()->caption, { 165, 207, 60, 12 } },
+            { "Rev > Delay", reverb.toggleAboveLowerKnob(), { 186, 221, 18, 18 } },
+            { "Modulation switch", &modulation.switchButton(), { 139, 430, 113, 28 } },
+            { "modulation type", &modulation.typeBox(), { 120, 466, 150, 22 } },
+            { "Mod Mix %", &modulation.mixKnob().slider, { 20, 522, 110, 88 } },
+            { "Mod Rate Freq", &modulation.rightKnob().slider, { 260, 522, 110, 88 } },
+            { "mod sync division", &modulation.noteValueKnob()->slider, { 260, 522, 110, 88 } },
+            { "Mod Depth", &modulation.lowerKnob().slider, { 140, 587, 110, 88 } },
+            { "mod Sync caption", &modulation.toggleUnderRightKnob().caption, { 255, 630, 120, 12 } },
+            { "mod Sync", &modulation.toggleUnderRightKnob(), { 306, 644, 18, 18 } },
+            { "Delay switch", &delay.switchButton(), { 989, 120, 113, 28 } },
+            { "delay type", &delay.typeBox(), { 970, 156, 150, 22 } },
+            { "Dly Mix %", &delay.mixKnob().slider, { 870, 212, 110, 88 } },
+            { "Dly Time", &delay.rightKnob().slider, { 1110, 212, 110, 88 } },
+            { "delay sync division", &delay.noteValueKnob()->slider, { 1110, 212, 110, 88 } },
+            { "Dly Fdbk", &delay.lowerKnob().slider, { 990, 277, 110, 88 } },
+            { "delay Sync caption", &delay.toggleUnderRightKnob().caption, { 1105, 320, 120, 12 } },
+            { "delay Sync", &delay.toggleUnderRightKnob(), { 1156, 334, 18, 18 } },
             // Right column: tabs and section tabs.
             { "Generative tab", &e.generativeTab, { 871, 430, 93, 28 } },
             { "MIDI tab", &e.midiTab, { 956, 430, 93, 28 } },
@@ -229,6 +232,9 @@ protected:
 
     juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
 
+    /** Where the component sits in the window, whichever component holds it. */
+    juce::Rectangle<int> windowBoundsOf (juce::Component& c) { return editor->getLocalArea (&c, c.getLocalBounds()); }
+
     static int distance (juce::Colour a, juce::Colour b)
     {
         return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
@@ -241,12 +247,12 @@ TEST_F (LayoutTest, EveryControlSitsAtItsFixedPlace)
     ASSERT_EQ (editor->getBounds().getHeight(), 1000);
 
     for (const auto& place : LayoutAccess::fixedPlaces (*editor))
-        EXPECT_EQ (place.component->getBounds(), place.expected) << place.name;
+        EXPECT_EQ (windowBoundsOf (*place.component), place.expected) << place.name;
 
     // A second layout moves nothing.
     editor->resized();
     for (const auto& place : LayoutAccess::fixedPlaces (*editor))
-        EXPECT_EQ (place.component->getBounds(), place.expected) << place.name << " after a second layout";
+        EXPECT_EQ (windowBoundsOf (*place.component), place.expected) << place.name << " after a second layout";
 }
 
 TEST_F (LayoutTest, HeaderFollowsTheMeasuredKeyModeWidth)

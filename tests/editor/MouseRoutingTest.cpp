@@ -145,6 +145,14 @@ TEST_F (MouseRoutingTest, RightClickOnACaptionOpensTheMenuOfItsControl)
     EXPECT_EQ (rightClickOnBackground (restCaption.getTopLeft().translated (-2, -2)).control, &rest.slider) << "2 px around counts";
     EXPECT_EQ (rightClickOnBackground (restCaption.getTopLeft().translated (-4, -4)).menu, Menu::none);
 
+    // A caption inside a child component counts by its place in the window, and the child lets
+    // the press through to the editor.
+    e.setVisible (true);
+    auto& reverbMix = EditorAccess::reverbMixKnob (e);
+    const auto mixCaption = e.getLocalArea (&reverbMix.caption, reverbMix.caption.getLocalBounds()).getCentre();
+    EXPECT_EQ (e.getComponentAt (mixCaption), &e);
+    EXPECT_EQ (rightClickOnBackground (mixCaption).control, &reverbMix.slider);
+
     // A combo box's caption opens the box's menu although the box itself does not.
     EditorAccess::generativeSubTab (e, 2).onClick();
     auto& chordCaption = EditorAccess::chordTypeCaption (e);
