@@ -33,10 +33,9 @@ int defaultChannelCount (juce::AudioProcessor& processor, bool isInput)
 }
 } // namespace
 
-AudioMidiSettingsContent::AudioMidiSettingsContent (OrvoSamplerAudioProcessor& p, juce::AudioDeviceManager& deviceManager)
-    : processor (p),
-      deviceSelector (deviceManager, 0, defaultChannelCount (p, true), 0, defaultChannelCount (p, false), true, p.producesMidi(),
-                      true, false)
+AudioMidiSettingsContent::AudioMidiSettingsContent (juce::AudioProcessorValueTreeState& parameters, juce::AudioDeviceManager& deviceManager)
+    : deviceSelector (deviceManager, 0, defaultChannelCount (parameters.processor, true), 0, defaultChannelCount (parameters.processor, false),
+                      true, parameters.processor.producesMidi(), true, false)
 {
     addAndMakeVisible (deviceSelector);
 
@@ -48,7 +47,7 @@ AudioMidiSettingsContent::AudioMidiSettingsContent (OrvoSamplerAudioProcessor& p
     volumeSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 56, 22);
     addAndMakeVisible (volumeSlider);
 
-    volumeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters,
+    volumeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters,
                                                                                                ParamIDs::metronomeGain, volumeSlider);
     // After the attachment, which installs the parameter's own texts.
     volumeSlider.textFromValueFunction = [] (double value) { return volumeText (value); };
@@ -93,7 +92,7 @@ void OrvoSamplerAudioProcessorEditor::showAudioMidiSettingsDialog()
     if (window == nullptr || window->getPluginHolder() == nullptr)
         return;
 
-    auto content = std::make_unique<AudioMidiSettingsContent> (audioProcessor, window->getPluginHolder()->deviceManager);
+    auto content = std::make_unique<AudioMidiSettingsContent> (audioProcessor.parameters, window->getPluginHolder()->deviceManager);
     const auto background = content->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
 
     juce::DialogWindow::LaunchOptions options;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "processor/OrvoSamplerAudioProcessor.h"
-
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <memory>
@@ -15,14 +14,15 @@
     volume with the processor's parameters, so the window has nothing to confirm.
 
     The selector offers only what the processor has: its input and output channels (as stereo
-    pairs) and a MIDI output only when the processor produces MIDI.
+    pairs) and a MIDI output only when the processor produces MIDI. It reads them from the
+    processor that owns the parameter tree, through the plain JUCE processor interface.
 
     Message thread only.
 */
 class AudioMidiSettingsContent : public juce::Component
 {
 public:
-    AudioMidiSettingsContent (OrvoSamplerAudioProcessor& processor, juce::AudioDeviceManager& deviceManager);
+    AudioMidiSettingsContent (juce::AudioProcessorValueTreeState& parameters, juce::AudioDeviceManager& deviceManager);
     ~AudioMidiSettingsContent() override;
 
     void resized() override;
@@ -33,7 +33,6 @@ public:
     static double volumeFromText (const juce::String& text);
 
 private:
-    OrvoSamplerAudioProcessor& processor;
     juce::AudioDeviceSelectorComponent deviceSelector;
     juce::Label volumeLabel;
     juce::Slider volumeSlider;

@@ -741,7 +741,7 @@ private:
     CaptionedComboBox generativePauseBox, midiPauseBox, drumPauseBox;
 
     // The part panels.
-    RuleTablePanel ruleTablePanel { audioProcessor, prompts };
+    RuleTablePanel ruleTablePanel { audioProcessor.liveTemplate, audioProcessor.parameterMirror, audioProcessor.undoHistory, prompts };
 
     // The effects section.
     EffectBlock modulationBlock { EffectBlock::Kind::modulation, audioProcessor.parameters, controlRegistry },
@@ -751,8 +751,8 @@ private:
     // Top-level tabs.
     FolderTabButton generativeTab { "Generative" }, midiTab { "MIDI" }, arrangeTab { "Arrange" }, drumsTab { "Drums" };
 
-    OrvoKeyboardComponent keyboard { audioProcessor };
-    PartRangeStrip partRangeStrip { audioProcessor, keyboard };
+    OrvoKeyboardComponent keyboard { audioProcessor.keyboardState, audioProcessor.liveTemplate, audioProcessor.parameterMirror };
+    PartRangeStrip partRangeStrip { { audioProcessor.liveTemplate, audioProcessor.parameterMirror, audioProcessor.parameters, audioProcessor.undoHistory, audioProcessor.generativeEngine, audioProcessor.samplerEngine }, keyboard };
 
     // The options panels beside the file lists and the state of the MIDI file import.
     std::unique_ptr<MidiImportOptionsComponent> midiImportOptions;

@@ -189,6 +189,7 @@ public:
     //==============================================================================
     // Lengths on the engine's clock, for seeking and for showing the arrangement.
     double samplesPerMeasure() const noexcept                  { return performance.samplesPerMeasure(); }
+    double beatsPerMeasure() const noexcept                    { return performance.beatsPerMeasure(); }
     int64_t integerBeatLength() const noexcept                 { return performance.integerBeatLength(); }
     int64_t windowMeasureLength() const noexcept               { return performance.windowMeasureLength(); }
     double partBeatsToSamples (const GenerativePart& part, double beats) const noexcept { return performance.partBeatsToSamples (part, beats); }

@@ -55,6 +55,9 @@ public:
     /** Lets a reader look at a few settings of the live template between two audio blocks
         without copying it whole; the reader must be short, since the audio block waits for it. */
     void readLiveTemplate (const std::function<void (const GenerativeTemplate&)>& read) const;
+    /** The same look with the parsed file of every MIDI-import part beside the template (by part
+        index, empty for other parts); the reader must be just as short. */
+    void readLiveTemplateWithImports (const std::function<void (const GenerativeTemplate&, const std::vector<ParsedMidiImport>&)>& read) const;
     /** The one write path for changing settings of the live template in place while audio may
         render (remote control, the part panels): the edit runs between two audio blocks, so no
         block reads a half-written setting. For scalar settings only; changes of the part list or

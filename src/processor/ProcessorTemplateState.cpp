@@ -38,6 +38,15 @@ void LiveTemplate::readLiveTemplate (const std::function<void (const GenerativeT
     read (processor.generativeEngine.getLiveTemplate());
 }
 
+void LiveTemplate::readLiveTemplateWithImports (const std::function<void (const GenerativeTemplate&, const std::vector<ParsedMidiImport>&)>& read) const
+{
+    if (! read)
+        return;
+
+    const juce::ScopedLock sl (processor.getCallbackLock());
+    read (processor.generativeEngine.getLiveTemplate(), processor.generativeEngine.getMidiImports());
+}
+
 void LiveTemplate::editLiveTemplate (const std::function<void (GenerativeTemplate&)>& edit)
 {
     if (! edit)

@@ -1,6 +1,7 @@
 #include "ui/OrvoKeyboardComponent.h"
 
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/LiveTemplate.h"
+#include "processor/PartParameterMirror.h"
 #include "processor/ParamIDs.h"
 #include "ui/HiddenFromView.h"
 #include "ui/OrvoLookAndFeel.h"
@@ -38,10 +39,11 @@ void markAudition (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour 
 } // namespace
 
 //==============================================================================
-OrvoKeyboardComponent::OrvoKeyboardComponent (OrvoSamplerAudioProcessor& p)
-    : juce::MidiKeyboardComponent (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard),
-      keyboardState (p.keyboardState),
-      processor (p),
+OrvoKeyboardComponent::OrvoKeyboardComponent (juce::MidiKeyboardState& state, LiveTemplate& live, PartParameterMirror& mirror)
+    : juce::MidiKeyboardComponent (state, juce::MidiKeyboardComponent::horizontalKeyboard),
+      keyboardState (state),
+      liveTemplate (live),
+      parameterMirror (mirror),
       framePacing (*this, repaintTimer, repaintIntervalMs)
 {
     // The black keys are the light ones on this dark keyboard.
@@ -169,9 +171,12 @@ OrvoKeyboardComponent::View OrvoKeyboardComponent::readView() const
     {
         bool isMidiImport = false;
         int octaveShift = 0;
+        // The imported file's key and its lowest and highest note, when it has notes.
+        bool hasNotes = false;
+        int importKey = 0, lowestNote = 127, highestNote = 0;
     };
 
-    const int selected = processor.parameterMirror.getSelectedPartIndex();
+    const int selected = parameterMirror.getSelectedPartIndex();
     Selected selectedPart;
     int templateKey = 0;
     std::vector<int> channels;
@@ -179,24 +184,38 @@ OrvoKeyboardComponent::View OrvoKeyboardComponent::readView() const
 
     // The audio block writes the key (while the key/scale plan plays) and the selected part's
     // settings into the live template, so they are read between two blocks.
-    processor.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& live)
+    liveTemplate.readLiveTemplateWithImports ([&] (const GenerativeTemplate& live, const std::vector<ParsedMidiImport>& imports)
     {
         for (const auto& part : live.parts)
             channels.push_back (part.midiChannel);
 
         templateKey = live.key;
 
-        if (juce::isPositiveAndBelow (selected, (int) live.parts.size()))
+        if (! juce::isPositiveAndBelow (selected, (int) live.parts.size()))
+            return;
+
+        const auto& part = live.parts[(size_t) selected];
+        selectedPart.isMidiImport = part.kind == GenerativePart::MidiImport;
+        selectedPart.octaveShift = part.midiOctaveShift;
+
+        if (! selectedPart.isMidiImport || selected >= (int) imports.size())
+            return;
+
+        const auto& import = imports[(size_t) selected];
+        selectedPart.importKey = import.keyRoot;
+        selectedPart.hasNotes = ! import.notes.empty();
+
+        for (const auto& n : import.notes)
         {
-            const auto& part = live.parts[(size_t) selected];
-            selectedPart = { part.kind == GenerativePart::MidiImport, part.midiOctaveShift };
+            selectedPart.lowestNote = juce::jmin (selectedPart.lowestNote, n.note);
+            selectedPart.highestNote = juce::jmax (selectedPart.highestNote, n.note);
         }
     });
 
     View view;
 
     for (size_t i = 0; i < channels.size(); ++i)
-        view.parts.push_back ({ channels[i], processor.liveTemplate.colourForPart ((int) i) });
+        view.parts.push_back ({ channels[i], liveTemplate.colourForPart ((int) i) });
 
     if (view.parts.empty())
         return view;
@@ -207,24 +226,13 @@ OrvoKeyboardComponent::View OrvoKeyboardComponent::readView() const
     if (selectedPart.isMidiImport)
     {
         // Imported parts play the notes of their file, moved into the template's key and by whole
-        // octaves, so their range is that of the moved notes. The imports are replaced only on
-        // this thread.
-        const auto& imports = processor.generativeEngine.getMidiImports();
-
-        if (selected >= (int) imports.size() || imports[(size_t) selected].notes.empty())
+        // octaves, so their range is that of the moved notes.
+        if (! selectedPart.hasNotes)
             return view;
 
-        const auto& import = imports[(size_t) selected];
-        const int transpose = keyShift (templateKey, import.keyRoot) + 12 * selectedPart.octaveShift;
-        range.low = 127;
-        range.high = 0;
-
-        for (const auto& n : import.notes)
-        {
-            const int moved = juce::jlimit (0, 127, n.note + transpose);
-            range.low = juce::jmin (range.low, moved);
-            range.high = juce::jmax (range.high, moved);
-        }
+        const int transpose = keyShift (templateKey, selectedPart.importKey) + 12 * selectedPart.octaveShift;
+        range.low = juce::jlimit (0, 127, selectedPart.lowestNote + transpose);
+        range.high = juce::jlimit (0, 127, selectedPart.highestNote + transpose);
 
         // A file moved entirely below the keyboard says nothing about a range worth showing.
         if (range.low == 0 && range.high == 0)
@@ -232,8 +240,8 @@ OrvoKeyboardComponent::View OrvoKeyboardComponent::readView() const
     }
     else
     {
-        range.low = (int) processor.parameterMirror.parameterValue (ParamIDs::generativePitchRangeLow);
-        range.high = (int) processor.parameterMirror.parameterValue (ParamIDs::generativePitchRangeHigh);
+        range.low = (int) parameterMirror.parameterValue (ParamIDs::generativePitchRangeLow);
+        range.high = (int) parameterMirror.parameterValue (ParamIDs::generativePitchRangeHigh);
     }
 
     view.highlight = range;
@@ -315,7 +323,7 @@ void OrvoKeyboardComponent::drawActivePartStack (int note, juce::Graphics& g, ju
     {
         const auto colour = juce::isPositiveAndBelow (bands[k].part, (int) partViews.size())
                                 ? partViews[(size_t) bands[k].part].colour
-                                : processor.liveTemplate.colourForPart (bands[k].part);
+                                : liveTemplate.colourForPart (bands[k].part);
         g.setColour (colour.withAlpha (bands[k].alpha));
         g.fillRect (juce::Rectangle<float> (area.getX(), area.getY() + (float) k * height,
                                             area.getWidth(), juce::jmax (0.0f, height)));

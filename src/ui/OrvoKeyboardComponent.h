@@ -11,7 +11,8 @@
 #include <optional>
 #include <vector>
 
-class OrvoSamplerAudioProcessor;
+class LiveTemplate;
+class PartParameterMirror;
 
 /**
     The on-screen MIDI keyboard at the bottom of the editor.
@@ -26,8 +27,9 @@ class OrvoSamplerAudioProcessor;
     that plays it, so a part sounds a key when the state has that key on for the part's own channel.
     The state's note masks are atomics, so painting reads them without a lock. The few template
     settings the tint needs (the part list with channels and kinds, the key, the selected part's
-    octave shift) are read once per paint between two audio blocks, because the audio block writes
-    the key and the selected part's settings into the live template.
+    octave shift and the notes of its imported file) are read once per paint between two audio
+    blocks, because the audio block writes the key and the selected part's settings into the live
+    template.
 
     Nothing notifies the keyboard when the music moves on: a timer looks every 33 ms at what the
     keyboard shows and drops the fading bands whose time is up. It repaints only what changed: the
@@ -54,8 +56,9 @@ public:
     static inline const juce::Colour outlineColour { 0xFF9B6BFF };
 
     /** A horizontal keyboard on the processor's keyboard state, in the editor's look, with the
-        repaint timer running. The processor must outlive the keyboard. */
-    explicit OrvoKeyboardComponent (OrvoSamplerAudioProcessor& processor);
+        repaint timer running; it tints what the live template and the part mirror say. All three
+        must outlive the keyboard. */
+    OrvoKeyboardComponent (juce::MidiKeyboardState& keyboardState, LiveTemplate& liveTemplate, PartParameterMirror& parameterMirror);
     ~OrvoKeyboardComponent() override;
 
     //==============================================================================
@@ -148,7 +151,8 @@ private:
     std::vector<FadingPartNote> fadingNotes;
     RepaintTimer repaintTimer { *this };
     juce::MidiKeyboardState& keyboardState;
-    OrvoSamplerAudioProcessor& processor;
+    LiveTemplate& liveTemplate;
+    PartParameterMirror& parameterMirror;
 
     std::function<double()> clock;
     /** What the paint under way draws from. */

@@ -392,7 +392,7 @@ TEST (AudioMidiSettingsContent, VolumeTextsAndLayout)
 
     ProcessorHarness harness { false };
     juce::AudioDeviceManager devices;
-    AudioMidiSettingsContent content (*harness, devices);
+    AudioMidiSettingsContent content (harness->parameters, devices);
     EXPECT_EQ (content.getBounds(), juce::Rectangle<int> (0, 0, 500, 620));
 
     std::vector<juce::Rectangle<int>> bounds;

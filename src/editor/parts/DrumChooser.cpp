@@ -13,10 +13,10 @@ constexpr int firstChooserKey = 35;
 constexpr int lastChooserKey = 84;
 } // namespace
 
-DrumChooser::DrumChooser (OrvoSamplerAudioProcessor& p, int midiChannel, std::vector<Entry> rows, int current,
-                          const juce::String& chooseButtonText, std::function<void (int)> choice)
-    : processor (p), processorAlive (p.getLifetimeToken()), channel (midiChannel), entries (std::move (rows)), currentNote (current), onChoose (std::move (choice)),
-      chooseButton (chooseButtonText)
+DrumChooser::DrumChooser (juce::MidiKeyboardState& state, std::weak_ptr<bool> stateAlive, int midiChannel, std::vector<Entry> rows,
+                          int current, const juce::String& chooseButtonText, std::function<void (int)> choice)
+    : keyboardState (state), keyboardStateAlive (std::move (stateAlive)), channel (midiChannel), entries (std::move (rows)), currentNote (current),
+      onChoose (std::move (choice)), chooseButton (chooseButtonText)
 {
     list.setModel (this);
     list.setRowHeight (22);
@@ -103,10 +103,10 @@ void DrumChooser::listBoxItemClicked (int row, const juce::MouseEvent&)
     // Even a row that cannot be chosen plays: the user may want to hear what the pattern holds.
     stopTimer();
     if (previewNote >= 0)
-        processor.keyboardState.noteOff (channel, previewNote, 0.0f);
+        keyboardState.noteOff (channel, previewNote, 0.0f);
 
     previewNote = entries[(size_t) row].note;
-    processor.keyboardState.noteOn (channel, previewNote, 0.85f);
+    keyboardState.noteOn (channel, previewNote, 0.85f);
     startTimer (previewMilliseconds);
 }
 
@@ -145,8 +145,8 @@ void DrumChooser::stopPreview()
 {
     stopTimer();
 
-    if (previewNote >= 0 && ! processorAlive.expired())
-        processor.keyboardState.noteOff (channel, previewNote, 0.0f);
+    if (previewNote >= 0 && ! keyboardStateAlive.expired())
+        keyboardState.noteOff (channel, previewNote, 0.0f);
 
     previewNote = -1;
 }
@@ -238,8 +238,10 @@ void DrumChooser::open (DrumPatternPanel& panel, int lane, juce::Rectangle<int> 
         safePanel->editLanes ([index, key] (std::vector<DrumLane>& lanes) { chooseKey (lanes, index, key); });
     };
 
-    auto chooser = std::make_unique<DrumChooser> (panel.getProcessor(), part->midiChannel, entriesFor (panel, currentNote), currentNote,
-                                                  replacing ? "Replace" : "Add", std::move (handler));
+    auto& processor = panel.getProcessor();
+    auto chooser = std::make_unique<DrumChooser> (processor.keyboardState, processor.getLifetimeToken(), part->midiChannel,
+                                                  entriesFor (panel, currentNote), currentNote, replacing ? "Replace" : "Add",
+                                                  std::move (handler));
     chooser->setSize (width, height);
     panel.popUpCallOut (std::move (chooser), screenArea);
 }

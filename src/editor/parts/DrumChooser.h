@@ -2,6 +2,7 @@
 
 #include "model/DrumLane.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -9,7 +10,6 @@
 #include <vector>
 
 class DrumPatternPanel;
-class OrvoSamplerAudioProcessor;
 
 /**
     The list from which a drum lane's key is chosen: the key of a new lane ("Add") or a new key for
@@ -41,8 +41,11 @@ public:
         bool used = false;  // another lane of the part plays this key already
     };
 
-    DrumChooser (OrvoSamplerAudioProcessor& processor, int channel, std::vector<Entry> entries, int currentNote,
-                 const juce::String& chooseButtonText, std::function<void (int note)> onChoose);
+    /** A chooser that previews on the keyboard state while the lifetime token of its owner (the
+        processor's) has not expired. */
+    DrumChooser (juce::MidiKeyboardState& keyboardState, std::weak_ptr<bool> keyboardStateAlive, int channel,
+                 std::vector<Entry> entries, int currentNote, const juce::String& chooseButtonText,
+                 std::function<void (int note)> onChoose);
     ~DrumChooser() override;
 
     void resized() override;
@@ -86,10 +89,10 @@ private:
     void stopPreview();
     void dismissCallOut();
 
-    OrvoSamplerAudioProcessor& processor;
-    // The call-out lives on the desktop and may outlast the processor when the application quits:
-    // the last note-off is sent only while the processor is there.
-    std::weak_ptr<bool> processorAlive;
+    juce::MidiKeyboardState& keyboardState;
+    // The call-out lives on the desktop and may outlast the processor and its keyboard state when
+    // the application quits: the last note-off is sent only while they are there.
+    std::weak_ptr<bool> keyboardStateAlive;
     const int channel;
     const std::vector<Entry> entries;
     const int currentNote;

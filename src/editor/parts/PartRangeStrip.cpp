@@ -1,6 +1,8 @@
 #include "editor/parts/PartRangeStrip.h"
 
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/LiveTemplate.h"
+#include "processor/PartParameterMirror.h"
+#include "processor/UndoHistory.h"
 #include "processor/ParamIDs.h"
 #include "sampler/SamplerSound.h"
 #include "ui/HiddenFromView.h"
@@ -63,8 +65,8 @@ PartRangeStrip::ChannelKeyRanges soundKeyRangesByChannel (const SamplerEngine& s
 } // namespace
 
 //==============================================================================
-PartRangeStrip::PartRangeStrip (OrvoSamplerAudioProcessor& p, juce::KeyboardComponentBase& k)
-    : processor (p), keyboard (k), framePacing (*this, *this, refreshIntervalMs)
+PartRangeStrip::PartRangeStrip (Topics topicsToUse, juce::KeyboardComponentBase& k)
+    : topics (topicsToUse), keyboard (k), framePacing (*this, *this, refreshIntervalMs)
 {
     setOpaque (false);
     startTimer (refreshIntervalMs);
@@ -110,7 +112,19 @@ float PartRangeStrip::clampedX (float x) const
 
 int PartRangeStrip::numParts() const
 {
-    return (int) processor.generativeEngine.getLiveTemplate().parts.size();
+    int count = 0;
+    topics.liveTemplate.readLiveTemplate ([&count] (const GenerativeTemplate& t) { count = (int) t.parts.size(); });
+    return count;
+}
+
+bool PartRangeStrip::isMidiImportPart (int partIndex) const
+{
+    bool midiImport = false;
+    topics.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
+    {
+        midiImport = juce::isPositiveAndBelow (partIndex, (int) t.parts.size()) && t.parts[(size_t) partIndex].kind == GenerativePart::MidiImport;
+    });
+    return midiImport;
 }
 
 int PartRangeStrip::maxScroll() const
@@ -155,12 +169,12 @@ void PartRangeStrip::scrollTo (float fraction)
 
 int PartRangeStrip::parameterInt (const juce::String& parameterId) const
 {
-    return (int) processor.parameterMirror.parameterValue (parameterId);
+    return (int) topics.parameterMirror.parameterValue (parameterId);
 }
 
 void PartRangeStrip::setParameter (const juce::String& parameterId, int value)
 {
-    if (auto* parameter = processor.parameters.getParameter (parameterId))
+    if (auto* parameter = topics.parameters.getParameter (parameterId))
     {
         const float normalised = parameter->convertTo0to1 ((float) value);
         parameter->setValue (normalised);
@@ -177,7 +191,7 @@ void PartRangeStrip::endDragGestures()
 
     if (namedGestureOpen)
     {
-        processor.undoHistory.endNamedGesture();
+        topics.undoHistory.endNamedGesture();
         namedGestureOpen = false;
     }
 }
@@ -189,7 +203,7 @@ void PartRangeStrip::beginDragGestures()
     if (dragMode == DragMode::none)
         return;
 
-    processor.undoHistory.beginNamedGesture (undoNameOf (dragMode));
+    topics.undoHistory.beginNamedGesture (undoNameOf (dragMode));
     namedGestureOpen = true;
 
     // Both ends even for a single edge: the undo step then restores the range as a whole.
@@ -199,7 +213,7 @@ void PartRangeStrip::beginDragGestures()
 
     for (const auto& id : ids)
     {
-        if (auto* parameter = processor.parameters.getParameter (id))
+        if (auto* parameter = topics.parameters.getParameter (id))
         {
             parameter->beginChangeGesture();
             gestureParameters.push_back (parameter);
@@ -220,16 +234,15 @@ void PartRangeStrip::mouseMove (const juce::MouseEvent& e)
     }
 
     auto cursor = juce::MouseCursor::NormalCursor;
-    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
-    const int selected = processor.parameterMirror.getSelectedPartIndex();
+    const int selected = topics.parameterMirror.getSelectedPartIndex();
 
     if (scrollbarHovered)
     {
         cursor = juce::MouseCursor::UpDownResizeCursor;
     }
-    else if (! parts.empty() && rowAt (e.position.y) == selected)
+    else if (numParts() > 0 && rowAt (e.position.y) == selected)
     {
-        if (parts[(size_t) selected].kind == GenerativePart::MidiImport)
+        if (isMidiImportPart (selected))
         {
             cursor = juce::MouseCursor::DraggingHandCursor;
         }
@@ -285,14 +298,13 @@ void PartRangeStrip::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
-    if (parts.empty())
+    if (numParts() == 0)
         return;
 
     const int row = rowAt (position.y);
-    if (row != processor.parameterMirror.getSelectedPartIndex())
+    if (row != topics.parameterMirror.getSelectedPartIndex())
     {
-        processor.parameterMirror.selectGenerativePartAndLoad (row);
+        topics.parameterMirror.selectGenerativePartAndLoad (row);
         if (onPartSelected != nullptr)
             onPartSelected();
     }
@@ -306,8 +318,8 @@ void PartRangeStrip::mouseDown (const juce::MouseEvent& e)
 
     // The selection above loaded the part's values into the parameters, so a press on another
     // part's bar starts its drag on that part at once.
-    const int selected = processor.parameterMirror.getSelectedPartIndex();
-    if (selected < (int) parts.size() && parts[(size_t) selected].kind == GenerativePart::MidiImport)
+    const int selected = topics.parameterMirror.getSelectedPartIndex();
+    if (isMidiImportPart (selected))
     {
         dragMode = DragMode::shiftOctave;
         anchorNote = noteAtX (clampedX (position.x));
@@ -432,7 +444,7 @@ void PartRangeStrip::timerCallback()
     clampScroll();
 
     const int count = numParts();
-    const int selected = count > 0 ? processor.parameterMirror.getSelectedPartIndex() : 0;
+    const int selected = count > 0 ? topics.parameterMirror.getSelectedPartIndex() : 0;
 
     if (selected != lastSelectedPart)
     {
@@ -464,37 +476,31 @@ void PartRangeStrip::timerCallback()
 //==============================================================================
 // Painting.
 
-std::optional<juce::Range<int>> PartRangeStrip::shownNotes (const GenerativeTemplate& live, int partIndex, int selected) const
+std::optional<juce::Range<int>> PartRangeStrip::shownNotes (const RowPaintContext& context, int partIndex) const
 {
-    const auto& part = live.parts[(size_t) partIndex];
+    const auto& part = context.parts[(size_t) partIndex];
 
     if (part.kind == GenerativePart::MidiImport)
     {
-        const auto& imports = processor.generativeEngine.getMidiImports();
-        if (partIndex >= (int) imports.size() || imports[(size_t) partIndex].notes.empty())
+        if (! part.hasImportedNotes)
             return std::nullopt;
 
         // The notes as they will sound: moved into the template's key the shorter way round, then
         // by the part's octaves, as the instrument readout says them.
-        const auto& import = imports[(size_t) partIndex];
-        int shift = ((live.key - import.keyRoot) % 12 + 12) % 12;
+        int shift = ((context.key - part.importKey) % 12 + 12) % 12;
         if (shift >= 7)
             shift -= 12;
         shift += 12 * part.midiOctaveShift;
 
-        int lo = 127, hi = 0;
-        for (const auto& note : import.notes)
-        {
-            lo = juce::jmin (lo, juce::jlimit (0, 127, note.note + shift));
-            hi = juce::jmax (hi, juce::jlimit (0, 127, note.note + shift));
-        }
+        const int lo = juce::jlimit (0, 127, part.lowestImportedNote + shift);
+        const int hi = juce::jlimit (0, 127, part.highestImportedNote + shift);
 
         if (lo == 0 && hi == 0)
             return std::nullopt;
         return juce::Range<int> (lo, hi);
     }
 
-    if (partIndex == selected)
+    if (partIndex == context.selected)
         return juce::Range<int> (parameterInt (ParamIDs::generativePitchRangeLow), parameterInt (ParamIDs::generativePitchRangeHigh));
 
     return juce::Range<int> (part.pitchRangeLow, part.pitchRangeHigh);
@@ -524,18 +530,43 @@ PartRangeStrip::Look PartRangeStrip::readLook() const
     look.lowestVisibleKey = keyboard.getLowestVisibleKey();
     look.keyWidth = keyboard.getKeyWidth();
 
-    const auto& live = processor.generativeEngine.getLiveTemplate();
-    const int count = (int) live.parts.size();
+    RowPaintContext context;
+    context.parts.reserve ((size_t) GenerativeEngine::maxParts);
+    topics.liveTemplate.readLiveTemplateWithImports ([&context] (const GenerativeTemplate& live, const std::vector<ParsedMidiImport>& imports)
+    {
+        context.key = live.key;
+
+        for (size_t i = 0; i < live.parts.size(); ++i)
+        {
+            const auto& part = live.parts[i];
+            PartReading reading { part.kind, part.pitchRangeLow, part.pitchRangeHigh, part.midiOctaveShift, part.midiChannel, part.gainDb };
+
+            if (part.kind == GenerativePart::MidiImport && i < imports.size())
+            {
+                reading.importKey = imports[i].keyRoot;
+                reading.hasImportedNotes = ! imports[i].notes.empty();
+
+                for (const auto& note : imports[i].notes)
+                {
+                    reading.lowestImportedNote = juce::jmin (reading.lowestImportedNote, note.note);
+                    reading.highestImportedNote = juce::jmax (reading.highestImportedNote, note.note);
+                }
+            }
+
+            context.parts.push_back (reading);
+        }
+    });
+
+    const int count = (int) context.parts.size();
     if (count == 0)
         return look;
 
-    const auto& engine = processor.generativeEngine;
-    bool anySoloed = false;
+    const auto& engine = topics.engine;
     for (int i = 0; i < GenerativeEngine::numFlags; ++i)
-        anySoloed = anySoloed || engine.isPartSoloed (i);
+        context.anySoloed = context.anySoloed || engine.isPartSoloed (i);
 
-    const RowPaintContext context { live, processor.parameterMirror.getSelectedPartIndex(), anySoloed,
-                                    soundKeyRangesByChannel (processor.samplerEngine) };
+    context.selected = topics.parameterMirror.getSelectedPartIndex();
+    context.soundKeyRanges = soundKeyRangesByChannel (topics.sampler);
     for (int i = 0; i < count; ++i)
         if (auto row = rowLook (context, i))
             look.rows.push_back (*row);
@@ -564,13 +595,12 @@ void PartRangeStrip::paint (juce::Graphics& g)
 
 std::optional<PartRangeStrip::RowLook> PartRangeStrip::rowLook (const RowPaintContext& context, int i) const
 {
-    const auto& live = context.live;
     const int selected = context.selected;
     const int rowY = rowPitch * i - scrollY;
     if (rowY + rowPitch < 0 || rowY > getHeight())
         return std::nullopt;
 
-    const auto notes = shownNotes (live, i, selected);
+    const auto notes = shownNotes (context, i);
     if (! notes.has_value())
         return std::nullopt;
 
@@ -582,19 +612,19 @@ std::optional<PartRangeStrip::RowLook> PartRangeStrip::rowLook (const RowPaintCo
     if (row.bar.isEmpty())
         return std::nullopt;
 
-    const auto& part = live.parts[(size_t) i];
+    const auto& part = context.parts[(size_t) i];
     row.kind = (int) part.kind;
     row.selected = i == selected;
-    const auto& engine = processor.generativeEngine;
-    const float gainDb = row.selected ? processor.parameterMirror.parameterValue (ParamIDs::generativePartGain) : part.gainDb;
+    const auto& engine = topics.engine;
+    const float gainDb = row.selected ? topics.parameterMirror.parameterValue (ParamIDs::generativePartGain) : part.gainDb;
     row.heard = (engine.isPartSoloed (i) || (! engine.isPartMuted (i) && ! context.anySoloed)) && gainDb > -100.0f;
-    row.baseColour = row.heard ? processor.liveTemplate.colourForPart (i) : OrvoLookAndFeel::textDim;
+    row.baseColour = row.heard ? topics.liveTemplate.colourForPart (i) : OrvoLookAndFeel::textDim;
 
     // Where the range leaves the notes the part's instrument covers.
     const int channel = part.midiChannel;
     if (part.kind != GenerativePart::MidiImport && SamplerEngine::isValidChannel (channel))
     {
-        const auto& record = processor.samplerEngine.channels[(size_t) channel];
+        const auto& record = topics.sampler.channels[(size_t) channel];
         if (record.instrumentRangeLow >= 0 && record.instrumentLoaded)
             row.covered = juce::Range<int> (record.instrumentRangeLow, record.instrumentRangeHigh);
         else

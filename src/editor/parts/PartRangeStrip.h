@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/GenerativeTemplate.h"
 #include "ui/FramePacedTimer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,8 +12,11 @@
 #include <optional>
 #include <vector>
 
-class OrvoSamplerAudioProcessor;
-struct GenerativeTemplate;
+class GenerativeEngine;
+class LiveTemplate;
+class PartParameterMirror;
+class SamplerEngine;
+class UndoHistory;
 
 /**
     Every part of the template at once, one thin row per part, each row a bar over the notes of
@@ -34,8 +38,8 @@ struct GenerativeTemplate;
     scrolls a newly selected part's row into view, reads what the strip would show (its Look) and
     repaints it when that differs from the last look, and never while the strip cannot be seen.
 
-    Message thread only; the live template, the engine's switches and the sampler's sounds are
-    read without a lock, as the other part panels read them.
+    Message thread only. The parts and their imported files are read between two audio blocks; the
+    engine's switches and the sampler's sounds without a lock, as the other part panels read them.
 */
 class PartRangeStrip : public juce::Component,
                        public juce::Timer
@@ -49,8 +53,19 @@ public:
     static constexpr int edgeGrabDistance = 6;
     static constexpr int scrollZoneWidth = 16;
 
-    /** The processor and the keyboard must outlive the strip; its timer runs from here on. */
-    PartRangeStrip (OrvoSamplerAudioProcessor& processor, juce::KeyboardComponentBase& keyboard);
+    /** The processor's topics the strip reads and edits. */
+    struct Topics
+    {
+        LiveTemplate& liveTemplate;
+        PartParameterMirror& parameterMirror;
+        juce::AudioProcessorValueTreeState& parameters;
+        UndoHistory& undoHistory;
+        const GenerativeEngine& engine;     // the parts' solo and mute switches
+        const SamplerEngine& sampler;       // the notes each channel's sounds cover
+    };
+
+    /** The topics and the keyboard must outlive the strip; its timer runs from here on. */
+    PartRangeStrip (Topics topics, juce::KeyboardComponentBase& keyboard);
     ~PartRangeStrip() override;
 
     /** Run after a press selected another part. */
@@ -103,6 +118,7 @@ private:
     };
 
     int numParts() const;
+    bool isMidiImportPart (int partIndex) const;
     int maxScroll() const;
     void clampScroll();
     bool scrollBarShown() const;
@@ -110,18 +126,31 @@ private:
     ScrollGeometry scrollGeometry() const;
     void scrollTo (float fraction);
 
-    /** The notes a row's bar covers: as they will sound for a MIDI-import part, the live range
-        parameters for the selected part, the stored range for the others; none for a MIDI-import
-        part without notes. */
-    std::optional<juce::Range<int>> shownNotes (const GenerativeTemplate& live, int partIndex, int selected) const;
+    /** What a row's look needs of its part, copied out between two audio blocks. */
+    struct PartReading
+    {
+        GenerativePart::PartKind kind = GenerativePart::Generative;
+        int pitchRangeLow = 0, pitchRangeHigh = 127, midiOctaveShift = 0, midiChannel = 1;
+        float gainDb = 0.0f;
+        // A MIDI-import part's file: its key, and its lowest and highest note when it has notes.
+        bool hasImportedNotes = false;
+        int importKey = 0, lowestImportedNote = 127, highestImportedNote = 0;
+    };
+
     /** What every row's look reads, gathered once per look. */
     struct RowPaintContext
     {
-        const GenerativeTemplate& live;
+        std::vector<PartReading> parts;
+        int key = 0;
         int selected = 0;
         bool anySoloed = false;
         ChannelKeyRanges soundKeyRanges;
     };
+
+    /** The notes a row's bar covers: as they will sound for a MIDI-import part, the live range
+        parameters for the selected part, the stored range for the others; none for a MIDI-import
+        part without notes. */
+    std::optional<juce::Range<int>> shownNotes (const RowPaintContext& context, int partIndex) const;
 
     /** What one row shows: everything its painting draws from. */
     struct RowLook
@@ -160,7 +189,7 @@ private:
     void endDragGestures();
     float clampedX (float x) const;
 
-    OrvoSamplerAudioProcessor& processor;
+    Topics topics;
     juce::KeyboardComponentBase& keyboard;
     DragMode dragMode = DragMode::none;
     int anchorNote = 0;

@@ -2,7 +2,7 @@
 // and applying a choice as one named undo step.
 #include "editor/parts/RuleTablePanel.h"
 
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/LiveTemplate.h"
 
 namespace
 {

@@ -1,7 +1,9 @@
 #include "editor/parts/RuleTablePanel.h"
 
 #include "model/ModelNames.h"
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/LiveTemplate.h"
+#include "processor/PartParameterMirror.h"
+#include "processor/UndoHistory.h"
 #include "ui/HiddenFromView.h"
 #include "ui/OrvoLookAndFeel.h"
 #include "ui/PopupClick.h"
@@ -81,8 +83,8 @@ bool presetHoldsWeights (const Preset& preset, const std::vector<int>& weights)
 } // namespace
 
 //==============================================================================
-RuleTablePanel::RuleTablePanel (OrvoSamplerAudioProcessor& p, EditorPrompts& promptsToUse)
-    : processor (p), prompts (promptsToUse), framePacing (*this, *this, pollIntervalMs)
+RuleTablePanel::RuleTablePanel (LiveTemplate& live, PartParameterMirror& mirror, UndoHistory& undo, EditorPrompts& promptsToUse)
+    : liveTemplate (live), parameterMirror (mirror), undoHistory (undo), prompts (promptsToUse), framePacing (*this, *this, pollIntervalMs)
 {
     for (size_t i = 0; i < tableButtons.size(); ++i)
     {
@@ -139,7 +141,7 @@ juce::TextButton& RuleTablePanel::getButton (int index) noexcept
 //==============================================================================
 RuleTablePanel::ModelView RuleTablePanel::readModel() const
 {
-    return readModel (processor.parameterMirror.getSelectedPartIndex());
+    return readModel (parameterMirror.getSelectedPartIndex());
 }
 
 RuleTablePanel::ModelView RuleTablePanel::readModel (int partIndex) const
@@ -147,12 +149,11 @@ RuleTablePanel::ModelView RuleTablePanel::readModel (int partIndex) const
     ModelView view;
     view.partIndex = partIndex;
 
-    processor.liveTemplate.readLiveTemplate ([&view] (const GenerativeTemplate& live)
+    auto mode = GenerativeTemplate::Major;
+    liveTemplate.readLiveTemplate ([&view, &mode] (const GenerativeTemplate& live)
     {
         view.key = live.key;
-        view.mode = (int) live.mode;
-        view.stock = RulePresets::defaultPartRules (live.mode);
-        view.rules = view.stock;
+        mode = live.mode;
         view.hasParts = juce::isPositiveAndBelow (view.partIndex, (int) live.parts.size());
 
         if (view.hasParts)
@@ -162,6 +163,11 @@ RuleTablePanel::ModelView RuleTablePanel::readModel (int partIndex) const
             view.rules = rulesOfPart (part);
         }
     });
+
+    view.mode = (int) mode;
+    view.stock = RulePresets::defaultPartRules (mode);
+    if (! view.hasParts)
+        view.rules = view.stock;
     return view;
 }
 
@@ -188,7 +194,7 @@ void RuleTablePanel::timerCallback()
 
 void RuleTablePanel::applyRules (const PartRules& rules)
 {
-    processor.liveTemplate.setPartRules (processor.parameterMirror.getSelectedPartIndex(), rules);
+    liveTemplate.setPartRules (parameterMirror.getSelectedPartIndex(), rules);
     // The model clamps the weights and decides whether the scale still follows the mode: what is
     // shown from now on is what it kept.
     cachedRules = shownRules();
@@ -197,7 +203,7 @@ void RuleTablePanel::applyRules (const PartRules& rules)
 
 void RuleTablePanel::pushUndo (const PartRules& before, const PartRules& after, const juce::String& stepName)
 {
-    recordStep (processor.parameterMirror.getSelectedPartIndex(), before, after, stepName);
+    recordStep (parameterMirror.getSelectedPartIndex(), before, after, stepName);
 }
 
 void RuleTablePanel::recordStep (int partIndex, const PartRules& before, const PartRules& after, const juce::String& stepName)
@@ -205,10 +211,10 @@ void RuleTablePanel::recordStep (int partIndex, const PartRules& before, const P
     if (before == after)
         return;
 
-    auto& live = processor.liveTemplate;
-    processor.undoHistory.pushCustomAction (stepName,
-                                            [&live, partIndex, before] { live.setPartRules (partIndex, before); },
-                                            [&live, partIndex, after] { live.setPartRules (partIndex, after); });
+    auto& live = liveTemplate;
+    undoHistory.pushCustomAction (stepName,
+                                  [&live, partIndex, before] { live.setPartRules (partIndex, before); },
+                                  [&live, partIndex, after] { live.setPartRules (partIndex, after); });
 }
 
 //==============================================================================
@@ -281,7 +287,7 @@ void RuleTablePanel::mouseDown (const juce::MouseEvent& e)
 
     dragging = true;
     lastPaintedColumn = -1;
-    dragPartIndex = processor.parameterMirror.getSelectedPartIndex();
+    dragPartIndex = parameterMirror.getSelectedPartIndex();
     rulesAtMouseDown = readModel (dragPartIndex).rules;
     paintAt (position, isPopupClick (e));
 }
@@ -293,7 +299,7 @@ void RuleTablePanel::mouseDrag (const juce::MouseEvent& e)
 
     // Another part selected in the middle of a drag (from remote control or a finished job) ends
     // the drag, so that its step never mixes the rules of two parts.
-    if (processor.parameterMirror.getSelectedPartIndex() != dragPartIndex)
+    if (parameterMirror.getSelectedPartIndex() != dragPartIndex)
     {
         finishDrag();
         return;
@@ -528,7 +534,7 @@ juce::File RuleTablePanel::userPresetsFile() const
 
 void RuleTablePanel::rememberApplied (const juce::String& presetName, const PartRules& rules, bool wholeVoice)
 {
-    const int partIndex = processor.parameterMirror.getSelectedPartIndex();
+    const int partIndex = parameterMirror.getSelectedPartIndex();
 
     for (const auto table : ruleTablesInOrder)
     {

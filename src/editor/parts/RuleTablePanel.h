@@ -12,7 +12,9 @@
 #include <functional>
 #include <vector>
 
-class OrvoSamplerAudioProcessor;
+class LiveTemplate;
+class PartParameterMirror;
+class UndoHistory;
 
 /**
     The bar-chart editor of the selected part's four rule tables.
@@ -62,8 +64,9 @@ public:
     };
 
     /** Shows the scale table; the first poll or refresh fills the cache. */
-    /** A panel that asks and warns through prompts, which must outlive it. */
-    RuleTablePanel (OrvoSamplerAudioProcessor& processor, EditorPrompts& prompts);
+    /** A panel on the live template's rules of the part the mirror selects, whose edits go into
+        the undo history, and that asks and warns through prompts; all must outlive it. */
+    RuleTablePanel (LiveTemplate& liveTemplate, PartParameterMirror& parameterMirror, UndoHistory& undoHistory, EditorPrompts& prompts);
     /** Stops the poll before anything else goes. */
     ~RuleTablePanel() override;
 
@@ -190,7 +193,9 @@ private:
     juce::String statusText (const ModelView& view) const;
     juce::String presetCaption (const ModelView& view) const;
 
-    OrvoSamplerAudioProcessor& processor;
+    LiveTemplate& liveTemplate;
+    PartParameterMirror& parameterMirror;
+    UndoHistory& undoHistory;
     EditorPrompts& prompts;
 
     std::array<juce::TextButton, 4> tableButtons;

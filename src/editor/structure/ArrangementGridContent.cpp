@@ -1,7 +1,10 @@
 // The grid's state, what it reads, its layout, scrolling and zoom, and its timer.
 #include "editor/structure/ArrangementGridContent.h"
 
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "engine/KeyScalePlanClock.h"
+#include "processor/LiveTemplate.h"
+#include "processor/PartParameterMirror.h"
+#include "processor/ProcessorTransport.h"
 #include "processor/ParamIDs.h"
 #include "ui/ModelessToolWindow.h"
 #include "ui/OrvoLookAndFeel.h"
@@ -18,7 +21,7 @@ double ArrangementGridContent::View::playHead() const noexcept
     return p > 0.0 ? p : 0.0;
 }
 
-ArrangementGridContent::ArrangementGridContent (OrvoSamplerAudioProcessor& p) : processor (p)
+ArrangementGridContent::ArrangementGridContent (Topics topicsToUse) : topics (topicsToUse)
 {
     zoomOutButton.setTooltip ("Show more measures");
     zoomInButton.setTooltip ("Show fewer measures, wider");
@@ -44,7 +47,7 @@ ArrangementGridContent::ArrangementGridContent (OrvoSamplerAudioProcessor& p) : 
     zoomInButton.onClick = [this] { zoomBy (1.3f); };
     playButton.onClick = [this]
     {
-        if (processor.transport.isPlaying())
+        if (topics.transport.isPlaying())
         {
             if (onStop)
                 onStop();
@@ -74,12 +77,13 @@ ArrangementGridContent::~ArrangementGridContent()
 ArrangementGridContent::View ArrangementGridContent::readView (int lastMeasure) const
 {
     View view;
-    auto& engine = processor.generativeEngine;
+    const auto& engine = topics.engine;
     view.renderPosition = engine.getPublishedRenderPosition();
     view.sampleRate = engine.getPublishedSampleRate();
-    view.playing = processor.transport.isPlaying();
+    view.playing = topics.transport.isPlaying();
 
-    processor.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
+    double clockBeatsPerMeasure = 4.0, clockSamplesPerMeasure = 1.0;
+    topics.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
     {
         view.parts.reserve (t.parts.size());
         for (const auto& part : t.parts)
@@ -89,37 +93,47 @@ ArrangementGridContent::View ArrangementGridContent::readView (int lastMeasure) 
         view.tempo = t.tempoBpm;
         view.numerator = t.meterNumerator;
         view.denominator = t.meterDenominator;
-
-        view.samplesPerMeasureExact = (4.0 / juce::jmax (view.denominator, 1)) * view.numerator * 60.0
-                                      / juce::jmax (view.tempo, 1.0) * view.sampleRate;
-        view.samplesPerMeasure = (juce::int64) juce::jmax (1.0, view.samplesPerMeasureExact);
-
-        if (! view.planShown())
-            return;
-
-        view.planCycleMeasures = 0.0;
-        engine.effectiveKeyScaleMeasuresSinceStart (0, view.planCycleMeasures);
-        if (lastMeasure <= 0)
-            return;
-
-        // A plan that starts again shows as a new pass: its position falls back from one measure
-        // to the next.
-        view.passOfMeasure.assign ((size_t) lastMeasure + 1, 0);
-        view.changeAtMeasure.assign ((size_t) lastMeasure + 1, -1);
-        double cycle = 0.0;
-        double before = engine.effectiveKeyScaleMeasuresSinceStart (0, cycle);
-        for (int m = 2; m <= lastMeasure; ++m)
-        {
-            const double now = engine.effectiveKeyScaleMeasuresSinceStart ((juce::int64) ((m - 1) * view.samplesPerMeasureExact), cycle);
-            view.passOfMeasure[(size_t) m] = view.passOfMeasure[(size_t) m - 1] + (now < before - 1.0e-6 ? 1 : 0);
-            before = now;
-        }
-        for (int m = juce::jmax (1, (int) std::floor (scrollMeasures) + 1); m <= lastMeasure; ++m)
-            view.changeAtMeasure[(size_t) m] = engine.keyScaleChangeIndexAtMeasure (m);
+        clockBeatsPerMeasure = engine.beatsPerMeasure();
+        clockSamplesPerMeasure = engine.samplesPerMeasure();
     });
 
+    view.samplesPerMeasureExact = (4.0 / juce::jmax (view.denominator, 1)) * view.numerator * 60.0
+                                  / juce::jmax (view.tempo, 1.0) * view.sampleRate;
+    view.samplesPerMeasure = (juce::int64) juce::jmax (1.0, view.samplesPerMeasureExact);
+
+    if (view.planShown())
+    {
+        // Where the plan stands at a sample on the engine's clock, from the copies.
+        const auto planPosition = [&] (juce::int64 sample, double& cycle)
+        {
+            return KeyScalePlanClock::effectivePosition (view.plan, sample, clockSamplesPerMeasure, clockBeatsPerMeasure, cycle);
+        };
+
+        view.planCycleMeasures = 0.0;
+        planPosition (0, view.planCycleMeasures);
+
+        if (lastMeasure > 0)
+        {
+            // A plan that starts again shows as a new pass: its position falls back from one
+            // measure to the next.
+            view.passOfMeasure.assign ((size_t) lastMeasure + 1, 0);
+            view.changeAtMeasure.assign ((size_t) lastMeasure + 1, -1);
+            double cycle = 0.0;
+            double before = planPosition (0, cycle);
+            for (int m = 2; m <= lastMeasure; ++m)
+            {
+                const double now = planPosition ((juce::int64) ((m - 1) * view.samplesPerMeasureExact), cycle);
+                view.passOfMeasure[(size_t) m] = view.passOfMeasure[(size_t) m - 1] + (now < before - 1.0e-6 ? 1 : 0);
+                before = now;
+            }
+            for (int m = juce::jmax (1, (int) std::floor (scrollMeasures) + 1); m <= lastMeasure; ++m)
+                view.changeAtMeasure[(size_t) m] = KeyScalePlanClock::changeIndexAtPosition (
+                    view.plan, clockBeatsPerMeasure, planPosition ((juce::int64) ((double) (m - 1) * clockSamplesPerMeasure), cycle));
+        }
+    }
+
     const int n = (int) view.parts.size();
-    view.selectedRow = n == 0 ? 0 : juce::jlimit (0, n - 1, processor.parameterMirror.getSelectedPartIndex());
+    view.selectedRow = n == 0 ? 0 : juce::jlimit (0, n - 1, topics.parameterMirror.getSelectedPartIndex());
 
     // The selected part's arrangement lives in its three parameters until the next audio block
     // copies it into the part; reading them shows an edit at once, also when no device runs.
@@ -128,7 +142,7 @@ ArrangementGridContent::View ArrangementGridContent::readView (int lastMeasure) 
         auto& s = view.parts[(size_t) view.selectedRow].settings;
         const auto read = [this] (const juce::String& id, int fallback)
         {
-            if (auto* param = processor.parameters.getParameter (id))
+            if (auto* param = topics.parameters.getParameter (id))
                 return juce::roundToInt (param->convertFrom0to1 (param->getValue()));
             return fallback;
         };
@@ -162,7 +176,7 @@ juce::String ArrangementGridContent::nameForRow (int row) const
 {
     juce::String name;
     int kind = GenerativePart::Generative;
-    processor.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
+    topics.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
     {
         if (t.parts.empty())
             return;

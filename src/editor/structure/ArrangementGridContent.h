@@ -10,7 +10,11 @@
 #include <functional>
 #include <vector>
 
-class OrvoSamplerAudioProcessor;
+class GenerativeEngine;
+class LiveTemplate;
+class PartParameterMirror;
+class ProcessorTransport;
+class UndoHistory;
 
 /**
     The song's arrangement at a glance: one row per part of the live template, with a bar over
@@ -43,7 +47,18 @@ public:
         HitZone zone = HitZone::none;
     };
 
-    explicit ArrangementGridContent (OrvoSamplerAudioProcessor& processor);
+    /** The processor's topics the grid reads and edits; they must outlive it. */
+    struct Topics
+    {
+        LiveTemplate& liveTemplate;
+        GenerativeEngine& engine;       // the solo and mute switches, the play head, the plan's clock
+        ProcessorTransport& transport;
+        PartParameterMirror& parameterMirror;
+        juce::AudioProcessorValueTreeState& parameters;
+        UndoHistory& undoHistory;
+    };
+
+    explicit ArrangementGridContent (Topics topics);
     ~ArrangementGridContent() override;
 
     /** The name-column width every new grid of this run starts with; each change writes it. */
@@ -163,7 +178,7 @@ private:
 
     int labelW = rememberedLabelW;
 
-    OrvoSamplerAudioProcessor& processor;
+    Topics topics;
 
     juce::TextButton zoomOutButton { "-" }, zoomInButton { "+" }, playButton { "Play  (Space)" };
     juce::ComboBox scrollModeBox;

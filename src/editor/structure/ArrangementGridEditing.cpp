@@ -1,7 +1,10 @@
 // What the mouse and the keyboard do in the arrangement grid.
 #include "editor/structure/ArrangementGridContent.h"
 
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/LiveTemplate.h"
+#include "processor/PartParameterMirror.h"
+#include "processor/ProcessorTransport.h"
+#include "processor/UndoHistory.h"
 #include "processor/ParamIDs.h"
 #include "ui/PopupClick.h"
 
@@ -103,7 +106,7 @@ ArrangementGridContent::Hit ArrangementGridContent::hitInGrid (juce::Point<int> 
 
 void ArrangementGridContent::cursorClick (int measure)
 {
-    if (processor.transport.isPlaying())
+    if (topics.transport.isPlaying())
     {
         if (onPlayFrom)
             onPlayFrom (measure);
@@ -121,11 +124,11 @@ void ArrangementGridContent::selectRow (const View& view, int row)
         return;
     // The selected part's latest values may still be only in its parameters (no audio block has
     // copied them since): they go into the part before the other part's values replace them.
-    processor.liveTemplate.editLiveTemplate ([this] (GenerativeTemplate&)
+    topics.liveTemplate.editLiveTemplate ([this] (GenerativeTemplate&)
     {
-        processor.parameterMirror.storeSelectedPartFromParameters();
+        topics.parameterMirror.storeSelectedPartFromParameters();
     });
-    processor.parameterMirror.selectGenerativePartAndLoad (row);
+    topics.parameterMirror.selectGenerativePartAndLoad (row);
     if (onPanelChanged)
         onPanelChanged();
 }
@@ -135,7 +138,7 @@ void ArrangementGridContent::writeSettings (const ArrangementModel::Settings& s)
     const int values[] { s.enterMeasure, s.lengthMeasures, s.restMeasures };
     for (int i = 0; i < 3; ++i)
     {
-        auto* param = processor.parameters.getParameter (arrangeParamIds()[i]);
+        auto* param = topics.parameters.getParameter (arrangeParamIds()[i]);
         if (param == nullptr)
             continue;
         if (juce::roundToInt (param->convertFrom0to1 (param->getValue())) == values[i])
@@ -154,11 +157,11 @@ void ArrangementGridContent::applyOnce (int row, const ArrangementModel::Setting
         return;
 
     selectRow (view, row);
-    auto& history = processor.undoHistory;
+    auto& history = topics.undoHistory;
     history.beginNamedGesture (undoName);
     std::vector<juce::RangedAudioParameter*> params;
     for (const auto& id : arrangeParamIds())
-        if (auto* param = processor.parameters.getParameter (id))
+        if (auto* param = topics.parameters.getParameter (id))
             params.push_back (param);
 
     for (auto* param : params)
@@ -181,11 +184,11 @@ void ArrangementGridContent::beginBarDrag (const View& view, int row, HitZone zo
     pressMeasureRaw = (int) std::floor (measureAt (x));
     dragging = true;
 
-    processor.undoHistory.beginNamedGesture (undoNameOfZone (zone));
+    topics.undoHistory.beginNamedGesture (undoNameOfZone (zone));
     namedGestureOpen = true;
     for (const auto& id : arrangeParamIds())
     {
-        if (auto* param = processor.parameters.getParameter (id))
+        if (auto* param = topics.parameters.getParameter (id))
         {
             param->beginChangeGesture();
             gestureParams.push_back (param);
@@ -200,7 +203,7 @@ void ArrangementGridContent::endBarDrag()
     gestureParams.clear();
     if (namedGestureOpen)
     {
-        processor.undoHistory.endNamedGesture();
+        topics.undoHistory.endNamedGesture();
         namedGestureOpen = false;
     }
     dragging = false;
@@ -278,7 +281,7 @@ void ArrangementGridContent::mouseDown (const juce::MouseEvent& e)
     if (! jumpButtonBounds.isEmpty() && jumpButtonBounds.contains (p))
     {
         centreOnCursor();
-        if (processor.transport.isPlaying() && scrollMode == 0)
+        if (topics.transport.isPlaying() && scrollMode == 0)
             setScrollModeShown (2);
         return;
     }
@@ -301,7 +304,7 @@ void ArrangementGridContent::mouseDown (const juce::MouseEvent& e)
         const bool inBoxBand = p.y >= top + 6 && p.y < top + 24;
         const bool onSolo = inBoxBand && p.x >= labelW - 52 && p.x < labelW - 30;
         const bool onMute = inBoxBand && p.x >= labelW - 26 && p.x < labelW - 4;
-        auto& engine = processor.generativeEngine;
+        auto& engine = topics.engine;
 
         if (popup)
         {
@@ -490,7 +493,7 @@ bool ArrangementGridContent::keyPressed (const juce::KeyPress& key)
     }
     if (code == juce::KeyPress::returnKey && ! anyModifier && ! dragging)
     {
-        if (processor.transport.isPlaying())
+        if (topics.transport.isPlaying())
         {
             if (onPlayFrom)
                 onPlayFrom (1);
@@ -510,7 +513,7 @@ bool ArrangementGridContent::keyPressed (const juce::KeyPress& key)
     {
         // The drag's own gesture is still open: undoing under it would tear the step apart.
         if (! dragging)
-            processor.undoHistory.undoOrRedo (mods.isShiftDown());
+            topics.undoHistory.undoOrRedo (mods.isShiftDown());
         repaint();
         return true;
     }
@@ -556,7 +559,7 @@ void ArrangementGridContent::showRowMenu (int row, int v)
 
 void ArrangementGridContent::showClearMenu (bool solo)
 {
-    auto& engine = processor.generativeEngine;
+    auto& engine = topics.engine;
     const int count = juce::jmin ((int) readView().parts.size(), 16);
     bool any = false;
     for (int i = 0; i < (solo ? 16 : count); ++i)
@@ -574,9 +577,9 @@ void ArrangementGridContent::showClearMenu (bool solo)
         for (int i = 0; i < count; ++i)
         {
             if (solo)
-                safeThis->processor.generativeEngine.setPartSoloed (i, false);
+                safeThis->topics.engine.setPartSoloed (i, false);
             else
-                safeThis->processor.generativeEngine.setPartMuted (i, false);
+                safeThis->topics.engine.setPartMuted (i, false);
         }
         if (safeThis->onPartLabelChanged)
             safeThis->onPartLabelChanged();

@@ -2,7 +2,7 @@
 #include "editor/structure/ArrangementGridContent.h"
 
 #include "model/ModelNames.h"
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/LiveTemplate.h"
 #include "ui/OrvoLookAndFeel.h"
 
 #include <cmath>
@@ -87,10 +87,8 @@ void ArrangementGridContent::refreshMarks (const View& view)
     std::vector<std::pair<GenerativePart, ParsedMidiImport>> sources ((size_t) n);
     std::vector<bool> wanted ((size_t) n, false);
     ArrangementGridMarks::Clock clock { view.tempo, view.numerator, view.denominator, view.sampleRate };
-    const auto& engine = processor.generativeEngine;
-    processor.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
+    topics.liveTemplate.readLiveTemplateWithImports ([&] (const GenerativeTemplate& t, const std::vector<ParsedMidiImport>& imports)
     {
-        const auto& imports = engine.getMidiImports();
         for (int i = 0; i < n && i < (int) t.parts.size(); ++i)
         {
             const auto& part = t.parts[(size_t) i];
@@ -150,7 +148,7 @@ void ArrangementGridContent::paintShading (juce::Graphics& g, const View& view, 
 void ArrangementGridContent::paintRows (juce::Graphics& g, const View& view, int lastMeasure)
 {
     const int w = getWidth(), rb = rowsBottom();
-    auto& engine = processor.generativeEngine;
+    auto& engine = topics.engine;
     bool anySolo = false;
     for (int i = 0; i < 16; ++i)
         anySolo = anySolo || engine.isPartSoloed (i);
@@ -168,7 +166,7 @@ void ArrangementGridContent::paintRows (juce::Graphics& g, const View& view, int
         const bool muted = i <= 15 && engine.isPartMuted (i);
         const bool dimmed = ! soloed && (muted || anySolo);
         const bool selected = i == view.selectedRow;
-        const auto colour = processor.liveTemplate.colourForPart (i);
+        const auto colour = topics.liveTemplate.colourForPart (i);
         const float top = (float) y;
 
         g.setColour (selected ? withAlpha (colour, 0x21) : (i % 2 == 1 ? juce::Colours::transparentBlack : juce::Colour (0x06ffffff)));
@@ -224,7 +222,7 @@ void ArrangementGridContent::paintBars (juce::Graphics& g, const View& view, int
     juce::Graphics::ScopedSaveState save (g);
     g.reduceClipRegion (labelW, 48, gridWidth(), bandHeight() - 164);
 
-    const auto colour = processor.liveTemplate.colourForPart (row);
+    const auto colour = topics.liveTemplate.colourForPart (row);
     const bool selected = row == view.selectedRow;
     const auto& marks = markCache.marksOfRow (row);
     const bool marked = ! marks.empty();
@@ -454,7 +452,7 @@ void ArrangementGridContent::paintInfo (juce::Graphics& g, const View& view)
     else
         summary = "plays measures " + juce::String (enter) + "-" + juce::String (enter + length - 1) + " once, then stops";
 
-    g.setColour (processor.liveTemplate.colourForPart (r));
+    g.setColour (topics.liveTemplate.colourForPart (r));
     textIn (g, "Part " + juce::String (r + 1) + ": " + nameForRow (r), { 14.0f, (float) h - 76.0f, (float) (w - 490), 20.0f }, 13.5f, true);
     g.setColour (OrvoLookAndFeel::textLight);
     textIn (g, "Enter " + juce::String (enter) + "   Play for " + (length == 0 ? juce::String ("always") : juce::String (length))

@@ -13,7 +13,9 @@ void OrvoSamplerAudioProcessorEditor::showArrangementGrid()
     if (ModelessToolWindow::bringToFront (toolWindowTracker.window (ToolWindowTracker::Kind::arrangementGrid)))
         return;
 
-    auto content = std::make_unique<ArrangementGridContent> (audioProcessor);
+    auto content = std::make_unique<ArrangementGridContent> (ArrangementGridContent::Topics {
+        audioProcessor.liveTemplate, audioProcessor.generativeEngine, audioProcessor.transport,
+        audioProcessor.parameterMirror, audioProcessor.parameters, audioProcessor.undoHistory });
     content->setSize (980, parts < 5 ? 300 : 172 + juce::jmin (30 * parts, 508));
     content->startTimer (33);
 

@@ -64,7 +64,8 @@ void OrvoSamplerAudioProcessorEditor::installAutomationRingCommands()
         {
             juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
             askWhereToLeaveKnobThenTurnOff (
-                audioProcessor, audioProcessor.parameterMirror.getSelectedPartIndex(), target,
+                { audioProcessor.automation, audioProcessor.generativeEngine, audioProcessor.undoHistory, audioProcessor.parameters },
+                audioProcessor.parameterMirror.getSelectedPartIndex(), target,
                 [safeThis, ring, target]
                 {
                     if (safeThis == nullptr)

@@ -11,10 +11,10 @@ enum TurnOffItem { highestItem = 1, lowestItem, presentItem, cancelItem };
 
 /** The level the lane gives its knob at this moment: the engine's output while the lane drives
     the knob, else the lane's own shape at the transport's position. */
-float presentLaneLevel (OrvoSamplerAudioProcessor& processor, int partIndex, AutomationTarget target,
+float presentLaneLevel (const AutomationTurnOffTopics& topics, int partIndex, AutomationTarget target,
                         const AutomationRecording::PartLane& read)
 {
-    auto& engine = processor.generativeEngine;
+    const auto& engine = topics.engine;
 
     if (partIndex < engine.getNumPartStates())
     {
@@ -24,7 +24,7 @@ float presentLaneLevel (OrvoSamplerAudioProcessor& processor, int partIndex, Aut
             return AutomationTargetInfo::of (target).toLaneValue (output.value.load());
     }
 
-    double measures = processor.automation.transportMeasures();
+    double measures = topics.automation.transportMeasures();
 
     // Timeline lanes count from the part's entry measure.
     if (read.lane.mode == AutomationLane::Timeline && read.enterMeasure >= 2)
@@ -33,13 +33,13 @@ float presentLaneLevel (OrvoSamplerAudioProcessor& processor, int partIndex, Aut
     return read.lane.valueAt (measures);
 }
 
-void leaveKnobAt (OrvoSamplerAudioProcessor& processor, const juce::String& parameterId, float level,
+void leaveKnobAt (const AutomationTurnOffTopics& topics, const juce::String& parameterId, float level,
                   const std::function<void()>& onDone)
 {
     // The knob's move and whatever onDone changes make one step; only the knob's move is undone.
-    processor.undoHistory.beginNamedGesture ("Turn off automation");
+    topics.undoHistory.beginNamedGesture ("Turn off automation");
 
-    if (auto* parameter = processor.parameters.getParameter (parameterId))
+    if (auto* parameter = topics.parameters.getParameter (parameterId))
     {
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (level);
@@ -47,7 +47,7 @@ void leaveKnobAt (OrvoSamplerAudioProcessor& processor, const juce::String& para
     }
 
     onDone();
-    processor.undoHistory.endNamedGesture();
+    topics.undoHistory.endNamedGesture();
 }
 } // namespace
 
@@ -77,8 +77,16 @@ void askWhereToLeaveKnobThenTurnOff (OrvoSamplerAudioProcessor& processor, int p
                                      std::function<void()> onDone, std::function<void()> onCancel,
                                      juce::Component* parent, const AutomationMenuShower& showMenu)
 {
+    askWhereToLeaveKnobThenTurnOff ({ processor.automation, processor.generativeEngine, processor.undoHistory, processor.parameters },
+                                    partIndex, target, std::move (onDone), std::move (onCancel), parent, showMenu);
+}
+
+void askWhereToLeaveKnobThenTurnOff (AutomationTurnOffTopics topics, int partIndex, AutomationTarget target,
+                                     std::function<void()> onDone, std::function<void()> onCancel,
+                                     juce::Component* parent, const AutomationMenuShower& showMenu)
+{
     jassert (onDone != nullptr);
-    const auto read = processor.automation.readPartLane (partIndex, target);
+    const auto read = topics.automation.readPartLane (partIndex, target);
     const auto& points = read.lane.points;
 
     if (! read.partExists || read.lane.mode == AutomationLane::Off || points.empty())
@@ -90,7 +98,7 @@ void askWhereToLeaveKnobThenTurnOff (OrvoSamplerAudioProcessor& processor, int p
     auto byValue = [] (const AutomationPoint& a, const AutomationPoint& b) { return a.value < b.value; };
     const float highest = std::max_element (points.begin(), points.end(), byValue)->value;
     const float lowest = std::min_element (points.begin(), points.end(), byValue)->value;
-    const float present = presentLaneLevel (processor, partIndex, target, read);
+    const float present = presentLaneLevel (topics, partIndex, target, read);
 
     const auto& info = AutomationTargetInfo::of (target);
     juce::PopupMenu menu;
@@ -101,15 +109,15 @@ void askWhereToLeaveKnobThenTurnOff (OrvoSamplerAudioProcessor& processor, int p
     menu.addSeparator();
     menu.addItem (cancelItem, "Cancel");
 
-    // The processor outlives every menu of its editor, so the answer may hold it by reference.
-    auto answered = [&processor, parameterId = info.parameterId, highest, lowest, present,
+    // The processor outlives every menu of its editor, so the answer may hold its topics by reference.
+    auto answered = [topics, parameterId = info.parameterId, highest, lowest, present,
                      onDone = std::move (onDone), onCancel = std::move (onCancel)] (int result)
     {
         switch (result)
         {
-            case highestItem: leaveKnobAt (processor, parameterId, highest, onDone); break;
-            case lowestItem:  leaveKnobAt (processor, parameterId, lowest, onDone); break;
-            case presentItem: leaveKnobAt (processor, parameterId, present, onDone); break;
+            case highestItem: leaveKnobAt (topics, parameterId, highest, onDone); break;
+            case lowestItem:  leaveKnobAt (topics, parameterId, lowest, onDone); break;
+            case presentItem: leaveKnobAt (topics, parameterId, present, onDone); break;
             default:
                 if (onCancel != nullptr)
                     onCancel();

@@ -2,11 +2,24 @@
 
 #include "model/AutomationLane.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
+class AutomationRecording;
+class GenerativeEngine;
 class OrvoSamplerAudioProcessor;
+class UndoHistory;
+
+/** The processor's topics the question below reads and changes. */
+struct AutomationTurnOffTopics
+{
+    AutomationRecording& automation;
+    const GenerativeEngine& engine;                     // the level a playing lane gives its knob
+    UndoHistory& undoHistory;
+    juce::AudioProcessorValueTreeState& parameters;     // the knobs
+};
 
 /** Shows a popup menu at a component (or at the mouse when there is none) and hands the chosen
     item ID, 0 when dismissed, to the callback later. Empty: the menu is shown as usual. */
@@ -33,6 +46,11 @@ void showAutomationMenu (const AutomationMenuShower& shower, juce::PopupMenu men
 
     Message thread only.
 */
+void askWhereToLeaveKnobThenTurnOff (AutomationTurnOffTopics topics, int partIndex, AutomationTarget target,
+                                     std::function<void()> onDone, std::function<void()> onCancel,
+                                     juce::Component* parent, const AutomationMenuShower& showMenu = {});
+
+/** The same question for a caller that holds the whole processor. */
 void askWhereToLeaveKnobThenTurnOff (OrvoSamplerAudioProcessor& processor, int partIndex, AutomationTarget target,
                                      std::function<void()> onDone, std::function<void()> onCancel,
                                      juce::Component* parent, const AutomationMenuShower& showMenu = {});

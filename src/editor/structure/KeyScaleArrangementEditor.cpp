@@ -2,7 +2,10 @@
 
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 #include "model/ModelNames.h"
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "engine/KeyScalePlanClock.h"
+#include "processor/LiveTemplate.h"
+#include "processor/NamedStates.h"
+#include "processor/UndoHistory.h"
 #include "ui/OrvoLookAndFeel.h"
 
 #include <climits>
@@ -140,7 +143,8 @@ juce::String KeyScaleArrangementEditor::durationText (double measures)
 }
 
 //==============================================================================
-KeyScaleArrangementEditor::KeyScaleArrangementEditor (OrvoSamplerAudioProcessor& p) : processor (p)
+KeyScaleArrangementEditor::KeyScaleArrangementEditor (LiveTemplate& live, NamedStates& states, UndoHistory& undo, const GenerativeEngine& generativeEngine)
+    : liveTemplate (live), namedStates (states), undoHistory (undo), engine (generativeEngine)
 {
     title.setFont (juce::Font (16.0f, juce::Font::bold));
     title.setColour (juce::Label::textColourId, OrvoLookAndFeel::textLight);
@@ -347,12 +351,12 @@ void KeyScaleArrangementEditor::resized()
 void KeyScaleArrangementEditor::refreshTitle()
 {
     bool hasStates = false;
-    processor.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t) { hasStates = ! t.states.empty(); });
+    liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t) { hasStates = ! t.states.empty(); });
 
     juce::String text (keyScaleTitle);
     if (hasStates)
     {
-        const auto state = processor.namedStates.getCurrentTemplateStateName();
+        const auto state = namedStates.getCurrentTemplateStateName();
         text << " - State: " << (state.isEmpty() ? juce::String ("-") : state);
     }
     if (title.getText() != text)
@@ -373,17 +377,18 @@ void KeyScaleArrangementEditor::refreshFromProcessor()
 {
     int key = 0;
     GenerativeTemplate::Mode mode = GenerativeTemplate::Major;
-    double cycle = 0.0;
-    processor.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
+    double beatsPerMeasure = 4.0;
+    liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
     {
         current = t.keyScalePlan;
         meterNumerator = t.meterNumerator;
         meterDenominator = t.meterDenominator;
         key = t.key;
         mode = t.mode;
-        if (! t.keyScalePlan.keyScaleChanges.empty())
-            processor.generativeEngine.effectiveKeyScaleMeasuresSinceStart (0, cycle);
+        beatsPerMeasure = engine.beatsPerMeasure();
     });
+    // The plan's cycle on the engine's clock, from the copy.
+    const double cycle = current.keyScaleChanges.empty() ? 0.0 : KeyScalePlanClock::cycleLength (current, beatsPerMeasure);
 
     auto& changes = current.keyScaleChanges;
     if (changes.empty() || changes.front().measure != 1 || std::abs (changes.front().beat - 1.0) > 1.0e-6)
@@ -657,15 +662,15 @@ void KeyScaleArrangementEditor::commit (const ScheduleSnapshot& before)
     if (after == before)
         return;
 
-    auto* p = &processor;
-    processor.undoHistory.pushCustomAction (keyScaleTitle,
-                                            [p, before] { p->liveTemplate.setKeyScaleChanges (before); },
-                                            [p, after] { p->liveTemplate.setKeyScaleChanges (after); });
+    auto* live = &liveTemplate;
+    undoHistory.pushCustomAction (keyScaleTitle,
+                                  [live, before] { live->setKeyScaleChanges (before); },
+                                  [live, after] { live->setKeyScaleChanges (after); });
 }
 
 void KeyScaleArrangementEditor::applyToProcessor()
 {
-    processor.liveTemplate.setKeyScaleChanges (current);
+    liveTemplate.setKeyScaleChanges (current);
     scheduleRefresh();
 }
 
@@ -685,7 +690,7 @@ void KeyScaleArrangementEditor::timerCallback()
 
     GenerativeTemplate::KeyScalePlan live;
     int numerator = 4, denominator = 4;
-    processor.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
+    liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
     {
         live = t.keyScalePlan;
         numerator = t.meterNumerator;
@@ -701,7 +706,8 @@ void KeyScaleArrangementEditor::timerCallback()
 //==============================================================================
 void OrvoSamplerAudioProcessorEditor::showKeyScaleArrangementEditor()
 {
-    juce::CallOutBox::launchAsynchronously (std::make_unique<KeyScaleArrangementEditor> (audioProcessor),
+    juce::CallOutBox::launchAsynchronously (std::make_unique<KeyScaleArrangementEditor> (audioProcessor.liveTemplate, audioProcessor.namedStates,
+                                                                                         audioProcessor.undoHistory, audioProcessor.generativeEngine),
                                             getLocalArea (&keyScaleArrangementButton, keyScaleArrangementButton.getLocalBounds()),
                                             this);
 }

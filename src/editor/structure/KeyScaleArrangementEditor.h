@@ -9,7 +9,10 @@
 #include <utility>
 #include <vector>
 
-class OrvoSamplerAudioProcessor;
+class GenerativeEngine;
+class LiveTemplate;
+class NamedStates;
+class UndoHistory;
 
 /**
     The editor of the template's key/scale plan (the chord progression the user-facing texts talk
@@ -53,7 +56,11 @@ public:
         juce::TextButton removeButton { "x" };
     };
 
-    explicit KeyScaleArrangementEditor (OrvoSamplerAudioProcessor& processor);
+    /** A panel on the live template's plan that records its steps in the undo history, names the
+        current named state in its title and takes the plan's cycle from the engine's clock; all
+        four must outlive it. */
+    KeyScaleArrangementEditor (LiveTemplate& liveTemplate, NamedStates& namedStates, UndoHistory& undoHistory,
+                               const GenerativeEngine& engine);
     ~KeyScaleArrangementEditor() override;
 
     void paint (juce::Graphics&) override;
@@ -85,7 +92,10 @@ private:
     /** Runs an edit of the working copy and commits it. */
     void edit (const std::function<void (ScheduleSnapshot&)>& change);
 
-    OrvoSamplerAudioProcessor& processor;
+    LiveTemplate& liveTemplate;
+    NamedStates& namedStates;
+    UndoHistory& undoHistory;
+    const GenerativeEngine& engine;
     ScheduleSnapshot current;
     int meterNumerator = 4, meterDenominator = 4;
     bool rowsRefreshPending = false;

@@ -71,7 +71,8 @@ juce::String CheckTemplateDialogContent::reportText (const std::vector<TemplateC
 void CheckTemplateDialogContent::refresh()
 {
     const auto findings = processor.checkTemplate();
-    const bool hasParts = ! processor.generativeEngine.getLiveTemplate().parts.empty();
+    bool hasParts = false;
+    processor.liveTemplate.readLiveTemplate ([&hasParts] (const GenerativeTemplate& t) { hasParts = ! t.parts.empty(); });
 
     summaryLabel.setText (summaryText (findings, hasParts), juce::dontSendNotification);
 

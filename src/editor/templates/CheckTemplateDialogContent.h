@@ -17,6 +17,9 @@ class OrvoSamplerAudioProcessor;
     memory of earlier checks: it is replaced only when the new report differs, so the scroll
     position and a selection survive the checks that find the same things.
 
+    It holds the whole processor because the check does: the live settings, every named state and
+    the sampler's channels.
+
     Message thread only: the check reads the live template and the sampler's channels there.
 */
 class CheckTemplateDialogContent : public juce::Component,

@@ -14,17 +14,17 @@ namespace
 {
 const juce::String packageExtension ("orvopack");
 
-/** Brings the tracked window to the front, or opens a new one around a new Content of the
-    processor in front of the editor; true when it opened one. */
-template <typename Content>
+/** Brings the tracked window to the front, or opens a new one around a new Content made of the
+    given arguments in front of the editor; true when it opened one. */
+template <typename Content, typename... Topics>
 bool showOneToolWindow (juce::Component::SafePointer<juce::DialogWindow>& tracked, juce::Component& editor,
-                        OrvoSamplerAudioProcessor& processor, const juce::String& title, bool resizable)
+                        const juce::String& title, bool resizable, Topics&... topics)
 {
     if (ModelessToolWindow::bringToFront (tracked))
         return false;
 
     juce::DialogWindow::LaunchOptions options;
-    ModelessToolWindow::setUpOptions (options, title, OrvoLookAndFeel::panelBg, std::make_unique<Content> (processor), &editor, resizable);
+    ModelessToolWindow::setUpOptions (options, title, OrvoLookAndFeel::panelBg, std::make_unique<Content> (topics...), &editor, resizable);
     tracked = ModelessToolWindow::showInFront (options);
     return true;
 }
@@ -42,20 +42,20 @@ void OrvoSamplerAudioProcessorEditor::showCheckTemplateWindow()
         if (auto* content = dynamic_cast<CheckTemplateDialogContent*> (checkTemplateWindow->getContentComponent()))
             content->refresh();
 
-    if (showOneToolWindow<CheckTemplateDialogContent> (checkTemplateWindow, *this, audioProcessor, "Check Template", true))
+    if (showOneToolWindow<CheckTemplateDialogContent> (checkTemplateWindow, *this, "Check Template", true, audioProcessor))
         checkTemplateWindow->setResizeLimits (460, 260, 1600, 1000);
 }
 
 void OrvoSamplerAudioProcessorEditor::showStatesWindow()
 {
     if (! partList().parts.empty())
-        showOneToolWindow<StatesDialogContent> (toolWindowTracker.window (ToolWindowTracker::Kind::states), *this, audioProcessor, "States", false);
+        showOneToolWindow<StatesDialogContent> (toolWindowTracker.window (ToolWindowTracker::Kind::states), *this, "States", false, audioProcessor.liveTemplate, audioProcessor.namedStates);
 }
 
 void OrvoSamplerAudioProcessorEditor::showLoudnessWindow()
 {
     if (! partList().parts.empty())
-        showOneToolWindow<LoudnessDialogContent> (toolWindowTracker.window (ToolWindowTracker::Kind::loudness), *this, audioProcessor, "Loudness", false);
+        showOneToolWindow<LoudnessDialogContent> (toolWindowTracker.window (ToolWindowTracker::Kind::loudness), *this, "Loudness", false, audioProcessor.liveTemplate, audioProcessor.undoHistory);
 }
 
 //==============================================================================

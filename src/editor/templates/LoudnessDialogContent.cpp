@@ -1,6 +1,7 @@
 #include "editor/templates/LoudnessDialogContent.h"
 
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/LiveTemplate.h"
+#include "processor/UndoHistory.h"
 #include "ui/LabelStyle.h"
 #include "ui/ModelessToolWindow.h"
 #include "ui/OrvoLookAndFeel.h"
@@ -49,7 +50,7 @@ const TargetRow targetRows[] {
 };
 } // namespace
 
-LoudnessDialogContent::LoudnessDialogContent (OrvoSamplerAudioProcessor& p) : processor (p)
+LoudnessDialogContent::LoudnessDialogContent (LiveTemplate& live, UndoHistory& undo) : liveTemplate (live), undoHistory (undo)
 {
     LabelStyle::explanation (explanationLabel,
                              "Gain is how loud this whole template plays. Loudness is measured in LUFS, the unit streaming "
@@ -71,14 +72,14 @@ LoudnessDialogContent::LoudnessDialogContent (OrvoSamplerAudioProcessor& p) : pr
     // The leading number of what was typed: "+3.5 dB", "3.5" and "3.5dB" all read 3.5.
     gainSlider.valueFromTextFunction = [] (const juce::String& text) { return text.trim().getDoubleValue(); };
     gainSlider.setDoubleClickReturnValue (true, 0.0);
-    gainSlider.setValue (getTemplateGain (processor), juce::dontSendNotification);
+    gainSlider.setValue (getTemplateGain (liveTemplate), juce::dontSendNotification);
     // The box was filled before the text function was set, and a value that did not change
     // leaves it as it was.
     gainSlider.updateText();
     // A drag, a typed value and a double-click each arrive as one gesture.
-    gainSlider.onDragStart = [this] { dragStartGain = getTemplateGain (processor); };
-    gainSlider.onValueChange = [this] { setTemplateGain (processor, gainSlider.getValue()); };
-    gainSlider.onDragEnd = [this] { pushUndo (dragStartGain, getTemplateGain (processor), "Template Gain"); };
+    gainSlider.onDragStart = [this] { dragStartGain = getTemplateGain (liveTemplate); };
+    gainSlider.onValueChange = [this] { setTemplateGain (liveTemplate, gainSlider.getValue()); };
+    gainSlider.onDragEnd = [this] { pushUndo (dragStartGain, getTemplateGain (liveTemplate), "Template Gain"); };
     addAndMakeVisible (gainSlider);
 
     measureButton.setButtonText (measureButtonText);
@@ -115,16 +116,17 @@ float LoudnessDialogContent::roundedGain (double gainDb)
     return juce::jlimit (lowestGainDb, highestGainDb, (float) (std::round (gainDb * 10.0) / 10.0));
 }
 
-void LoudnessDialogContent::setTemplateGain (OrvoSamplerAudioProcessor& p, double gainDb)
+void LoudnessDialogContent::setTemplateGain (LiveTemplate& live, double gainDb)
 {
     const auto gain = roundedGain (gainDb);
-    p.liveTemplate.editLiveTemplate ([gain] (GenerativeTemplate& t) { t.loudnessTrimDb = gain; });
+    live.editLiveTemplate ([gain] (GenerativeTemplate& t) { t.loudnessTrimDb = gain; });
 }
 
-float LoudnessDialogContent::getTemplateGain (const OrvoSamplerAudioProcessor& p)
+float LoudnessDialogContent::getTemplateGain (const LiveTemplate& live)
 {
-    // Only this thread writes the gain, so reading it needs no lock.
-    return p.generativeEngine.getLiveTemplate().loudnessTrimDb;
+    float gain = 0.0f;
+    live.readLiveTemplate ([&gain] (const GenerativeTemplate& t) { gain = t.loudnessTrimDb; });
+    return gain;
 }
 
 void LoudnessDialogContent::pushUndo (float before, float after, const juce::String& name)
@@ -132,10 +134,10 @@ void LoudnessDialogContent::pushUndo (float before, float after, const juce::Str
     if (std::abs (after - before) < smallestUndoableChangeDb)
         return;
 
-    auto* p = &processor;
-    processor.undoHistory.pushCustomAction (name,
-                                            [p, before] { setTemplateGain (*p, before); },
-                                            [p, after] { setTemplateGain (*p, after); });
+    auto* live = &liveTemplate;
+    undoHistory.pushCustomAction (name,
+                                  [live, before] { setTemplateGain (*live, before); },
+                                  [live, after] { setTemplateGain (*live, after); });
 }
 
 //==============================================================================
@@ -149,10 +151,10 @@ void LoudnessDialogContent::measureClicked()
 
 void LoudnessDialogContent::startMeasuring()
 {
-    gainBeforeMeasuring = getTemplateGain (processor);
-    templateAtStart = processor.liveTemplate.getJobGeneration();
+    gainBeforeMeasuring = getTemplateGain (liveTemplate);
+    templateAtStart = liveTemplate.getJobGeneration();
     // The result is polled rather than called back, so that the timer decides when it lands.
-    fitter.start (processor.liveTemplate.buildLiveTemplateSnapshot(), {}, renderSeconds, passes);
+    fitter.start (liveTemplate.buildLiveTemplateSnapshot(), {}, renderSeconds, passes);
 
     measuring = true;
     shownProgress = 0.0;
@@ -182,7 +184,7 @@ void LoudnessDialogContent::timerCallback()
     if (! measuring)
     {
         // Undo, redo and every other writer of the gain show up here.
-        const auto gain = getTemplateGain (processor);
+        const auto gain = getTemplateGain (liveTemplate);
 
         if (! gainSlider.isMouseButtonDown (true) && std::abs (gainSlider.getValue() - gain) > 0.001)
             gainSlider.setValue (gain, juce::dontSendNotification);
@@ -203,7 +205,7 @@ void LoudnessDialogContent::takeResult (const LoudnessFitter::Result& result)
 {
     showIdle();
 
-    if (processor.liveTemplate.getJobGeneration() != templateAtStart)
+    if (liveTemplate.getJobGeneration() != templateAtStart)
     {
         statusLabel.setText ("The template was replaced while it was measured, so the gain was not changed.",
                              juce::dontSendNotification);
@@ -217,8 +219,8 @@ void LoudnessDialogContent::takeResult (const LoudnessFitter::Result& result)
         return;
     }
 
-    setTemplateGain (processor, result.suggestedTrimDb);
-    const auto gain = getTemplateGain (processor);
+    setTemplateGain (liveTemplate, result.suggestedTrimDb);
+    const auto gain = getTemplateGain (liveTemplate);
     pushUndo (gainBeforeMeasuring, gain, "Set Gain for -21 LUFS");
     gainSlider.setValue (gain, juce::dontSendNotification);
 
@@ -248,7 +250,7 @@ bool LoudnessDialogContent::keyPressed (const juce::KeyPress& key)
     if (measuring)
         return true;
 
-    processor.undoHistory.undoOrRedo (mods.isShiftDown());
+    undoHistory.undoOrRedo (mods.isShiftDown());
     return true;
 }
 

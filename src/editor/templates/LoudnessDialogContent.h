@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-class OrvoSamplerAudioProcessor;
+class LiveTemplate;
+class UndoHistory;
 
 /**
     The content of the Loudness window: the template gain (the live template's loudness trim)
@@ -32,15 +33,18 @@ class LoudnessDialogContent : public juce::Component,
                               private juce::Timer
 {
 public:
-    explicit LoudnessDialogContent (OrvoSamplerAudioProcessor& processor);
+    /** A window on the live template's gain whose steps go into the undo history; both must
+        outlive it. */
+    LoudnessDialogContent (LiveTemplate& liveTemplate, UndoHistory& undoHistory);
     /** Stops the poll, then the measurement. */
     ~LoudnessDialogContent() override;
 
     /** Rounds to 0.1 dB (halves away from zero) and clamps to -24..+24 dB. */
     static float roundedGain (double gainDb);
     /** Writes the template gain, rounded and clamped, between two audio blocks. */
-    static void setTemplateGain (OrvoSamplerAudioProcessor& processor, double gainDb);
-    static float getTemplateGain (const OrvoSamplerAudioProcessor& processor);
+    static void setTemplateGain (LiveTemplate& liveTemplate, double gainDb);
+    /** The template gain, read between two audio blocks. */
+    static float getTemplateGain (const LiveTemplate& liveTemplate);
 
     /** Records a gain change already made as one undo step; nothing below 0.05 dB. */
     void pushUndo (float before, float after, const juce::String& name);
@@ -65,7 +69,8 @@ private:
     /** Applies the finished measurement's result and says what it found. */
     void takeResult (const LoudnessFitter::Result& result);
 
-    OrvoSamplerAudioProcessor& processor;
+    LiveTemplate& liveTemplate;
+    UndoHistory& undoHistory;
     LoudnessFitter fitter;
     double renderSeconds = 600.0;
     int passes = 3;

@@ -1,7 +1,8 @@
 #include "editor/templates/StatesDialogContent.h"
 
 #include "model/ModelNames.h"
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/LiveTemplate.h"
+#include "processor/NamedStates.h"
 #include "ui/LabelStyle.h"
 #include "ui/OrvoLookAndFeel.h"
 
@@ -21,7 +22,7 @@ juce::String quotedStateName (const juce::String& name)
 }
 } // namespace
 
-StatesDialogContent::StatesDialogContent (OrvoSamplerAudioProcessor& p) : processor (p)
+StatesDialogContent::StatesDialogContent (LiveTemplate& live, NamedStates& states) : liveTemplate (live), namedStates (states)
 {
     LabelStyle::explanation (explanationLabel,
                              "A state is a saved sound of this template: its key, scale, tempo, and each part's mute and volume. "
@@ -84,16 +85,18 @@ juce::String StatesDialogContent::makeSignature() const
 {
     juce::String text;
 
-    for (const auto& state : processor.generativeEngine.getLiveTemplate().states)
-        text << state.name << "|";
+    liveTemplate.readLiveTemplate ([&text] (const GenerativeTemplate& t)
+    {
+        for (const auto& state : t.states)
+            text << state.name << "|";
+    });
 
-    return text + processor.namedStates.getCurrentTemplateStateName();
+    return text + namedStates.getCurrentTemplateStateName();
 }
 
 void StatesDialogContent::reloadRows()
 {
-    // The list of states changes only on this thread; the audio block never touches it.
-    rows = processor.generativeEngine.getLiveTemplate().states;
+    liveTemplate.readLiveTemplate ([this] (const GenerativeTemplate& t) { rows = t.states; });
     signature = makeSignature();
     listBox.updateContent();
     listBox.repaint();
@@ -116,7 +119,7 @@ void StatesDialogContent::saveCurrent()
 {
     juce::String error;
 
-    if (! processor.namedStates.captureTemplateState (nameField.getText(), error))
+    if (! namedStates.captureTemplateState (nameField.getText(), error))
     {
         statusLabel.setText (error, juce::dontSendNotification);
         return;
@@ -150,7 +153,7 @@ void StatesDialogContent::recallSelected()
 
     const auto name = rows[(size_t) row].name;
     const auto fade = juce::jlimit (0.0, longestFadeSeconds, fadeField.getText().getDoubleValue());
-    const auto error = processor.namedStates.recallTemplateState (name, fade);
+    const auto error = namedStates.recallTemplateState (name, fade);
 
     statusLabel.setText (error.isEmpty() ? "Playing " + quotedStateName (name) + "." : quotedStateName (name) + ": " + error,
                          juce::dontSendNotification);
@@ -164,7 +167,7 @@ void StatesDialogContent::deleteSelected()
         return;
 
     const auto name = rows[(size_t) row].name;
-    const bool deleted = processor.namedStates.deleteTemplateState (name);
+    const bool deleted = namedStates.deleteTemplateState (name);
     reloadRows();
 
     // The row may have outlived its state (deleted over OSC or undone since the last poll):
@@ -206,7 +209,7 @@ void StatesDialogContent::paintListBoxItem (int row, juce::Graphics& g, int widt
     if (selected)
         g.fillAll (selectedRowColour);
 
-    const bool current = state.name == processor.namedStates.getCurrentTemplateStateName();
+    const bool current = state.name == namedStates.getCurrentTemplateStateName();
     const auto bullet = juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f "));
 
     g.setColour (current ? currentStateColour : juce::Colours::white);

@@ -6,7 +6,8 @@
 
 #include <vector>
 
-class OrvoSamplerAudioProcessor;
+class LiveTemplate;
+class NamedStates;
 
 /**
     The content of the States window: the named states of the live template in a list, a field
@@ -27,8 +28,9 @@ class StatesDialogContent : public juce::Component,
                             private juce::Timer
 {
 public:
-    /** Copies the states into the list and starts the poll. */
-    explicit StatesDialogContent (OrvoSamplerAudioProcessor& processor);
+    /** Copies the states of the live template into the list and starts the poll; both topics
+        must outlive the window. */
+    StatesDialogContent (LiveTemplate& liveTemplate, NamedStates& namedStates);
     /** Detaches the list from its model before anything goes. */
     ~StatesDialogContent() override;
 
@@ -61,7 +63,8 @@ private:
     /** The row the actions work on, or -1 when none is selected. */
     int selectedRow() const;
 
-    OrvoSamplerAudioProcessor& processor;
+    LiveTemplate& liveTemplate;
+    NamedStates& namedStates;
     std::vector<GenerativeTemplate::TemplateState> rows;
     juce::String signature;
 

@@ -268,8 +268,8 @@ TEST (DrumChooserLifetime, AChooserOutlivingItsProcessorClosesQuietly)
 {
     // The application quits with the call-out open: the processor goes first.
     auto processor = std::make_unique<OrvoSamplerAudioProcessor> (true);
-    auto chooser = std::make_unique<DrumChooser> (*processor, 10, std::vector<DrumChooser::Entry> { { 36, "Kick", false } }, -1, "Add",
-                                                  [] (int) {});
+    auto chooser = std::make_unique<DrumChooser> (processor->keyboardState, processor->getLifetimeToken(), 10,
+                                                  std::vector<DrumChooser::Entry> { { 36, "Kick", false } }, -1, "Add", [] (int) {});
     chooser->listBoxItemClicked (0, SyntheticMouse (*chooser).event ({}, {}, false));
     EXPECT_TRUE (processor->keyboardState.isNoteOn (10, 36));
 

@@ -85,8 +85,8 @@ protected:
     void release() { strip.mouseUp (event (pressedAt, {})); }
 
     ProcessorHarness harness { false };
-    OrvoKeyboardComponent keyboard { *harness };
-    PartRangeStrip strip { *harness, keyboard };
+    OrvoKeyboardComponent keyboard { harness->keyboardState, harness->liveTemplate, harness->parameterMirror };
+    PartRangeStrip strip { { harness->liveTemplate, harness->parameterMirror, harness->parameters, harness->undoHistory, harness->generativeEngine, harness->samplerEngine }, keyboard };
     juce::Point<float> pressedAt;
     int selections = 0, menus = 0;
 };

@@ -135,7 +135,7 @@ protected:
 
     orvo::test::ProcessorHarness harness { false };
     ScriptedPrompts prompts;
-    RuleTablePanel panel { *harness, prompts };
+    RuleTablePanel panel { harness->liveTemplate, harness->parameterMirror, harness->undoHistory, prompts };
     const juce::File file = panel.userPresetsFile();
 
     std::vector<ScriptedPrompts::AskedName>& nameQuestions = prompts.names;

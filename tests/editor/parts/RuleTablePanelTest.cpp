@@ -69,7 +69,7 @@ protected:
 
     orvo::test::ProcessorHarness harness { false };
     ScriptedPrompts prompts;
-    RuleTablePanel panel { *harness, prompts };
+    RuleTablePanel panel { harness->liveTemplate, harness->parameterMirror, harness->undoHistory, prompts };
     juce::Point<int> pressedAt;
 };
 
@@ -185,7 +185,7 @@ TEST_F (RuleTablePanelTest, APanelThatGoesInTheMiddleOfADragStillRecordsItsStep)
     // The window may close while the mouse is still down: the bars already drawn stay, and undo
     // must still take them back.
     const auto stockScale = partAt (harness, 0).scaleRule;
-    auto going = std::make_unique<RuleTablePanel> (*harness, prompts);
+    auto going = std::make_unique<RuleTablePanel> (harness->liveTemplate, harness->parameterMirror, harness->undoHistory, prompts);
     going->setBounds (0, 0, 360, 204);
     going->refresh();
     const auto chart = going->getChartBounds();

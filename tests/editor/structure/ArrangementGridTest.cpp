@@ -32,7 +32,9 @@ protected:
     /** A grid the way the editor opens it for a template of a few parts. */
     std::unique_ptr<ArrangementGridContent> openGrid()
     {
-        auto grid = std::make_unique<ArrangementGridContent> (processor());
+        auto& p = processor();
+        auto grid = std::make_unique<ArrangementGridContent> (ArrangementGridContent::Topics { p.liveTemplate, p.generativeEngine, p.transport,
+                                                                                               p.parameterMirror, p.parameters, p.undoHistory });
         grid->onPlayFrom = [this] (int m) { playedFrom.push_back (m); };
         grid->setSize (980, 300);
         return grid;

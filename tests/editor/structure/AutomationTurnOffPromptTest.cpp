@@ -51,10 +51,12 @@ protected:
 
     void SetUp() override { installParts (h, { GenerativePart::Generative, GenerativePart::Generative }); }
 
+    AutomationTurnOffTopics topics() { return { h->automation, h->generativeEngine, h->undoHistory, h->parameters }; }
+
     void ask (int part, AutomationTarget target, juce::Component* parent = nullptr)
     {
         askWhereToLeaveKnobThenTurnOff (
-            *h, part, target, [this] { ++done; }, [this] { ++cancelled; }, parent, menu.shower());
+            topics(), part, target, [this] { ++done; }, [this] { ++cancelled; }, parent, menu.shower());
     }
 
     float knob (const juce::String& id) { return h->parameters.getParameter (id)->getValue(); }
@@ -133,7 +135,7 @@ TEST_F (TurnOffPromptTest, TheChosenLevelIsOneUndoStepAndTheLaneStaysOff)
 
     juce::Label parent;
     askWhereToLeaveKnobThenTurnOff (
-        *h, 0, AutomationVolume, [this] { ++done; h->automation.clearAutomationLane (AutomationVolume); },
+        topics(), 0, AutomationVolume, [this] { ++done; h->automation.clearAutomationLane (AutomationVolume); },
         [this] { ++cancelled; }, &parent, menu.shower());
     EXPECT_EQ (menu.target, &parent);
     menu.answer (2); // Lowest

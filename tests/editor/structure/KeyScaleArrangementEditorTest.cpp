@@ -42,6 +42,13 @@ protected:
 
     juce::UndoManager& undo() { return processor().undoHistory.getUndoManager(); }
 
+    /** A panel on the fixture's processor, as the editor opens it. */
+    KeyScaleArrangementEditor newPanel()
+    {
+        auto& p = processor();
+        return { p.liveTemplate, p.namedStates, p.undoHistory, p.generativeEngine };
+    }
+
     static Change at (int measure, int root = 0, GenerativeTemplate::Mode mode = GenerativeTemplate::Major)
     {
         Change c;
@@ -61,7 +68,7 @@ TEST_F (KeyScaleArrangementEditorTest, APlanLessTemplateGetsItsStartingChangeWit
     });
     setPlan ({});
 
-    KeyScaleArrangementEditor panel (processor());
+    auto panel = newPanel();
     settle();
 
     const auto plan = livePlan();
@@ -91,7 +98,7 @@ TEST_F (KeyScaleArrangementEditorTest, APlanLessTemplateGetsItsStartingChangeWit
 TEST_F (KeyScaleArrangementEditorTest, TheLoopEndBoxesEachMarkTheirChangeOrNone)
 {
     setPlan ({ at (1), at (3), at (5) });
-    KeyScaleArrangementEditor panel (processor());
+    auto panel = newPanel();
     settle();
 
     // Item 1 is the box's "not set"; items 2, 3, 4 are the changes in order.
@@ -112,7 +119,7 @@ TEST_F (KeyScaleArrangementEditorTest, TheLoopEndBoxesEachMarkTheirChangeOrNone)
 TEST_F (KeyScaleArrangementEditorTest, EachRealEditIsOneStepAndUndoRestoresThePlan)
 {
     setPlan ({ at (1), at (5, 9, GenerativeTemplate::Minor) });
-    KeyScaleArrangementEditor panel (processor());
+    auto panel = newPanel();
     settle();
     ASSERT_EQ (Access::rowCount (panel), 2u);
 
@@ -166,7 +173,7 @@ TEST_F (KeyScaleArrangementEditorTest, EachRealEditIsOneStepAndUndoRestoresThePl
 TEST_F (KeyScaleArrangementEditorTest, ClearAllIsOneStepAndLeavesTheStartingChange)
 {
     setPlan ({ at (1, 4), at (3), at (9) });
-    KeyScaleArrangementEditor panel (processor());
+    auto panel = newPanel();
     settle();
 
     Access::clearAllButton (panel).triggerClick();
@@ -201,7 +208,7 @@ TEST_F (KeyScaleArrangementEditorTest, TheOuterDurationShowsTheAutomaticOrTheTyp
         plan.keyScaleOuterDurationMeasures = c.outer;
         processor().liveTemplate.setKeyScaleChanges (plan);
 
-        KeyScaleArrangementEditor panel (processor());
+        auto panel = newPanel();
         auto& field = Access::durationField (panel);
         EXPECT_TRUE (field.isVisible());
         EXPECT_EQ (field.getText(), c.shown);

@@ -49,7 +49,7 @@ protected:
         processor().undoHistory.clear();
     }
 
-    float gain() { return LoudnessDialogContent::getTemplateGain (processor()); }
+    float gain() { return LoudnessDialogContent::getTemplateGain (processor().liveTemplate); }
 
     juce::UndoManager& undoManager() { return processor().undoHistory.getUndoManager(); }
 
@@ -66,7 +66,7 @@ protected:
     void type (const juce::String& text) { textBox().setText (text, juce::sendNotificationSync); }
 
     TemporaryFolder folder;
-    LoudnessDialogContent content { processor() };
+    LoudnessDialogContent content { processor().liveTemplate, processor().undoHistory };
 };
 
 TEST_F (LoudnessDialogTest, TypedAndResetGainsAreRoundedClampedAndOneUndoStepEach)
@@ -161,7 +161,7 @@ TEST_F (LoudnessDialogTest, CancelStopsTheMeasurementAndLeavesTheGain)
     content.measureClicked();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return Access::fitter (content).getProgress() > 0.0; }, 30000));
     {
-        LoudnessDialogContent closing (processor());
+        LoudnessDialogContent closing (processor().liveTemplate, processor().undoHistory);
         closing.measureClicked();
     }
     EXPECT_FLOAT_EQ (gain(), 2.0f);
