@@ -12,8 +12,13 @@ namespace partreadout
 class PartReadoutTest : public EditorTest
 {
 protected:
-    /** What the editor's periodic refresh picks up on its next tick. */
-    void letTheRefreshRun() { runMessageLoopFor (300); }
+    /** What the editor's periodic refresh picks up on its next tick: the tick runs here, so a
+        busy machine that delays the timer cannot make the test look too early. */
+    void letTheRefreshRun()
+    {
+        EditorAccess::refreshTick (*editor);
+        runMessageLoopFor (30);
+    }
 
     juce::String readout() { return EditorAccess::readoutText (*editor); }
 };

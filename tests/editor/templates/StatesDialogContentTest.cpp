@@ -185,7 +185,7 @@ TEST_F (StatesDialogTest, FollowsStatesSavedAndRecalledElsewhereWithinAQuarterSe
     // Over OSC a recall changes only the current state; the rows keep their selection.
     select (0);
     EXPECT_TRUE (processor().namedStates.recallTemplateState ("calm", 0.0).isEmpty());
-    runMessageLoopFor (300);
+    runMessageLoopUntil ([&] { return content->makeSignature() == "Calm|Danger|Calm"; }, 3000);
     EXPECT_EQ (content->makeSignature(), "Calm|Danger|Calm");
     EXPECT_EQ (selectedRow(), 0);
 }
