@@ -143,7 +143,7 @@ OrvoSamplerAudioProcessorEditor::~OrvoSamplerAudioProcessorEditor()
     const juce::Component::SafePointer<juce::Component> windows[] = {
         loudnessWindow.getComponent(), checkTemplateWindow.getComponent(), statesWindow.getComponent(),
         arrangementGridWindow.getComponent(), oscMappingWindow.getComponent(), ccMappingsWindow.getComponent(),
-        importResultsWindow.getComponent(), instrumentSavingOverlay.getComponent()
+        instrumentsController.importResultsWindow().getComponent(), instrumentsController.instrumentSavingOverlay().getComponent()
     };
     for (const auto& window : windows)
         if (window != nullptr)
@@ -178,6 +178,13 @@ juce::Component::SafePointer<juce::DialogWindow>& OrvoSamplerAudioProcessorEdito
         case ToolWindow::arrangementGrid: break;
     }
     return arrangementGridWindow;
+}
+
+void OrvoSamplerAudioProcessorEditor::showMenuAtComponent (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen,
+                                                           std::optional<juce::PopupMenu::Options> options)
+{
+    prompts.showMenu ({ std::move (menu), &target, options.value_or (juce::PopupMenu::Options().withTargetComponent (&target)) },
+                      std::move (chosen));
 }
 
 //==============================================================================
@@ -254,8 +261,8 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     wirePartRangeStrip();
     addAndMakeVisible (partRangeStrip);
     addChildComponent (importBanner);
-    instrumentButton.onClick = [this] { showInstrumentMenu(); };
-    instrumentInfoButton.onClick = [this] { showInstrumentAboutWindow(); };
+    instrumentButton.onClick = [this] { instrumentsController.showInstrumentMenu(); };
+    instrumentInfoButton.onClick = [this] { instrumentsController.showInstrumentAboutWindow(); };
 
     // The knobs an automation lane drives open their control menu themselves, with its target.
     automationRightClickListener.knobs = { { &cutoffKnob.slider, AutomationCutoff }, { &resonanceKnob.slider, AutomationResonance },
