@@ -98,7 +98,7 @@ void OrvoSamplerAudioProcessorEditor::refresh()
     if (! HiddenFromView::check (*this))
         updateGenerativeTemplateLabel();
     followWindowForTooltips();
-    keepImportResultsAboveOrvo();
+    instrumentsController.keepImportResultsAboveOrvo();
     endTapGestureWhenIdle (juce::Time::getMillisecondCounter());
     followHostTempoAndMeter();
     followEngineKey();

@@ -130,7 +130,8 @@ OrvoSamplerAudioProcessorEditor::~OrvoSamplerAudioProcessorEditor()
             tempo->endChangeGesture();
 
     // The import results window and the saving overlay go too: their callbacks reach this editor.
-    toolWindowTracker.closeAll ({ importResultsWindow.getComponent(), instrumentSavingOverlay.getComponent() });
+    toolWindowTracker.closeAll ({ instrumentsController.importResultsWindow().getComponent(),
+                                  instrumentsController.instrumentSavingOverlay().getComponent() });
 
     audioProcessor.onHistoryChanged = nullptr;
     audioProcessor.liveTemplate.setTemplateFileRequestHandler (nullptr);
@@ -145,6 +146,13 @@ void OrvoSamplerAudioProcessorEditor::parentHierarchyChanged()
 
     if (isShowing())
         grabKeyboardFocus();
+}
+
+void OrvoSamplerAudioProcessorEditor::showMenuAtComponent (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen,
+                                                           std::optional<juce::PopupMenu::Options> options)
+{
+    prompts.showMenu ({ std::move (menu), &target, options.value_or (juce::PopupMenu::Options().withTargetComponent (&target)) },
+                      std::move (chosen));
 }
 
 //==============================================================================
@@ -222,8 +230,8 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     wirePartRangeStrip();
     addAndMakeVisible (partRangeStrip);
     addChildComponent (importBanner);
-    instrumentButton.onClick = [this] { showInstrumentMenu(); };
-    instrumentInfoButton.onClick = [this] { showInstrumentAboutWindow(); };
+    instrumentButton.onClick = [this] { instrumentsController.showInstrumentMenu(); };
+    instrumentInfoButton.onClick = [this] { instrumentsController.showInstrumentAboutWindow(); };
 
     // The knobs an automation lane drives open their control menu themselves, with its target.
     controlAndTabMenus.openOnRightClick ({ { &cutoffKnob.slider, AutomationCutoff }, { &resonanceKnob.slider, AutomationResonance },

@@ -7,7 +7,7 @@
 #include "editor/ToolWindowTracker.h"
 #include "editor/ValueTextFormats.h"
 #include "editor/effects/EffectBlock.h"
-#include "editor/instruments/AutoMapPitchSourceOptionsComponent.h"
+#include "editor/instruments/InstrumentsController.h"
 #include "editor/recording/RecordingController.h"
 #include "editor/skins/SkinsController.h"
 #include "sampler/InstrumentContainer.h"
@@ -80,7 +80,8 @@
 class OrvoSamplerAudioProcessorEditor : public juce::AudioProcessorEditor,
                                          private ControlMenus::Window,
                                          private TemplatesController::Window,
-                                         private SkinsController::Library
+                                         private SkinsController::Library,
+                                         private InstrumentsController::Window
 {
 public:
     /** An editor that shows its prompts in the real windows. */
@@ -398,47 +399,24 @@ public:
     void addAutomationRing (AutomatableKnob& knob, AutomationTarget target);
 
     //==============================================================================
-    // The instrument workflow: the instrument menu, the about window, auto-mapping a sample
-    // folder, its review and saving the mapped instrument into the library.
+    /** The instrument workflow: the instrument menu, the about window, auto-mapping a sample
+        folder, its review and saving the mapped instrument into the library. */
+    InstrumentsController& instruments() noexcept { return instrumentsController; }
 
-    /** The instrument button's menu for the selected part: load, unload, auto-map, delete and the
-        recent instruments. */
-    void showInstrumentMenu();
-    /** The library's instruments grouped by type, then "Browse for File...". */
-    void showInstrumentPicker();
-    /** Asks for an instrument file (JSON or SFZ) and loads it. */
-    void chooseInstrumentFile();
-    /** Offers the library's instruments for deletion, each after a confirmation. */
-    void deleteInstrument();
-    /** Loads an instrument into the selected part, showing the load in the instrument readout and
-        a failure in an alert. */
-    void loadInstrumentFileWithFeedback (const juce::File& file);
-    /** Opens a window about the selected part's instrument; nothing while the channel is empty. */
-    void showInstrumentAboutWindow();
-    /** Asks for a folder of samples, with the mapping options beside the folder list. */
-    void chooseInstrumentFolder();
-    /** Starts the auto-map of a chosen folder; a cancelled choice or a missing folder does nothing. */
-    void autoMapFolderChosen (const juce::File& folder, AutoMapper::PitchSource pitchSource, AutoMapper::MappingMode mappingMode);
-    /** "Save as New Instrument..." or "Overwrite Existing Instrument..." for the last auto-map of
-        the folder, at the target (the review window or the banner when none). */
-    void showAutoMapSaveOrOverwriteMenu (const juce::File& folder, juce::Component* target);
-    /** Asks for the instrument's name, its optional description and the sample conversion; save
-        runs only for "Save". */
-    void showNameInstrumentDialog (const juce::String& title, const juce::String& defaultName,
-                                   std::function<void (const juce::String& name, const juce::String& about, bool convert)> save);
-    /** The library's instruments grouped by type, one of which the auto-mapped one replaces. */
-    void showOverwriteInstrumentPicker (const std::vector<InstrumentContainer::AvailableInstrument>& instruments);
-    /** Closes the review and shows the modal "Saving Instrument" notice until the save ends. */
-    void showInstrumentSavingOverlay (const juce::String& message);
-    void showInstrumentSaveErrorAlert (const juce::String& message);
-    /** Opens the review of the last auto-map of the folder, closing an older review first. */
-    void showImportResultsWindow (const juce::File& folder);
-    /** Closes the review, stops its audition and gives the keyboard back to the selected part. */
-    void closeImportResultsWindow();
-    /** Keeps the review above the editor while the application is in front (the refresh timer
-        asks every tick). */
-    void keepImportResultsAboveOrvo();
-    void showAutoMapTransposeErrorAlert (const juce::String& text);
+private:
+    // What the instrument workflow needs of the window.
+    juce::Component& instrumentMenuAnchor() override { return instrumentButton; }
+    juce::Component& windowComponent() override { return *this; }
+    void showInstrumentActivity (const juce::String& text) override
+    {
+        instrumentLabel.setColour (juce::Label::textColourId, juce::Colours::red);
+        instrumentLabel.setText (text, juce::dontSendNotification);
+    }
+    void instrumentChanged() override { updateInstrumentLabel(); }
+    OrvoKeyboardComponent& onScreenKeyboard() override { return keyboard; }
+    ImportConfirmationBanner& autoMapBanner() override { return importBanner; }
+    bool libraryReady() override { return requireOrvoLibrary(); }
+    void reportSkippedSamples (const juce::StringArray& files) override { templatesController.reportUnmatchedFiles (files); }
 
 
 private:
@@ -561,23 +539,9 @@ private:
     juce::Label& noticeLabelFor (TopLevelTab tab);
     void storeLibraryPromptedFlag();
     void inform (const juce::String& title, const juce::String& message);
-    // The instrument workflow's steps.
-    void instrumentMenuItemChosen (int itemId, const juce::StringArray& recentPaths);
-    void unloadSelectedInstrument();
     /** Shows a menu through the prompts, at target unless options places it elsewhere. */
     void showMenuAtComponent (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen,
                               std::optional<juce::PopupMenu::Options> options = std::nullopt);
-    void instrumentAlert (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message);
-    void autoMapFinished (const juce::File& folder, AutoMapper::MappingMode mappingMode, bool ok,
-                          const juce::StringArray& unplaced, const juce::StringArray& notes, const juce::String& error);
-    void showAutoMapBanner (const juce::File& folder, AutoMapper::MappingMode mappingMode, const juce::StringArray& unplaced,
-                            const juce::StringArray& notes);
-    void saveAutoMappedInstrument (const juce::String& name, const juce::String& about, bool convert);
-    void overwriteWithAutoMappedInstrument (const InstrumentContainer::AvailableInstrument& entry, const juce::String& name,
-                                            const juce::String& about, bool convert);
-    void instrumentSaveFinished (bool ok, const juce::String& error);
-    /** The keys play the selected part, or channel 16 while the review sounds reference tones. */
-    void applyImportKeyboardRule();
     /** Says how an export ended: the package ready, or why there is none. */
     void exportFinished (bool succeeded, const juce::String& error, const juce::File& target);
 
@@ -598,15 +562,6 @@ private:
     /** Exists only while the window is shown: its timer and mouse polls would otherwise keep a
         minimised window awake. */
     std::optional<juce::TooltipWindow> tooltipWindow;
-
-    // Instrument workflow.
-    juce::Component::SafePointer<juce::DialogWindow> importResultsWindow;
-    int autoMapPitchShift = 0;
-    juce::Component::SafePointer<juce::AlertWindow> instrumentSavingOverlay;
-    bool savingOverlayShown = false;
-    // Whether the review was open at the last refresh: closed by its own close button, it leaves
-    // the keyboard to be given back by the refresh.
-    bool importResultsWereOpen = false;
 
     // Listeners and their state.
     TapTempoListener tapTempoListener { *this };
@@ -636,6 +591,8 @@ private:
                                                  audioProcessor.transport, audioProcessor.parameterMirror, audioProcessor.undoHistory,
                                                  audioProcessor.namedStates },
                                                prompts, *this };
+    InstrumentsController instrumentsController { audioProcessor.liveTemplate, audioProcessor.samplerEngine, audioProcessor.librarySave,
+                                                  audioProcessor.output, prompts, *this };
 
     //==============================================================================
     // Header: menus, transport, metronome, measure and MIDI learn.
@@ -756,7 +713,6 @@ private:
 
     // The options panels beside the file lists and the state of the MIDI file import.
     std::unique_ptr<MidiImportOptionsComponent> midiImportOptions;
-    std::unique_ptr<AutoMapPitchSourceOptionsComponent> autoMapOptions;
     juce::File lastMidiReplacementFile;
     bool midiFileImported = false;
     ImportConfirmationBanner importBanner;

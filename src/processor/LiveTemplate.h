@@ -154,6 +154,9 @@ public:
     juce::String getChannelMissingInstrumentFile (int channel) const;
     /** Records that a channel's instrument could not be found; a later load into it clears this. */
     void setChannelMissingInstrumentFile (int channel, const juce::String& path);
+    /** Empties a channel: the sampler drops its instrument, and the channel records neither a file
+        nor a missing one. Invalid channels are ignored. */
+    void clearChannelInstrument (int channel);
     /** "Part: path" for every instrument the last template load or restore could not load. */
     const juce::StringArray& getMissingInstrumentFiles() const noexcept { return missingInstrumentFiles; }
     /** Files of sample folders that the last template load could not map to a key. */

@@ -195,11 +195,7 @@ bool PartListEdits::removePart (int partIndex)
 
     // No part owns the channels past the last one any more.
     for (int channel = remaining + 1; channel <= SamplerEngine::numChannels; ++channel)
-    {
-        processor.samplerEngine.clearInstrumentForChannel (channel);
-        liveTemplate.setChannelInstrumentFile (channel, {});
-        liveTemplate.setChannelMissingInstrumentFile (channel, {});
-    }
+        liveTemplate.clearChannelInstrument (channel);
 
     processor.namedStates.followPartOrder (newIndexOf);
     processor.automation.followPartOrder (newIndexOf);

@@ -75,6 +75,15 @@ void LiveTemplate::loadInstrumentFromFolderAsync (const juce::File& folder, Auto
         });
 }
 
+void LiveTemplate::clearChannelInstrument (int channel)
+{
+    if (! SamplerEngine::isValidChannel (channel))
+        return;
+    processor.samplerEngine.clearInstrumentForChannel (channel);
+    channelInstrumentFiles[(size_t) channel] = {};
+    channelMissingInstrumentFiles[(size_t) channel] = {};
+}
+
 void LiveTemplate::cancelAutoMapImport()
 {
     const int channel = processor.samplerEngine.lastAutoMappedChannel;

@@ -45,8 +45,6 @@ struct EditorAccess
     static juce::PopupMenu orvoMenu (Editor& e)                     { return e.buildOrvoMenu(); }
     static juce::PopupMenu settingsMenu (Editor& e, juce::StringArray& skins) { return e.buildSettingsMenu (skins); }
     static void chooseSetting (Editor& e, int id, const juce::StringArray& skins) { e.settingsMenuChosen (id, skins); }
-    static juce::Component::SafePointer<juce::DialogWindow>& importResultsWindow (Editor& e) { return e.importResultsWindow; }
-    static juce::Component::SafePointer<juce::AlertWindow>& instrumentSavingOverlay (Editor& e) { return e.instrumentSavingOverlay; }
     static juce::TextButton& arrangementGridButton (Editor& e)      { return e.arrangementGridButton; }
 
     // Mouse routing and the periodic refresh.
@@ -114,7 +112,6 @@ struct EditorAccess
     // Templates and the library.
     static juce::Component& templateButton (Editor& e)              { return e.templateButton; }
     static juce::ImageButton& productButton (Editor& e)             { return e.productButton; }
-    static AutoMapPitchSourceOptionsComponent* autoMapOptions (Editor& e) { return e.autoMapOptions.get(); }
     // The range strip, tab settings and control value menus.
     static PartRangeStrip& partRangeStrip (Editor& e)               { return e.partRangeStrip; }
     static Editor::TickKnobControl& midiVolumeKnob (Editor& e)      { return e.midiVolumeKnob; }

@@ -345,10 +345,10 @@ TEST_F (MenusTest, ClosingTheEditorClosesTheImportResultsAndSavingWindows)
 {
     auto* results = new juce::DialogWindow ("Import Results", juce::Colours::grey, true, true);
     results->setVisible (true);
-    EditorAccess::importResultsWindow (*editor) = results;
+    editor->instruments().importResultsWindow() = results;
     auto* overlay = new juce::AlertWindow ("Saving Instrument", "", juce::MessageBoxIconType::NoIcon);
     overlay->enterModalState (false);
-    EditorAccess::instrumentSavingOverlay (*editor) = overlay;
+    editor->instruments().instrumentSavingOverlay() = overlay;
 
     const juce::Component::SafePointer<juce::Component> watched[] { results, overlay };
     editor.reset();

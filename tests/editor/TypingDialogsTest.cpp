@@ -133,9 +133,9 @@ TEST_F (TypingDialogsTest, NameDialogsFocusTheirFieldAndReturnAcceptsTheTypedNam
     const Case cases[] {
         { "skin template name", [this] { editor->skins().exportSkinTemplate(); }, "Export",
           [this] { return library.getChildFile ("Skins/Fresh").isDirectory(); } },
-        { "instrument name", [&] { editor->showNameInstrumentDialog ("Save as New Instrument", "Mapped",
-                                                                    [&] (const juce::String& name, const juce::String&, bool)
-                                                                    { instrumentName = name; }); },
+        { "instrument name", [&] { editor->instruments().showNameInstrumentDialog ("Save as New Instrument", "Mapped",
+                                                                                  [&] (const juce::String& name, const juce::String&, bool)
+                                                                                  { instrumentName = name; }); },
           "Save", [&] { return instrumentName == "Fresh"; } },
     };
 

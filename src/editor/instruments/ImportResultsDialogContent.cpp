@@ -1,6 +1,8 @@
 #include "editor/instruments/ImportResultsDialogContent.h"
 
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/LiveTemplate.h"
+#include "processor/OutputStages.h"
+#include "sampler/SamplerEngine.h"
 #include "sampler/SamplerEngineAutoMap.h"
 #include "ui/LabelStyle.h"
 #include "ui/OrvoLookAndFeel.h"
@@ -106,7 +108,8 @@ void ImportResultsDialogContent::Row::resized()
 }
 
 //==============================================================================
-ImportResultsDialogContent::ImportResultsDialogContent (OrvoSamplerAudioProcessor& p) : processor (p)
+ImportResultsDialogContent::ImportResultsDialogContent (SamplerEngine& s, LiveTemplate& live, OutputStages& out)
+    : sampler (s), liveTemplate (live), output (out)
 {
     LabelStyle::apply (titleLabel, 16.0f, true, OrvoLookAndFeel::textLight);
     LabelStyle::apply (helpLabel, 13.0f, false, OrvoLookAndFeel::textDim);
@@ -159,7 +162,7 @@ ImportResultsDialogContent::ImportResultsDialogContent (OrvoSamplerAudioProcesso
         addAndMakeVisible (c);
 
     // Matches the menu's preselected "Sine tone".
-    processor.output.setKeysPlayMode (1);
+    output.setKeysPlayMode (1);
 
     setSize (760, 520);
     rebuildRows();
@@ -169,13 +172,13 @@ ImportResultsDialogContent::ImportResultsDialogContent (OrvoSamplerAudioProcesso
 ImportResultsDialogContent::~ImportResultsDialogContent()
 {
     stopTimer();
-    processor.output.getFileAuditioner().stop();
-    processor.output.setKeysPlayMode (0);
+    output.getFileAuditioner().stop();
+    output.setKeysPlayMode (0);
 }
 
 std::vector<AutoMapper::FileResult>& ImportResultsDialogContent::results()
 {
-    return processor.samplerEngine.lastAutoMapResults;
+    return sampler.lastAutoMapResults;
 }
 
 //==============================================================================
@@ -261,7 +264,7 @@ void ImportResultsDialogContent::rebuildRows()
     rowsContainer.removeAllChildren();
 
     auto& stored = results();
-    auto& auditioner = processor.output.getFileAuditioner();
+    auto& auditioner = output.getFileAuditioner();
     juce::String playing;
     {
         const juce::SpinLock::ScopedLockType sl (auditioner.lock);
@@ -301,7 +304,7 @@ void ImportResultsDialogContent::rebuildRows()
     auto title = "Import Results: " + filesAre (placed, " file is", " files are") + " on the keyboard";
     if (notPlaced > 0)
         title += ", " + juce::String (notPlaced) + " not placed";
-    const int layers = processor.samplerEngine.getInstrumentFactsForChannel (processor.liveTemplate.getSelectedChannel()).velocityLayers;
+    const int layers = sampler.getInstrumentFactsForChannel (liveTemplate.getSelectedChannel()).velocityLayers;
     if (layers >= 2)
         title += ", " + juce::String (layers) + " velocity layers";
     titleLabel.setText (title, juce::dontSendNotification);
@@ -317,7 +320,7 @@ void ImportResultsDialogContent::rebuildRows()
     saveButton.setEnabled (placed > 0);
     onlyToCheckToggle.setEnabled (toCheck > 0 || onlyToCheckToggle.getToggleState());
 
-    const int shift = processor.samplerEngine.lastAutoMapTranspose;
+    const int shift = sampler.lastAutoMapTranspose;
     if (shift == 0)
     {
         pitchShiftLabel.setText ("Pitch shift: none", juce::dontSendNotification);
@@ -339,7 +342,7 @@ void ImportResultsDialogContent::rebuildRows()
 
 void ImportResultsDialogContent::refreshPlayButtons()
 {
-    auto& auditioner = processor.output.getFileAuditioner();
+    auto& auditioner = output.getFileAuditioner();
     {
         const juce::SpinLock::ScopedLockType sl (auditioner.lock);
         playingFile = auditioner.isPlaying.load() ? auditioner.filePath : juce::String();
@@ -375,7 +378,7 @@ void ImportResultsDialogContent::noteChosen (int index, int note)
             AutoMapper::settleDuplicatesInResults (stored);
         }
 
-        SamplerEngineAutoMap::reapplyAutoMapResults (processor.samplerEngine);
+        SamplerEngineAutoMap::reapplyAutoMapResults (sampler);
     }
 
     // The row whose menu called here is still on the stack; it is replaced once it has returned.
@@ -413,7 +416,7 @@ void ImportResultsDialogContent::placeEveryFileOn (int AutoMapper::FileResult::*
     if (! stored.empty())
     {
         AutoMapper::settleDuplicatesInResults (stored);
-        SamplerEngineAutoMap::reapplyAutoMapResults (processor.samplerEngine);
+        SamplerEngineAutoMap::reapplyAutoMapResults (sampler);
     }
     rebuildRows();
 }
@@ -458,7 +461,7 @@ void ImportResultsDialogContent::playOrStop (int index)
         return;
 
     const auto file = stored[(size_t) index].file;
-    auto& auditioner = processor.output.getFileAuditioner();
+    auto& auditioner = output.getFileAuditioner();
 
     juce::String playing;
     {
@@ -505,7 +508,7 @@ void ImportResultsDialogContent::playOrStop (int index)
 void ImportResultsDialogContent::keysPlayChosen()
 {
     const int id = keysPlayMenu.getSelectedId();
-    processor.output.setKeysPlayMode (id == 1 ? 0 : id - 1);
+    output.setKeysPlayMode (id == 1 ? 0 : id - 1);
 
     if (onKeysPlayChanged != nullptr)
         onKeysPlayChanged();
@@ -514,7 +517,7 @@ void ImportResultsDialogContent::keysPlayChosen()
 void ImportResultsDialogContent::shiftPitch (int semitones)
 {
     juce::String error;
-    if (! SamplerEngineAutoMap::transposeLastAutoMappedInstrument (processor.samplerEngine, semitones, error) && onError != nullptr)
+    if (! SamplerEngineAutoMap::transposeLastAutoMappedInstrument (sampler, semitones, error) && onError != nullptr)
         onError (error);
 
     rebuildRows();
@@ -529,7 +532,7 @@ void ImportResultsDialogContent::timerCallback()
         return;
     }
 
-    auto& auditioner = processor.output.getFileAuditioner();
+    auto& auditioner = output.getFileAuditioner();
     juce::String playing;
     {
         const juce::SpinLock::ScopedLockType sl (auditioner.lock);

@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
-class OrvoSamplerAudioProcessor;
+class LiveTemplate;
+class OutputStages;
+class SamplerEngine;
 
 /**
     The review of a melodic auto-map: one row per sample file of the map saying where the file was
@@ -25,7 +27,7 @@ class OrvoSamplerAudioProcessor;
     block. The audition shares the processor's file auditioner with the audio thread, which is only
     touched under its spin lock and never while decoding.
 
-    Message thread only; the editor sets the callbacks and owns the window around it.
+    Message thread only; the instruments controller sets the callbacks and opens the window around it.
 */
 class ImportResultsDialogContent : public juce::Component,
                                    private juce::Timer
@@ -62,7 +64,7 @@ public:
 
     /** Builds the window's controls, switches the keys to the sine tone, lists the stored results
         and starts the 100 ms watch. */
-    explicit ImportResultsDialogContent (OrvoSamplerAudioProcessor& processor);
+    ImportResultsDialogContent (SamplerEngine& sampler, LiveTemplate& liveTemplate, OutputStages& output);
     /** Stops the audition and gives the keys back to the instrument. */
     ~ImportResultsDialogContent() override;
 
@@ -123,7 +125,9 @@ private:
     static int outcomeOnNote (const AutoMapper::FileResult& result, int note) noexcept;
     void layoutRows();
 
-    OrvoSamplerAudioProcessor& processor;
+    SamplerEngine& sampler;
+    LiveTemplate& liveTemplate;
+    OutputStages& output;
     int selectedIndex = -1;
     juce::String playingFile;
     juce::Viewport viewport;

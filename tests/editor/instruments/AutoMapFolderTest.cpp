@@ -32,14 +32,14 @@ protected:
         chooseFromInstrumentMenu (3);
         return orvo::test::runMessageLoopUntil ([this]
         {
-            return EditorAccess::banner (*editor).isVisible() || EditorAccess::importResultsWindow (*editor) != nullptr
+            return EditorAccess::banner (*editor).isVisible() || editor->instruments().importResultsWindow() != nullptr
                    || ! prompts.partDialogs.empty();
         }, 20000);
     }
 
     ImportResultsDialogContent* review()
     {
-        auto* window = EditorAccess::importResultsWindow (*editor).getComponent();
+        auto* window = editor->instruments().importResultsWindow().getComponent();
         return window != nullptr ? dynamic_cast<ImportResultsDialogContent*> (window->getContentComponent()) : nullptr;
     }
 
@@ -115,7 +115,7 @@ TEST_F (AutoMapFolderTest, TheChoosersOptionsPanelShowsItsTextsWhole)
     // The real chooser, as the instrument menu opens it.
     prompts.real.insert (ScriptedPrompts::Kind::file);
     chooseFromInstrumentMenu (3);
-    auto* options = EditorAccess::autoMapOptions (*editor);
+    auto* options = editor->instruments().autoMapOptions();
     ASSERT_NE (options, nullptr);
     juce::Component::SafePointer<juce::Component> dialog (options->getTopLevelComponent());
     ASSERT_TRUE (dialog != nullptr && dialog != options);

@@ -67,14 +67,14 @@ TEST (InstrumentAboutText, SampleRateInKilohertz)
 
 TEST_F (InstrumentWorkflowTest, AboutWindowShowsTheSelectedChannelsInstrumentAndNothingWithoutOne)
 {
-    editor->showInstrumentAboutWindow();
+    editor->instruments().showInstrumentAboutWindow();
     EXPECT_TRUE (prompts.toolWindows.empty());
 
     juce::String error;
     ASSERT_TRUE (processor().samplerEngine.loadInstrumentForChannel (1, orvo::test::writeSineInstrument (samples.getFolder(), "Glass"), error));
     processor().samplerEngine.channels[1].instrumentAbouts = "Wet fingers on a wine glass.";
 
-    editor->showInstrumentAboutWindow();
+    editor->instruments().showInstrumentAboutWindow();
     ASSERT_EQ (prompts.toolWindows.size(), 1u);
     EXPECT_EQ (prompts.toolWindows[0]->getName(), "About Glass");
     auto* content = dynamic_cast<InstrumentAboutDialogContent*> (prompts.toolWindows[0]->getContentComponent());
@@ -87,6 +87,6 @@ TEST_F (InstrumentWorkflowTest, AboutWindowShowsTheSelectedChannelsInstrumentAnd
     processor().samplerEngine.clearInstrumentForChannel (1);
     EXPECT_EQ (content->getTextEditor().getText(), text);
     ASSERT_TRUE (processor().samplerEngine.loadInstrumentForChannel (1, orvo::test::writeSineInstrument (samples.getFolder(), "Glass"), error));
-    editor->showInstrumentAboutWindow();
+    editor->instruments().showInstrumentAboutWindow();
     EXPECT_EQ (prompts.toolWindows.size(), 2u);
 }

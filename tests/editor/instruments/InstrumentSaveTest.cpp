@@ -28,7 +28,7 @@ protected:
     /** Opens the save menu for the Cello folder at the banner and picks an item. */
     void chooseSaveItem (const juce::String& text)
     {
-        editor->showAutoMapSaveOrOverwriteMenu (samples.getChildFile ("Cello"), nullptr);
+        editor->instruments().showAutoMapSaveOrOverwriteMenu (samples.getChildFile ("Cello"), nullptr);
         EXPECT_EQ (prompts.menus.back().target, &EditorAccess::banner (*editor));
         pickInLastMenu (text);
     }
@@ -97,7 +97,7 @@ TEST_F (InstrumentSaveTest, FailuresCloseTheOverlayAndSayWhy)
 
     // Without a library "Overwrite" is off, and saving fails at once.
     useLibraryRoot ({});
-    editor->showAutoMapSaveOrOverwriteMenu (samples.getChildFile ("Cello"), nullptr);
+    editor->instruments().showAutoMapSaveOrOverwriteMenu (samples.getChildFile ("Cello"), nullptr);
     const auto lines = menuLines (prompts.menus.back().menu);
     ASSERT_EQ (lines.size(), 2u);
     EXPECT_TRUE (lines[0].enabled);

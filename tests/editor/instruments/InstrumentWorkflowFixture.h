@@ -97,7 +97,7 @@ protected:
         the prompts' menus, where it stays for a look. */
     size_t chooseFromInstrumentMenu (int itemId)
     {
-        editor->showInstrumentMenu();
+        editor->instruments().showInstrumentMenu();
         const size_t index = prompts.menus.size() - 1;
         if (itemId != 0)
         {

@@ -1,26 +1,30 @@
 // The review window of a melodic auto-map: opening and closing it, what its callbacks do in the
-// editor, and the rule that decides what the on-screen keys play while it is open.
+// window, and the rule that decides what the on-screen keys play while it is open.
 
-#include "editor/OrvoSamplerAudioProcessorEditor.h"
+#include "editor/instruments/InstrumentsController.h"
 #include "editor/instruments/ImportResultsDialogContent.h"
+#include "processor/LiveTemplate.h"
+#include "processor/OutputStages.h"
 #include "sampler/SamplerEngineAutoMap.h"
-
 #include "ui/ModelessToolWindow.h"
+#include "ui/OrvoKeyboardComponent.h"
+#include "ui/OrvoLookAndFeel.h"
 
-void OrvoSamplerAudioProcessorEditor::applyImportKeyboardRule()
+void InstrumentsController::applyImportKeyboardRule()
 {
-    const bool tone = audioProcessor.output.getKeysPlayMode() != 0;
-    const int selected = juce::jlimit (1, 16, audioProcessor.liveTemplate.getSelectedChannel());
-    keyboard.setMidiChannel (tone ? 16 : selected);
-    keyboard.setMidiChannelsToDisplay ((tone ? 1 << 15 : 0) | (1 << (selected - 1)));
+    const bool tone = output.getKeysPlayMode() != 0;
+    const int selected = juce::jlimit (1, 16, liveTemplate.getSelectedChannel());
+    auto& keys = window.onScreenKeyboard();
+    keys.setMidiChannel (tone ? 16 : selected);
+    keys.setMidiChannelsToDisplay ((tone ? 1 << 15 : 0) | (1 << (selected - 1)));
 }
 
-void OrvoSamplerAudioProcessorEditor::showImportResultsWindow (const juce::File& folder)
+void InstrumentsController::showImportResultsWindow (const juce::File& folder)
 {
     closeImportResultsWindow();
 
-    auto content = std::make_unique<ImportResultsDialogContent> (audioProcessor);
-    const auto safeThis = juce::Component::SafePointer (this);
+    auto content = std::make_unique<ImportResultsDialogContent> (sampler, liveTemplate, output);
+    const auto safeThis = juce::WeakReference<InstrumentsController> (this);
 
     content->onSave = [safeThis, folder] (juce::Component& pressed)
     {
@@ -32,8 +36,8 @@ void OrvoSamplerAudioProcessorEditor::showImportResultsWindow (const juce::File&
         if (safeThis == nullptr)
             return;
         safeThis->closeImportResultsWindow();
-        safeThis->audioProcessor.liveTemplate.cancelAutoMapImport();
-        safeThis->updateInstrumentLabel();
+        safeThis->liveTemplate.cancelAutoMapImport();
+        safeThis->window.instrumentChanged();
     };
     content->onError = [safeThis] (const juce::String& message)
     {
@@ -53,7 +57,7 @@ void OrvoSamplerAudioProcessorEditor::showImportResultsWindow (const juce::File&
     content->onHighlightKey = [safeThis] (int note)
     {
         if (safeThis != nullptr)
-            safeThis->keyboard.setAuditionNote (note);
+            safeThis->window.onScreenKeyboard().setAuditionNote (note);
     };
     content->onKeysPlayChanged = [safeThis]
     {
@@ -64,47 +68,48 @@ void OrvoSamplerAudioProcessorEditor::showImportResultsWindow (const juce::File&
     applyImportKeyboardRule();
 
     juce::DialogWindow::LaunchOptions options;
-    ModelessToolWindow::setUpOptions (options, "Auto-Map Import Results", OrvoLookAndFeel::panelBg, std::move (content), this, true);
+    ModelessToolWindow::setUpOptions (options, "Auto-Map Import Results", OrvoLookAndFeel::panelBg, std::move (content),
+                                      &window.windowComponent(), true);
     options.escapeKeyTriggersCloseButton = false;
 
-    juce::DialogWindow* window = prompts.openToolWindow (options);
+    juce::DialogWindow* review = prompts.openToolWindow (options);
 
-    importResultsWindow = window;
-    importResultsWereOpen = window != nullptr;
+    reviewWindow = review;
+    importResultsWereOpen = review != nullptr;
 
-    if (window != nullptr)
+    if (review != nullptr)
     {
-        window->setResizeLimits (720, 320, 1400, 1000);
+        review->setResizeLimits (720, 320, 1400, 1000);
         keepImportResultsAboveOrvo();
     }
 }
 
-void OrvoSamplerAudioProcessorEditor::closeImportResultsWindow()
+void InstrumentsController::closeImportResultsWindow()
 {
-    if (auto* window = importResultsWindow.getComponent())
+    if (auto* review = reviewWindow.getComponent())
     {
-        importResultsWindow = nullptr;
-        window->closeButtonPressed();
+        reviewWindow = nullptr;
+        review->closeButtonPressed();
     }
 
-    keyboard.setAuditionNote (-1);
-    audioProcessor.output.getFileAuditioner().stop();
-    audioProcessor.output.setKeysPlayMode (0);
+    window.onScreenKeyboard().setAuditionNote (-1);
+    output.getFileAuditioner().stop();
+    output.setKeysPlayMode (0);
     applyImportKeyboardRule();
 }
 
-void OrvoSamplerAudioProcessorEditor::keepImportResultsAboveOrvo()
+void InstrumentsController::keepImportResultsAboveOrvo()
 {
-    auto* window = importResultsWindow.getComponent();
+    auto* review = reviewWindow.getComponent();
 
-    if (window == nullptr)
+    if (review == nullptr)
     {
         // Closed by its own close button: the content has stopped the audition and the tones, and
         // the keys go back to the selected part here.
         if (importResultsWereOpen)
         {
             importResultsWereOpen = false;
-            keyboard.setAuditionNote (-1);
+            window.onScreenKeyboard().setAuditionNote (-1);
             applyImportKeyboardRule();
         }
         return;
@@ -112,11 +117,11 @@ void OrvoSamplerAudioProcessorEditor::keepImportResultsAboveOrvo()
 
     static const bool sandboxed = juce::SystemStats::isRunningInAppExtensionSandbox();
     const bool wanted = sandboxed || juce::Process::isForegroundProcess();
-    if (window->isAlwaysOnTop() != wanted)
-        window->setAlwaysOnTop (wanted);
+    if (review->isAlwaysOnTop() != wanted)
+        review->setAlwaysOnTop (wanted);
 }
 
-void OrvoSamplerAudioProcessorEditor::showAutoMapTransposeErrorAlert (const juce::String& text)
+void InstrumentsController::showAutoMapTransposeErrorAlert (const juce::String& text)
 {
     instrumentAlert (juce::MessageBoxIconType::WarningIcon, "Couldn't Adjust Pitch", text);
 }

@@ -1,12 +1,14 @@
 // Auto-mapping a folder of samples from the instrument menu: the folder chooser with its options,
 // the request, and what its result opens (the review window or the confirmation banner).
 
-#include "editor/OrvoSamplerAudioProcessorEditor.h"
+#include "editor/instruments/InstrumentsController.h"
 
 #include "editor/instruments/ImportResultsDialogContent.h"
+#include "processor/LiveTemplate.h"
 #include "sampler/SamplerEngineAutoMap.h"
+#include "ui/ImportConfirmationBanner.h"
 
-void OrvoSamplerAudioProcessorEditor::chooseInstrumentFolder()
+void InstrumentsController::chooseInstrumentFolder()
 {
     // Remembered for the run only: the next chooser opens beside the folder used last.
     static juce::File lastAutoMapFolderChosen;
@@ -15,9 +17,9 @@ void OrvoSamplerAudioProcessorEditor::chooseInstrumentFolder()
                            ? lastAutoMapFolderChosen
                            : juce::File::getSpecialLocation (juce::File::userMusicDirectory);
 
-    autoMapOptions = std::make_unique<AutoMapPitchSourceOptionsComponent>();
+    mappingOptions = std::make_unique<AutoMapPitchSourceOptionsComponent>();
 
-    auto chosen = [safeThis = juce::Component::SafePointer (this)] (const juce::File& folder)
+    auto chosen = [safeThis = juce::WeakReference<InstrumentsController> (this)] (const juce::File& folder)
     {
         if (safeThis == nullptr)
             return;
@@ -25,7 +27,7 @@ void OrvoSamplerAudioProcessorEditor::chooseInstrumentFolder()
         // Read even from a switched-off menu; both are sent with every request.
         auto pitchSource = AutoMapper::FileNames;
         auto mappingMode = AutoMapper::Melodic;
-        if (auto* options = safeThis->autoMapOptions.get())
+        if (auto* options = safeThis->mappingOptions.get())
         {
             pitchSource = options->getPitchSource();
             mappingMode = options->getMappingMode();
@@ -42,21 +44,20 @@ void OrvoSamplerAudioProcessorEditor::chooseInstrumentFolder()
     request.kind = FileRequest::Kind::sampleFolder;
     request.title = "Select a folder of samples to auto-map";
     request.startFolder = start;
-    request.options = autoMapOptions.get();
+    request.options = mappingOptions.get();
     prompts.chooseFile (request, std::move (chosen));
 }
 
-void OrvoSamplerAudioProcessorEditor::autoMapFolderChosen (const juce::File& folder, AutoMapper::PitchSource pitchSource,
-                                                           AutoMapper::MappingMode mappingMode)
+void InstrumentsController::autoMapFolderChosen (const juce::File& folder, AutoMapper::PitchSource pitchSource,
+                                                 AutoMapper::MappingMode mappingMode)
 {
     if (folder == juce::File() || ! folder.isDirectory())
         return;
 
-    instrumentLabel.setColour (juce::Label::textColourId, juce::Colours::red);
-    instrumentLabel.setText ("Auto-Mapping " + folder.getFileName() + "...", juce::dontSendNotification);
+    window.showInstrumentActivity ("Auto-Mapping " + folder.getFileName() + "...");
 
-    audioProcessor.liveTemplate.loadInstrumentFromFolderAsync (folder, pitchSource, mappingMode,
-        [safeThis = juce::Component::SafePointer (this), folder, mappingMode]
+    liveTemplate.loadInstrumentFromFolderAsync (folder, pitchSource, mappingMode,
+        [safeThis = juce::WeakReference<InstrumentsController> (this), folder, mappingMode]
         (bool ok, const juce::StringArray& unplaced, const juce::StringArray& notes, const juce::String& error)
         {
             if (safeThis != nullptr)
@@ -64,14 +65,14 @@ void OrvoSamplerAudioProcessorEditor::autoMapFolderChosen (const juce::File& fol
         });
 }
 
-void OrvoSamplerAudioProcessorEditor::autoMapFinished (const juce::File& folder, AutoMapper::MappingMode mappingMode, bool ok,
-                                                       const juce::StringArray& unplaced, const juce::StringArray& notes,
-                                                       const juce::String& error)
+void InstrumentsController::autoMapFinished (const juce::File& folder, AutoMapper::MappingMode mappingMode, bool ok,
+                                             const juce::StringArray& unplaced, const juce::StringArray& notes,
+                                             const juce::String& error)
 {
     if (! ok)
     {
         instrumentAlert (juce::MessageBoxIconType::WarningIcon, "Couldn't auto-map folder", error);
-        updateInstrumentLabel();
+        window.instrumentChanged();
         return;
     }
 
@@ -79,33 +80,32 @@ void OrvoSamplerAudioProcessorEditor::autoMapFinished (const juce::File& folder,
 
     bool needsReview = false;
     if (mappingMode == AutoMapper::Melodic)
-        for (const auto& result : audioProcessor.samplerEngine.lastAutoMapResults)
+        for (const auto& result : sampler.lastAutoMapResults)
             needsReview = needsReview || ImportResultsDialogContent::isToCheck (result);
 
     if (needsReview)
     {
-        importBanner.setVisible (false);
+        window.autoMapBanner().setVisible (false);
         autoMapPitchShift = 0;
         showImportResultsWindow (folder);
-        updateInstrumentLabel();
+        window.instrumentChanged();
         return;
     }
 
     showAutoMapBanner (folder, mappingMode, unplaced, notes);
 }
 
-void OrvoSamplerAudioProcessorEditor::showAutoMapBanner (const juce::File& folder, AutoMapper::MappingMode mappingMode,
-                                                         const juce::StringArray& unplaced, const juce::StringArray& notes)
+void InstrumentsController::showAutoMapBanner (const juce::File& folder, AutoMapper::MappingMode mappingMode,
+                                               const juce::StringArray& unplaced, const juce::StringArray& notes)
 {
-    templatesController.reportUnmatchedFiles (unplaced);
+    window.reportSkippedSamples (unplaced);
 
     juce::String message = "Imported \"" + folder.getFileName() + "\" - test the keyboard, then Confirm to save it "
                            "to your ORVO Library, or Discard to skip saving.";
 
     if (mappingMode == AutoMapper::Melodic)
     {
-        const int layers = audioProcessor.samplerEngine.getInstrumentFactsForChannel (audioProcessor.liveTemplate.getSelectedChannel())
-                               .velocityLayers;
+        const int layers = sampler.getInstrumentFactsForChannel (liveTemplate.getSelectedChannel()).velocityLayers;
         if (layers >= 2)
             message += " " + juce::String (layers) + " velocity layers found (from the dynamics in the file names).";
     }
@@ -117,39 +117,40 @@ void OrvoSamplerAudioProcessorEditor::showAutoMapBanner (const juce::File& folde
 
     autoMapPitchShift = 0;
 
-    auto refreshMessage = [safeThis = juce::Component::SafePointer (this), message]
+    auto refreshMessage = [safeThis = juce::WeakReference<InstrumentsController> (this), message]
     {
         if (safeThis == nullptr)
             return;
         auto text = message;
         if (const int shift = safeThis->autoMapPitchShift; shift != 0)
             text += " Shifted " + juce::String (shift > 0 ? "+" : "") + juce::String (shift) + " semitone(s) from Auto-Map's own result.";
-        safeThis->importBanner.messageLabel.setText (text, juce::dontSendNotification);
+        safeThis->window.autoMapBanner().messageLabel.setText (text, juce::dontSendNotification);
     };
     refreshMessage();
 
-    auto shiftBy = [safeThis = juce::Component::SafePointer (this), refreshMessage] (int semitones)
+    auto shiftBy = [safeThis = juce::WeakReference<InstrumentsController> (this), refreshMessage] (int semitones)
     {
         if (safeThis == nullptr)
             return;
         juce::String error;
-        if (SamplerEngineAutoMap::transposeLastAutoMappedInstrument (safeThis->audioProcessor.samplerEngine, semitones, error))
+        if (SamplerEngineAutoMap::transposeLastAutoMappedInstrument (safeThis->sampler, semitones, error))
             safeThis->autoMapPitchShift += semitones;
         else
             safeThis->showAutoMapTransposeErrorAlert (error);
         refreshMessage();
     };
 
-    importBanner.onConfirm = [safeThis = juce::Component::SafePointer (this), folder]
+    auto& banner = window.autoMapBanner();
+    banner.onConfirm = [safeThis = juce::WeakReference<InstrumentsController> (this), folder]
     {
         if (safeThis != nullptr)
             safeThis->showAutoMapSaveOrOverwriteMenu (folder, nullptr);
     };
-    importBanner.onPitchUp = [shiftBy] { shiftBy (1); };
-    importBanner.onPitchDown = [shiftBy] { shiftBy (-1); };
-    importBanner.onDiscard = nullptr;
+    banner.onPitchUp = [shiftBy] { shiftBy (1); };
+    banner.onPitchDown = [shiftBy] { shiftBy (-1); };
+    banner.onDiscard = nullptr;
 
-    importBanner.setVisible (true);
-    importBanner.toFront (false);
-    updateInstrumentLabel();
+    banner.setVisible (true);
+    banner.toFront (false);
+    window.instrumentChanged();
 }

@@ -1,14 +1,17 @@
-// The instrument menu of the editor's header: loading, unloading and deleting instruments, the
+// The instrument menu of the window's header: loading, unloading and deleting instruments, the
 // recent instruments, and the about window of the selected part's instrument.
 
-#include "editor/OrvoSamplerAudioProcessorEditor.h"
+#include "editor/instruments/InstrumentsController.h"
 #include "editor/instruments/InstrumentAboutDialogContent.h"
 #include "editor/instruments/InstrumentCategories.h"
 
 #include "base/FileModificationTime.h"
 #include "base/FileTrash.h"
 #include "base/OrvoLibrary.h"
+#include "processor/LiveTemplate.h"
+#include "sampler/SamplerEngine.h"
 #include "ui/ModelessToolWindow.h"
+#include "ui/OrvoLookAndFeel.h"
 
 namespace
 {
@@ -21,14 +24,6 @@ enum InstrumentMenuItem
     clearRecentsItem = 5,
     firstRecentItem = 1000
 };
-
-/** The library's instruments, listed afresh; none without a library. */
-std::vector<InstrumentContainer::AvailableInstrument> listLibraryInstruments()
-{
-    if (! OrvoLibrary::isConfigured())
-        return {};
-    return InstrumentContainer::listAvailableInstruments (OrvoLibrary::getInstrumentsFolder());
-}
 
 /** An instrument of the delete picker as its file was when the list was made. */
 struct ListedInstrument
@@ -56,22 +51,33 @@ juce::String whyNotDeletable (const ListedInstrument& listed)
 }
 } // namespace
 
-void OrvoSamplerAudioProcessorEditor::showMenuAtComponent (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen,
-                                                           std::optional<juce::PopupMenu::Options> options)
+InstrumentsController::InstrumentsController (LiveTemplate& live, SamplerEngine& samplerEngine, InstrumentLibrarySave& save,
+                                              OutputStages& outputStages, EditorPrompts& p, Window& w)
+    : liveTemplate (live), sampler (samplerEngine), librarySave (save), output (outputStages), prompts (p), window (w)
 {
-    prompts.showMenu ({ std::move (menu), &target, options.value_or (juce::PopupMenu::Options().withTargetComponent (&target)) },
-                      std::move (chosen));
 }
 
-void OrvoSamplerAudioProcessorEditor::instrumentAlert (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
+std::vector<InstrumentContainer::AvailableInstrument> InstrumentsController::libraryInstruments()
 {
-    openPartDialog (PartDialog::alert (title, message, icon), nullptr);
+    if (! OrvoLibrary::isConfigured())
+        return {};
+    return InstrumentContainer::listAvailableInstruments (OrvoLibrary::getInstrumentsFolder());
+}
+
+void InstrumentsController::showMenuAt (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen)
+{
+    prompts.showMenu ({ std::move (menu), &target, juce::PopupMenu::Options().withTargetComponent (&target) }, std::move (chosen));
+}
+
+void InstrumentsController::instrumentAlert (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
+{
+    prompts.askPartDialog (PartDialog::alert (title, message, icon), [] (int, const juce::String&) {});
 }
 
 //==============================================================================
-void OrvoSamplerAudioProcessorEditor::showInstrumentMenu()
+void InstrumentsController::showInstrumentMenu()
 {
-    auto& recents = audioProcessor.liveTemplate.getRecentInstruments();
+    auto& recents = liveTemplate.getRecentInstruments();
     juce::StringArray recentPaths;
     for (int i = 0; i < recents.getNumFiles(); ++i)
         recentPaths.add (recents.getFile (i).getFullPathName());
@@ -95,36 +101,36 @@ void OrvoSamplerAudioProcessorEditor::showInstrumentMenu()
     }
     menu.addSubMenu ("Recent", recentMenu, ! recentPaths.isEmpty());
 
-    showMenuAtComponent (std::move (menu), instrumentButton,
-                         [safeThis = juce::Component::SafePointer (this), recentPaths] (int itemId)
-                         {
-                             if (safeThis != nullptr)
-                                 safeThis->instrumentMenuItemChosen (itemId, recentPaths);
-                         });
+    showMenuAt (std::move (menu), window.instrumentMenuAnchor(),
+                [safeThis = juce::WeakReference<InstrumentsController> (this), recentPaths] (int itemId)
+                {
+                    if (safeThis != nullptr)
+                        safeThis->instrumentMenuItemChosen (itemId, recentPaths);
+                });
 }
 
-void OrvoSamplerAudioProcessorEditor::instrumentMenuItemChosen (int itemId, const juce::StringArray& recentPaths)
+void InstrumentsController::instrumentMenuItemChosen (int itemId, const juce::StringArray& recentPaths)
 {
     switch (itemId)
     {
         case 0:
             return;
         case loadItem:
-            if (requireOrvoLibrary())
+            if (window.libraryReady())
                 showInstrumentPicker();
             return;
         case unloadItem:
             unloadSelectedInstrument();
             return;
         case autoMapItem:
-            if (requireOrvoLibrary())
+            if (window.libraryReady())
                 chooseInstrumentFolder();
             return;
         case deleteItem:
             deleteInstrument();
             return;
         case clearRecentsItem:
-            audioProcessor.liveTemplate.getRecentInstruments().clear();
+            liveTemplate.getRecentInstruments().clear();
             return;
         default:
             break;
@@ -139,18 +145,15 @@ void OrvoSamplerAudioProcessorEditor::instrumentMenuItemChosen (int itemId, cons
     }
 }
 
-void OrvoSamplerAudioProcessorEditor::unloadSelectedInstrument()
+void InstrumentsController::unloadSelectedInstrument()
 {
-    const int channel = audioProcessor.liveTemplate.getSelectedChannel();
-    audioProcessor.samplerEngine.clearInstrumentForChannel (channel);
-    audioProcessor.liveTemplate.setChannelInstrumentFile (channel, {});
-    audioProcessor.liveTemplate.setChannelMissingInstrumentFile (channel, {});
-    updateInstrumentLabel();
+    liveTemplate.clearChannelInstrument (liveTemplate.getSelectedChannel());
+    window.instrumentChanged();
 }
 
-void OrvoSamplerAudioProcessorEditor::showInstrumentPicker()
+void InstrumentsController::showInstrumentPicker()
 {
-    const auto instruments = listLibraryInstruments();
+    const auto instruments = libraryInstruments();
 
     juce::PopupMenu picker;
     addInstrumentsGroupedByType (picker, instruments, 1000);
@@ -158,21 +161,21 @@ void OrvoSamplerAudioProcessorEditor::showInstrumentPicker()
         picker.addSeparator();
     picker.addItem (1, "Browse for File...");
 
-    showMenuAtComponent (std::move (picker), instrumentButton,
-                         [safeThis = juce::Component::SafePointer (this), instruments] (int itemId)
-                         {
-                             if (safeThis == nullptr || itemId == 0)
-                                 return;
-                             if (itemId == 1)
-                                 safeThis->chooseInstrumentFile();
-                             else if (itemId >= 1000 && itemId - 1000 < (int) instruments.size())
-                                 safeThis->loadInstrumentFileWithFeedback (instruments[(size_t) (itemId - 1000)].file);
-                         });
+    showMenuAt (std::move (picker), window.instrumentMenuAnchor(),
+                [safeThis = juce::WeakReference<InstrumentsController> (this), instruments] (int itemId)
+                {
+                    if (safeThis == nullptr || itemId == 0)
+                        return;
+                    if (itemId == 1)
+                        safeThis->chooseInstrumentFile();
+                    else if (itemId >= 1000 && itemId - 1000 < (int) instruments.size())
+                        safeThis->loadInstrumentFileWithFeedback (instruments[(size_t) (itemId - 1000)].file);
+                });
 }
 
-void OrvoSamplerAudioProcessorEditor::chooseInstrumentFile()
+void InstrumentsController::chooseInstrumentFile()
 {
-    auto chosen = [safeThis = juce::Component::SafePointer (this)] (const juce::File& file)
+    auto chosen = [safeThis = juce::WeakReference<InstrumentsController> (this)] (const juce::File& file)
     {
         if (safeThis != nullptr && file != juce::File() && file.existsAsFile())
             safeThis->loadInstrumentFileWithFeedback (file);
@@ -185,25 +188,25 @@ void OrvoSamplerAudioProcessorEditor::chooseInstrumentFile()
     prompts.chooseFile (request, std::move (chosen));
 }
 
-void OrvoSamplerAudioProcessorEditor::loadInstrumentFileWithFeedback (const juce::File& file)
+void InstrumentsController::loadInstrumentFileWithFeedback (const juce::File& file)
 {
-    instrumentLabel.setColour (juce::Label::textColourId, juce::Colours::red);
-    instrumentLabel.setText ("Loading " + file.getFileNameWithoutExtension() + "...", juce::dontSendNotification);
+    window.showInstrumentActivity ("Loading " + file.getFileNameWithoutExtension() + "...");
 
-    audioProcessor.liveTemplate.loadInstrumentAsync (file,
-        [safeThis = juce::Component::SafePointer (this)] (bool ok, const juce::StringArray&, const juce::StringArray&, const juce::String& error)
+    liveTemplate.loadInstrumentAsync (file,
+        [safeThis = juce::WeakReference<InstrumentsController> (this)]
+        (bool ok, const juce::StringArray&, const juce::StringArray&, const juce::String& error)
         {
             if (safeThis == nullptr)
                 return;
             if (! ok)
                 safeThis->instrumentAlert (juce::MessageBoxIconType::WarningIcon, "Couldn't load instrument", error);
-            safeThis->updateInstrumentLabel();
+            safeThis->window.instrumentChanged();
         });
 }
 
-void OrvoSamplerAudioProcessorEditor::deleteInstrument()
+void InstrumentsController::deleteInstrument()
 {
-    const auto instruments = listLibraryInstruments();
+    const auto instruments = libraryInstruments();
 
     if (instruments.empty())
     {
@@ -218,8 +221,8 @@ void OrvoSamplerAudioProcessorEditor::deleteInstrument()
     juce::PopupMenu picker;
     addInstrumentsGroupedByType (picker, instruments, 1);
 
-    showMenuAtComponent (std::move (picker), instrumentButton,
-                         [safeThis = juce::Component::SafePointer (this), listed] (int itemId)
+    showMenuAt (std::move (picker), window.instrumentMenuAnchor(),
+                [safeThis = juce::WeakReference<InstrumentsController> (this), listed] (int itemId)
     {
         if (safeThis == nullptr || itemId < 1 || itemId > (int) listed.size())
             return;
@@ -231,7 +234,7 @@ void OrvoSamplerAudioProcessorEditor::deleteInstrument()
                                               "Delete", "Cancel");
         question.icon = juce::MessageBoxIconType::WarningIcon;
 
-        safeThis->openPartDialog (question, [safeThis, instrument] (int answer, const juce::String&)
+        safeThis->prompts.askPartDialog (question, [safeThis, instrument] (int answer, const juce::String&)
         {
             if (safeThis == nullptr || answer != 1)
                 return;
@@ -249,7 +252,7 @@ void OrvoSamplerAudioProcessorEditor::deleteInstrument()
                 safeThis->instrumentAlert (juce::MessageBoxIconType::WarningIcon, "Couldn't delete instrument", problem);
 
             // Whatever happened, the recent list keeps no file that is gone.
-            auto& recents = safeThis->audioProcessor.liveTemplate.getRecentInstruments();
+            auto& recents = safeThis->liveTemplate.getRecentInstruments();
             for (int i = recents.getNumFiles(); --i >= 0;)
                 if (const auto recent = recents.getFile (i); recent == juce::File() || ! recent.exists())
                     recents.removeFile (recent);
@@ -258,13 +261,13 @@ void OrvoSamplerAudioProcessorEditor::deleteInstrument()
 }
 
 //==============================================================================
-void OrvoSamplerAudioProcessorEditor::showInstrumentAboutWindow()
+void InstrumentsController::showInstrumentAboutWindow()
 {
-    const int channel = audioProcessor.liveTemplate.getSelectedChannel();
+    const int channel = liveTemplate.getSelectedChannel();
     if (! SamplerEngine::isValidChannel (channel))
         return;
 
-    const auto& record = audioProcessor.samplerEngine.channels[(size_t) channel];
+    const auto& record = sampler.channels[(size_t) channel];
     if (! record.instrumentLoaded)
         return;
 
@@ -272,10 +275,10 @@ void OrvoSamplerAudioProcessorEditor::showInstrumentAboutWindow()
     ModelessToolWindow::setUpOptions (options, "About " + record.instrumentNames, OrvoLookAndFeel::panelBg,
                                       std::make_unique<InstrumentAboutDialogContent> (InstrumentAboutDialogContent::buildText (
                                           record.instrumentNames, record.instrumentAbouts,
-                                          audioProcessor.samplerEngine.getInstrumentFactsForChannel (channel))),
-                                      this, true);
+                                          sampler.getInstrumentFactsForChannel (channel))),
+                                      &window.windowComponent(), true);
 
     // Every click opens a window of its own: each is a snapshot of the instrument at that moment.
-    if (auto* window = prompts.openToolWindow (options))
-        window->setResizeLimits (360, 240, 1200, 900);
+    if (auto* aboutWindow = prompts.openToolWindow (options))
+        aboutWindow->setResizeLimits (360, 240, 1200, 900);
 }
