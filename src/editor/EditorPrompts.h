@@ -82,7 +82,7 @@ struct SaveOptionsRequest
 /** What a file chooser asks for. Saves start at the proposed file, the others in startFolder. */
 struct FileRequest
 {
-    enum class Kind { openTemplate, saveTemplate, libraryFolder, instrumentFile, midiFile, sampleFolder, saveRecording, savePlayerExport };
+    enum class Kind { openTemplate, saveTemplate, libraryFolder, instrumentFile, midiFile, sampleFolder, saveRecording, savePlayerExport, saveOscReference };
     Kind kind = Kind::openTemplate;
     juce::String title;
     juce::File startFolder;
@@ -161,7 +161,7 @@ public:
 /**
     The real windows: alert windows with the Return button marked, the save options dialog, the
     system's file choosers (one slot for the template, library and instrument choosers, one each
-    for recordings, exports and sample folders), xdg-open, popup menus and modeless tool windows.
+    for recordings, exports, the OSC address list and sample folders), xdg-open, popup menus and modeless tool windows.
 */
 class DefaultEditorPrompts : public EditorPrompts
 {
@@ -186,6 +186,6 @@ public:
 
 private:
     // A new chooser in a slot replaces (and closes) the one before.
-    std::unique_ptr<juce::FileChooser> fileChooser, recordingChooser, exportChooser;
+    std::unique_ptr<juce::FileChooser> fileChooser, recordingChooser, exportChooser, referenceChooser;
     std::unique_ptr<class FileChooserWithOptions> folderChooser;
 };
