@@ -202,6 +202,11 @@ juce::DialogWindow* DefaultEditorPrompts::openToolWindow (juce::DialogWindow::La
     return ModelessToolWindow::showInFront (options);
 }
 
+void DefaultEditorPrompts::showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea)
+{
+    juce::CallOutBox::launchAsynchronously (std::move (content), screenArea, nullptr);
+}
+
 juce::AlertWindow* DefaultEditorPrompts::showSavingNotice (const juce::String& message)
 {
     // Modal while the file is written, so that no second save can start meanwhile.

@@ -152,6 +152,9 @@ public:
     virtual void showMenu (MenuRequest request, std::function<void (int chosen)> chosen) = 0;
     /** Shows a tool window built from the options and returns it, or nullptr. */
     virtual juce::DialogWindow* openToolWindow (juce::DialogWindow::LaunchOptions& options) = 0;
+    /** Shows the content in a call-out box pointing at an area in screen coordinates; the box
+        owns the content and deletes it when it closes. */
+    virtual void showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea) = 0;
     /** Shows the modal "Saving Instrument" notice with the message; returns its window, if any. */
     virtual juce::AlertWindow* showSavingNotice (const juce::String& message) = 0;
     /** Takes down a notice showSavingNotice put up (notice is what it returned, possibly gone). */
@@ -181,6 +184,7 @@ public:
     void revealFolder (const juce::File& folder) override;
     void showMenu (MenuRequest request, std::function<void (int chosen)> chosen) override;
     juce::DialogWindow* openToolWindow (juce::DialogWindow::LaunchOptions& options) override;
+    void showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea) override;
     juce::AlertWindow* showSavingNotice (const juce::String& message) override;
     void closeSavingNotice (juce::AlertWindow* notice) override;
 

@@ -870,7 +870,7 @@ private:
     TopLevelTab currentTopLevelTab = TopLevelTab::Generative;
     int drumSubTab = 0;
     std::array<juce::TextButton, 2> drumSubTabs { juce::TextButton { "Pattern" }, juce::TextButton { "Mix" } };
-    DrumPatternPanel drumPatternPanel { audioProcessor };
+    DrumPatternPanel drumPatternPanel { audioProcessor, prompts };
     bool arrangeViewShown = false;
     // MIDI part controls.
     KnobControl midiPlayKnob;
