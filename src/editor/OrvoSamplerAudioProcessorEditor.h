@@ -7,6 +7,7 @@
 #include "editor/instruments/AutoMapPitchSourceOptionsComponent.h"
 #include "sampler/InstrumentContainer.h"
 #include "editor/parts/RuleTablePanel.h"
+#include "editor/structure/RingMenuPrompts.h"
 #include "editor/parts/DrumPatternPanel.h"
 #include "editor/parts/PartRangeStrip.h"
 #include "model/DrumLane.h"
@@ -809,6 +810,7 @@ private:
     // The prompts: those given, or the editor's own real windows.
     std::unique_ptr<EditorPrompts> ownPrompts;
     EditorPrompts& prompts;
+    RingMenuPrompts ringMenus { prompts };
 
     //==============================================================================
     // Header: menus, transport, metronome, measure and MIDI learn.

@@ -51,6 +51,7 @@ void OrvoSamplerAudioProcessorEditor::installAutomationRingCommands()
 
     for (auto [ring, target] : rings)
     {
+        ring->setMenuShower (&ringMenus);
         ring->onEdit = [this, ring = ring, target = target] { showAutomationLaneEditor (target, *ring); };
 
         // A recorded filter sweep is cleared at once (the filter rings keep their own clear); a
