@@ -171,19 +171,7 @@ void OrvoSamplerAudioProcessorEditor::addVelocityRangeKnob (VelocityRangeKnob& k
     knob.captionLabel.attachToComponent (&knob, false);
     knob.captionLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (knob.captionLabel);
-    knob.ringSlider.setComponentID (minParameterId);
-    knob.innerSlider.setComponentID (maxParameterId);
-    // The range knob keeps its two attachments itself and its sliders are entered directly: the
-    // registry, declared ahead of every control, is not read once they are gone.
-    knob.minAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (audioProcessor.parameters,
-                                                                                                 minParameterId, knob.ringSlider);
-    knob.maxAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (audioProcessor.parameters,
-                                                                                                 maxParameterId, knob.innerSlider);
-    controlRegistry.add (knob.ringSlider, minParameterId);
-    controlRegistry.add (knob.innerSlider, maxParameterId);
-    knob.refreshValueLabel();
-    knob.ringSlider.onDragStart = [this, minParameterId] { pickForMidiLearn (minParameterId); };
-    knob.innerSlider.onDragStart = [this, maxParameterId] { pickForMidiLearn (maxParameterId); };
+    knob.bind (audioProcessor.parameters, minParameterId, maxParameterId, controlRegistry);
 }
 
 void OrvoSamplerAudioProcessorEditor::addToggle (CaptionedToggle& button, const juce::String& parameterId, juce::Colour onColour,

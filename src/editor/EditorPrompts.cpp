@@ -142,12 +142,12 @@ void DefaultEditorPrompts::chooseFile (const FileRequest& request, std::function
 {
     using Kind = FileRequest::Kind;
 
-    // Recordings and exports keep choosers of their own: the shared slot may be replaced by
-    // another chooser while theirs is still open.
-    if (request.kind == Kind::saveRecording || request.kind == Kind::savePlayerExport)
+    // Recordings, exports and the OSC address list keep choosers of their own: the shared slot
+    // may be replaced by another chooser while theirs is still open.
+    if (request.kind == Kind::saveRecording || request.kind == Kind::savePlayerExport || request.kind == Kind::saveOscReference)
     {
-        SaveFileChooser::launch (request.kind == Kind::saveRecording ? recordingChooser : exportChooser, request.title,
-                                 request.startFolder, request.patterns, std::move (chosen));
+        auto& slot = request.kind == Kind::saveRecording ? recordingChooser : request.kind == Kind::savePlayerExport ? exportChooser : referenceChooser;
+        SaveFileChooser::launch (slot, request.title, request.startFolder, request.patterns, std::move (chosen));
         return;
     }
 
@@ -200,6 +200,11 @@ void DefaultEditorPrompts::showMenu (MenuRequest request, std::function<void (in
 juce::DialogWindow* DefaultEditorPrompts::openToolWindow (juce::DialogWindow::LaunchOptions& options)
 {
     return ModelessToolWindow::showInFront (options);
+}
+
+void DefaultEditorPrompts::showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea)
+{
+    juce::CallOutBox::launchAsynchronously (std::move (content), screenArea, nullptr);
 }
 
 juce::AlertWindow* DefaultEditorPrompts::showSavingNotice (const juce::String& message)

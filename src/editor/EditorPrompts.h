@@ -82,7 +82,7 @@ struct SaveOptionsRequest
 /** What a file chooser asks for. Saves start at the proposed file, the others in startFolder. */
 struct FileRequest
 {
-    enum class Kind { openTemplate, saveTemplate, libraryFolder, instrumentFile, midiFile, sampleFolder, saveRecording, savePlayerExport };
+    enum class Kind { openTemplate, saveTemplate, libraryFolder, instrumentFile, midiFile, sampleFolder, saveRecording, savePlayerExport, saveOscReference };
     Kind kind = Kind::openTemplate;
     juce::String title;
     juce::File startFolder;
@@ -152,6 +152,9 @@ public:
     virtual void showMenu (MenuRequest request, std::function<void (int chosen)> chosen) = 0;
     /** Shows a tool window built from the options and returns it, or nullptr. */
     virtual juce::DialogWindow* openToolWindow (juce::DialogWindow::LaunchOptions& options) = 0;
+    /** Shows the content in a call-out box pointing at an area in screen coordinates; the box
+        owns the content and deletes it when it closes. */
+    virtual void showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea) = 0;
     /** Shows the modal "Saving Instrument" notice with the message; returns its window, if any. */
     virtual juce::AlertWindow* showSavingNotice (const juce::String& message) = 0;
     /** Takes down a notice showSavingNotice put up (notice is what it returned, possibly gone). */
@@ -161,7 +164,7 @@ public:
 /**
     The real windows: alert windows with the Return button marked, the save options dialog, the
     system's file choosers (one slot for the template, library and instrument choosers, one each
-    for recordings, exports and sample folders), xdg-open, popup menus and modeless tool windows.
+    for recordings, exports, the OSC address list and sample folders), xdg-open, popup menus and modeless tool windows.
 */
 class DefaultEditorPrompts : public EditorPrompts
 {
@@ -181,11 +184,12 @@ public:
     void revealFolder (const juce::File& folder) override;
     void showMenu (MenuRequest request, std::function<void (int chosen)> chosen) override;
     juce::DialogWindow* openToolWindow (juce::DialogWindow::LaunchOptions& options) override;
+    void showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea) override;
     juce::AlertWindow* showSavingNotice (const juce::String& message) override;
     void closeSavingNotice (juce::AlertWindow* notice) override;
 
 private:
     // A new chooser in a slot replaces (and closes) the one before.
-    std::unique_ptr<juce::FileChooser> fileChooser, recordingChooser, exportChooser;
+    std::unique_ptr<juce::FileChooser> fileChooser, recordingChooser, exportChooser, referenceChooser;
     std::unique_ptr<class FileChooserWithOptions> folderChooser;
 };

@@ -12,6 +12,7 @@
 #include "editor/skins/SkinsController.h"
 #include "sampler/InstrumentContainer.h"
 #include "editor/parts/RuleTablePanel.h"
+#include "editor/structure/RingMenuPrompts.h"
 #include "editor/parts/DrumPatternPanel.h"
 #include "editor/parts/PartRangeStrip.h"
 #include "editor/templates/TemplatesController.h"
@@ -593,6 +594,7 @@ private:
                                                prompts, *this };
     InstrumentsController instrumentsController { audioProcessor.liveTemplate, audioProcessor.samplerEngine, audioProcessor.librarySave,
                                                   audioProcessor.output, prompts, *this };
+    RingMenuPrompts ringMenus { prompts };
 
     //==============================================================================
     // Header: menus, transport, metronome, measure and MIDI learn.
@@ -654,7 +656,7 @@ private:
     TopLevelTab currentTopLevelTab = TopLevelTab::Generative;
     int drumSubTab = 0;
     std::array<juce::TextButton, 2> drumSubTabs { juce::TextButton { "Pattern" }, juce::TextButton { "Mix" } };
-    DrumPatternPanel drumPatternPanel { audioProcessor };
+    DrumPatternPanel drumPatternPanel { audioProcessor, prompts };
     bool arrangeViewShown = false;
     // MIDI part controls.
     KnobControl midiPlayKnob;

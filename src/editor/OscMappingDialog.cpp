@@ -1,11 +1,11 @@
 // The "OSC Mapping" window: the OSC switch and port, this computer's addresses, what the listener
 // received, and the address reference with its copy and save buttons.
 #include "editor/OscMappingDialog.h"
+#include "editor/EditorPrompts.h"
 
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "ui/ModelessToolWindow.h"
-#include "ui/SaveFileChooser.h"
 
 #include <cmath>
 
@@ -38,7 +38,7 @@ void setUpLine (juce::Label& label, juce::Colour colour)
 } // namespace
 
 //==============================================================================
-OscMappingContent::OscMappingContent (OrvoSamplerAudioProcessor& p) : processor (p)
+OscMappingContent::OscMappingContent (OrvoSamplerAudioProcessor& p, EditorPrompts& editorPrompts) : processor (p), prompts (editorPrompts)
 {
     auto& remote = processor.remoteControl;
 
@@ -88,12 +88,6 @@ OscMappingContent::OscMappingContent (OrvoSamplerAudioProcessor& p) : processor 
     rows = OscCommands::describeAll (processor);
     table.setModel (this);
     table.updateContent();
-
-    chooseSaveTarget = [this] (std::function<void (const juce::File&)> chosen) { launchSaveChooser (std::move (chosen)); };
-    reportSaveProblem = [] (const juce::String& problem)
-    {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Couldn't save the address list", problem, "OK");
-    };
 
     refreshStatus();
     startTimer (refreshIntervalMs);
@@ -350,7 +344,13 @@ void OscMappingContent::saveReference()
 {
     juce::Component::SafePointer<OscMappingContent> safeThis (this);
 
-    chooseSaveTarget ([safeThis] (const juce::File& file)
+    FileRequest request;
+    request.kind = FileRequest::Kind::saveOscReference;
+    request.title = "Save the ORVO OSC address list";
+    request.startFolder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("ORVO OSC addresses.txt");
+    request.patterns = "*.txt";
+
+    prompts.chooseFile (request, [safeThis] (const juce::File& file)
     {
         // A window closed while its dialog was open takes its answer with it.
         if (safeThis == nullptr || file.getFullPathName().isEmpty())
@@ -360,16 +360,9 @@ void OscMappingContent::saveReference()
         auto& p = safeThis->processor;
         const auto result = OscCommands::saveTextReference (p, p.remoteControl.getPort(), file);
 
-        if (result.failed() && safeThis->reportSaveProblem != nullptr)
-            safeThis->reportSaveProblem (result.getErrorMessage());
+        if (result.failed())
+            safeThis->prompts.showMessage ({ juce::MessageBoxIconType::WarningIcon, "Couldn't save the address list", result.getErrorMessage() });
     });
-}
-
-void OscMappingContent::launchSaveChooser (std::function<void (const juce::File&)> chosen)
-{
-    SaveFileChooser::launch (saveChooser, "Save the ORVO OSC address list",
-                             juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("ORVO OSC addresses.txt"),
-                             "*.txt", std::move (chosen));
 }
 
 //==============================================================================
@@ -378,7 +371,7 @@ void OrvoSamplerAudioProcessorEditor::showOscMappingDialog()
     if (ModelessToolWindow::bringToFront (toolWindowTracker.window (ToolWindowTracker::Kind::oscMapping)))
         return;
 
-    auto content = std::make_unique<OscMappingContent> (audioProcessor);
+    auto content = std::make_unique<OscMappingContent> (audioProcessor, prompts);
     content->setSize (900, 664);
 
     juce::DialogWindow::LaunchOptions options;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class EditorPrompts;
 class OrvoSamplerAudioProcessor;
 
 /**
@@ -32,7 +33,7 @@ class OscMappingContent : public juce::Component,
 public:
     /** Builds the controls from the processor's settings, fills the table and starts following
         the server. */
-    explicit OscMappingContent (OrvoSamplerAudioProcessor& processor);
+    OscMappingContent (OrvoSamplerAudioProcessor& processor, EditorPrompts& prompts);
     ~OscMappingContent() override;
 
     void paint (juce::Graphics& g) override;
@@ -52,14 +53,6 @@ public:
         port, one above 65535 becomes 65535, and the field shows the port taken. When neither the
         switch nor the port changed nothing is saved or restarted. */
     void applySettings();
-
-    /** Asks where to save the address list and calls chosen with the file picked, or with an
-        empty File when the user cancels. Replaceable, so that a caller without a user can pick
-        the file; by default the system's save dialog. */
-    std::function<void (std::function<void (const juce::File&)> chosen)> chooseSaveTarget;
-    /** Tells the user that the address list could not be written, with the writer's sentence.
-        Replaceable like chooseSaveTarget; by default an alert. */
-    std::function<void (const juce::String& problem)> reportSaveProblem;
 
     //==============================================================================
     // The texts of the status lines, from what one refresh read.
@@ -94,9 +87,9 @@ private:
     void confirmCopy (juce::TextButton& button, const juce::String& ownText);
     /** Gives the buttons that showed "Copied" long enough their own text back. */
     void restoreCopiedButtons (juce::uint32 nowMillis);
-    void launchSaveChooser (std::function<void (const juce::File&)> chosen);
 
     OrvoSamplerAudioProcessor& processor;
+    EditorPrompts& prompts;
     std::vector<OscCommands::Info> rows;
 
     /** A button showing "Copied", its own text and when to show that again. */
@@ -115,9 +108,6 @@ private:
     juce::TableListBox table;
     juce::TextButton copyListButton { "Copy list" }, saveButton { "Save as text file..." }, clearButton { "Clear" },
         copyIpButton { "Copy" };
-
-    // Kept while its dialog is open: the dialog closes with it.
-    std::unique_ptr<juce::FileChooser> saveChooser;
 
     friend struct OscMappingContentAccess; // the dialog's tests type, click and read its lines
 

@@ -11,11 +11,6 @@ AutomationChanceRingSlider::AutomationChanceRingSlider()
 {
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-
-    showMenu = [this] (juce::PopupMenu menu, std::function<void (int)> chosen)
-    {
-        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), std::move (chosen));
-    };
 }
 
 AutomationChanceRingSlider::~AutomationChanceRingSlider() = default;
@@ -51,11 +46,16 @@ void AutomationChanceRingSlider::mouseDown (const juce::MouseEvent& e)
         }
 
         juce::Component::SafePointer<AutomationChanceRingSlider> safeThis (this);
-        showMenu (buildMenu(), [safeThis] (int itemId)
+        auto chosen = [safeThis] (int itemId)
         {
             if (safeThis != nullptr)
                 safeThis->menuItemChosen (itemId);
-        });
+        };
+
+        if (menuShower != nullptr)
+            menuShower->showRingMenu (*this, buildMenu(), std::move (chosen));
+        else
+            buildMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), std::move (chosen));
         return;
     }
 

@@ -14,7 +14,8 @@
     clear); while the user has taken the knob over, a click on the state dot below the centre
     hands the knob back to the lane. The ring only offers what its owner installed: a command
     without a callback is left out of the menu or disabled, and without a clear callback there is
-    no menu at all. The owner's automation timer writes the state; the look and feel draws it.
+    no menu at all. The menu opens at the ring, or through the menu shower the owner set. The
+    owner's automation timer writes the state; the look and feel draws it.
 */
 class AutomationChanceRingSlider : public juce::Slider
 {
@@ -46,13 +47,24 @@ public:
     /** Runs the callback of a chosen menu item, if one is installed; 0 and unknown IDs do nothing. */
     void menuItemChosen (int itemId);
 
-    /** Shows the lane menu at the ring and hands the chosen item ID (0 when dismissed) to the
-        callback. Replaceable, so that a caller without a user can pick an item itself. */
-    std::function<void (juce::PopupMenu, std::function<void (int)>)> showMenu;
+    /** Shows a ring's lane menu for it, in place of the ring showing it itself. */
+    struct MenuShower
+    {
+        virtual ~MenuShower() = default;
+        /** Shows the menu at the ring and hands the chosen item ID (0 when dismissed) to chosen
+            later, at most once. */
+        virtual void showRingMenu (AutomationChanceRingSlider& ring, juce::PopupMenu menu, std::function<void (int)> chosen) = 0;
+    };
+
+    /** Shows the lane menu through the shower from now on, or at the ring itself for nullptr. The
+        shower must outlive the ring or be taken away first. */
+    void setMenuShower (MenuShower* shower) noexcept { menuShower = shower; }
 
     /** True when a point of the ring lies within 10 pixels of the state dot. */
     bool isOnStateDot (juce::Point<float> position) const noexcept;
 
 private:
+    MenuShower* menuShower = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutomationChanceRingSlider)
 };

@@ -62,6 +62,16 @@ VelocityRangeKnob::VelocityRangeKnob()
 
 VelocityRangeKnob::~VelocityRangeKnob() = default;
 
+void VelocityRangeKnob::bind (juce::AudioProcessorValueTreeState& tree, const juce::String& minParameterId,
+                              const juce::String& maxParameterId, ControlRegistry& registry)
+{
+    minBinding.bind (tree, minParameterId, ringSlider, registry);
+    maxBinding.bind (tree, maxParameterId, innerSlider, registry);
+    ringSlider.onDragStart = [this] { minBinding.touched(); };
+    innerSlider.onDragStart = [this] { maxBinding.touched(); };
+    refreshValueLabel();
+}
+
 void VelocityRangeKnob::refreshValueLabel()
 {
     const auto ring = (int) ringSlider.getValue();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ControlRegistry.h"
+#include "ui/ParameterControls.h"
 #include "ui/VelocityInnerKnobSlider.h"
 #include "ui/VelocityRingSlider.h"
 
@@ -20,9 +22,11 @@
     to the current range. Long digit strings are refused as soon as they pass 127, so no typed
     number can overflow into a valid-looking value.
 
-    The editor attaches the sliders to the part's minimum and maximum velocity parameters and
-    places the caption; the sliders' ranges come from those parameters. The attachments are
-    declared last so that they go before the sliders they hold. Message thread only.
+    bind links the ring to the part's minimum and the disc to its maximum velocity parameter and
+    enters both sliders in the registry, like the other controls of the kit (ParameterControls.h):
+    the sliders' ranges come from those parameters, a drag on either tells the registry, and the
+    links are members declared last, so they go before the sliders they hold. The window styles
+    the caption and places it. Message thread only.
 */
 class VelocityRangeKnob : public juce::Component
 {
@@ -45,8 +49,11 @@ public:
     VelocityInnerKnobSlider innerSlider;
     juce::Label captionLabel;
     juce::Label valueLabel;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> minAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> maxAttachment;
+
+    /** Binds the ring to the lowest and the disc to the highest velocity parameter, enters both
+        in the registry and shows the range. Binding again replaces both links. */
+    void bind (juce::AudioProcessorValueTreeState& tree, const juce::String& minParameterId,
+               const juce::String& maxParameterId, ControlRegistry& registry);
 
     /** Called when typed text is refused, before the label is restored. Shows the "Invalid
         Velocity" alert unless replaced. */
@@ -69,5 +76,7 @@ public:
     void resized() override;
 
 private:
+    ParameterBinding<juce::AudioProcessorValueTreeState::SliderAttachment> minBinding, maxBinding;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelocityRangeKnob)
 };

@@ -212,11 +212,10 @@ TEST_F (AutomationRingTest, TheRingsFollowTheLaneStateAndHandATakenOverKnobBack)
     cutoffOutput.held = true;
     auto& cutoff = EditorAccess::cutoffRing (*editor);
     EXPECT_EQ ((EditorAccess::updateAutomationRingStates (*editor), cutoff.state), 3);
-    std::function<void (int)> chosen;
-    cutoff.showMenu = [&] (juce::PopupMenu, std::function<void (int)> result) { chosen = std::move (result); };
+    const auto menusBefore = prompts.menus.size();
     SyntheticMouse (cutoff).press (onBand (cutoff), juce::ModifierKeys::rightButtonModifier);
-    ASSERT_TRUE (chosen != nullptr);
-    chosen (AutomationChanceRingSlider::resumeItem);
+    ASSERT_EQ (prompts.menus.size(), menusBefore + 1);
+    prompts.choose (AutomationChanceRingSlider::resumeItem);
     EXPECT_FALSE (cutoffOutput.held.load());
 }
 
@@ -227,23 +226,18 @@ TEST_F (AutomationRingTest, ClearingAFilterRingSwitchesItsLaneOffAndKeepsThePoin
         processor().automation.setAutomationLane (0, c.target, playingLane());
         ASSERT_GT (plainValue (c.chanceId), 0.5f) << c.name;
 
-        std::vector<juce::PopupMenu> menus;
-        std::function<void (int)> chosen;
-        c.ring.showMenu = [&] (juce::PopupMenu menu, std::function<void (int)> result)
-        {
-            menus.push_back (std::move (menu));
-            chosen = std::move (result);
-        };
+        const auto menusBefore = prompts.menus.size();
         SyntheticMouse (c.ring).press (onBand (c.ring), juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
-        ASSERT_EQ (menus.size(), 1u) << c.name << ": Ctrl-click opens the menu";
+        ASSERT_EQ (prompts.menus.size(), menusBefore + 1) << c.name << ": Ctrl-click opens the menu";
+        EXPECT_EQ (prompts.menus.back().target, &c.ring) << c.name;
 
         bool editEnabled = false;
-        for (juce::PopupMenu::MenuItemIterator it (menus.front()); it.next();)
+        for (juce::PopupMenu::MenuItemIterator it (prompts.menus.back().menu); it.next();)
             if (it.getItem().itemID == AutomationChanceRingSlider::editItem)
                 editEnabled = it.getItem().isEnabled;
         EXPECT_TRUE (editEnabled) << c.name << ": the ring opens its lane editor";
 
-        chosen (AutomationChanceRingSlider::clearItem);
+        prompts.choose (AutomationChanceRingSlider::clearItem);
         const auto& lane = processor().generativeEngine.getLiveTemplate().parts[0].automation[(size_t) c.target];
         EXPECT_EQ (lane.mode, AutomationLane::Off) << c.name;
         EXPECT_EQ (lane.points.size(), 2u) << c.name;

@@ -282,21 +282,23 @@ TEST_F (OscMappingDialogTest, CopyPutsTheReferenceOrTheAddressOnTheClipboard)
     }
 }
 
-TEST_F (OscMappingDialogTest, SaveWritesTheReferenceWhereTheHookSays)
+TEST_F (OscMappingDialogTest, SaveWritesTheReferenceWhereTheUserChooses)
 {
     TemporaryFolder folder;
     auto& content = open();
     typePort (content, "9200"); // configured, not listening: the file names it all the same
 
-    std::function<void (const juce::File&)> answer;
-    int asked = 0;
-    content.chooseSaveTarget = [&] (std::function<void (const juce::File&)> chosen) { ++asked; answer = std::move (chosen); };
+    const auto answer = [this] (const juce::File& file)
+    {
+        const auto chosen = prompts.files.back().chosen;
+        chosen (file);
+    };
 
     const auto target = folder.getChildFile ("ORVO OSC addresses.txt");
     writeText (target, "old text that is longer than nothing");
 
     click (Access::save (content));
-    ASSERT_EQ (asked, 1);
+    ASSERT_EQ (prompts.files.size(), 1u);
     answer ({}); // cancelled
     EXPECT_EQ (target.loadFileAsString(), "old text that is longer than nothing");
 
@@ -311,14 +313,14 @@ TEST_F (OscMappingDialogTest, SaveWritesTheReferenceWhereTheHookSays)
 
     // A file that cannot be written is reported with the writer's sentence, and the folder in
     // the way stays as it was.
-    juce::StringArray problems;
-    content.reportSaveProblem = [&] (const juce::String& problem) { problems.add (problem); };
     const auto blocked = folder.getChildFile ("blocked.txt");
     ASSERT_TRUE (blocked.createDirectory());
     click (Access::save (content));
     answer (blocked);
-    ASSERT_EQ (problems.size(), 1);
-    EXPECT_TRUE (problems[0].startsWith ("The OSC address list could not be saved as \"" + blocked.getFullPathName() + "\"")) << problems[0];
+    const auto problems = prompts.warnings();
+    ASSERT_EQ (problems.size(), 1u);
+    EXPECT_EQ (problems[0].title, "Couldn't save the address list");
+    EXPECT_TRUE (problems[0].message.startsWith ("The OSC address list could not be saved as \"" + blocked.getFullPathName() + "\"")) << problems[0].message;
     EXPECT_TRUE (blocked.isDirectory());
 
     // A window closed while its dialog was open writes nothing.

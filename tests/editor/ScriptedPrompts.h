@@ -124,6 +124,13 @@ public:
     std::vector<juce::File> revealed;
     std::vector<ShownMenu> menus;
     std::vector<juce::Component::SafePointer<juce::DialogWindow>> toolWindows;
+    /** A call-out kept instead of shown: its content stays here until the test lets it go. */
+    struct ShownCallOut
+    {
+        std::unique_ptr<juce::Component> content;
+        juce::Rectangle<int> screenArea;
+    };
+    std::vector<ShownCallOut> callOuts;
     /** "shown: <message>" and "closed", in order. */
     juce::StringArray savingNotices;
 
@@ -242,6 +249,11 @@ public:
         auto* window = new OffscreenToolWindow (options);
         toolWindows.push_back (window);
         return window;
+    }
+
+    void showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea) override
+    {
+        callOuts.push_back ({ std::move (content), screenArea });
     }
 
     juce::AlertWindow* showSavingNotice (const juce::String& message) override

@@ -12,7 +12,7 @@ using Ring = AutomationChanceRingSlider;
 
 // A 120 px ring with its default band (44..60 px from the centre at 60, 60) and its state dot at
 // 60, 115; its menu is caught instead of shown, and every callback counts its calls.
-struct RingFixture
+struct RingFixture : Ring::MenuShower
 {
     RingFixture()
     {
@@ -23,11 +23,14 @@ struct RingFixture
         ring.onEdit = [this] { ++edits; };
         ring.onResume = [this] { ++resumes; };
         ring.onDragStart = [this] { ++dragStarts; };
-        ring.showMenu = [this] (juce::PopupMenu menu, std::function<void (int)> chosen)
-        {
-            shownMenus.push_back (std::move (menu));
-            menuResult = std::move (chosen);
-        };
+        ring.setMenuShower (this);
+    }
+
+    void showRingMenu (Ring& shownAt, juce::PopupMenu menu, std::function<void (int)> chosen) override
+    {
+        EXPECT_EQ (&shownAt, &ring);
+        shownMenus.push_back (std::move (menu));
+        menuResult = std::move (chosen);
     }
 
     void press (juce::Point<float> at, juce::ModifierKeys mods = mouseevents::left)

@@ -1,8 +1,12 @@
 #include "MouseEvents.h"
 
+#include "processor/ParameterHolder.h"
+#include "processor/ParamIDs.h"
 #include "ui/VelocityRangeKnob.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace
 {
@@ -148,4 +152,47 @@ TEST (VelocityRangeKnob, ClicksReachTheSliderUnderThem)
     EXPECT_GT (ring.getValue(), 10.0);
     EXPECT_EQ (f.knob.innerSlider.getValue(), 90.0);
     EXPECT_EQ (f.knob.valueLabel.getText(), juce::String ((int) ring.getValue()) + "-90");
+}
+
+TEST (VelocityRangeKnob, BindsBothEndsAndEntersBothSlidersUntilItGoes)
+{
+    orvo::test::ParameterHolder holder;
+    auto& tree = holder.tree;
+    ControlRegistry registry;
+    juce::StringArray touched;
+    registry.onControlTouched = [&touched] (const juce::String& id) { touched.add (id); };
+    const auto setPlain = [&tree] (const juce::String& id, float value)
+    {
+        auto* parameter = tree.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+    setPlain (ParamIDs::generativeVelocityMin, 100.0f);
+    setPlain (ParamIDs::generativeVelocityMax, 20.0f);
+
+    auto knob = std::make_unique<VelocityRangeKnob>();
+    knob->bind (tree, ParamIDs::generativeVelocityMin, ParamIDs::generativeVelocityMax, registry);
+    EXPECT_EQ (knob->valueLabel.getText(), "20-100") << "shows the parameters at once, smaller first";
+
+    // Typed text moves the parameters, and the parameters move the sliders.
+    knob->valueLabel.setText ("30-90", juce::sendNotificationSync);
+    EXPECT_EQ (tree.getRawParameterValue (ParamIDs::generativeVelocityMin)->load(), 30.0f);
+    EXPECT_EQ (tree.getRawParameterValue (ParamIDs::generativeVelocityMax)->load(), 90.0f);
+    setPlain (ParamIDs::generativeVelocityMax, 64.0f);
+    EXPECT_EQ (knob->innerSlider.getValue(), 64.0);
+    EXPECT_EQ (knob->valueLabel.getText(), "30-64");
+
+    // Each slider is the registered control of its parameter, and a drag on it names it.
+    const std::pair<juce::Slider*, juce::String> sliders[] { { &knob->ringSlider, ParamIDs::generativeVelocityMin },
+                                                             { &knob->innerSlider, ParamIDs::generativeVelocityMax } };
+    for (const auto& [slider, id] : sliders)
+    {
+        ASSERT_NE (registry.parameterOf (slider), nullptr) << id;
+        EXPECT_EQ (*registry.parameterOf (slider), id);
+        EXPECT_EQ (slider->getComponentID(), id);
+        slider->onDragStart();
+    }
+    EXPECT_EQ (touched, (juce::StringArray { ParamIDs::generativeVelocityMin, ParamIDs::generativeVelocityMax }));
+
+    knob.reset();
+    EXPECT_TRUE (registry.entries().empty());
 }

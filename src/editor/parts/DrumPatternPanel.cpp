@@ -3,6 +3,7 @@
 // in DrumPatternPainting.cpp and DrumGridEditing.cpp.
 #include "editor/parts/DrumPatternPanel.h"
 
+#include "editor/EditorPrompts.h"
 #include "editor/parts/DrumChooser.h"
 #include "editor/parts/DrumLaneMenus.h"
 #include "editor/parts/EuclideanLaneEditor.h"
@@ -59,8 +60,8 @@ double relativeLuminance (juce::Colour colour)
 } // namespace
 
 //==============================================================================
-DrumPatternPanel::DrumPatternPanel (OrvoSamplerAudioProcessor& p)
-    : processor (p), framePacing (*this, *this, timerIntervalMs)
+DrumPatternPanel::DrumPatternPanel (OrvoSamplerAudioProcessor& p, EditorPrompts& editorPrompts)
+    : processor (p), prompts (editorPrompts), framePacing (*this, *this, timerIntervalMs)
 {
     const auto setUpBar = [this] (juce::Slider& slider, double minimum, double maximum, double value, const char* suffix, const char* tip)
     {
@@ -560,18 +561,12 @@ void DrumPatternPanel::showLaneMenu (int lane)
 
 void DrumPatternPanel::popUpMenu (juce::PopupMenu menu, std::function<void (int)> chosen)
 {
-    if (showMenu != nullptr)
-        showMenu (std::move (menu), std::move (chosen));
-    else
-        menu.showMenuAsync (juce::PopupMenu::Options(), std::move (chosen));
+    prompts.showMenu ({ std::move (menu), this, juce::PopupMenu::Options() }, std::move (chosen));
 }
 
 void DrumPatternPanel::popUpCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea)
 {
-    if (showCallOut != nullptr)
-        showCallOut (std::move (content), screenArea);
-    else
-        juce::CallOutBox::launchAsynchronously (std::move (content), screenArea, nullptr);
+    prompts.showCallOut (std::move (content), screenArea);
 }
 
 //==============================================================================

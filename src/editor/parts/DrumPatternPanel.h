@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class EditorPrompts;
 class OrvoSamplerAudioProcessor;
 
 /**
@@ -33,8 +34,9 @@ class OrvoSamplerAudioProcessor;
 
     The Euclidean lane editor, the cell and lane menus and the drum chooser open through the
     replaceable openers below, which the constructor points at EuclideanLaneEditor, DrumLaneMenus
-    and DrumChooser. They answer later, so each keeps the part and the drum key of its lane and
-    acts only while both are still there.
+    and DrumChooser; their menus and call-out boxes are shown through the editor's prompts. They
+    answer later, so each keeps the part and the drum key of its lane and acts only while both
+    are still there.
 
     Message thread only.
 */
@@ -53,7 +55,9 @@ public:
         int step = -1;
     };
 
-    explicit DrumPatternPanel (OrvoSamplerAudioProcessor& processor);
+    /** Its menus and call-outs go through the prompts, which must outlive every menu or call-out
+        it opens. */
+    DrumPatternPanel (OrvoSamplerAudioProcessor& processor, EditorPrompts& prompts);
     ~DrumPatternPanel() override;
 
     //==============================================================================
@@ -121,16 +125,11 @@ public:
     std::function<void (int lane, int step)> openCellMenu;
     std::function<void (int lane)> openLaneMenu;
 
-    /** Shows a popup menu at the mouse and hands its result on later (0 when dismissed).
-        Replaceable, so that tests answer a menu without a window. */
-    std::function<void (juce::PopupMenu menu, std::function<void (int)> chosen)> showMenu;
-    /** Shows a component in a call-out box pointing at an area in screen coordinates; the box owns
-        it. Replaceable like showMenu. */
-    std::function<void (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea)> showCallOut;
-
-    /** Runs showMenu, or shows the menu asynchronously when none is installed. */
+    /** Shows a popup menu at the mouse through the prompts and hands its result on later (0 when
+        dismissed). */
     void popUpMenu (juce::PopupMenu menu, std::function<void (int)> chosen);
-    /** Runs showCallOut, or launches a call-out box on the desktop when none is installed. */
+    /** Shows a component through the prompts in a call-out box pointing at an area in screen
+        coordinates; the box owns it. */
     void popUpCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea);
 
     //==============================================================================
@@ -210,6 +209,7 @@ private:
 
     std::set<std::pair<int, int>> levelModeLanes; // (part index, drum key)
     OrvoSamplerAudioProcessor& processor;
+    EditorPrompts& prompts;
 
     juce::Slider stepsSlider;
     juce::ComboBox resolutionBox;

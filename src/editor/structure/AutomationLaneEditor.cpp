@@ -1,5 +1,6 @@
 #include "editor/structure/AutomationLaneEditor.h"
 
+#include "editor/EditorPrompts.h"
 #include "editor/structure/AutomationTargetInfo.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "ui/OrvoLookAndFeel.h"
@@ -91,8 +92,8 @@ void AutomationLaneEditor::CommitField::commitIfEdited()
 }
 
 //==============================================================================
-AutomationLaneEditor::AutomationLaneEditor (OrvoSamplerAudioProcessor& p, int part, AutomationTarget t)
-    : processor (p), partIndex (part), target (t)
+AutomationLaneEditor::AutomationLaneEditor (OrvoSamplerAudioProcessor& p, int part, AutomationTarget t, EditorPrompts& editorPrompts)
+    : processor (p), prompts (editorPrompts), partIndex (part), target (t)
 {
     lane = storedLane();
 
@@ -457,7 +458,11 @@ void AutomationLaneEditor::askThenTurnOff (bool keepPoints, std::function<void()
                 off.points.clear();
             safeThis->apply (std::move (off));
         },
-        std::move (onCancel), this, showMenu);
+        std::move (onCancel), this,
+        [&prompts = prompts] (juce::PopupMenu menu, juce::Component* at, std::function<void (int)> chosen)
+        {
+            prompts.showMenu ({ std::move (menu), at, automationMenuOptions (at) }, std::move (chosen));
+        });
 }
 
 void AutomationLaneEditor::rowCommitted()

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class EditorPrompts;
 class OrvoSamplerAudioProcessor;
 
 /**
@@ -34,14 +35,12 @@ class AutomationLaneEditor : public juce::Component,
                              private juce::Timer
 {
 public:
-    AutomationLaneEditor (OrvoSamplerAudioProcessor& processor, int partIndex, AutomationTarget target);
+    /** Its turn-off question goes through the prompts. */
+    AutomationLaneEditor (OrvoSamplerAudioProcessor& processor, int partIndex, AutomationTarget target, EditorPrompts& prompts);
     ~AutomationLaneEditor() override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-
-    /** How the turn-off question is shown; replaceable, so that a caller without a user can answer it. */
-    AutomationMenuShower showMenu;
 
     /** A text field that hands its text over on Return or when it loses the focus, but only once
         it has been typed in; Escape keeps the typed text for a later commit. */
@@ -138,6 +137,7 @@ private:
     bool anyFieldHasFocus() const;
 
     OrvoSamplerAudioProcessor& processor;
+    EditorPrompts& prompts;
     const int partIndex;
     const AutomationTarget target;
     AutomationLane lane;

@@ -28,8 +28,7 @@ void OrvoSamplerAudioProcessorEditor::showAutomationLaneEditor (AutomationTarget
         return;
 
     const int part = audioProcessor.parameterMirror.getSelectedPartIndex();
-    auto panel = std::make_unique<AutomationLaneEditor> (audioProcessor, part, target);
-    panel->showMenu = menuShowerOf (*this);
+    auto panel = std::make_unique<AutomationLaneEditor> (audioProcessor, part, target, prompts);
 
     // One lane editor at a time: a second one would edit the same lane from two copies. The
     // call-out belongs to the modal manager, which deletes it with its panel once it has closed.
@@ -53,6 +52,7 @@ void OrvoSamplerAudioProcessorEditor::installAutomationRingCommands()
 
     for (auto [ring, target] : rings)
     {
+        ring->setMenuShower (&ringMenus);
         ring->onEdit = [this, ring = ring, target = target] { showAutomationLaneEditor (target, *ring); };
 
         // A recorded filter sweep is cleared at once (the filter rings keep their own clear); a

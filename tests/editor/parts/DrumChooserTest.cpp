@@ -37,9 +37,9 @@ class DrumChooserTest : public DrumPanelFixture
 protected:
     DrumChooser& open (int lane)
     {
-        callOut.reset();
+        callOut().reset();
         panel.showDrumChooser (lane, { 10, 20, 30, 40 });
-        auto* chooser = dynamic_cast<DrumChooser*> (callOut.get());
+        auto* chooser = dynamic_cast<DrumChooser*> (callOut().get());
         if (chooser == nullptr)
             throw std::runtime_error ("no drum chooser opened");
         return *chooser;
@@ -81,7 +81,7 @@ TEST_F (DrumChooserTest, RowsComeFromTheKitOrElseFromGeneralMidi)
     EXPECT_EQ (empty.getEntries().back().note, 84);
     EXPECT_EQ (empty.getEntries().back().name, "Bell Tree");
     EXPECT_EQ (empty.getBounds(), juce::Rectangle<int> (0, 0, 250, 340));
-    EXPECT_EQ (callOutArea, juce::Rectangle<int> (10, 20, 30, 40));
+    EXPECT_EQ (callOutArea(), juce::Rectangle<int> (10, 20, 30, 40));
     EXPECT_EQ (CA::chooseButton (empty).getButtonText(), "Add");
     EXPECT_FALSE (CA::chooseButton (empty).isEnabled()) << "nothing selected yet";
 
@@ -98,9 +98,9 @@ TEST_F (DrumChooserTest, RowsComeFromTheKitOrElseFromGeneralMidi)
 
     // No drum part: nothing opens.
     select (2);
-    callOut.reset();
+    callOut().reset();
     panel.showDrumChooser (-1, {});
-    EXPECT_EQ (callOut, nullptr);
+    EXPECT_EQ (callOut(), nullptr);
 }
 
 TEST_F (DrumChooserTest, AddingOffersOnlyKeysThePatternLacks)
@@ -217,10 +217,11 @@ TEST_F (DrumChooserTest, AChoiceAfterItsPartOrLaneWentDoesNothing)
     EXPECT_EQ (lanes()[2].velocities[3], 99);
 
     // The panel gone.
-    auto gone = std::make_unique<DrumPatternPanel> (*harness);
-    std::unique_ptr<juce::Component> orphan;
-    gone->showCallOut = [&orphan] (std::unique_ptr<juce::Component> c, juce::Rectangle<int>) { orphan = std::move (c); };
+    auto gone = std::make_unique<DrumPatternPanel> (*harness, prompts);
+    const auto callOutsBefore = prompts.callOuts.size();
     gone->showDrumChooser (-1, {});
+    ASSERT_EQ (prompts.callOuts.size(), callOutsBefore + 1);
+    const auto orphan = std::move (callOut());
     ASSERT_NE (orphan, nullptr);
     gone.reset();
     ASSERT_TRUE (choose (dynamic_cast<DrumChooser&> (*orphan), 60));
@@ -253,7 +254,7 @@ TEST_F (DrumChooserTest, ARowPlaysItsDrumOnThePartsChannelUntilTheNextOrTheEnd)
         click (40);
         CA::closeButton (chooser).onClick();
         click (42);
-        callOut.reset(); // the call-out closing deletes the chooser
+        callOut().reset(); // the call-out closing deletes the chooser
     }
 
     EXPECT_EQ (log.events, (std::vector<juce::String> { "on 2 36 0.85", "off 2 36", "on 2 38 0.85", "off 2 38",

@@ -264,22 +264,22 @@ TEST_F (DrumLaneMenusTest, EuclideanAndReplaceOpenTheirEditors)
     choose ("Euclidean...");
     EXPECT_TRUE (lanes()[1].euclidean);
     EXPECT_EQ (lastStep(), "Drum Pattern");
-    EXPECT_NE (dynamic_cast<EuclideanLaneEditor*> (callOut.get()), nullptr);
+    EXPECT_NE (dynamic_cast<EuclideanLaneEditor*> (callOut().get()), nullptr);
 
     undoManager().clearUndoHistory();
-    callOut.reset();
+    callOut().reset();
     panel.showLaneMenu (2);
     choose ("Euclidean...");
-    EXPECT_NE (dynamic_cast<EuclideanLaneEditor*> (callOut.get()), nullptr);
+    EXPECT_NE (dynamic_cast<EuclideanLaneEditor*> (callOut().get()), nullptr);
     EXPECT_FALSE (undoManager().canUndo()) << "already Euclidean: nothing to record";
 
     panel.showLaneMenu (0);
     choose ("Replace this drum...");
-    const auto* chooser = dynamic_cast<DrumChooser*> (callOut.get());
+    const auto* chooser = dynamic_cast<DrumChooser*> (callOut().get());
     ASSERT_NE (chooser, nullptr);
     EXPECT_EQ (chooser->getCurrentNote(), 36);
-    EXPECT_EQ (callOutArea.getWidth(), 1);
-    EXPECT_EQ (callOutArea.getHeight(), 1);
+    EXPECT_EQ (callOutArea().getWidth(), 1);
+    EXPECT_EQ (callOutArea().getHeight(), 1);
 }
 
 TEST_F (DrumLaneMenusTest, AdjustVelocityIsKeptPerPartAndKeyWithoutAnUndoStep)
@@ -349,7 +349,7 @@ TEST_F (DrumLaneMenusTest, AnAnswerAfterItsLaneOrPartWentDoesNothing)
     installDrumParts (lanesAtStart);
     panel.showLaneMenu (1);
     panel.editLanes ([] (std::vector<DrumLane>& l) { l.insert (l.begin(), drumLane (35, { { 1, 100 } })); });
-    const auto answer = answerMenu;
+    const auto answer = prompts.menus.back().chosen;
     answer (0);
     EXPECT_EQ (lanes()[2].velocities[1], 100);
     answer (DrumLaneMenus::laneClear);
@@ -357,11 +357,11 @@ TEST_F (DrumLaneMenusTest, AnAnswerAfterItsLaneOrPartWentDoesNothing)
     EXPECT_EQ (lanes()[0].velocities[1], 100);
 
     // The panel gone.
-    auto gone = std::make_unique<DrumPatternPanel> (*harness);
-    std::function<void (int)> orphan;
-    gone->showMenu = [&orphan] (juce::PopupMenu, std::function<void (int)> chosen) { orphan = std::move (chosen); };
+    auto gone = std::make_unique<DrumPatternPanel> (*harness, prompts);
+    const auto menusBefore = prompts.menus.size();
     gone->showLaneMenu (0);
-    ASSERT_NE (orphan, nullptr);
+    ASSERT_EQ (prompts.menus.size(), menusBefore + 1);
+    const auto orphan = prompts.menus.back().chosen;
     gone.reset();
     orphan (DrumLaneMenus::laneRemove);
     EXPECT_EQ (lanes().size(), 3u);

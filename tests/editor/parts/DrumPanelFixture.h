@@ -1,9 +1,10 @@
-// A drum pattern panel on a processor with drum parts, whose menus and call-outs are caught
-// instead of shown, so that tests read a menu's items, answer it later and press a call-out's
-// controls without windows.
+// A drum pattern panel on a processor with drum parts, whose menus and call-outs the scripted
+// prompts keep instead of showing, so that tests read a menu's items, answer it later and press
+// a call-out's controls without windows.
 #pragma once
 
 #include "editor/EditorFixture.h"
+#include "editor/ScriptedPrompts.h"
 #include "editor/parts/DrumPatternPanel.h"
 #include "processor/PartTestFixtures.h"
 #include "sampler/SamplerSound.h"
@@ -15,30 +16,27 @@ class DrumPanelFixture : public ::testing::Test
 protected:
     juce::AudioFormatManager formats; // before the harness: the kit's sounds keep a reference
     ProcessorHarness harness { true, 48000.0, 512 };
-    DrumPatternPanel panel { *harness };
-
-    /** The last menu the panel showed and its answer. */
-    juce::PopupMenu menu;
-    std::function<void (int)> answerMenu;
-    /** The last call-out's content and where it pointed. */
-    std::unique_ptr<juce::Component> callOut;
-    juce::Rectangle<int> callOutArea;
+    ScriptedPrompts prompts; // before the panel, which shows its menus and call-outs through it
+    DrumPatternPanel panel { *harness, prompts };
 
     void SetUp() override
     {
         panel.setSize (360, 202);
         panel.setVisible (true);
-        panel.showMenu = [this] (juce::PopupMenu m, std::function<void (int)> chosen)
-        {
-            menu = std::move (m);
-            answerMenu = std::move (chosen);
-        };
-        panel.showCallOut = [this] (std::unique_ptr<juce::Component> content, juce::Rectangle<int> area)
-        {
-            callOut = std::move (content);
-            callOutArea = area;
-        };
     }
+
+    /** The last menu shown; an empty one before any. */
+    const juce::PopupMenu& menu() const
+    {
+        static const juce::PopupMenu none;
+        return prompts.menus.empty() ? none : prompts.menus.back().menu;
+    }
+    /** Answers the last menu shown (0: dismissed). */
+    void answerMenu (int itemId) { prompts.choose (itemId); }
+
+    /** The last call-out's content, and where it pointed; empty before any. */
+    std::unique_ptr<juce::Component>& callOut() { return prompts.callOuts.empty() ? noCallOut : prompts.callOuts.back().content; }
+    juce::Rectangle<int> callOutArea() const { return prompts.callOuts.empty() ? juce::Rectangle<int>() : prompts.callOuts.back().screenArea; }
 
     /** Two drum parts on channels 1 and 2, a Generative part on 3; the first drum part selected. */
     void installDrumParts (std::vector<DrumLane> lanes, std::vector<DrumLane> otherLanes = {}, int steps = 16)
@@ -110,7 +108,7 @@ protected:
     std::vector<ShownItem> menuItems() const
     {
         std::vector<ShownItem> items;
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        for (juce::PopupMenu::MenuItemIterator it (menu()); it.next();)
             if (const auto& item = it.getItem(); item.itemID != 0)
                 items.push_back ({ item.itemID, item.text, item.isEnabled, item.isTicked });
         return items;
@@ -118,7 +116,7 @@ protected:
     std::vector<juce::String> menuHeaders() const
     {
         std::vector<juce::String> headers;
-        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        for (juce::PopupMenu::MenuItemIterator it (menu()); it.next();)
             if (it.getItem().isSectionHeader)
                 headers.push_back (it.getItem().text);
         return headers;
@@ -131,5 +129,8 @@ protected:
         ADD_FAILURE() << "no item " << text;
         return {};
     }
+
+private:
+    std::unique_ptr<juce::Component> noCallOut;
 };
 } // namespace orvo::test

@@ -38,7 +38,8 @@ class DrumPatternPanelTest : public ::testing::Test
 {
 protected:
     ProcessorHarness harness { true, 48000.0, 512 };
-    DrumPatternPanel panel { *harness };
+    ScriptedPrompts prompts;
+    DrumPatternPanel panel { *harness, prompts };
 
     void SetUp() override
     {
@@ -210,7 +211,7 @@ TEST_F (DrumPatternPanelTest, APanelThatGoesInTheMiddleOfADragLeavesNoGestureOpe
     {
         installDrumPart ({ laneWithSteps (36) });
         harness->undoHistory.clear();
-        auto going = std::make_unique<DrumPatternPanel> (*harness);
+        auto going = std::make_unique<DrumPatternPanel> (*harness, prompts);
         going->setSize (360, 202);
         going->refresh();
 

@@ -37,9 +37,9 @@ protected:
 
     EuclideanLaneEditor& open (int lane)
     {
-        callOut.reset();
+        callOut().reset();
         panel.showEuclideanEditor (lane);
-        auto* editor = dynamic_cast<EuclideanLaneEditor*> (callOut.get());
+        auto* editor = dynamic_cast<EuclideanLaneEditor*> (callOut().get());
         if (editor == nullptr)
             throw std::runtime_error ("no Euclidean editor opened");
         return *editor;
@@ -116,7 +116,7 @@ TEST_F (EuclideanLaneEditorTest, SlidersEditTheLaneLiveOneStepPerDrag)
     EXPECT_EQ (EA::rotation (editor).getValue(), 0.0);
     EXPECT_EQ (EA::velocity (editor).getValue(), 100.0);
     EXPECT_FALSE (EA::velocity (editor).isScrollWheelEnabled());
-    EXPECT_EQ (callOutArea, panel.localAreaToGlobal (juce::Rectangle<int> (67, 26 + 21, 16, 20))) << "points at the lane's E button";
+    EXPECT_EQ (callOutArea(), panel.localAreaToGlobal (juce::Rectangle<int> (67, 26 + 21, 16, 20))) << "points at the lane's E button";
 
     drag (EA::steps (editor), 8);
     EXPECT_EQ (lanes()[1].euclideanSteps, 8);
@@ -173,16 +173,16 @@ TEST_F (EuclideanLaneEditorTest, OpensOnlyOnALaneAndPointsAtTheGridWhenItsRowIsS
     installDrumParts (many);
 
     panel.showEuclideanEditor (12);
-    EXPECT_EQ (callOut, nullptr) << "no such lane";
+    EXPECT_EQ (callOut(), nullptr) << "no such lane";
     select (2);
     panel.showEuclideanEditor (0);
-    EXPECT_EQ (callOut, nullptr) << "not a drum part";
+    EXPECT_EQ (callOut(), nullptr) << "not a drum part";
     select (0);
 
     panel.mouseWheelMove (SyntheticMouse (panel).event ({ 100.0f, 50.0f }, {}, false), { 0.0f, -1.0f, false, false, false });
     ASSERT_EQ (panel.getFirstVisibleLane(), 1);
     open (0);
-    EXPECT_EQ (callOutArea, panel.localAreaToGlobal (juce::Rectangle<int> (0, 26, 360, 202 - 26)));
+    EXPECT_EQ (callOutArea(), panel.localAreaToGlobal (juce::Rectangle<int> (0, 26, 360, 202 - 26)));
 }
 
 TEST_F (EuclideanLaneEditorTest, AnEditArrivingAfterItsLaneOrPartWentIsDropped)
@@ -219,10 +219,11 @@ TEST_F (EuclideanLaneEditorTest, AnEditArrivingAfterItsLaneOrPartWentIsDropped)
     EXPECT_EQ (lanes()[1], drumLane (36));
 
     // The panel gone: the editor's controls do nothing.
-    auto gone = std::make_unique<DrumPatternPanel> (*harness);
-    std::unique_ptr<juce::Component> orphan;
-    gone->showCallOut = [&orphan] (std::unique_ptr<juce::Component> c, juce::Rectangle<int>) { orphan = std::move (c); };
+    auto gone = std::make_unique<DrumPatternPanel> (*harness, prompts);
+    const auto callOutsBefore = prompts.callOuts.size();
     gone->showEuclideanEditor (2);
+    ASSERT_EQ (prompts.callOuts.size(), callOutsBefore + 1);
+    const auto orphan = std::move (callOut());
     ASSERT_NE (orphan, nullptr);
     gone.reset();
     auto& orphanEditor = dynamic_cast<EuclideanLaneEditor&> (*orphan);

@@ -1,6 +1,7 @@
 // The automation lane editor: what its fields and rows read and write, switching modes, the
 // turn-off question on the way to Off, and the graph's mouse editing.
 #include "editor/EditorFixture.h"
+#include "editor/ScriptedPrompts.h"
 #include "processor/PartTestFixtures.h"
 
 #include "editor/structure/AutomationLaneEditor.h"
@@ -57,9 +58,8 @@ class LaneEditorTest : public ::testing::Test
 {
 protected:
     ProcessorHarness h;
+    ScriptedPrompts prompts;
     std::unique_ptr<AutomationLaneEditor> panel;
-    int menusShown = 0;
-    std::function<void (int)> answerMenu;
 
     void SetUp() override { installParts (h, { GenerativePart::Generative, GenerativePart::Generative }); }
 
@@ -67,12 +67,7 @@ protected:
     AutomationLaneEditor& open (AutomationTarget target, const AutomationLane& lane, int part = 1)
     {
         h->automation.setAutomationLane (part, target, lane);
-        panel = std::make_unique<AutomationLaneEditor> (*h, part, target);
-        panel->showMenu = [this] (juce::PopupMenu, juce::Component*, std::function<void (int)> chosen)
-        {
-            ++menusShown;
-            answerMenu = std::move (chosen);
-        };
+        panel = std::make_unique<AutomationLaneEditor> (*h, part, target, prompts);
         return *panel;
     }
 
@@ -195,20 +190,20 @@ TEST_F (LaneEditorTest, TurningALaneOffAsksWhereTheKnobStaysAndCancelPutsTheMode
     auto& p = open (AutomationVolume, loop);
 
     Access::modeBox (p).setSelectedId (1, juce::sendNotificationSync);
-    ASSERT_EQ (menusShown, 1);
-    answerMenu (4); // Cancel
+    ASSERT_EQ ((int) prompts.menus.size(), 1);
+    prompts.choose (4); // Cancel
     EXPECT_EQ (Access::modeBox (p).getSelectedId(), 2);
     EXPECT_EQ (stored (AutomationVolume).mode, AutomationLane::Loop);
 
     Access::modeBox (p).setSelectedId (1, juce::sendNotificationSync);
-    answerMenu (1); // Highest
+    prompts.choose (1); // Highest
     EXPECT_EQ (stored (AutomationVolume).mode, AutomationLane::Off);
     EXPECT_EQ (stored (AutomationVolume).points.size(), 2u) << "the points stay for switching on again";
 
     auto& q = open (AutomationVolume, loop);
     Access::clearPointsButton (q).triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return answerMenu != nullptr && menusShown == 3; }, 2000));
-    answerMenu (2);
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return prompts.menus.size() == 3; }, 2000));
+    prompts.choose (2);
     EXPECT_EQ (stored (AutomationVolume).mode, AutomationLane::Off);
     EXPECT_TRUE (stored (AutomationVolume).points.empty());
 }

@@ -34,7 +34,8 @@ std::vector<std::pair<juce::CallOutBox*, AutomationLaneEditor*>> openCallOuts (E
 class RingCommandsTest : public EditorTest
 {
 protected:
-    std::function<void (int)> ringChoice;
+    /** How many menus the prompts had shown when the last ring menu was answered. */
+    std::size_t menusWhenChosen = 0;
 
     void SetUp() override
     {
@@ -55,22 +56,20 @@ protected:
     /** Right-clicks the ring and picks an item of its menu. */
     void choose (AutomationChanceRingSlider& ring, int item)
     {
-        ring.showMenu = [this] (juce::PopupMenu menu, std::function<void (int)> chosen)
-        {
-            for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-            {
-                if (it.getItem().itemID == AutomationChanceRingSlider::editItem)
-                {
-                    EXPECT_TRUE (it.getItem().isEnabled) << "every ring opens its lane editor";
-                }
-            }
-            ringChoice = std::move (chosen);
-        };
+        const auto menusBefore = prompts.menus.size();
         const auto centre = ring.getLocalBounds().toFloat().getCentre();
         SyntheticMouse (ring).press (centre.translated (0.0f, -(ring.innerRadius + ring.outerRadius) * 0.5f),
                                      juce::ModifierKeys::rightButtonModifier);
-        ASSERT_TRUE (ringChoice != nullptr);
-        ringChoice (item);
+        ASSERT_EQ (prompts.menus.size(), menusBefore + 1);
+        for (juce::PopupMenu::MenuItemIterator it (prompts.menus.back().menu); it.next();)
+        {
+            if (it.getItem().itemID == AutomationChanceRingSlider::editItem)
+            {
+                EXPECT_TRUE (it.getItem().isEnabled) << "every ring opens its lane editor";
+            }
+        }
+        menusWhenChosen = prompts.menus.size();
+        prompts.choose (item);
     }
 
     /** The title of an open lane editor. */
@@ -118,10 +117,9 @@ TEST_F (RingCommandsTest, ClearingAVolumeOrPanRingAsksWhereTheKnobStaysFirst)
                                            std::tuple (&EditorAccess::panRing (*editor), AutomationPan, ParamIDs::generativePanAutomationChance) })
     {
         processor().automation.setAutomationLane (0, target, playingLoop());
-        const auto promptsBefore = prompts.menus.size();
 
         choose (*ring, AutomationChanceRingSlider::clearItem);
-        ASSERT_EQ (prompts.menus.size(), promptsBefore + 1);
+        ASSERT_EQ (prompts.menus.size(), menusWhenChosen + 1);
         promptChoice (4); // Cancel
         EXPECT_EQ (laneOf (0, target).mode, AutomationLane::Loop);
         EXPECT_NEAR (plainValue (chanceId), 0.6f, 1.0e-6f);
