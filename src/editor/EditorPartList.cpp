@@ -191,13 +191,13 @@ void OrvoSamplerAudioProcessorEditor::updateGenerativePartColours()
         &runChanceKnob.slider, &repeatGapKnob.slider, &arpChanceKnob.slider, &watchChanceKnob.slider,
         &midiPlayKnob.slider, &midiMicroDelayKnob.slider, &midiArticulationKnob.slider,
         &arrangeEnterKnob.slider, &playLengthKnob.slider, &restLengthKnob.slider, &glideKnob.slider,
-        &attackKnob.slider, &decayKnob.slider, &sustainKnob.slider, &releaseKnob.slider,
         &velocityRangeKnob.ringSlider, &velocityRangeKnob.innerSlider, &midiVelocityRangeKnob.ringSlider, &midiVelocityRangeKnob.innerSlider,
         &volumeKnob.slider, &panKnob.slider, &midiVolumeKnob.slider, &midiPanKnob.slider,
         &volumeKnob.ring, &panKnob.ring, &midiVolumeKnob.ring, &midiPanKnob.ring, &cutoffKnob.ring, &resonanceKnob.ring,
     };
     for (auto* knob : knobs)
         knob->setColour (juce::Slider::rotarySliderFillColourId, colour);
+    centreDial.setArcColour (colour);
 
     std::vector<juce::Button*> buttons { &randomLengthToggle, &chordsToggle, &lookAheadSyncToggle,
                                          &midiMelodyOnlyToggle, &midiSnapToScaleToggle, &midiTripletsToggle };

@@ -173,10 +173,7 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     buildHeaderControls();
     buildPartStrip();
 
-    addArcKnob (attackKnob, ParamIDs::attack, "Attack", OrvoLookAndFeel::accentDarkOrange, true, true);
-    addArcKnob (decayKnob, ParamIDs::decay, "Decay", OrvoLookAndFeel::accentDarkYellow, true, false);
-    addArcKnob (sustainKnob, ParamIDs::sustain, "Sustain", OrvoLookAndFeel::accentDarkGreen, false, true);
-    addArcKnob (releaseKnob, ParamIDs::release, "Release", OrvoLookAndFeel::accentDarkOrange, false, false);
+    addAndMakeVisible (centreDial);
 
     addTickKnob (cutoffKnob, partParameterId (&GenerativePart::filterCutoff), "Cutoff Freq");
     ValueTextFormat::wholeHertz().applyTo (cutoffKnob.slider);
@@ -197,22 +194,6 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
             ring->setValue (0.0, juce::sendNotificationSync);
         };
     }
-
-    addCircularKnob (masterGainKnob, ParamIDs::masterGain, "Gain", accentBlue, 48.0f);
-    masterGainKnob.slider.bottomHitStrip = 18;
-    ValueTextFormat::decibels().applyTo (masterGainKnob.slider);
-
-    arcValueBubble.setAlwaysOnTop (true);
-    arcValueBubble.setInterceptsMouseClicks (false, false);
-    addChildComponent (arcValueBubble);
-
-    for (auto* button : { &gainDownButton, &gainUpButton })
-    {
-        button->getProperties().set ("skinStyle", "button");
-        addAndMakeVisible (*button);
-    }
-    gainDownButton.onClick = [this] { nudgeParameter (-1.0f); };
-    gainUpButton.onClick = [this] { nudgeParameter (1.0f); };
 
     addKnob (glideKnob, partParameterId (&GenerativePart::glideAmount), "Glide", accentBlue);
     ValueTextFormat::wholeNumber().applyTo (glideKnob.slider);
@@ -401,36 +382,7 @@ void OrvoSamplerAudioProcessorEditor::resized()
     const int dial = juce::roundToInt (v);
     const int cx = centreColumn.getCentreX();
     const int cy = bodyBounds.getCentreY();
-    const int knobSide = juce::roundToInt (v * 0.464f);
-    masterGainKnob.slider.setBounds (cx - knobSide / 2, cy - knobSide / 2, knobSide, knobSide);
-    masterGainKnob.slider.hitRadius = 0.192f * v;
-    gainDownButton.setBounds (cx - 66, masterGainKnob.slider.getBottom() - 18, 30, 18);
-    gainUpButton.setBounds (cx + 36, masterGainKnob.slider.getBottom() - 18, 30, 18);
-
-    const std::pair<ArcKnobControl*, int> arcs[] { { &attackKnob, -55 }, { &decayKnob, -27 }, { &sustainKnob, 27 }, { &releaseKnob, 55 } };
-    for (auto [arc, offset] : arcs)
-    {
-        const bool outer = arc == &attackKnob || arc == &releaseKnob;
-        arc->slider.setBounds (juce::Rectangle<int> (dial, dial).withCentre ({ cx + offset, cy }));
-        arc->slider.arcRadius = (outer ? 0.3675f : 0.3075f) * v;
-        arc->slider.hitInnerRadius = (outer ? 0.335f : 0.28f) * v;
-        arc->slider.hitOuterRadius = (outer ? 0.4f : 0.335f) * v;
-    }
-
-    // Each envelope caption sits just outside the start of its arc, turned a little further away
-    // from the arc, then nudged clear of the neighbouring caption.
-    struct ArcCaption { ArcKnobControl& arc; float startDegrees, turn; int moveX, moveY; };
-    const ArcCaption arcCaptions[] { { attackKnob, 233.0f, -0.16f, 2, -10 }, { decayKnob, 246.0f, -0.16f, 15, 0 },
-                                     { sustainKnob, 114.0f, 0.16f, -15, 0 }, { releaseKnob, 127.0f, 0.16f, -2, -10 } };
-    for (const auto& c : arcCaptions)
-    {
-        const float phi = juce::degreesToRadians (c.startDegrees) + c.turn;
-        const float radius = c.arc.slider.arcRadius + 0.0725f * v;
-        const auto centre = c.arc.slider.getBounds().getCentre().toFloat();
-        const int px = juce::roundToInt (centre.x + radius * std::sin (phi));
-        const int py = juce::roundToInt (centre.y - radius * std::cos (phi));
-        c.arc.caption.setBounds (px - 40 + c.moveX, py - 9 + c.moveY, 80, 18);
-    }
+    centreDial.placeAround ({ cx, cy }, v);
 
     const int bodyTop = bodyBounds.getY();
     const int yb = bodyBounds.getBottom();

@@ -8,6 +8,7 @@
 #include "editor/ValueTextFormats.h"
 #include "editor/effects/EffectBlock.h"
 #include "editor/instruments/InstrumentsController.h"
+#include "editor/master/MasterDial.h"
 #include "editor/recording/RecordingController.h"
 #include "editor/skins/SkinsController.h"
 #include "sampler/InstrumentContainer.h"
@@ -20,7 +21,6 @@
 #include "model/PartRules.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "ui/ArcSlider.h"
-#include "ui/ArcValueBubble.h"
 #include "ui/CachedPicture.h"
 #include "ui/CaptionIconButton.h"
 #include "ui/AutomatableKnob.h"
@@ -118,8 +118,6 @@ public:
     // The knob kinds of the window, each owning its parameter link.
     using KnobControl = RotaryKnob;
     using TickKnobControl = TickKnob;
-    using ArcKnobControl = ArcKnob;
-    using CircularKnobControl = CircularKnob;
 
     /** The 250 ms refresh of what the editor shows of the processor. */
     struct NonFiniteDiagnosticTimer : juce::Timer
@@ -268,8 +266,8 @@ public:
     /** The modulation, delay or reverb block of the effects section. */
     EffectBlock& effectBlock (EffectBlock::Kind kind) noexcept;
 
-    /** One step of the master gain in dB, clamped to its range, as one undoable gesture. */
-    void nudgeParameter (float amount);
+    /** The master gain knob, its step buttons and the envelope arcs around it. */
+    MasterDial& masterDial() noexcept { return centreDial; }
 
     TopLevelTab getCurrentTopLevelTab() const noexcept { return currentTopLevelTab; }
     bool isArrangeViewShown() const noexcept { return arrangeViewShown; }
@@ -383,10 +381,6 @@ public:
     // The control kits: style the bundle, add it, bind it to its parameter and record the binding.
     void addKnob (KnobControl& control, const juce::String& parameterId, const juce::String& caption, juce::Colour colour);
     void addTickKnob (TickKnobControl& control, const juce::String& parameterId, const juce::String& caption);
-    void addArcKnob (ArcKnobControl& control, const juce::String& parameterId, const juce::String& caption, juce::Colour colour,
-                     bool arcOnLeft, bool bubbleLeft);
-    void addCircularKnob (CircularKnobControl& control, const juce::String& parameterId, const juce::String& caption,
-                          juce::Colour colour, float hitRadius);
     void addCombo (ParameterComboBox& box, const juce::String& parameterId, const juce::StringArray& items);
     void addCaptionedCombo (CaptionedComboBox& box, const juce::String& captionText, const juce::String& parameterId,
                             const juce::StringArray& items);
@@ -500,12 +494,10 @@ private:
         MIDI learn on dragging. */
     template <class SliderType>
     void addCaptionedKnob (ParameterKnob<SliderType>& knob, const juce::String& captionText, const juce::String& parameterId);
-    void showArcValueBubble (ArcKnobControl& control, bool arcOnLeft, bool bubbleLeft);
     /** Gives every ring and the control menu of every automatable knob the lane editor, and the
         volume and pan rings a clear that asks where the knob should stay first. */
     void installAutomationRingCommands();
     void updateAutomationRingStates();
-    void hideArcValueBubble();
     void buildControls();
     void buildPartControls();
     void buildChordAndLookAheadControls();
@@ -635,17 +627,8 @@ private:
 
     //==============================================================================
     // Envelope, filter, master and tempo knobs around the master gain knob.
-    // Attack and Release share the outer ring, Decay and Sustain the inner one; the right-hand
-    // arcs run anticlockwise so that every value rises upwards.
-    ArcKnobControl attackKnob { 125.0f, 105.0f, 145.0f, 4.0666f, 5.8818f };
-    ArcKnobControl decayKnob { 85.0f, 70.0f, 100.0f, 4.2935f, 5.6549f };
-    ArcKnobControl sustainKnob { 85.0f, 70.0f, 100.0f, 1.9897f, 0.6283f };
-    ArcKnobControl releaseKnob { 125.0f, 105.0f, 145.0f, 2.2166f, 0.4014f };
+    MasterDial centreDial { audioProcessor.parameters, controlRegistry };
     AutomatableKnob cutoffKnob, resonanceKnob;
-    CircularKnobControl masterGainKnob;
-    ArcValueBubble arcValueBubble;
-    ArcKnobControl* activeArcKnob = nullptr;
-    juce::TextButton gainDownButton { "-dB" }, gainUpButton { "+dB" };
     KnobControl glideKnob, tempoKnob;
 
     // Section tabs and the page state.

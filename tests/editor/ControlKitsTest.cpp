@@ -111,7 +111,7 @@ TEST_F (EditorTest, GainStepsClampAtTheEndsAndStillRecordAStep)
         gain->setValueNotifyingHost (gain->convertTo0to1 (c.start));
         processor().undoHistory.clear();
 
-        editor->nudgeParameter (c.step);
+        editor->masterDial().nudgeGain (c.step);
 
         EXPECT_NEAR (plainValue (ParamIDs::masterGain), c.expected, 1.0e-3f) << c.start << " + " << c.step;
         processor().undoHistory.commitOpenGestures();

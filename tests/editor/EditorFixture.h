@@ -22,10 +22,10 @@ struct EditorAccess
     static Editor::KnobControl& restKnob (Editor& e)                { return e.restKnob; }
     static Editor::KnobControl& tempoKnob (Editor& e)               { return e.tempoKnob; }
     static Editor::TickKnobControl& volumeKnob (Editor& e)          { return e.volumeKnob; }
-    static Editor::CircularKnobControl& masterGainKnob (Editor& e)  { return e.masterGainKnob; }
-    static Editor::ArcKnobControl& attackKnob (Editor& e)           { return e.attackKnob; }
-    static juce::Component& arcValueBubble (Editor& e)              { return e.arcValueBubble; }
-    static juce::String arcValueBubbleText (Editor& e)              { return e.arcValueBubble.text; }
+    static CircularKnob& masterGainKnob (Editor& e)                 { return e.masterDial().gainKnob(); }
+    static ArcKnob& attackKnob (Editor& e)                          { return e.masterDial().arcKnob (MasterDial::Arc::attack); }
+    static juce::Component& arcValueBubble (Editor& e)              { return e.masterDial().valueBubble(); }
+    static juce::String arcValueBubbleText (Editor& e)              { return e.masterDial().valueBubble().text; }
     static VelocityRangeKnob& velocityRangeKnob (Editor& e)         { return e.velocityRangeKnob; }
     static juce::Label& generativeNoticeLabel (Editor& e)           { return e.generativeNoticeLabel; }
     static juce::ComboBox& runNoteLengthBox (Editor& e)             { return e.runNoteLengthBox; }

@@ -50,8 +50,8 @@ protected:
 TEST_F (KeyRoutingTest, UndoAndRedoKeysStepThroughAGainChange)
 {
     const float start = plainValue (ParamIDs::masterGain);
-    editor->nudgeParameter (1.0f);
-    editor->nudgeParameter (1.0f);
+    editor->masterDial().nudgeGain (1.0f);
+    editor->masterDial().nudgeGain (1.0f);
     ASSERT_NEAR (plainValue (ParamIDs::masterGain), start + 2.0f, 1.0e-3f);
 
     struct Step { int code; int modifiers; float expected; };
@@ -107,7 +107,7 @@ TEST_F (KeyRoutingTest, SpacePlaysAndStopsOnlyWithoutModifiers)
 
 TEST_F (KeyRoutingTest, OtherModifierMixesAndKeysAreLeftToTheToolkit)
 {
-    editor->nudgeParameter (1.0f);
+    editor->masterDial().nudgeGain (1.0f);
     const float changed = plainValue (ParamIDs::masterGain);
 
     const std::pair<int, int> keys[] = { { 'Y', ctrl | shift }, { 'Z', ctrl | alt }, { 'Z', 0 }, { 'S', ctrl | shift }, { 'A', ctrl } };

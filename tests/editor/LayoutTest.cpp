@@ -21,6 +21,7 @@ struct LayoutAccess
         auto& reverb = e.effectBlock (EffectBlock::Kind::reverb);
         auto& modulation = e.effectBlock (EffectBlock::Kind::modulation);
         auto& delay = e.effectBlock (EffectBlock::Kind::delay);
+        auto& dial = e.masterDial();
         return {
             // Status line, overlays and the bottom band.
             { "MIDI learn status", &e.midiLearnStatusLabel, { 19, 91, 1032, 18 } },
@@ -35,17 +36,17 @@ struct LayoutAccess
             { "part range strip", &e.partRangeStrip, { 155, 773, 930, 70 } },
             { "keyboard", &e.keyboard, { 155, 878, 930, 80 } },
             // Centre column.
-            { "gain", &e.masterGainKnob.slider, { 523, 337, 195, 195 } },
-            { "-dB", &e.gainDownButton, { 554, 514, 30, 18 } },
-            { "+dB", &e.gainUpButton, { 656, 514, 30, 18 } },
-            { "Attack", &e.attackKnob.slider, { 355, 224, 420, 420 } },
-            { "Decay", &e.decayKnob.slider, { 383, 224, 420, 420 } },
-            { "Sustain", &e.sustainKnob.slider, { 437, 224, 420, 420 } },
-            { "Release", &e.releaseKnob.slider, { 465, 224, 420, 420 } },
-            { "Attack caption", &e.attackKnob.caption, { 399, 548, 80, 18 } },
-            { "Decay caption", &e.decayKnob.caption, { 434, 512, 80, 18 } },
-            { "Sustain caption", &e.sustainKnob.caption, { 726, 512, 80, 18 } },
-            { "Release caption", &e.releaseKnob.caption, { 761, 548, 80, 18 } },
+            { "gain", &dial.gainKnob().slider, { 523, 337, 195, 195 } },
+            { "-dB", &dial.gainDownButton(), { 554, 514, 30, 18 } },
+            { "+dB", &dial.gainUpButton(), { 656, 514, 30, 18 } },
+            { "Attack", &arc (e, 0).slider, { 355, 224, 420, 420 } },
+            { "Decay", &arc (e, 1).slider, { 383, 224, 420, 420 } },
+            { "Sustain", &arc (e, 2).slider, { 437, 224, 420, 420 } },
+            { "Release", &arc (e, 3).slider, { 465, 224, 420, 420 } },
+            { "Attack caption", &arc (e, 0).caption, { 399, 548, 80, 18 } },
+            { "Decay caption", &arc (e, 1).caption, { 434, 512, 80, 18 } },
+            { "Sustain caption", &arc (e, 2).caption, { 726, 512, 80, 18 } },
+            { "Release caption", &arc (e, 3).caption, { 761, 548, 80, 18 } },
             { "play/stop", &e.playStopButton, { 528, 120, 185, 45 } },
             { "template name", &e.templateNameLabel, { 450, 171, 340, 28 } },
             { "Master FX", &e.masterFxButton, { 564, 203, 113, 28 } },
@@ -197,11 +198,8 @@ struct LayoutAccess
     static juce::ComboBox& keyModeBox (Editor& e) { return e.keyModeBox; }
     static OrvoKeyboardComponent& keyboard (Editor& e) { return e.keyboard; }
     static OrvoLookAndFeel& lookAndFeel (Editor& e) { return e.lookAndFeel; }
-    static Editor::ArcKnobControl& arc (Editor& e, int i)
-    {
-        return *std::array<Editor::ArcKnobControl*, 4> { &e.attackKnob, &e.decayKnob, &e.sustainKnob, &e.releaseKnob }[(size_t) i];
-    }
-    static float gainHitRadius (Editor& e) { return e.masterGainKnob.slider.hitRadius; }
+    static ArcKnob& arc (Editor& e, int i) { return e.masterDial().arcKnob ((MasterDial::Arc) i); }
+    static float gainHitRadius (Editor& e) { return e.masterDial().gainKnob().slider.hitRadius; }
     static juce::Label& instrumentLabel (Editor& e) { return e.instrumentLabel; }
     static InfoIconButton& infoButton (Editor& e) { return e.instrumentInfoButton; }
 };

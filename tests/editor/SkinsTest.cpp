@@ -190,7 +190,8 @@ TEST_F (SkinsTest, ExportWritesAFreeFolderWithALabelledLayoutPictureInTheBuiltIn
     EXPECT_EQ (layout.getPixelAt (2, 1032).getARGB(), 0xFF1A1D24u);
 
     // The big gain knob is outlined and labelled in green; its label box stands on the outline.
-    const auto gain = EditorAccess::masterGainKnob (*editor).slider.getBounds();
+    auto& gainKnob = EditorAccess::masterGainKnob (*editor).slider;
+    const auto gain = editor->getLocalArea (gainKnob.getParentComponent(), gainKnob.getBounds());
     EXPECT_EQ (layout.getPixelAt (gain.getX() + 1, gain.getY() - 10).getARGB(), 0xFF5EE08Au);
     EXPECT_TRUE (near (layout.getPixelAt (gain.getX(), gain.getCentreY()), juce::Colour (0xFF5EE08A), 40));
 
