@@ -1,23 +1,12 @@
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 
+#include "editor/CaptionStyle.h"
 #include "processor/ParamIDs.h"
 
 #include <algorithm>
 
 // Adding the bound controls to the window and styling them, and the automation rings. Each
 // control binds itself.
-
-namespace
-{
-void styleCaption (juce::Label& caption, const juce::String& text, float fontHeight)
-{
-    caption.setText (text, juce::dontSendNotification);
-    caption.setJustificationType (juce::Justification::centred);
-    caption.setFont (juce::Font (fontHeight, juce::Font::bold));
-    caption.setInterceptsMouseClicks (false, false);
-}
-
-} // namespace
 
 //==============================================================================
 void OrvoSamplerAudioProcessorEditor::pickForMidiLearn (const juce::String& parameterId)

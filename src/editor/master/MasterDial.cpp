@@ -1,5 +1,6 @@
 #include "editor/master/MasterDial.h"
 
+#include "editor/CaptionStyle.h"
 #include "editor/ValueTextFormats.h"
 #include "processor/ParamIDs.h"
 #include "ui/OrvoLookAndFeel.h"
@@ -9,15 +10,7 @@
 
 namespace
 {
-void styleCaption (juce::Label& caption, const juce::String& text, float fontHeight)
-{
-    caption.setText (text, juce::dontSendNotification);
-    caption.setJustificationType (juce::Justification::centred);
-    caption.setFont (juce::Font (fontHeight, juce::Font::bold));
-    caption.setInterceptsMouseClicks (false, false);
-}
-
-/** The room beside the outer arcs that the value bubble may take. */
+/** The size of the value bubble. */
 constexpr int bubbleWidth = 46, bubbleHeight = 22;
 } // namespace
 
