@@ -408,9 +408,13 @@ void OrvoSamplerAudioProcessorEditor::scaleChosen()
         auto& processor = audioProcessor;
         const auto showSelectedMidiPart = [&processor]
         {
-            const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
             const int index = processor.parameterMirror.getSelectedPartIndex();
-            if (! parts.empty() && parts[(size_t) index].kind == GenerativePart::MidiImport)
+            bool midiImport = false;
+            processor.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
+            {
+                midiImport = index >= 0 && index < (int) t.parts.size() && t.parts[(size_t) index].kind == GenerativePart::MidiImport;
+            });
+            if (midiImport)
                 processor.parameterMirror.loadSelectedPartIntoParameters();
         };
         showSelectedMidiPart();

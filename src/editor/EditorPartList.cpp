@@ -231,21 +231,30 @@ void OrvoSamplerAudioProcessorEditor::updateInstrumentLabel()
     if (part != nullptr && part->kind == GenerativePart::MidiImport)
     {
         // The notes play transposed into the template's key, by the shorter way round.
-        const auto& imports = audioProcessor.generativeEngine.getMidiImports();
-        if (selected < (int) imports.size() && ! imports[(size_t) selected].notes.empty())
+        // The few values needed are copied out between two audio blocks.
+        int keyRoot = 0, lowest = 127, highest = 0;
+        bool anyNote = false;
+        audioProcessor.liveTemplate.readLiveTemplateWithImports ([&] (const GenerativeTemplate&, const std::vector<ParsedMidiImport>& imports)
         {
+            if (selected >= (int) imports.size())
+                return;
             const auto& import = imports[(size_t) selected];
-            int d = ((live.key - import.keyRoot) % 12 + 12) % 12;
+            keyRoot = import.keyRoot;
+            for (const auto& note : import.notes)
+            {
+                lowest = juce::jmin (lowest, note.note);
+                highest = juce::jmax (highest, note.note);
+                anyNote = true;
+            }
+        });
+        if (anyNote)
+        {
+            int d = ((live.key - keyRoot) % 12 + 12) % 12;
             if (d >= 7)
                 d -= 12;
             const int shift = d + 12 * part->midiOctaveShift;
-            low = 127;
-            high = 0;
-            for (const auto& note : import.notes)
-            {
-                low = juce::jmin (low, juce::jlimit (0, 127, note.note + shift));
-                high = juce::jmax (high, juce::jlimit (0, 127, note.note + shift));
-            }
+            low = juce::jlimit (0, 127, lowest + shift);
+            high = juce::jlimit (0, 127, highest + shift);
         }
     }
     else

@@ -639,7 +639,7 @@ private:
     TopLevelTab currentTopLevelTab = TopLevelTab::Generative;
     int drumSubTab = 0;
     std::array<juce::TextButton, 2> drumSubTabs { juce::TextButton { "Pattern" }, juce::TextButton { "Mix" } };
-    DrumPatternPanel drumPatternPanel { audioProcessor, prompts };
+    DrumPatternPanel drumPatternPanel { { audioProcessor.liveTemplate, audioProcessor.undoHistory, audioProcessor.parameterMirror, audioProcessor.generativeEngine, audioProcessor.transport, audioProcessor.partListEdits, audioProcessor.samplerEngine, audioProcessor.keyboardState, audioProcessor.getLifetimeToken() }, prompts };
     bool arrangeViewShown = false;
     // MIDI part controls.
     KnobControl midiPlayKnob;

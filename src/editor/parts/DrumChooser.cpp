@@ -1,7 +1,6 @@
 #include "editor/parts/DrumChooser.h"
 
 #include "editor/parts/DrumPatternPanel.h"
-#include "processor/OrvoSamplerAudioProcessor.h"
 #include "ui/OrvoLookAndFeel.h"
 
 #include <algorithm>
@@ -161,9 +160,9 @@ void DrumChooser::dismissCallOut()
 std::vector<DrumChooser::Entry> DrumChooser::entriesFor (const DrumPatternPanel& panel, int currentNote)
 {
     std::vector<Entry> rows;
-    const auto* part = panel.getSelectedDrumPart();
+    const auto part = panel.getSelectedDrumPart();
 
-    if (part == nullptr)
+    if (! part)
         return rows;
 
     // A kit that names its sounds shows only those; an empty channel or an unnamed kit shows every key.
@@ -216,9 +215,9 @@ bool DrumChooser::chooseKey (std::vector<DrumLane>& lanes, int lane, int key)
 
 void DrumChooser::open (DrumPatternPanel& panel, int lane, juce::Rectangle<int> screenArea)
 {
-    const auto* part = panel.getSelectedDrumPart();
+    const auto part = panel.getSelectedDrumPart();
 
-    if (part == nullptr)
+    if (! part)
         return;
 
     const auto kept = panel.keepLane (lane);
@@ -238,8 +237,8 @@ void DrumChooser::open (DrumPatternPanel& panel, int lane, juce::Rectangle<int> 
         safePanel->editLanes ([index, key] (std::vector<DrumLane>& lanes) { chooseKey (lanes, index, key); });
     };
 
-    auto& processor = panel.getProcessor();
-    auto chooser = std::make_unique<DrumChooser> (processor.keyboardState, processor.getLifetimeToken(), part->midiChannel,
+    const auto& topics = panel.getTopics();
+    auto chooser = std::make_unique<DrumChooser> (topics.keyboardState, topics.lifetimeToken, part->midiChannel,
                                                   entriesFor (panel, currentNote), currentNote, replacing ? "Replace" : "Add",
                                                   std::move (handler));
     chooser->setSize (width, height);

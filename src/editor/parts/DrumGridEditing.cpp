@@ -4,7 +4,7 @@
 // editLanes; the gestures decide how those changes group into undo steps.
 #include "editor/parts/DrumPatternPanel.h"
 
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/UndoHistory.h"
 #include "ui/PopupClick.h"
 
 namespace
@@ -16,10 +16,10 @@ constexpr int levelDragThreshold = 4;
 
 void DrumPatternPanel::mouseDown (const juce::MouseEvent& e)
 {
-    const auto* part = selectedDrumPart();
+    const auto part = selectedDrumPart();
     const auto hit = hitTest (e.getPosition());
 
-    if (part == nullptr || hit.area == Area::none)
+    if (! part || hit.area == Area::none)
         return;
 
     const bool popup = isPopupClick (e);
@@ -45,7 +45,7 @@ void DrumPatternPanel::mouseDown (const juce::MouseEvent& e)
             {
                 // A level drag that never saw its release must not leave its gesture open for ever.
                 if (pressedNameLane >= 0 && levelDrag)
-                    processor.undoHistory.endNamedGesture();
+                    topics.undoHistory.endNamedGesture();
 
                 pressedNameLane = lane;
                 pressX = e.x;
@@ -85,21 +85,21 @@ void DrumPatternPanel::mouseDown (const juce::MouseEvent& e)
 
 void DrumPatternPanel::startPaintStroke (int lane, int step)
 {
-    const auto* part = selectedDrumPart();
+    const auto part = selectedDrumPart();
 
-    if (part == nullptr)
+    if (! part)
         return;
 
     // A press that never saw its release must not leave its gesture open for ever.
     if (painting)
-        processor.undoHistory.endNamedGesture();
+        topics.undoHistory.endNamedGesture();
 
     // The pressed step decides for the whole stroke: switching steps on, or off.
     paintVelocity = part->drumLanes[(size_t) lane].velocities[(size_t) step] == 0 ? paintOnVelocity : 0;
     painting = true;
     lastPaintedLane = lane;
     lastPaintedStep = step;
-    processor.undoHistory.beginNamedGesture ("Drum Pattern");
+    topics.undoHistory.beginNamedGesture ("Drum Pattern");
     paintCell (lane, step);
 }
 
@@ -114,9 +114,9 @@ void DrumPatternPanel::paintCell (int lane, int step)
 
 void DrumPatternPanel::mouseDrag (const juce::MouseEvent& e)
 {
-    const auto* part = selectedDrumPart();
+    const auto part = selectedDrumPart();
 
-    if (part == nullptr)
+    if (! part)
         return;
 
     if (pressedNameLane >= 0)
@@ -127,7 +127,7 @@ void DrumPatternPanel::mouseDrag (const juce::MouseEvent& e)
                 return;
 
             levelDrag = true;
-            processor.undoHistory.beginNamedGesture (laneShowsVelocity (pressedNameLane) ? "Drum Velocity" : "Drum Volume");
+            topics.undoHistory.beginNamedGesture (laneShowsVelocity (pressedNameLane) ? "Drum Velocity" : "Drum Volume");
         }
 
         const int row = pressedNameLane - firstVisibleLane;
@@ -166,14 +166,14 @@ void DrumPatternPanel::mouseUp (const juce::MouseEvent&)
     if (painting)
     {
         painting = false;
-        processor.undoHistory.endNamedGesture();
+        topics.undoHistory.endNamedGesture();
     }
 
     if (pressedNameLane >= 0)
     {
         if (levelDrag)
         {
-            processor.undoHistory.endNamedGesture();
+            topics.undoHistory.endNamedGesture();
         }
         else
         {
@@ -191,9 +191,9 @@ void DrumPatternPanel::mouseUp (const juce::MouseEvent&)
 
 void DrumPatternPanel::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
 {
-    const auto* part = selectedDrumPart();
+    const auto part = selectedDrumPart();
 
-    if (part == nullptr)
+    if (! part)
         return;
 
     // One lane per wheel event, whatever its size: lanes are few, and a fling should not skip any.

@@ -35,9 +35,9 @@ void editLane (DrumPatternPanel& panel, int index, const std::function<void (Dru
 juce::PopupMenu DrumLaneMenus::buildCellMenu (const DrumPatternPanel& panel, int lane, int step)
 {
     juce::PopupMenu menu;
-    const auto* part = panel.getSelectedDrumPart();
+    const auto part = panel.getSelectedDrumPart();
 
-    if (part == nullptr || lane < 0 || lane >= (int) part->drumLanes.size() || step < 0 || step >= DrumLane::numSteps)
+    if (! part || lane < 0 || lane >= (int) part->drumLanes.size() || step < 0 || step >= DrumLane::numSteps)
         return menu;
 
     const auto& l = part->drumLanes[(size_t) lane];
@@ -128,9 +128,9 @@ void DrumLaneMenus::showCellMenu (DrumPatternPanel& panel, int lane, int step)
 juce::PopupMenu DrumLaneMenus::buildLaneMenu (const DrumPatternPanel& panel, int lane)
 {
     juce::PopupMenu menu;
-    const auto* part = panel.getSelectedDrumPart();
+    const auto part = panel.getSelectedDrumPart();
 
-    if (part == nullptr || lane < 0 || lane >= (int) part->drumLanes.size())
+    if (! part || lane < 0 || lane >= (int) part->drumLanes.size())
         return menu;
 
     const auto& l = part->drumLanes[(size_t) lane];

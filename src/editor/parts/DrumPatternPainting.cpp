@@ -29,9 +29,9 @@ float drumLevelBarFill (const DrumLane& lane, bool showsVelocity)
 
 void DrumPatternPanel::paint (juce::Graphics& g)
 {
-    const auto* part = selectedDrumPart();
+    const auto part = selectedDrumPart();
 
-    if (part == nullptr)
+    if (! part)
         return;
 
     if (accentIsLight)

@@ -8,8 +8,14 @@
 #include "editor/parts/DrumLaneMenus.h"
 #include "editor/parts/EuclideanLaneEditor.h"
 
+#include "engine/GenerativeEngine.h"
 #include "model/ModelNames.h"
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/LiveTemplate.h"
+#include "processor/PartListEdits.h"
+#include "processor/PartParameterMirror.h"
+#include "processor/ProcessorTransport.h"
+#include "processor/UndoHistory.h"
+#include "sampler/SamplerEngine.h"
 #include "sampler/SamplerSound.h"
 #include "ui/HiddenFromView.h"
 #include "ui/OrvoLookAndFeel.h"
@@ -29,10 +35,10 @@ struct DrumStepSettings
 };
 
 /** Writes step settings into a part; nothing when the part is gone. The undo and redo of "Drum
-    Settings" use it too, so they hold only the processor and the index, never the panel. */
-void writeDrumStepSettings (OrvoSamplerAudioProcessor& processor, int partIndex, DrumStepSettings settings)
+    Settings" use it too, so they hold only the live template and the index, never the panel. */
+void writeDrumStepSettings (LiveTemplate& liveTemplate, int partIndex, DrumStepSettings settings)
 {
-    processor.liveTemplate.setDrumStepSettings (partIndex, settings.steps, settings.resolution, settings.swing,
+    liveTemplate.setDrumStepSettings (partIndex, settings.steps, settings.resolution, settings.swing,
                                                 settings.swingUnit);
 }
 
@@ -60,8 +66,8 @@ double relativeLuminance (juce::Colour colour)
 } // namespace
 
 //==============================================================================
-DrumPatternPanel::DrumPatternPanel (OrvoSamplerAudioProcessor& p, EditorPrompts& editorPrompts)
-    : processor (p), prompts (editorPrompts), framePacing (*this, *this, timerIntervalMs)
+DrumPatternPanel::DrumPatternPanel (Topics t, EditorPrompts& editorPrompts)
+    : topics (std::move (t)), prompts (editorPrompts), framePacing (*this, *this, timerIntervalMs)
 {
     const auto setUpBar = [this] (juce::Slider& slider, double minimum, double maximum, double value, const char* suffix, const char* tip)
     {
@@ -103,12 +109,12 @@ DrumPatternPanel::DrumPatternPanel (OrvoSamplerAudioProcessor& p, EditorPrompts&
 
     // Callbacks last, so that setting the controls up writes nothing into a part.
     stepsSlider.onValueChange = [this] { applySettings(); };
-    stepsSlider.onDragStart = [this] { processor.undoHistory.beginNamedGesture ("Drum Steps"); };
-    stepsSlider.onDragEnd = [this] { processor.undoHistory.endNamedGesture(); };
+    stepsSlider.onDragStart = [this] { topics.undoHistory.beginNamedGesture ("Drum Steps"); };
+    stepsSlider.onDragEnd = [this] { topics.undoHistory.endNamedGesture(); };
     resolutionBox.onChange = [this] { applySettings(); };
     swingSlider.onValueChange = [this] { applySettings(); };
-    swingSlider.onDragStart = [this] { processor.undoHistory.beginNamedGesture ("Swing"); };
-    swingSlider.onDragEnd = [this] { processor.undoHistory.endNamedGesture(); };
+    swingSlider.onDragStart = [this] { topics.undoHistory.beginNamedGesture ("Swing"); };
+    swingSlider.onDragEnd = [this] { topics.undoHistory.endNamedGesture(); };
     swingUnitBox.onChange = [this] { applySettings(); };
     pageButton.onClick = [this]
     {
@@ -134,27 +140,28 @@ DrumPatternPanel::~DrumPatternPanel()
     // A panel that goes in the middle of a stroke or a level drag must not leave the undo history
     // inside its gesture: every later step would join it.
     if (painting)
-        processor.undoHistory.endNamedGesture();
+        topics.undoHistory.endNamedGesture();
     if (pressedNameLane >= 0 && levelDrag)
-        processor.undoHistory.endNamedGesture();
+        topics.undoHistory.endNamedGesture();
 }
 
 //==============================================================================
 int DrumPatternPanel::selectedPartIndex() const
 {
-    return processor.parameterMirror.getSelectedPartIndex();
+    return topics.parameterMirror.getSelectedPartIndex();
 }
 
-const GenerativePart* DrumPatternPanel::selectedDrumPart() const
+std::optional<GenerativePart> DrumPatternPanel::selectedDrumPart() const
 {
-    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
     const int index = selectedPartIndex();
+    std::optional<GenerativePart> selected;
 
-    if (index < 0 || index >= (int) parts.size())
-        return nullptr;
-
-    const auto& part = parts[(size_t) index];
-    return part.kind == GenerativePart::Drum ? &part : nullptr;
+    topics.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
+    {
+        if (index >= 0 && index < (int) t.parts.size() && t.parts[(size_t) index].kind == GenerativePart::Drum)
+            selected = t.parts[(size_t) index];
+    });
+    return selected;
 }
 
 int DrumPatternPanel::getVisibleRows() const noexcept
@@ -220,9 +227,9 @@ void DrumPatternPanel::setAccentColour (juce::Colour colour)
 
 void DrumPatternPanel::refresh()
 {
-    const auto* part = selectedDrumPart();
+    const auto part = selectedDrumPart();
 
-    if (part == nullptr)
+    if (! part)
     {
         repaint();
         return;
@@ -261,9 +268,9 @@ void DrumPatternPanel::refresh()
 
 void DrumPatternPanel::applySettings()
 {
-    const auto* part = selectedDrumPart();
+    const auto part = selectedDrumPart();
 
-    if (updating || part == nullptr)
+    if (updating || ! part)
         return;
 
     const int index = selectedPartIndex();
@@ -277,10 +284,10 @@ void DrumPatternPanel::applySettings()
         && std::abs (next.swing - old.swing) < 1.0e-6f)
         return;
 
-    writeDrumStepSettings (processor, index, next);
+    writeDrumStepSettings (topics.liveTemplate, index, next);
 
-    auto& owner = processor;
-    processor.undoHistory.pushCustomAction ("Drum Settings",
+    auto& owner = topics.liveTemplate;
+    topics.undoHistory.pushCustomAction ("Drum Settings",
                                             [&owner, index, old] { writeDrumStepSettings (owner, index, old); },
                                             [&owner, index, next] { writeDrumStepSettings (owner, index, next); });
 
@@ -291,9 +298,9 @@ void DrumPatternPanel::applySettings()
 
 void DrumPatternPanel::editLanes (const std::function<void (std::vector<DrumLane>&)>& edit)
 {
-    const auto* part = selectedDrumPart();
+    const auto part = selectedDrumPart();
 
-    if (part == nullptr || edit == nullptr)
+    if (! part || edit == nullptr)
         return;
 
     const int index = selectedPartIndex();
@@ -306,10 +313,10 @@ void DrumPatternPanel::editLanes (const std::function<void (std::vector<DrumLane
     if (edited == before)
         return;
 
-    auto& live = processor.liveTemplate;
+    auto& live = topics.liveTemplate;
     live.setDrumLanes (index, edited);
     repaint();
-    processor.undoHistory.pushCustomAction ("Drum Pattern",
+    topics.undoHistory.pushCustomAction ("Drum Pattern",
                                             [&live, index, before] { live.setDrumLanes (index, before); },
                                             [&live, index, edited] { live.setDrumLanes (index, edited); });
 }
@@ -317,9 +324,9 @@ void DrumPatternPanel::editLanes (const std::function<void (std::vector<DrumLane
 //==============================================================================
 juce::String DrumPatternPanel::kitNameForKey (int key) const
 {
-    if (const auto* part = selectedDrumPart())
+    if (const auto part = selectedDrumPart())
     {
-        const auto& synth = processor.samplerEngine.synth;
+        const auto& synth = topics.sampler.synth;
 
         for (int i = 0; i < synth.getNumSounds(); ++i)
         {
@@ -350,9 +357,9 @@ juce::String DrumPatternPanel::nameForKey (int key) const
 
 bool DrumPatternPanel::laneShowsVelocity (int lane) const
 {
-    const auto* part = selectedDrumPart();
+    const auto part = selectedDrumPart();
 
-    if (part == nullptr || lane < 0 || lane >= (int) part->drumLanes.size())
+    if (! part || lane < 0 || lane >= (int) part->drumLanes.size())
         return false;
 
     return levelModeLanes.count ({ selectedPartIndex(), part->drumLanes[(size_t) lane].key }) > 0;
@@ -360,9 +367,9 @@ bool DrumPatternPanel::laneShowsVelocity (int lane) const
 
 void DrumPatternPanel::toggleLaneLevelMode (int lane)
 {
-    const auto* part = selectedDrumPart();
+    const auto part = selectedDrumPart();
 
-    if (part == nullptr || lane < 0 || lane >= (int) part->drumLanes.size())
+    if (! part || lane < 0 || lane >= (int) part->drumLanes.size())
         return;
 
     const std::pair<int, int> entry { selectedPartIndex(), part->drumLanes[(size_t) lane].key };
@@ -401,9 +408,9 @@ void DrumPatternPanel::setLaneBarFromX (int lane, float x)
 //==============================================================================
 DrumPatternPanel::Hit DrumPatternPanel::hitTest (juce::Point<int> position) const
 {
-    const auto* part = selectedDrumPart();
+    const auto part = selectedDrumPart();
 
-    if (part == nullptr || position.y < controlRowHeight)
+    if (! part || position.y < controlRowHeight)
         return {};
 
     const int row = (position.y - controlRowHeight) / rowPitch;
@@ -435,7 +442,7 @@ DrumPatternPanel::Hit DrumPatternPanel::hitTest (juce::Point<int> position) cons
 
 juce::String DrumPatternPanel::getTooltip()
 {
-    if (selectedDrumPart() == nullptr)
+    if (! selectedDrumPart())
         return {};
 
     return tooltipAt (getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()).roundToInt());
@@ -443,10 +450,10 @@ juce::String DrumPatternPanel::getTooltip()
 
 juce::String DrumPatternPanel::tooltipAt (juce::Point<int> position) const
 {
-    const auto* part = selectedDrumPart();
+    const auto part = selectedDrumPart();
     const auto hit = hitTest (position);
 
-    if (part == nullptr || hit.area != Area::laneName)
+    if (! part || hit.area != Area::laneName)
         return {};
 
     const auto& lane = part->drumLanes[(size_t) hit.lane];
@@ -476,10 +483,10 @@ void DrumPatternPanel::timerCallback()
     if (HiddenFromView::checkAndPace (*this, *this, timerIntervalMs))
         return;
 
-    const auto* part = selectedDrumPart();
+    const auto part = selectedDrumPart();
     const int index = selectedPartIndex();
 
-    if (part != nullptr && isVisible())
+    if (part.has_value() && isVisible())
     {
         // A checksum of what the controls and rows are built from: a change made elsewhere (an
         // undo, a kit load, remote control) reaches them within a tick. Swing is left out.
@@ -496,14 +503,14 @@ void DrumPatternPanel::timerCallback()
     }
 
     int step = -1;
-    const double sampleRate = processor.generativeEngine.getPublishedSampleRate();
+    const double sampleRate = topics.engine.getPublishedSampleRate();
 
-    if (part != nullptr && processor.transport.isPlaying() && sampleRate > 0.0)
+    if (part.has_value() && topics.transport.isPlaying() && sampleRate > 0.0)
     {
         // Tempo and the part's multiplier are written by every audio block: read between two.
         double tempo = 120.0;
         double multiplier = 1.0;
-        processor.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
+        topics.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
         {
             tempo = t.tempoBpm;
             if (index >= 0 && index < (int) t.parts.size())
@@ -515,7 +522,7 @@ void DrumPatternPanel::timerCallback()
 
         if (samplesPerStep >= 1.0)
         {
-            const auto stepsPlayed = (int64_t) std::floor ((double) processor.generativeEngine.getPublishedRenderPosition() / samplesPerStep);
+            const auto stepsPlayed = (int64_t) std::floor ((double) topics.engine.getPublishedRenderPosition() / samplesPerStep);
             const int length = juce::jlimit (1, DrumLane::numSteps, part->drumSteps);
             step = (int) (((stepsPlayed % length) + length) % length);
         }
@@ -572,12 +579,12 @@ void DrumPatternPanel::popUpCallOut (std::unique_ptr<juce::Component> content, j
 //==============================================================================
 DrumPatternPanel::KeptLane DrumPatternPanel::keepLane (int lane) const
 {
-    const auto* part = selectedDrumPart();
+    const auto part = selectedDrumPart();
 
-    if (part == nullptr)
+    if (! part)
         return {};
 
-    const auto generation = processor.partListEdits.getPartListGeneration();
+    const auto generation = topics.partListEdits.getPartListGeneration();
 
     if (lane < 0 || lane >= (int) part->drumLanes.size())
         return { selectedPartIndex(), -1, -1, generation };
@@ -587,8 +594,8 @@ DrumPatternPanel::KeptLane DrumPatternPanel::keepLane (int lane) const
 
 bool DrumPatternPanel::isKeptPartSelected (const KeptLane& kept) const
 {
-    return kept.part >= 0 && selectedDrumPart() != nullptr && selectedPartIndex() == kept.part
-        && processor.partListEdits.getPartListGeneration() == kept.partList;
+    return kept.part >= 0 && selectedDrumPart().has_value() && selectedPartIndex() == kept.part
+        && topics.partListEdits.getPartListGeneration() == kept.partList;
 }
 
 int DrumPatternPanel::findKeptLane (const KeptLane& kept) const
@@ -596,7 +603,7 @@ int DrumPatternPanel::findKeptLane (const KeptLane& kept) const
     if (kept.lane < 0 || ! isKeptPartSelected (kept))
         return -1;
 
-    const auto& lanes = selectedDrumPart()->drumLanes;
+    const auto lanes = selectedDrumPart()->drumLanes;
 
     // The lane stays where it was unless lanes were added or removed before it; then its key,
     // which no other lane of the part plays, finds it.

@@ -9,23 +9,30 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
 class EditorPrompts;
-class OrvoSamplerAudioProcessor;
+class GenerativeEngine;
+class LiveTemplate;
+class PartListEdits;
+class PartParameterMirror;
+class ProcessorTransport;
+class SamplerEngine;
+class UndoHistory;
 
 /**
     The step-sequencer view of the selected Drum part: one row per lane with its name, level bar,
     Euclidean switch and the 16 step cells of the shown page, above them a control row for the
     part's pattern length, step size, swing and swing unit, and a running playhead.
 
-    The panel holds no pattern of its own. Every paint, tick and edit looks the selected part up
-    anew in the live template, so a panel never edits a part that is no longer selected; lane edits
-    of every drum editor pass through editLanes, which hands the new lane list to the processor and
-    records one "Drum Pattern" undo step whose functions know only the processor and the part's
-    index, so they stay valid after the panel is gone. The four step settings are written straight
+    The panel holds no pattern of its own. Every paint, tick and edit copies the selected part
+    anew out of the live template between two audio blocks, so a panel never edits a part that is
+    no longer selected; lane edits of every drum editor pass through editLanes, which hands the new
+    lane list to the live template and records one "Drum Pattern" undo step whose functions know
+    only the live template and the part's index, so they stay valid after the panel is gone. The four step settings are written straight
     into the live part between two audio blocks and recorded as "Drum Settings".
 
     Nothing tells the panel that the pattern changed elsewhere (an undo, a kit load, remote
@@ -55,9 +62,23 @@ public:
         int step = -1;
     };
 
+    /** The processor's topics the panel reads and edits; all must outlive it. */
+    struct Topics
+    {
+        LiveTemplate& liveTemplate;
+        UndoHistory& undoHistory;
+        const PartParameterMirror& parameterMirror; // the selected part
+        const GenerativeEngine& engine;             // the published playhead
+        const ProcessorTransport& transport;        // playing or stopped
+        const PartListEdits& partListEdits;         // the part list's generation
+        const SamplerEngine& sampler;               // the kit's sound names
+        juce::MidiKeyboardState& keyboardState;     // the drum chooser's previews
+        std::weak_ptr<bool> lifetimeToken;          // expires when the processor starts to go
+    };
+
     /** Its menus and call-outs go through the prompts, which must outlive every menu or call-out
         it opens. */
-    DrumPatternPanel (OrvoSamplerAudioProcessor& processor, EditorPrompts& prompts);
+    DrumPatternPanel (Topics topics, EditorPrompts& prompts);
     ~DrumPatternPanel() override;
 
     //==============================================================================
@@ -156,9 +177,9 @@ public:
     /** The name the kit on the selected drum part's channel gives a key: the first named sound
         covering it; empty when there is none. */
     juce::String kitNameForKey (int key) const;
-    /** The selected drum part, or nullptr; for the menus and call-outs the panel opens. */
-    const GenerativePart* getSelectedDrumPart() const { return selectedDrumPart(); }
-    OrvoSamplerAudioProcessor& getProcessor() const noexcept { return processor; }
+    /** A copy of the selected drum part, or nothing; for the menus and call-outs the panel opens. */
+    std::optional<GenerativePart> getSelectedDrumPart() const { return selectedDrumPart(); }
+    const Topics& getTopics() const noexcept { return topics; }
 
     //==============================================================================
     // What the grid shows.
@@ -192,10 +213,9 @@ public:
 private:
     friend struct DrumPatternPanelAccess; // the panel's tests reach the controls through it
 
-    /** The selected part when it is a Drum part, else nullptr. Points into the live template; only
-        fields the message thread alone writes (kind, channel, lanes, step settings) are read
-        through it. */
-    const GenerativePart* selectedDrumPart() const;
+    /** A copy of the selected part, taken between two audio blocks, when it is a Drum part; else
+        nothing. */
+    std::optional<GenerativePart> selectedDrumPart() const;
     int selectedPartIndex() const;
     /** The width of a step cell, and the left edge of a step's cell on the current page. */
     float cellWidth() const noexcept;
@@ -208,7 +228,7 @@ private:
     void paintLaneRow (juce::Graphics& g, const GenerativePart& part, int lane, int row, bool anySolo) const;
 
     std::set<std::pair<int, int>> levelModeLanes; // (part index, drum key)
-    OrvoSamplerAudioProcessor& processor;
+    Topics topics;
     EditorPrompts& prompts;
 
     juce::Slider stepsSlider;

@@ -2,7 +2,7 @@
 
 #include "editor/parts/DrumPatternPanel.h"
 #include "model/EuclideanPattern.h"
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/UndoHistory.h"
 #include "ui/NoScrollWheel.h"
 
 EuclideanLaneEditor::EuclideanLaneEditor (const DrumLane& lane, EditFunction editFunction,
@@ -140,10 +140,10 @@ void EuclideanLaneEditor::dismissCallOut()
 //==============================================================================
 void EuclideanLaneEditor::open (DrumPatternPanel& panel, int lane)
 {
-    const auto* part = panel.getSelectedDrumPart();
+    const auto part = panel.getSelectedDrumPart();
     const auto kept = panel.keepLane (lane);
 
-    if (part == nullptr || kept.lane < 0)
+    if (! part || kept.lane < 0)
         return;
 
     juce::Component::SafePointer<DrumPatternPanel> safePanel (&panel);
@@ -167,12 +167,12 @@ void EuclideanLaneEditor::open (DrumPatternPanel& panel, int lane)
     auto dragStart = [safePanel]
     {
         if (safePanel != nullptr)
-            safePanel->getProcessor().undoHistory.beginNamedGesture ("Euclidean");
+            safePanel->getTopics().undoHistory.beginNamedGesture ("Euclidean");
     };
     auto dragEnd = [safePanel]
     {
         if (safePanel != nullptr)
-            safePanel->getProcessor().undoHistory.endNamedGesture();
+            safePanel->getTopics().undoHistory.endNamedGesture();
     };
 
     auto editor = std::make_unique<EuclideanLaneEditor> (part->drumLanes[(size_t) kept.lane], std::move (editFunction),

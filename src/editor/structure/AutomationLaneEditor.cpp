@@ -2,7 +2,8 @@
 
 #include "editor/EditorPrompts.h"
 #include "editor/structure/AutomationTargetInfo.h"
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/AutomationRecording.h"
+#include "processor/ProcessorTransport.h"
 #include "ui/OrvoLookAndFeel.h"
 
 #include <algorithm>
@@ -92,8 +93,8 @@ void AutomationLaneEditor::CommitField::commitIfEdited()
 }
 
 //==============================================================================
-AutomationLaneEditor::AutomationLaneEditor (OrvoSamplerAudioProcessor& p, int part, AutomationTarget t, EditorPrompts& editorPrompts)
-    : processor (p), prompts (editorPrompts), partIndex (part), target (t)
+AutomationLaneEditor::AutomationLaneEditor (Topics laneTopics, int part, AutomationTarget t, EditorPrompts& editorPrompts)
+    : topics (std::move (laneTopics)), prompts (editorPrompts), partIndex (part), target (t)
 {
     lane = storedLane();
 
@@ -205,12 +206,12 @@ void AutomationLaneEditor::resized()
 //==============================================================================
 AutomationLane AutomationLaneEditor::storedLane() const
 {
-    return processor.automation.readPartLane (partIndex, target).lane;
+    return topics.lanes.automation.readPartLane (partIndex, target).lane;
 }
 
 int AutomationLaneEditor::enterMeasure() const
 {
-    return processor.automation.readPartLane (partIndex, target).enterMeasure;
+    return topics.lanes.automation.readPartLane (partIndex, target).enterMeasure;
 }
 
 float AutomationLaneEditor::timelineEntryOffset() const
@@ -326,7 +327,7 @@ void AutomationLaneEditor::apply (AutomationLane newLane)
 {
     newLane.normalise();
     lane = newLane;
-    processor.automation.setAutomationLane (partIndex, target, std::move (newLane));
+    topics.lanes.automation.setAutomationLane (partIndex, target, std::move (newLane));
 
     // Posted, never run inside the edit: the edit may come from a field or a row that a refresh
     // would rebuild.
@@ -363,7 +364,7 @@ void AutomationLaneEditor::modeChosen()
     if (points.empty())
     {
         // A flat shape at the knob's present level: switching on changes nothing audible yet.
-        const float v = AutomationTargetInfo::of (target).presentLevel (processor.parameters);
+        const float v = AutomationTargetInfo::of (target).presentLevel (topics.lanes.parameters);
         if (mode == AutomationLane::Loop)
             points = { { 0.0f, v }, { changed.length, v } };
         else
@@ -428,7 +429,7 @@ void AutomationLaneEditor::addPoint()
     AutomationPoint reference { isLoop ? 0.0f : 1.0f, 0.0f };
 
     if (lane.points.empty())
-        reference.value = AutomationTargetInfo::of (target).presentLevel (processor.parameters);
+        reference.value = AutomationTargetInfo::of (target).presentLevel (topics.lanes.parameters);
     else
         reference = lane.points.back();
 
@@ -447,7 +448,7 @@ void AutomationLaneEditor::askThenTurnOff (bool keepPoints, std::function<void()
 {
     juce::Component::SafePointer<AutomationLaneEditor> safeThis (this);
     askWhereToLeaveKnobThenTurnOff (
-        processor, partIndex, target,
+        topics.lanes, partIndex, target,
         [safeThis, keepPoints]
         {
             if (safeThis == nullptr)
@@ -512,6 +513,6 @@ void AutomationLaneEditor::timerCallback()
         }
     }
 
-    if (lane.mode != AutomationLane::Off && ! lane.points.empty() && processor.transport.isPlaying())
+    if (lane.mode != AutomationLane::Off && ! lane.points.empty() && topics.transport.isPlaying())
         graph.repaint();
 }

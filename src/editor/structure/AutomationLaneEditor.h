@@ -10,7 +10,7 @@
 #include <vector>
 
 class EditorPrompts;
-class OrvoSamplerAudioProcessor;
+class ProcessorTransport;
 
 /**
     The small panel that edits one automation lane of one part: its mode (off, loop, timeline),
@@ -35,8 +35,15 @@ class AutomationLaneEditor : public juce::Component,
                              private juce::Timer
 {
 public:
+    /** The processor's topics the panel reads and edits; all must outlive it. */
+    struct Topics
+    {
+        AutomationTurnOffTopics lanes;          // the stored lanes, and what turning one off asks and sets
+        const ProcessorTransport& transport;    // playing or stopped
+    };
+
     /** Its turn-off question goes through the prompts. */
-    AutomationLaneEditor (OrvoSamplerAudioProcessor& processor, int partIndex, AutomationTarget target, EditorPrompts& prompts);
+    AutomationLaneEditor (Topics topics, int partIndex, AutomationTarget target, EditorPrompts& prompts);
     ~AutomationLaneEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -136,7 +143,7 @@ private:
     int enterMeasure() const;
     bool anyFieldHasFocus() const;
 
-    OrvoSamplerAudioProcessor& processor;
+    Topics topics;
     EditorPrompts& prompts;
     const int partIndex;
     const AutomationTarget target;

@@ -2,7 +2,8 @@
 // editing of its points.
 #include "editor/structure/AutomationLaneEditor.h"
 
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/AutomationRecording.h"
+#include "processor/ProcessorTransport.h"
 #include "ui/OrvoLookAndFeel.h"
 #include "ui/PopupClick.h"
 
@@ -292,13 +293,13 @@ void AutomationLaneEditor::Graph::paint (juce::Graphics& g)
 
 void AutomationLaneEditor::Graph::paintPlayhead (juce::Graphics& g, const Mapping& mapping)
 {
-    auto& processor = owner->processor;
+    const auto& topics = owner->topics;
 
-    if (! processor.transport.isPlaying())
+    if (! topics.transport.isPlaying())
         return;
 
     const auto& lane = owner->lane;
-    const double measures = processor.automation.transportMeasures();
+    const double measures = topics.lanes.automation.transportMeasures();
     double p = 0.0;
 
     if (lane.mode == AutomationLane::Loop)

@@ -28,7 +28,7 @@ void OrvoSamplerAudioProcessorEditor::showAutomationLaneEditor (AutomationTarget
         return;
 
     const int part = audioProcessor.parameterMirror.getSelectedPartIndex();
-    auto panel = std::make_unique<AutomationLaneEditor> (audioProcessor, part, target, prompts);
+    auto panel = std::make_unique<AutomationLaneEditor> (AutomationLaneEditor::Topics { { audioProcessor.automation, audioProcessor.generativeEngine, audioProcessor.undoHistory, audioProcessor.parameters }, audioProcessor.transport }, part, target, prompts);
 
     // One lane editor at a time: a second one would edit the same lane from two copies. The
     // call-out belongs to the modal manager, which deletes it with its panel once it has closed.

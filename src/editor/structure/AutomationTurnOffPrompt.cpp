@@ -73,14 +73,6 @@ juce::PopupMenu::Options automationMenuOptions (juce::Component* target)
     return options;
 }
 
-void askWhereToLeaveKnobThenTurnOff (OrvoSamplerAudioProcessor& processor, int partIndex, AutomationTarget target,
-                                     std::function<void()> onDone, std::function<void()> onCancel,
-                                     juce::Component* parent, const AutomationMenuShower& showMenu)
-{
-    askWhereToLeaveKnobThenTurnOff ({ processor.automation, processor.generativeEngine, processor.undoHistory, processor.parameters },
-                                    partIndex, target, std::move (onDone), std::move (onCancel), parent, showMenu);
-}
-
 void askWhereToLeaveKnobThenTurnOff (AutomationTurnOffTopics topics, int partIndex, AutomationTarget target,
                                      std::function<void()> onDone, std::function<void()> onCancel,
                                      juce::Component* parent, const AutomationMenuShower& showMenu)

@@ -9,7 +9,6 @@
 
 class AutomationRecording;
 class GenerativeEngine;
-class OrvoSamplerAudioProcessor;
 class UndoHistory;
 
 /** The processor's topics the question below reads and changes. */
@@ -47,10 +46,5 @@ void showAutomationMenu (const AutomationMenuShower& shower, juce::PopupMenu men
     Message thread only.
 */
 void askWhereToLeaveKnobThenTurnOff (AutomationTurnOffTopics topics, int partIndex, AutomationTarget target,
-                                     std::function<void()> onDone, std::function<void()> onCancel,
-                                     juce::Component* parent, const AutomationMenuShower& showMenu = {});
-
-/** The same question for a caller that holds the whole processor. */
-void askWhereToLeaveKnobThenTurnOff (OrvoSamplerAudioProcessor& processor, int partIndex, AutomationTarget target,
                                      std::function<void()> onDone, std::function<void()> onCancel,
                                      juce::Component* parent, const AutomationMenuShower& showMenu = {});

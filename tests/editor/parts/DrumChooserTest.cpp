@@ -217,7 +217,7 @@ TEST_F (DrumChooserTest, AChoiceAfterItsPartOrLaneWentDoesNothing)
     EXPECT_EQ (lanes()[2].velocities[3], 99);
 
     // The panel gone.
-    auto gone = std::make_unique<DrumPatternPanel> (*harness, prompts);
+    auto gone = std::make_unique<DrumPatternPanel> (drumPanelTopics (*harness), prompts);
     const auto callOutsBefore = prompts.callOuts.size();
     gone->showDrumChooser (-1, {});
     ASSERT_EQ (prompts.callOuts.size(), callOutsBefore + 1);

@@ -357,7 +357,7 @@ TEST_F (DrumLaneMenusTest, AnAnswerAfterItsLaneOrPartWentDoesNothing)
     EXPECT_EQ (lanes()[0].velocities[1], 100);
 
     // The panel gone.
-    auto gone = std::make_unique<DrumPatternPanel> (*harness, prompts);
+    auto gone = std::make_unique<DrumPatternPanel> (drumPanelTopics (*harness), prompts);
     const auto menusBefore = prompts.menus.size();
     gone->showLaneMenu (0);
     ASSERT_EQ (prompts.menus.size(), menusBefore + 1);

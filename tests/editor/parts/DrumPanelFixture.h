@@ -11,13 +11,20 @@
 
 namespace orvo::test
 {
+/** The processor's topics a drum pattern panel takes. */
+inline DrumPatternPanel::Topics drumPanelTopics (OrvoSamplerAudioProcessor& p)
+{
+    return { p.liveTemplate, p.undoHistory, p.parameterMirror, p.generativeEngine, p.transport,
+             p.partListEdits, p.samplerEngine, p.keyboardState, p.getLifetimeToken() };
+}
+
 class DrumPanelFixture : public ::testing::Test
 {
 protected:
     juce::AudioFormatManager formats; // before the harness: the kit's sounds keep a reference
     ProcessorHarness harness { true, 48000.0, 512 };
     ScriptedPrompts prompts; // before the panel, which shows its menus and call-outs through it
-    DrumPatternPanel panel { *harness, prompts };
+    DrumPatternPanel panel { drumPanelTopics (*harness), prompts };
 
     void SetUp() override
     {

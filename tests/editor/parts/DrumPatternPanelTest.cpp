@@ -2,6 +2,7 @@
 // mouse, the step settings and their undo steps, the playhead from the engine's published
 // position, and the panel's place on the editor's Drum page.
 #include "editor/EditorFixture.h"
+#include "editor/parts/DrumPanelFixture.h"
 
 #include "processor/PartTestFixtures.h"
 #include "ui/PaintProbe.h"
@@ -39,7 +40,7 @@ class DrumPatternPanelTest : public ::testing::Test
 protected:
     ProcessorHarness harness { true, 48000.0, 512 };
     ScriptedPrompts prompts;
-    DrumPatternPanel panel { *harness, prompts };
+    DrumPatternPanel panel { orvo::test::drumPanelTopics (*harness), prompts };
 
     void SetUp() override
     {
@@ -211,7 +212,7 @@ TEST_F (DrumPatternPanelTest, APanelThatGoesInTheMiddleOfADragLeavesNoGestureOpe
     {
         installDrumPart ({ laneWithSteps (36) });
         harness->undoHistory.clear();
-        auto going = std::make_unique<DrumPatternPanel> (*harness, prompts);
+        auto going = std::make_unique<DrumPatternPanel> (orvo::test::drumPanelTopics (*harness), prompts);
         going->setSize (360, 202);
         going->refresh();
 

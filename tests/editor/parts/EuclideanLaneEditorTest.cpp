@@ -219,7 +219,7 @@ TEST_F (EuclideanLaneEditorTest, AnEditArrivingAfterItsLaneOrPartWentIsDropped)
     EXPECT_EQ (lanes()[1], drumLane (36));
 
     // The panel gone: the editor's controls do nothing.
-    auto gone = std::make_unique<DrumPatternPanel> (*harness, prompts);
+    auto gone = std::make_unique<DrumPatternPanel> (drumPanelTopics (*harness), prompts);
     const auto callOutsBefore = prompts.callOuts.size();
     gone->showEuclideanEditor (2);
     ASSERT_EQ (prompts.callOuts.size(), callOutsBefore + 1);

@@ -67,7 +67,8 @@ protected:
     AutomationLaneEditor& open (AutomationTarget target, const AutomationLane& lane, int part = 1)
     {
         h->automation.setAutomationLane (part, target, lane);
-        panel = std::make_unique<AutomationLaneEditor> (*h, part, target, prompts);
+        panel = std::make_unique<AutomationLaneEditor> (AutomationLaneEditor::Topics { { h->automation, h->generativeEngine, h->undoHistory, h->parameters }, h->transport },
+                                                        part, target, prompts);
         return *panel;
     }
 
