@@ -112,6 +112,6 @@ void OrvoSamplerAudioProcessorEditor::addAutomationRing (AutomatableKnob& knob, 
 
 void OrvoSamplerAudioProcessorEditor::restoreRingTextsDue (juce::uint32 nowMillis)
 {
-    for (auto* knob : { &cutoffKnob, &resonanceKnob, &volumeKnob, &panKnob, &midiVolumeKnob, &midiPanKnob })
+    for (auto* knob : { &keyBand.cutoffKnob(), &keyBand.resonanceKnob(), &volumeKnob, &panKnob, &midiVolumeKnob, &midiPanKnob })
         knob->restoreTextIfDue (nowMillis);
 }

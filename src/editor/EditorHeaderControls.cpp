@@ -344,7 +344,7 @@ void OrvoSamplerAudioProcessorEditor::fadeSoundingKeys()
 
         for (int note = 0; note < 128; ++note)
             if (state.isNoteOn (channel, note))
-                keyboard.addFadingNote (note, p, fadeMs);
+                keyBand.keyboard().addFadingNote (note, p, fadeMs);
     }
 
     state.reset();

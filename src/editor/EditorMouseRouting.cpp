@@ -188,7 +188,7 @@ OrvoSamplerAudioProcessorEditor::MouseRoute OrvoSamplerAudioProcessorEditor::rou
     if (control == &modulationBlock.switchButton()) return tabSettingsRoute ("fx.chorus", "Modulation");
 
     const std::pair<juce::Component*, AutomationTarget> automatable[] {
-        { &cutoffKnob.slider, AutomationCutoff }, { &resonanceKnob.slider, AutomationResonance },
+        { &keyBand.cutoffKnob().slider, AutomationCutoff }, { &keyBand.resonanceKnob().slider, AutomationResonance },
         { &volumeKnob.slider, AutomationVolume }, { &midiVolumeKnob.slider, AutomationVolume },
         { &panKnob.slider, AutomationPan },       { &midiPanKnob.slider, AutomationPan },
     };

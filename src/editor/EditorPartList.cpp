@@ -78,8 +78,8 @@ void OrvoSamplerAudioProcessorEditor::updateGenerativePartLabel()
     const int channel = audioProcessor.liveTemplate.getSelectedChannel();
     const bool auditioning = audioProcessor.output.getKeysPlayMode() != 0;
     const int keyboardChannel = juce::jlimit (1, 16, auditioning ? 16 : channel);
-    keyboard.setMidiChannel (keyboardChannel); // releases the keys it holds when the channel changes
-    keyboard.setMidiChannelsToDisplay ((1 << (juce::jlimit (1, 16, channel) - 1)) | (auditioning ? 1 << 15 : 0));
+    keyBand.keyboard().setMidiChannel (keyboardChannel); // releases the keys it holds when the channel changes
+    keyBand.keyboard().setMidiChannelsToDisplay ((1 << (juce::jlimit (1, 16, channel) - 1)) | (auditioning ? 1 << 15 : 0));
 
     addPartButton.setEnabled (count < GenerativeEngine::maxParts);
     bool anyOfTab = false;
@@ -190,10 +190,10 @@ void OrvoSamplerAudioProcessorEditor::updateGenerativePartColours()
         &restKnob.slider, &articulationKnob.slider, &microDelayKnob.slider, &phraseLengthKnob.slider, &lengthRangeKnob.slider,
         &runChanceKnob.slider, &repeatGapKnob.slider, &arpChanceKnob.slider, &watchChanceKnob.slider,
         &midiPlayKnob.slider, &midiMicroDelayKnob.slider, &midiArticulationKnob.slider,
-        &arrangeEnterKnob.slider, &playLengthKnob.slider, &restLengthKnob.slider, &glideKnob.slider,
+        &arrangeEnterKnob.slider, &playLengthKnob.slider, &restLengthKnob.slider, &keyBand.glideKnob().slider,
         &velocityRangeKnob.ringSlider, &velocityRangeKnob.innerSlider, &midiVelocityRangeKnob.ringSlider, &midiVelocityRangeKnob.innerSlider,
         &volumeKnob.slider, &panKnob.slider, &midiVolumeKnob.slider, &midiPanKnob.slider,
-        &volumeKnob.ring, &panKnob.ring, &midiVolumeKnob.ring, &midiPanKnob.ring, &cutoffKnob.ring, &resonanceKnob.ring,
+        &volumeKnob.ring, &panKnob.ring, &midiVolumeKnob.ring, &midiPanKnob.ring, &keyBand.cutoffKnob().ring, &keyBand.resonanceKnob().ring,
     };
     for (auto* knob : knobs)
         knob->setColour (juce::Slider::rotarySliderFillColourId, colour);

@@ -99,7 +99,7 @@ void OrvoSamplerAudioProcessorEditor::refresh()
         updateGenerativeTemplateLabel();
     followWindowForTooltips();
     instrumentsController.keepImportResultsAboveOrvo();
-    endTapGestureWhenIdle (juce::Time::getMillisecondCounter());
+    keyBand.endTapGestureWhenIdle (juce::Time::getMillisecondCounter());
     followHostTempoAndMeter();
     followEngineKey();
     refreshStatusLines();
@@ -174,7 +174,7 @@ void OrvoSamplerAudioProcessorEditor::followHostTempoAndMeter()
     auto& cache = refreshCache;
 
     // The knob shows the host's tempo without writing the parameter: the template keeps its own.
-    auto& tempo = tempoKnob.slider;
+    auto& tempo = keyBand.tempoKnob().slider;
     const bool tempoFollowed = transport.isFollowingHostTempo();
     if (tempoFollowed)
         tempo.setValue (transport.getHostTempo(), juce::dontSendNotification);
@@ -318,7 +318,7 @@ void OrvoSamplerAudioProcessorEditor::showAutomationOnKnobs()
     const auto& engine = audioProcessor.generativeEngine;
 
     const std::pair<juce::Slider*, AutomationTarget> knobs[] {
-        { &cutoffKnob.slider, AutomationCutoff }, { &resonanceKnob.slider, AutomationResonance },
+        { &keyBand.cutoffKnob().slider, AutomationCutoff }, { &keyBand.resonanceKnob().slider, AutomationResonance },
         { &volumeKnob.slider, AutomationVolume }, { &midiVolumeKnob.slider, AutomationVolume },
         { &panKnob.slider, AutomationPan },       { &midiPanKnob.slider, AutomationPan },
     };
@@ -361,7 +361,7 @@ void OrvoSamplerAudioProcessorEditor::AutomationKnobAnimationTimer::updateKnobVi
 void OrvoSamplerAudioProcessorEditor::updateAutomationRingStates()
 {
     const std::pair<AutomationChanceRingSlider*, AutomationTarget> rings[] {
-        { &cutoffKnob.ring, AutomationCutoff }, { &resonanceKnob.ring, AutomationResonance },
+        { &keyBand.cutoffKnob().ring, AutomationCutoff }, { &keyBand.resonanceKnob().ring, AutomationResonance },
         { &volumeKnob.ring, AutomationVolume }, { &midiVolumeKnob.ring, AutomationVolume },
         { &panKnob.ring, AutomationPan },       { &midiPanKnob.ring, AutomationPan },
     };

@@ -17,17 +17,7 @@ const juce::Colour accentBlue = OrvoLookAndFeel::accentBlue;
 
 void OrvoSamplerAudioProcessorEditor::placeRingAroundDial (AutomationChanceRingSlider& ring, VelocityInnerKnobSlider& knob)
 {
-    const auto dial = knob.getLookAndFeel().getSliderLayout (knob).sliderBounds + knob.getPosition();
-    const float r = (float) juce::jmin (dial.getWidth(), dial.getHeight()) * 0.5f;
-    const int mx = dial.getX() + dial.getWidth() / 2;
-    const int my = dial.getY() + dial.getHeight() / 2;
-    const int side = (int) (2.2f * r);
-
-    knob.hitRadius = 0.6f * r;
-    ring.setBounds (mx - side / 2, my - side / 2, side, side);
-    ring.dotOffset = 0.88f * r;
-    ring.innerRadius = 0.62f * r;
-    ring.outerRadius = 1.02f * r;
+    AutomatableKnob::placeRingAroundDial (ring, knob);
 }
 
 namespace
@@ -123,12 +113,6 @@ OrvoSamplerAudioProcessorEditor::~OrvoSamplerAudioProcessorEditor()
 {
     refreshTimer.stopTimer();
 
-    // The refresh that would close a tapping run's gesture stops with the editor; an open gesture
-    // would leave the host and the undo history waiting for its end.
-    if (tapGestureOpen)
-        if (auto* tempo = audioProcessor.parameters.getParameter (ParamIDs::generativeTempo))
-            tempo->endChangeGesture();
-
     // The import results window and the saving overlay go too: their callbacks reach this editor.
     toolWindowTracker.closeAll ({ instrumentsController.importResultsWindow().getComponent(),
                                   instrumentsController.instrumentSavingOverlay().getComponent() });
@@ -175,47 +159,18 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
 
     addAndMakeVisible (centreDial);
 
-    addTickKnob (cutoffKnob, partParameterId (&GenerativePart::filterCutoff), "Cutoff Freq");
-    ValueTextFormat::wholeHertz().applyTo (cutoffKnob.slider);
-    addTickKnob (resonanceKnob, partParameterId (&GenerativePart::filterResonance), "Resonance");
-    ValueTextFormat::resonancePercent().applyTo (resonanceKnob.slider);
-
-    addAutomationRing (cutoffKnob, AutomationCutoff);
-    cutoffKnob.ring.setTooltip ("Automation % - how often a recorded Cutoff sweep fires");
-    addAutomationRing (resonanceKnob, AutomationResonance);
-    resonanceKnob.ring.setTooltip ("Automation % - how often a recorded Resonance sweep fires");
-
-    // A recorded filter sweep is cleared at once: the filter knobs keep whatever the sweep left.
-    for (auto [ring, target] : { std::pair (&cutoffKnob.ring, AutomationCutoff), std::pair (&resonanceKnob.ring, AutomationResonance) })
-    {
-        ring->onClear = [this, ring = ring, target = target]
-        {
-            audioProcessor.automation.clearAutomationLane (target);
-            ring->setValue (0.0, juce::sendNotificationSync);
-        };
-    }
-
-    addKnob (glideKnob, partParameterId (&GenerativePart::glideAmount), "Glide", accentBlue);
-    ValueTextFormat::wholeNumber().applyTo (glideKnob.slider);
-    addKnob (tempoKnob, ParamIDs::generativeTempo, "BPM", accentBlue);
-    ValueTextFormat::wholeWithSuffix (" BPM").applyTo (tempoKnob.slider);
-    tempoKnob.slider.setTooltip ("Tempo. Drag to set it, or click the knob in time to tap in a tempo.");
-    tempoKnob.slider.addMouseListener (&tapTempoListener, false);
-
     buildPartControls();
     for (auto* block : { &modulationBlock, &delayBlock, &reverbBlock })
         addAndMakeVisible (*block);
     buildTabs();
     addChildComponent (drumPatternPanel);
-    addAndMakeVisible (keyboard);
-    wirePartRangeStrip();
-    addAndMakeVisible (partRangeStrip);
+    addAndMakeVisible (keyBand);
     addChildComponent (importBanner);
     instrumentButton.onClick = [this] { instrumentsController.showInstrumentMenu(); };
     instrumentInfoButton.onClick = [this] { instrumentsController.showInstrumentAboutWindow(); };
 
     // The knobs an automation lane drives open their control menu themselves, with its target.
-    controlAndTabMenus.openOnRightClick ({ { &cutoffKnob.slider, AutomationCutoff }, { &resonanceKnob.slider, AutomationResonance },
+    controlAndTabMenus.openOnRightClick ({ { &keyBand.cutoffKnob().slider, AutomationCutoff }, { &keyBand.resonanceKnob().slider, AutomationResonance },
                                            { &volumeKnob.slider, AutomationVolume }, { &midiVolumeKnob.slider, AutomationVolume },
                                            { &panKnob.slider, AutomationPan },       { &midiPanKnob.slider, AutomationPan } });
 }
@@ -354,21 +309,7 @@ void OrvoSamplerAudioProcessorEditor::resized()
     layoutHeaderRow (headerBounds);
     midiLearnStatusLabel.setBounds (statusLine.withTrimmedRight (170).reduced (4, 1));
 
-    // Bottom band: the filter knobs on the left, glide and tempo on the right.
-    const auto placeColumn = [&bottomBand] (int x, juce::Slider& upper, juce::Slider& lower)
-    {
-        const int y = bottomBand.getY();
-        upper.setBounds (x + 8, y + 23 + 3, 104, 77);
-        lower.setBounds (x + 8, y + 23 + 83 + 23 + 3, 104, 77);
-    };
-    placeColumn (bottomBand.getX(), cutoffKnob.slider, resonanceKnob.slider);
-    placeColumn (bottomBand.getRight() - 120, glideKnob.slider, tempoKnob.slider);
-    placeRingAroundDial (cutoffKnob.ring, cutoffKnob.slider);
-    placeRingAroundDial (resonanceKnob.ring, resonanceKnob.slider);
-    const auto keys = bottomBand.reduced (140, 0);
-    partRangeStrip.setBounds (keys.withHeight (juce::jmin (70, keys.getHeight())));
-    keyboard.setBounds (keys.getX(), keys.getY() + 70 + 8 + (keys.getHeight() - 78 - 80) / 2, keys.getWidth(), 80);
-    keyboard.centreMiddleC();
+    keyBand.setBounds (bottomBand);
 
     // Centre column: the master gain knob inside the envelope arcs, the transport above them and
     // the selected part's strip below.

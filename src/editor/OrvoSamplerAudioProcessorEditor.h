@@ -9,6 +9,7 @@
 #include "editor/effects/EffectBlock.h"
 #include "editor/instruments/InstrumentsController.h"
 #include "editor/master/MasterDial.h"
+#include "editor/keyboard/KeyboardBand.h"
 #include "editor/recording/RecordingController.h"
 #include "editor/skins/SkinsController.h"
 #include "sampler/InstrumentContainer.h"
@@ -82,7 +83,8 @@ class OrvoSamplerAudioProcessorEditor : public juce::AudioProcessorEditor,
                                          private ControlMenus::Window,
                                          private TemplatesController::Window,
                                          private SkinsController::Library,
-                                         private InstrumentsController::Window
+                                         private InstrumentsController::Window,
+                                         private KeyboardBand::Window
 {
 public:
     /** An editor that shows its prompts in the real windows. */
@@ -159,18 +161,6 @@ public:
         OrvoSamplerAudioProcessorEditor& editor;
     };
 
-    /** Sets the tempo from taps on the tempo knob. A tapping run stays one change gesture, so the
-        undo history keeps it as one step; the refresh closes the gesture once tapping stops. */
-    struct TapTempoListener : juce::MouseListener
-    {
-        explicit TapTempoListener (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
-        void mouseUp (const juce::MouseEvent& e) override;
-        /** One tap at a time in seconds on any steady clock; nowMillis is the clock the refresh
-            compares with to close the gesture. */
-        void tap (double nowSeconds, juce::uint32 nowMillis);
-        OrvoSamplerAudioProcessorEditor& editor;
-    };
-
     /** Which menu a press opens, with what that menu needs to know. */
     struct MouseRoute
     {
@@ -221,9 +211,6 @@ public:
     ToolWindowTracker& toolWindows() noexcept { return toolWindowTracker; }
 
     //==============================================================================
-    /** Ends the tapping run's gesture once nowMillis is at least 2601 ms past the last tap. */
-    void endTapGestureWhenIdle (juce::uint32 nowMillis);
-
     /** How long a knob keeps showing its ring's chance after the ring's drag ended. */
     static constexpr juce::uint32 ringTextRestoreDelayMs = AutomatableKnob::textRestoreDelayMs;
     /** Gives every knob whose ring drag ended at least ringTextRestoreDelayMs before nowMillis its
@@ -398,6 +385,9 @@ public:
         folder, its review and saving the mapped instrument into the library. */
     InstrumentsController& instruments() noexcept { return instrumentsController; }
 
+    /** The keyboard, the part range strip and the knobs at either end of the bottom band. */
+    KeyboardBand& keyboardBand() noexcept { return keyBand; }
+
 private:
     // What the instrument workflow needs of the window.
     juce::Component& instrumentMenuAnchor() override { return instrumentButton; }
@@ -408,7 +398,7 @@ private:
         instrumentLabel.setText (text, juce::dontSendNotification);
     }
     void instrumentChanged() override { updateInstrumentLabel(); }
-    OrvoKeyboardComponent& onScreenKeyboard() override { return keyboard; }
+    OrvoKeyboardComponent& onScreenKeyboard() override { return keyBand.keyboard(); }
     ImportConfirmationBanner& autoMapBanner() override { return importBanner; }
     bool libraryReady() override { return requireOrvoLibrary(); }
     void reportSkippedSamples (const juce::StringArray& files) override { templatesController.reportUnmatchedFiles (files); }
@@ -486,8 +476,10 @@ private:
     static void placeRingAroundDial (AutomationChanceRingSlider& ring, VelocityInnerKnobSlider& knob);
     void warn (const juce::String& title, const juce::String& message);
 
-    /** Binds the range strip's callbacks to the part readout and the page of the selected part. */
-    void wirePartRangeStrip();
+    // What the keyboard band needs of the window.
+    void stripSelectedPart() override;
+    void stripRequestedPartActions() override { showPartActionsMenu(); }
+    void stripChangedSelectedPart() override { updateInstrumentLabel(); }
 
     void pickForMidiLearn (const juce::String& parameterId);
     /** What a knob and a tick knob share: the text box below, the caption above, the binding and
@@ -557,10 +549,6 @@ private:
     std::optional<juce::TooltipWindow> tooltipWindow;
 
     // Listeners and their state.
-    TapTempoListener tapTempoListener { *this };
-    std::deque<double> tapTimes;
-    bool tapGestureOpen = false;
-    juce::uint32 lastTapMillis = 0;
     // The last press on the editor's own background, to hear it once.
     juce::Time lastOwnPressTime;
     int lastOwnPressSource = -1;
@@ -628,8 +616,6 @@ private:
     //==============================================================================
     // Envelope, filter, master and tempo knobs around the master gain knob.
     MasterDial centreDial { audioProcessor.parameters, controlRegistry };
-    AutomatableKnob cutoffKnob, resonanceKnob;
-    KnobControl glideKnob, tempoKnob;
 
     // Section tabs and the page state.
     std::array<juce::TextButton, 5> generativeSubTabs { juce::TextButton { "Performance" }, juce::TextButton { "Runs" },
@@ -693,8 +679,10 @@ private:
     // Top-level tabs.
     FolderTabButton generativeTab { "Generative" }, midiTab { "MIDI" }, arrangeTab { "Arrange" }, drumsTab { "Drums" };
 
-    OrvoKeyboardComponent keyboard { audioProcessor.keyboardState, audioProcessor.liveTemplate, audioProcessor.parameterMirror };
-    PartRangeStrip partRangeStrip { { audioProcessor.liveTemplate, audioProcessor.parameterMirror, audioProcessor.parameters, audioProcessor.undoHistory, audioProcessor.generativeEngine, audioProcessor.samplerEngine }, keyboard };
+    KeyboardBand keyBand { { audioProcessor.parameters, audioProcessor.keyboardState, audioProcessor.liveTemplate, audioProcessor.parameterMirror,
+                             audioProcessor.undoHistory, audioProcessor.generativeEngine, audioProcessor.samplerEngine,
+                             audioProcessor.transport, audioProcessor.automation },
+                           controlRegistry, *this };
 
     // The options panels beside the file lists and the state of the MIDI file import.
     std::unique_ptr<MidiImportOptionsComponent> midiImportOptions;

@@ -5,6 +5,21 @@ AutomatableKnob::~AutomatableKnob()
     restoreTimer.stopTimer();
 }
 
+void AutomatableKnob::placeRingAroundDial (AutomationChanceRingSlider& ring, VelocityInnerKnobSlider& knob)
+{
+    const auto dial = knob.getLookAndFeel().getSliderLayout (knob).sliderBounds + knob.getPosition();
+    const float r = (float) juce::jmin (dial.getWidth(), dial.getHeight()) * 0.5f;
+    const int mx = dial.getX() + dial.getWidth() / 2;
+    const int my = dial.getY() + dial.getHeight() / 2;
+    const int side = (int) (2.2f * r);
+
+    knob.hitRadius = 0.6f * r;
+    ring.setBounds (mx - side / 2, my - side / 2, side, side);
+    ring.dotOffset = 0.88f * r;
+    ring.innerRadius = 0.62f * r;
+    ring.outerRadius = 1.02f * r;
+}
+
 void AutomatableKnob::bindRing (juce::AudioProcessorValueTreeState& tree, const juce::String& chanceParameterId)
 {
     ringBinding.follow (tree, chanceParameterId, ring);

@@ -30,6 +30,11 @@ public:
         textRestoreDelayMs before nowMillis and no drag has begun since. */
     void restoreTextIfDue (juce::uint32 nowMillis);
 
+    /** Centres the ring on the knob's dial (the knob less its text box) and sizes its band to the
+        dial: the knob keeps the disc inside the band, the ring takes the band itself. Both must
+        be children of the same component. */
+    static void placeRingAroundDial (AutomationChanceRingSlider& ring, VelocityInnerKnobSlider& knob);
+
     AutomationChanceRingSlider ring;
 
 private:

@@ -90,12 +90,13 @@ TEST_F (AutomationRingTest, EachRingSitsOnItsKnobsDialAndDragsItsChanceParameter
         EXPECT_EQ (ids.count (&c.ring), 0u) << c.name << ": the knob, not its ring, is the control of a parameter";
         EXPECT_TRUE (c.ring.getTooltip().startsWith ("Automation % - how often")) << c.name;
 
-        // The dial's middle turns the knob; the band around it turns the ring.
-        const auto ringCentre = c.ring.getBounds().getCentre();
+        // The dial's middle turns the knob; the band around it turns the ring (in window coordinates).
+        const auto ringBounds = editor->getLocalArea (c.ring.getParentComponent(), c.ring.getBounds());
+        const auto ringCentre = ringBounds.getCentre();
         EXPECT_EQ (editor->getComponentAt (ringCentre), &c.knob) << c.name;
-        const auto band = c.ring.getPosition() + onBand (c.ring).toInt();
+        const auto band = ringBounds.getPosition() + onBand (c.ring).toInt();
         EXPECT_EQ (editor->getComponentAt (band), &c.ring) << c.name;
-        const auto outside = c.ring.getPosition() + juce::Point<int> (c.ring.getWidth() / 2, c.ring.getHeight() / 2 - (int) c.ring.outerRadius - 2);
+        const auto outside = ringBounds.getPosition() + juce::Point<int> (c.ring.getWidth() / 2, c.ring.getHeight() / 2 - (int) c.ring.outerRadius - 2);
         EXPECT_NE (editor->getComponentAt (outside), &c.ring) << c.name;
 
         const float knobBefore = plainValue (c.knobId);

@@ -20,7 +20,7 @@ using Editor = OrvoSamplerAudioProcessorEditor;
 struct EditorAccess
 {
     static Editor::KnobControl& restKnob (Editor& e)                { return e.restKnob; }
-    static Editor::KnobControl& tempoKnob (Editor& e)               { return e.tempoKnob; }
+    static Editor::KnobControl& tempoKnob (Editor& e)               { return e.keyboardBand().tempoKnob(); }
     static Editor::TickKnobControl& volumeKnob (Editor& e)          { return e.volumeKnob; }
     static CircularKnob& masterGainKnob (Editor& e)                 { return e.masterDial().gainKnob(); }
     static ArcKnob& attackKnob (Editor& e)                          { return e.masterDial().arcKnob (MasterDial::Arc::attack); }
@@ -30,18 +30,14 @@ struct EditorAccess
     static juce::Label& generativeNoticeLabel (Editor& e)           { return e.generativeNoticeLabel; }
     static juce::ComboBox& runNoteLengthBox (Editor& e)             { return e.runNoteLengthBox; }
     static juce::TextButton& randomLengthToggle (Editor& e)         { return e.randomLengthToggle; }
-    static Editor::TapTempoListener& tapTempoListener (Editor& e)   { return e.tapTempoListener; }
-    static Editor::TickKnobControl& cutoffKnob (Editor& e)          { return e.cutoffKnob; }
-    static Editor::TickKnobControl& resonanceKnob (Editor& e)       { return e.resonanceKnob; }
+    static Editor::TickKnobControl& cutoffKnob (Editor& e)          { return e.keyboardBand().cutoffKnob(); }
+    static Editor::TickKnobControl& resonanceKnob (Editor& e)       { return e.keyboardBand().resonanceKnob(); }
     static Editor::TickKnobControl& panKnob (Editor& e)             { return e.panKnob; }
-    static AutomationChanceRingSlider& cutoffRing (Editor& e)       { return e.cutoffKnob.ring; }
-    static AutomationChanceRingSlider& resonanceRing (Editor& e)    { return e.resonanceKnob.ring; }
+    static AutomationChanceRingSlider& cutoffRing (Editor& e)       { return e.keyboardBand().cutoffKnob().ring; }
+    static AutomationChanceRingSlider& resonanceRing (Editor& e)    { return e.keyboardBand().resonanceKnob().ring; }
     static AutomationChanceRingSlider& volumeRing (Editor& e)       { return e.volumeKnob.ring; }
     static AutomationChanceRingSlider& panRing (Editor& e)          { return e.panKnob.ring; }
     static void updateAutomationRingStates (Editor& e)              { e.updateAutomationRingStates(); }
-    static size_t storedTaps (const Editor& e)                      { return e.tapTimes.size(); }
-    static bool tapGestureOpen (const Editor& e)                    { return e.tapGestureOpen; }
-    static juce::uint32 lastTapMillis (const Editor& e)             { return e.lastTapMillis; }
     static juce::PopupMenu orvoMenu (Editor& e)                     { return e.buildOrvoMenu(); }
     static juce::PopupMenu settingsMenu (Editor& e, juce::StringArray& skins) { return e.buildSettingsMenu (skins); }
     static void chooseSetting (Editor& e, int id, const juce::StringArray& skins) { e.settingsMenuChosen (id, skins); }
@@ -108,12 +104,12 @@ struct EditorAccess
     static juce::Component& instrumentButton (Editor& e)            { return e.instrumentButton; }
     static juce::Component& instrumentInfoButton (Editor& e)        { return e.instrumentInfoButton; }
     static ImportConfirmationBanner& banner (Editor& e)             { return e.importBanner; }
-    static OrvoKeyboardComponent& keyboard (Editor& e)              { return e.keyboard; }
+    static OrvoKeyboardComponent& keyboard (Editor& e)              { return e.keyboardBand().keyboard(); }
     // Templates and the library.
     static juce::Component& templateButton (Editor& e)              { return e.templateButton; }
     static juce::ImageButton& productButton (Editor& e)             { return e.productButton; }
     // The range strip, tab settings and control value menus.
-    static PartRangeStrip& partRangeStrip (Editor& e)               { return e.partRangeStrip; }
+    static PartRangeStrip& partRangeStrip (Editor& e)               { return e.keyboardBand().partRangeStrip(); }
     static Editor::TickKnobControl& midiVolumeKnob (Editor& e)      { return e.midiVolumeKnob; }
     static Editor::KnobControl& reverbMixKnob (Editor& e)           { return e.effectBlock (EffectBlock::Kind::reverb).mixKnob(); }
     static void bindControl (Editor& e, juce::Component& c, const juce::String& id) { e.controlRegistry.add (c, id); }

@@ -25,7 +25,7 @@ struct HeaderAccess
     static juce::Component& runChanceKnob (Editor& e)    { return e.runChanceKnob.slider; }
     static juce::Component& enterAtKnob (Editor& e)      { return e.arrangeEnterKnob.slider; }
     static juce::Component& midiNotice (Editor& e)       { return e.midiNoticeLabel; }
-    static OrvoKeyboardComponent& keyboard (Editor& e)   { return e.keyboard; }
+    static OrvoKeyboardComponent& keyboard (Editor& e)   { return e.keyboardBand().keyboard(); }
 };
 
 namespace

@@ -27,14 +27,14 @@ struct LayoutAccess
             { "MIDI learn status", &e.midiLearnStatusLabel, { 19, 91, 1032, 18 } },
             { "non-finite warning", &e.nonFiniteLabel, { 1024, 2, 212, 22 } },
             { "reverb readout", &e.preloadDiagnosticLabel, { 904, 28, 332, 18 } },
-            { "Cutoff Freq", &e.cutoffKnob.slider, { 23, 799, 104, 77 } },
-            { "Resonance", &e.resonanceKnob.slider, { 23, 905, 104, 77 } },
-            { "Glide", &e.glideKnob.slider, { 1113, 799, 104, 77 } },
-            { "BPM", &e.tempoKnob.slider, { 1113, 905, 104, 77 } },
-            { "cutoff ring", &e.cutoffKnob.ring, { 46, 797, 59, 59 } },
-            { "resonance ring", &e.resonanceKnob.ring, { 46, 903, 59, 59 } },
-            { "part range strip", &e.partRangeStrip, { 155, 773, 930, 70 } },
-            { "keyboard", &e.keyboard, { 155, 878, 930, 80 } },
+            { "Cutoff Freq", &e.keyboardBand().cutoffKnob().slider, { 23, 799, 104, 77 } },
+            { "Resonance", &e.keyboardBand().resonanceKnob().slider, { 23, 905, 104, 77 } },
+            { "Glide", &e.keyboardBand().glideKnob().slider, { 1113, 799, 104, 77 } },
+            { "BPM", &e.keyboardBand().tempoKnob().slider, { 1113, 905, 104, 77 } },
+            { "cutoff ring", &e.keyboardBand().cutoffKnob().ring, { 46, 797, 59, 59 } },
+            { "resonance ring", &e.keyboardBand().resonanceKnob().ring, { 46, 903, 59, 59 } },
+            { "part range strip", &e.keyboardBand().partRangeStrip(), { 155, 773, 930, 70 } },
+            { "keyboard", &e.keyboardBand().keyboard(), { 155, 878, 930, 80 } },
             // Centre column.
             { "gain", &dial.gainKnob().slider, { 523, 337, 195, 195 } },
             { "-dB", &dial.gainDownButton(), { 554, 514, 30, 18 } },
@@ -196,7 +196,7 @@ struct LayoutAccess
 
     static std::array<float, 5> dividers (Editor& e) { return e.headerDividerX; }
     static juce::ComboBox& keyModeBox (Editor& e) { return e.keyModeBox; }
-    static OrvoKeyboardComponent& keyboard (Editor& e) { return e.keyboard; }
+    static OrvoKeyboardComponent& keyboard (Editor& e) { return e.keyboardBand().keyboard(); }
     static OrvoLookAndFeel& lookAndFeel (Editor& e) { return e.lookAndFeel; }
     static ArcKnob& arc (Editor& e, int i) { return e.masterDial().arcKnob ((MasterDial::Arc) i); }
     static float gainHitRadius (Editor& e) { return e.masterDial().gainKnob().slider.hitRadius; }

@@ -11,7 +11,7 @@ namespace
 void tapAt (Editor& editor, std::initializer_list<double> seconds)
 {
     for (double s : seconds)
-        EditorAccess::tapTempoListener (editor).tap (1000.0 + s, (juce::uint32) ((1000.0 + s) * 1000.0));
+        editor.keyboardBand().tapTempo().tap (1000.0 + s, (juce::uint32) ((1000.0 + s) * 1000.0));
 }
 }
 
@@ -23,14 +23,14 @@ TEST_F (EditorTest, TapsHalfASecondApartGive120BpmAsOneUndoStep)
 
     tapAt (*editor, { 0.0, 0.5, 1.0, 1.5 });
     EXPECT_NEAR (plainValue (ParamIDs::generativeTempo), 120.0f, 1.0e-3f);
-    EXPECT_TRUE (EditorAccess::tapGestureOpen (*editor));
+    EXPECT_TRUE (editor->keyboardBand().tapGestureOpen());
 
     // The gesture stays open until tapping has stopped for a while.
-    const auto lastTap = EditorAccess::lastTapMillis (*editor);
-    editor->endTapGestureWhenIdle (lastTap + 2600);
-    EXPECT_TRUE (EditorAccess::tapGestureOpen (*editor));
-    editor->endTapGestureWhenIdle (lastTap + 2601);
-    EXPECT_FALSE (EditorAccess::tapGestureOpen (*editor));
+    const auto lastTap = editor->keyboardBand().lastTapMillis();
+    editor->keyboardBand().endTapGestureWhenIdle (lastTap + 2600);
+    EXPECT_TRUE (editor->keyboardBand().tapGestureOpen());
+    editor->keyboardBand().endTapGestureWhenIdle (lastTap + 2601);
+    EXPECT_FALSE (editor->keyboardBand().tapGestureOpen());
 
     auto& history = processor().undoHistory;
     ASSERT_TRUE (history.getUndoManager().canUndo());
@@ -65,23 +65,23 @@ TEST_F (EditorTest, TapRuns)
 
 TEST_F (EditorTest, OnlyPlainClicksOnTheTempoKnobAreTaps)
 {
-    auto& knob = EditorAccess::tempoKnob (*editor).slider;
-    auto& listener = EditorAccess::tapTempoListener (*editor);
+    auto& knob = editor->keyboardBand().tempoKnob().slider;
+    auto& listener = editor->keyboardBand().tapTempo();
     SyntheticMouse mouse (knob);
     const juce::Point<float> at { 10.0f, 10.0f };
     mouse.downAt = at;
 
     listener.mouseUp (mouse.event (at, {}, false));
-    EXPECT_EQ (EditorAccess::storedTaps (*editor), 1u);
+    EXPECT_EQ (editor->keyboardBand().storedTaps(), 1u);
 
     listener.mouseUp (mouse.event (at.translated (0.0f, -30.0f), {}, true));
     listener.mouseUp (mouse.event (at, juce::ModifierKeys::rightButtonModifier, false));
     listener.mouseUp (mouse.event (at, juce::ModifierKeys::ctrlModifier, false));
-    EXPECT_EQ (EditorAccess::storedTaps (*editor), 1u) << "drags and popup clicks are not taps";
+    EXPECT_EQ (editor->keyboardBand().storedTaps(), 1u) << "drags and popup clicks are not taps";
 
     processor().transport.setHostReadings (true, 100.0, false, 4, 4);
     listener.mouseUp (mouse.event (at, {}, false));
-    EXPECT_EQ (EditorAccess::storedTaps (*editor), 1u) << "the host's tempo wins";
+    EXPECT_EQ (editor->keyboardBand().storedTaps(), 1u) << "the host's tempo wins";
 }
 
 TEST_F (EditorTest, ClosingTheEditorMidRunEndsTheTapGesture)
@@ -91,7 +91,7 @@ TEST_F (EditorTest, ClosingTheEditorMidRunEndsTheTapGesture)
     processor().undoHistory.clear();
 
     tapAt (*editor, { 0.0, 0.5 });
-    ASSERT_TRUE (EditorAccess::tapGestureOpen (*editor));
+    ASSERT_TRUE (editor->keyboardBand().tapGestureOpen());
     editor.reset();
 
     // The run is one finished step: a host or the history never sees a gesture left hanging.

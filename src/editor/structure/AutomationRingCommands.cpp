@@ -45,7 +45,7 @@ void OrvoSamplerAudioProcessorEditor::showAutomationLaneEditor (AutomationTarget
 void OrvoSamplerAudioProcessorEditor::installAutomationRingCommands()
 {
     const std::pair<AutomationChanceRingSlider*, AutomationTarget> rings[] {
-        { &cutoffKnob.ring, AutomationCutoff }, { &resonanceKnob.ring, AutomationResonance },
+        { &keyBand.cutoffKnob().ring, AutomationCutoff }, { &keyBand.resonanceKnob().ring, AutomationResonance },
         { &volumeKnob.ring, AutomationVolume }, { &midiVolumeKnob.ring, AutomationVolume },
         { &panKnob.ring, AutomationPan },       { &midiPanKnob.ring, AutomationPan },
     };

@@ -99,7 +99,8 @@ TEST_F (RingCommandsTest, EditAutomationOpensTheSelectedPartsLaneInACallOutAtThe
     auto open = openCallOuts (*editor);
     ASSERT_EQ (open.size(), 1u);
     EXPECT_EQ (titleOf (*open[0].second), "Part 2  -  Cutoff automation");
-    EXPECT_TRUE (open[0].first->getBounds().intersects (ring.getBounds().expanded (40))) << "the call-out points at the ring";
+    const auto ringInWindow = editor->getLocalArea (ring.getParentComponent(), ring.getBounds());
+    EXPECT_TRUE (open[0].first->getBounds().intersects (ringInWindow.expanded (40))) << "the call-out points at the ring";
 
     // A second editor replaces the first; without parts none opens.
     editor->showAutomationLaneEditor (AutomationPan, EditorAccess::panKnob (*editor).slider);
