@@ -28,9 +28,9 @@ class SamplerEngine;
     topics: the live template (loads, the selected channel, the recent instruments), the sampler
     (what a channel plays, the last auto-map), the library save and the output stages (the review's
     audition and reference tones). The loads and saves answer later on the message thread; their
-    answers are dropped once the controller is gone. What it needs of the window (the instrument readout, the keyboard,
-    the banner, the button the menus open at, the library check) it reaches through Window, which
-    the window implements. The review window and the saving notice are tracked, never owned: the
+    answers are dropped once the controller is gone. What it needs of the window (the instrument
+    readout, the keyboard, the banner, the button the menus open at, the library check) it reaches
+    through Window, which the window implements. The review window and the saving notice are tracked, never owned: the
     window deletes those still open when it goes, since their callbacks reach this controller.
 
     Message thread only.
