@@ -312,10 +312,10 @@ void OrvoSamplerAudioProcessorEditor::layoutPartSettings (int x0, int frameBotto
     for (const auto& page : performancePages)
         for (size_t i = 0; i < page.size(); ++i)
             knob (*page[i], (int) i % 3, i < 3 ? knobRow1 : knobRow2);
-    placeRingAroundDial (volumeKnob.ring, volumeKnob.slider);
-    placeRingAroundDial (panKnob.ring, panKnob.slider);
-    placeRingAroundDial (midiVolumeKnob.ring, midiVolumeKnob.slider);
-    placeRingAroundDial (midiPanKnob.ring, midiPanKnob.slider);
+    volumeKnob.placeRingAroundDial();
+    panKnob.placeRingAroundDial();
+    midiVolumeKnob.placeRingAroundDial();
+    midiPanKnob.placeRingAroundDial();
     box (drumPauseBox, 1, boxRow1);
 
     knob (runChanceKnob.slider, 0, knobRow1);

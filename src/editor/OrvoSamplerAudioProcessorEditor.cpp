@@ -13,16 +13,6 @@ constexpr int editorHeight = 1000;
 
 const juce::Colour accentBlue = OrvoLookAndFeel::accentBlue;
 
-} // namespace
-
-void OrvoSamplerAudioProcessorEditor::placeRingAroundDial (AutomationChanceRingSlider& ring, VelocityInnerKnobSlider& knob)
-{
-    AutomatableKnob::placeRingAroundDial (ring, knob);
-}
-
-namespace
-{
-
 /** One read-modify-write of the library settings file, under the lock every writer of it holds. */
 void storeLibrarySetting (const juce::String& key, const juce::var& value)
 {

@@ -470,10 +470,6 @@ private:
     void masterFxClicked();
     void selectNeighbourPart (int step);
     void layoutHeaderRow (juce::Rectangle<int> header);
-    /** Centres the ring on the knob's dial (the knob less its text box) and sizes its band to the
-        dial: the knob keeps the disc inside the band, the ring takes the band itself. Both are
-        children of the editor. */
-    static void placeRingAroundDial (AutomationChanceRingSlider& ring, VelocityInnerKnobSlider& knob);
     void warn (const juce::String& title, const juce::String& message);
 
     // What the keyboard band needs of the window.

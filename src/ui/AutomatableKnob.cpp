@@ -5,8 +5,9 @@ AutomatableKnob::~AutomatableKnob()
     restoreTimer.stopTimer();
 }
 
-void AutomatableKnob::placeRingAroundDial (AutomationChanceRingSlider& ring, VelocityInnerKnobSlider& knob)
+void AutomatableKnob::placeRingAroundDial()
 {
+    auto& knob = slider;
     const auto dial = knob.getLookAndFeel().getSliderLayout (knob).sliderBounds + knob.getPosition();
     const float r = (float) juce::jmin (dial.getWidth(), dial.getHeight()) * 0.5f;
     const int mx = dial.getX() + dial.getWidth() / 2;

@@ -31,9 +31,9 @@ public:
     void restoreTextIfDue (juce::uint32 nowMillis);
 
     /** Centres the ring on the knob's dial (the knob less its text box) and sizes its band to the
-        dial: the knob keeps the disc inside the band, the ring takes the band itself. Both must
-        be children of the same component. */
-    static void placeRingAroundDial (AutomationChanceRingSlider& ring, VelocityInnerKnobSlider& knob);
+        dial: the knob keeps the disc inside the band, the ring takes the band itself. Call it
+        after the knob is placed; both must be children of the same component. */
+    void placeRingAroundDial();
 
     AutomationChanceRingSlider ring;
 

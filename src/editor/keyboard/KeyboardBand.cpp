@@ -113,8 +113,8 @@ void KeyboardBand::resized()
     };
     placeColumn (0, cutoff.slider, resonance.slider);
     placeColumn (getWidth() - columnWidth, glide.slider, tempo.slider);
-    AutomatableKnob::placeRingAroundDial (cutoff.ring, cutoff.slider);
-    AutomatableKnob::placeRingAroundDial (resonance.ring, resonance.slider);
+    cutoff.placeRingAroundDial();
+    resonance.placeRingAroundDial();
 
     const auto keysArea = getLocalBounds().reduced (keysInset, 0);
     rangeStrip.setBounds (keysArea.withHeight (juce::jmin (stripHeight, keysArea.getHeight())));

@@ -483,47 +483,52 @@ void DrumPatternPanel::timerCallback()
     if (HiddenFromView::checkAndPace (*this, *this, timerIntervalMs))
         return;
 
-    const auto part = selectedDrumPart();
+    // What the tick needs of the selected drum part, in one short read between two audio blocks
+    // (tempo and the part's multiplier are written by every block): a checksum of what the
+    // controls and rows are built from, so that a change made elsewhere (an undo, a kit load,
+    // remote control) reaches them within a tick, and what places the playhead. Swing is left out
+    // of the checksum.
     const int index = selectedPartIndex();
+    bool hasPart = false;
+    juce::uint32 sum = 0;
+    int drumSteps = 16, drumResolution = 0;
+    double tempo = 120.0, multiplier = 1.0;
 
-    if (part.has_value() && isVisible())
+    topics.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
     {
-        // A checksum of what the controls and rows are built from: a change made elsewhere (an
-        // undo, a kit load, remote control) reaches them within a tick. Swing is left out.
-        auto sum = (juce::uint32) (part->drumSteps * 10 + part->drumResolution + (int) part->drumLanes.size() * 1000 + index * 100000);
+        if (index < 0 || index >= (int) t.parts.size() || t.parts[(size_t) index].kind != GenerativePart::Drum)
+            return;
 
-        for (const auto& lane : part->drumLanes)
+        const auto& part = t.parts[(size_t) index];
+        hasPart = true;
+        drumSteps = part.drumSteps;
+        drumResolution = part.drumResolution;
+        tempo = t.tempoBpm;
+        multiplier = part.tempoMultiplier;
+        sum = (juce::uint32) (part.drumSteps * 10 + part.drumResolution + (int) part.drumLanes.size() * 1000 + index * 100000);
+
+        for (const auto& lane : part.drumLanes)
             sum = sum * 31u + (juce::uint32) lane.key;
+    });
 
-        if ((int) sum != signature)
-        {
-            signature = (int) sum;
-            refresh();
-        }
+    if (hasPart && isVisible() && (int) sum != signature)
+    {
+        signature = (int) sum;
+        refresh();
     }
 
     int step = -1;
     const double sampleRate = topics.engine.getPublishedSampleRate();
 
-    if (part.has_value() && topics.transport.isPlaying() && sampleRate > 0.0)
+    if (hasPart && topics.transport.isPlaying() && sampleRate > 0.0)
     {
-        // Tempo and the part's multiplier are written by every audio block: read between two.
-        double tempo = 120.0;
-        double multiplier = 1.0;
-        topics.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
-        {
-            tempo = t.tempoBpm;
-            if (index >= 0 && index < (int) t.parts.size())
-                multiplier = t.parts[(size_t) index].tempoMultiplier;
-        });
-
-        const double beats = drumResolutionBeats[juce::jlimit (0, numDrumResolutions - 1, part->drumResolution)];
+        const double beats = drumResolutionBeats[juce::jlimit (0, numDrumResolutions - 1, drumResolution)];
         const double samplesPerStep = sampleRate * beats * 60.0 / juce::jmax (tempo * multiplier, 0.01);
 
         if (samplesPerStep >= 1.0)
         {
             const auto stepsPlayed = (int64_t) std::floor ((double) topics.engine.getPublishedRenderPosition() / samplesPerStep);
-            const int length = juce::jlimit (1, DrumLane::numSteps, part->drumSteps);
+            const int length = juce::jlimit (1, DrumLane::numSteps, drumSteps);
             step = (int) (((stepsPlayed % length) + length) % length);
         }
     }
