@@ -44,15 +44,15 @@ void OrvoSamplerAudioProcessorEditor::applyControlHelp()
     };
 
     const Row rows[] {
-        { templateButton, "Templates: start a new template, open or save one, or reset the current one." },
-        { instrumentButton, "Instrument: load an instrument onto the selected part, import samples with Auto-Map, or unload it." },
-        { settingsButton, "Settings: undo and redo, audio and MIDI setup, MIDI CC mappings, skins and this help." },
-        { keyRootBox, "Key: the root note the generative engine builds its scales from." },
-        { keyModeBox, "Scale: the scale or mode the generative engine plays in, such as Major, Minor or Dorian." },
-        { metronomeButton, "Metronome: turns the click on and off. Its volume is in Audio/MIDI Settings." },
-        { recordButton, "Record: starts and stops recording ORVO's output to an audio file." },
-        { recordFormatBox, "Recording format: the type of audio file that recordings are saved as." },
-        { playStopButton, "ORVO: starts and stops the Generative Engine, always from the first measure." },
+        { header.templateButton(), "Templates: start a new template, open or save one, or reset the current one." },
+        { header.instrumentButton(), "Instrument: load an instrument onto the selected part, import samples with Auto-Map, or unload it." },
+        { header.settingsButton(), "Settings: undo and redo, audio and MIDI setup, MIDI CC mappings, skins and this help." },
+        { header.keyRootBox(), "Key: the root note the generative engine builds its scales from." },
+        { header.keyModeBox(), "Scale: the scale or mode the generative engine plays in, such as Major, Minor or Dorian." },
+        { header.metronomeButton(), "Metronome: turns the click on and off. Its volume is in Audio/MIDI Settings." },
+        { header.recordButton(), "Record: starts and stops recording ORVO's output to an audio file." },
+        { header.recordFormatBox(), "Recording format: the type of audio file that recordings are saved as." },
+        { header.playStopButton(), "ORVO: starts and stops the Generative Engine, always from the first measure." },
         { previousPartButton, "Previous part: selects the part before the selected one." },
         { nextPartButton, "Next part: selects the part after the selected one." },
         { midiArticulationKnob.slider,
@@ -66,7 +66,7 @@ void OrvoSamplerAudioProcessorEditor::applyControlHelp()
         { clockDivBox, "Clock Div: this part's speed against the beat. x1 is normal, /2 is half speed, x2 is double." },
         { addPartButton, "+ Part: asks whether to add a Generative, a MIDI or a Drum part to the template." },
         { removePartButton, "- Part: asks which part of this page's kind to remove from the template." },
-        { masterFxButton, "Master FX: edit one shared Reverb, Delay and Modulation for all parts, instead of each part's own." },
+        { header.masterFxButton(), "Master FX: edit one shared Reverb, Delay and Modulation for all parts, instead of each part's own." },
         { centreDial.gainDownButton(), "-dB: lowers the master gain by 1 dB." },
         { centreDial.gainUpButton(), "+dB: raises the master gain by 1 dB." },
         { generativeTab, "Generative: parts that choose their own notes from the rules you set." },
@@ -112,7 +112,7 @@ void OrvoSamplerAudioProcessorEditor::applyControlHelp()
 
     // The play/stop, metronome and record buttons are built with bare names as tooltips, so that
     // they say something before help exists; their help texts replace those names.
-    const juce::SettableTooltipClient* const namedAtConstruction[] { &playStopButton, &metronomeButton, &recordButton };
+    const juce::SettableTooltipClient* const namedAtConstruction[] { &header.playStopButton(), &header.metronomeButton(), &header.recordButton() };
 
     for (const auto& row : rows)
     {

@@ -13,7 +13,7 @@ bool OrvoSamplerAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
     if (code == juce::KeyPress::spaceKey && flags == 0)
     {
-        playStopButton.triggerClick();
+        header.playStopButton().triggerClick();
         return true;
     }
     if (letter == 'Z' && (flags == command || flags == (command | juce::ModifierKeys::shiftModifier)))

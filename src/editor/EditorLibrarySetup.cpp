@@ -119,7 +119,7 @@ void OrvoSamplerAudioProcessorEditor::chooseOrvoLibraryLocation()
         OrvoLibrary::installBundledInstrumentsInBackground();
 
         const auto stored = OrvoLibrary::getRootFolder().getFullPathName();
-        safeThis->productButton.setTooltip (stored);
+        safeThis->header.productButton().setTooltip (stored);
         safeThis->inform ("ORVO Library ready",
                           "Created at:\n\n" + stored
                               + "\n\nLoad Instrument/Auto-Map Folder and Load Template now start browsing here.");

@@ -126,7 +126,7 @@ void OrvoSamplerAudioProcessorEditor::orvoMenuChosen (int itemId)
 void OrvoSamplerAudioProcessorEditor::showOrvoMenu()
 {
     juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-    buildOrvoMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&productButton), [safeThis] (int result)
+    buildOrvoMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&header.productButton()), [safeThis] (int result)
     {
         if (safeThis != nullptr)
             safeThis->orvoMenuChosen (result);
@@ -256,7 +256,7 @@ void OrvoSamplerAudioProcessorEditor::showSettingsMenu()
     auto menu = buildSettingsMenu (skinNames);
 
     juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&settingsButton), [safeThis, skinNames] (int result)
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&header.settingsButton()), [safeThis, skinNames] (int result)
     {
         if (safeThis != nullptr)
             safeThis->settingsMenuChosen (result, skinNames);

@@ -74,7 +74,7 @@ void OrvoSamplerAudioProcessorEditor::newMidiPartFileChosen (const juce::File& f
     arrangeViewShown = false;
     currentTopLevelTab = TopLevelTab::MIDI;
     updateInstrumentLabel();
-    updateGenerativeTemplateLabel();
+    header.updateGenerativeTemplateLabel();
     updateTopLevelTab();
 }
 

@@ -88,7 +88,7 @@ void OrvoSamplerAudioProcessorEditor::doPartAction (int actionId)
     }
 
     updateInstrumentLabel();
-    updateGenerativeTemplateLabel();
+    header.updateGenerativeTemplateLabel();
     updateGenerativePartLabel();
     updateGenerativePanel();
 }

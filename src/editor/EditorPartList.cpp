@@ -209,7 +209,7 @@ void OrvoSamplerAudioProcessorEditor::updateGenerativePartColours()
 
     drumPatternPanel.setAccentColour (colour);
     ruleTablePanel.setAccentColour (colour);
-    instrumentButton.setColour (juce::TextButton::buttonColourId, colour);
+    header.instrumentButton().setColour (juce::TextButton::buttonColourId, colour);
     updateEffectColours();
 }
 
@@ -507,7 +507,7 @@ void OrvoSamplerAudioProcessorEditor::addPartChosen (int itemId)
     arrangeViewShown = false;
     currentTopLevelTab = drum ? TopLevelTab::Drum : TopLevelTab::Generative;
     updateInstrumentLabel();
-    updateGenerativeTemplateLabel();
+    header.updateGenerativeTemplateLabel();
     updateTopLevelTab();
 }
 
@@ -586,7 +586,7 @@ void OrvoSamplerAudioProcessorEditor::removeDialogAnswered (int result, const ju
     }
 
     updateInstrumentLabel();
-    updateGenerativeTemplateLabel();
+    header.updateGenerativeTemplateLabel();
     updateGenerativePartLabel();
     updateGenerativePanel();
 }

@@ -4,6 +4,7 @@
 // and a stale value is put right on the next tick.
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 
+#include "editor/FollowingHost.h"
 #include "processor/ParamIDs.h"
 #include "processor/PartParameterTables.h"
 #include "base/OrvoLibrary.h"
@@ -48,21 +49,6 @@ juce::uint64 muteSoloBits (const GenerativeEngine& engine, int partCount)
     return bits;
 }
 
-/** Disables a control while the host drives what it shows, saying so in its tooltip, and gives
-    its own tooltip back afterwards. */
-template <typename Control>
-void showFollowingHost (Control& control, bool followed, bool& wasFollowed, juce::String& ownTooltip, const char* followingTooltip)
-{
-    if (followed == wasFollowed)
-        return;
-
-    if (followed)
-        ownTooltip = control.getTooltip();
-    control.setEnabled (! followed);
-    control.setTooltip (followed ? juce::String (followingTooltip) : ownTooltip);
-    wasFollowed = followed;
-}
-
 /** Equal within the rounding of a float, which is all a knob shows. */
 bool sameKnobValue (double a, double b)
 {
@@ -87,32 +73,23 @@ void OrvoSamplerAudioProcessorEditor::refresh()
 
     // The transport also stops and starts from elsewhere (the Space key, remote control, a
     // template load); the button only follows, its click handler does not run.
-    const int playing = audioProcessor.transport.isPlaying() ? 1 : 0;
-    if (playing != refreshCache.playState)
-    {
-        refreshCache.playState = playing;
-        playStopButton.setToggleState (playing == 1, juce::dontSendNotification);
-    }
+    header.followPlayState();
 
     // The label's text compares the whole template with its file; a minimised window shows none of it.
     if (! HiddenFromView::check (*this))
-        updateGenerativeTemplateLabel();
+        header.updateGenerativeTemplateLabel();
     followWindowForTooltips();
     instrumentsController.keepImportResultsAboveOrvo();
     keyBand.endTapGestureWhenIdle (juce::Time::getMillisecondCounter());
     followHostTempoAndMeter();
-    followEngineKey();
+    header.followEngineKey();
     refreshStatusLines();
 
     // Switches that remote control, undo and other windows move too.
-    midiLearnButton.setToggleState (audioProcessor.externalControlMap.isLearning(), juce::dontSendNotification);
-    automationRecordButton.setToggleState (audioProcessor.automation.isRecording(), juce::dontSendNotification);
+    header.refreshSwitches();
     updateSoloMuteButtons();
-    if (const bool masterFx = audioProcessor.parameterMirror.isMasterFxMode(); masterFx != masterFxButton.getToggleState())
-    {
-        masterFxButton.setToggleState (masterFx, juce::dontSendNotification);
+    if (header.refreshMasterFxSwitch())
         updateEffectColours();
-    }
 
     // Scrolling the page never turns a knob, also one a panel added since the last tick.
     NoScrollWheel::apply (*this);
@@ -183,61 +160,7 @@ void OrvoSamplerAudioProcessorEditor::followHostTempoAndMeter()
 
     showFollowingHost (tempo, tempoFollowed, cache.followingHostTempo, cache.tempoOwnTooltip, "Following the DAW's tempo");
 
-    // A host meter the box does not list leaves the box as it was.
-    const bool meterFollowed = transport.isHostMeterValid();
-    if (meterFollowed)
-    {
-        for (int i = 0; i < PartParameterTables::numMeters; ++i)
-        {
-            const auto& meter = PartParameterTables::meterOptions[i];
-            if (meter.numerator == transport.getHostNumerator() && meter.denominator == transport.getHostDenominator())
-                meterBox.setSelectedId (i + 1, juce::dontSendNotification);
-        }
-    }
-    else if (cache.followingHostMeter)
-    {
-        meterBox.setSelectedId ((int) audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeMeter) + 1,
-                                juce::dontSendNotification);
-    }
-
-    showFollowingHost (meterBox, meterFollowed, cache.followingHostMeter, cache.meterOwnTooltip, "Following the DAW's time signature");
-}
-
-void OrvoSamplerAudioProcessorEditor::followEngineKey()
-{
-    auto& mirror = audioProcessor.parameterMirror;
-
-    // Only a running key/scale plan moves the engine's key by itself. Without one the engine
-    // takes the key from the parameters at its next block, so a difference is a choice of the
-    // user's that the engine has not taken yet, which must not be undone here. The plan changes
-    // the key inside the audio block, so it is read between two blocks.
-    bool planRuns = false;
-    int key = 0, mode = 0;
-    audioProcessor.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& live)
-    {
-        planRuns = live.keyScalePlan.keyScaleScheduleEnabled;
-        key = live.key;
-        mode = (int) live.mode;
-    });
-
-    if (planRuns)
-    {
-        if (audioProcessor.parameters.getParameter (ParamIDs::generativeKeyRoot) != nullptr
-            && key != (int) mirror.parameterValue (ParamIDs::generativeKeyRoot))
-            mirror.writeParameter (ParamIDs::generativeKeyRoot, (float) key);
-
-        if (audioProcessor.parameters.getParameter (ParamIDs::generativeKeyMode) != nullptr
-            && mode != (int) mirror.parameterValue (ParamIDs::generativeKeyMode))
-        {
-            mirror.writeParameter (ParamIDs::generativeKeyMode, (float) mode);
-            keyModeBox.setSelectedId (mode + 1, juce::dontSendNotification);
-        }
-    }
-
-    // The Scale box has no attachment: it follows the parameter from here.
-    const int shownMode = (int) mirror.parameterValue (ParamIDs::generativeKeyMode) + 1;
-    if (keyModeBox.getSelectedId() != shownMode)
-        keyModeBox.setSelectedId (shownMode, juce::dontSendNotification);
+    header.followHostMeter();
 }
 
 void OrvoSamplerAudioProcessorEditor::refreshStatusLines()
@@ -258,24 +181,7 @@ void OrvoSamplerAudioProcessorEditor::refreshStatusLines()
             + "/" + juce::String (output.getPublishedLimiterGain (1), 2),
         juce::dontSendNotification);
 
-    // Learning a controller empties the pending parameter while learning stays on, so the line
-    // goes back to its first text for the next control.
-    const auto& map = audioProcessor.externalControlMap;
-    midiLearnStatusLabel.setVisible (map.isLearning());
-    if (! map.isLearning())
-        return;
-
-    const auto& pending = map.getPendingLearnParamID();
-    if (pending.isEmpty())
-    {
-        midiLearnStatusLabel.setText ("MIDI Learn: click a control, then move it on your hardware", juce::dontSendNotification);
-        return;
-    }
-
-    const auto* parameter = audioProcessor.parameters.getParameter (pending);
-    midiLearnStatusLabel.setText ("MIDI Learn: move a control on your hardware now to bind "
-                                      + (parameter != nullptr ? parameter->getName (64) : pending),
-                                  juce::dontSendNotification);
+    header.refreshMidiLearnStatus();
 }
 
 //==============================================================================
@@ -290,26 +196,11 @@ void OrvoSamplerAudioProcessorEditor::animate()
     if (HiddenFromView::checkAndPace (*this, animationTimer, AutomationKnobAnimationTimer::intervalMs))
         return;
 
-    pulseTemplateLabelWhileLoading();
+    header.pulseTemplateLabelWhileLoading();
     showAutomationOnKnobs();
     updateAutomationRingStates();
-    updateMeasureCounter();
-    updateMetronomeBlink();
-}
-
-void OrvoSamplerAudioProcessorEditor::pulseTemplateLabelWhileLoading()
-{
-    // Between 30% and full opacity, once every 2 seconds. The label keeps its alpha in 8 bits and
-    // repaints only when those change.
-    if (templatesController.loadingTemplateName().isNotEmpty())
-    {
-        const double t = juce::Time::getMillisecondCounterHiRes() / 1000.0;
-        templateNameLabel.setAlpha ((float) ((std::sin (juce::MathConstants<double>::pi * t) * 0.5 + 0.5) * 0.7 + 0.3));
-    }
-    else if (templateNameLabel.getAlpha() < 1.0f)
-    {
-        templateNameLabel.setAlpha (1.0f);
-    }
+    header.updateMeasureCounter();
+    header.updateMetronomeBlink();
 }
 
 void OrvoSamplerAudioProcessorEditor::showAutomationOnKnobs()
@@ -374,39 +265,6 @@ void OrvoSamplerAudioProcessorEditor::updateAutomationRingStates()
             ring->state = state;
             ring->repaint();
         }
-    }
-}
-
-void OrvoSamplerAudioProcessorEditor::updateMeasureCounter()
-{
-    int measure = 0, loops = 0;
-
-    if (audioProcessor.transport.isPlaying())
-    {
-        const auto& engine = audioProcessor.generativeEngine;
-        const auto position = engine.getPublishedRenderPosition();
-        const double samplesPerMeasure = engine.getPublishedSamplesPerMeasure();
-        measure = (int) (position / juce::jmax ((int64_t) samplesPerMeasure, (int64_t) 1) + 1);
-
-        // The loop counter counts complete passes through a key/scale plan that loops.
-        const auto& plan = partList().keyScalePlan;
-        if (plan.keyScaleScheduleEnabled && plan.keyScaleScheduleEnd == GenerativeTemplate::ScheduleLoop && ! plan.keyScaleChanges.empty())
-        {
-            double cycle = 0.0;
-            engine.effectiveKeyScaleMeasuresSinceStart (position, cycle);
-            if (cycle > 0.000001)
-                loops = (int) std::floor ((double) position / samplesPerMeasure / cycle + 0.000000001);
-        }
-    }
-
-    measure = measure >= 1 ? measure : 0;
-    loops = loops >= 1 ? loops : 0;
-
-    if (measure != measureCounter.measure || loops != measureCounter.loopCount)
-    {
-        measureCounter.measure = measure;
-        measureCounter.loopCount = loops;
-        measureCounter.repaint();
     }
 }
 

@@ -68,9 +68,9 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     buildControls();
     installAutomationRingCommands();
     addChildComponent (ruleTablePanel);
-    templateButton.onClick = [this] { templatesController.showTemplateMenu(); };
-    productButton.onClick = [this] { showOrvoMenu(); };
-    settingsButton.onClick = [this] { showSettingsMenu(); };
+    header.templateButton().onClick = [this] { templatesController.showTemplateMenu(); };
+    header.productButton().onClick = [this] { showOrvoMenu(); };
+    header.settingsButton().onClick = [this] { showSettingsMenu(); };
 
     for (auto* label : { &nonFiniteLabel, &preloadDiagnosticLabel })
     {
@@ -86,7 +86,7 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     refreshTimer.startTimer (250);
     animationTimer.startTimer (AutomationKnobAnimationTimer::intervalMs);
 
-    recordButton.onClick = [this] { recordingController.recordButtonClicked(); };
+    header.recordButton().onClick = [this] { recordingController.recordButtonClicked(); };
     recordingController.refreshRecordControls();
 
     setResizable (false, false);
@@ -144,7 +144,7 @@ void OrvoSamplerAudioProcessorEditor::storeLibraryPromptedFlag()
 
 void OrvoSamplerAudioProcessorEditor::buildControls()
 {
-    buildHeaderControls();
+    addAndMakeVisible (header);
     buildPartStrip();
 
     addAndMakeVisible (centreDial);
@@ -156,7 +156,7 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     addChildComponent (drumPatternPanel);
     addAndMakeVisible (keyBand);
     addChildComponent (importBanner);
-    instrumentButton.onClick = [this] { instrumentsController.showInstrumentMenu(); };
+    header.instrumentButton().onClick = [this] { instrumentsController.showInstrumentMenu(); };
     instrumentInfoButton.onClick = [this] { instrumentsController.showInstrumentAboutWindow(); };
 
     // The knobs an automation lane drives open their control menu themselves, with its target.
@@ -278,7 +278,7 @@ void OrvoSamplerAudioProcessorEditor::paintBackground (juce::Graphics& g)
     g.drawRoundedRectangle (body, 6.0f, 1.2f);
 
     g.setColour (OrvoLookAndFeel::textDim);
-    for (auto x : headerDividerX)
+    for (auto x : header.dividers())
         if (x > 0.0f)
             g.drawLine (x, (float) headerBounds.getY() + 12.0f, x, (float) headerBounds.getBottom() - 12.0f, 1.0f);
 }
@@ -296,8 +296,7 @@ void OrvoSamplerAudioProcessorEditor::resized()
     area.removeFromBottom (15);
     bodyBounds = area;
 
-    layoutHeaderRow (headerBounds);
-    midiLearnStatusLabel.setBounds (statusLine.withTrimmedRight (170).reduced (4, 1));
+    header.setBounds (getLocalBounds());
 
     keyBand.setBounds (bottomBand);
 
@@ -317,9 +316,7 @@ void OrvoSamplerAudioProcessorEditor::resized()
 
     const int bodyTop = bodyBounds.getY();
     const int yb = bodyBounds.getBottom();
-    playStopButton.setBounds (cx - 92, bodyTop + 10, 185, 45);
-    templateNameLabel.setBounds (cx - 170, bodyTop + 61, 340, 28);
-    masterFxButton.setBounds (cx - 56, bodyTop + 93, 113, 28);
+    header.place (headerBounds, statusLine, cx, bodyTop);
     previousPartButton.setBounds (cx - 193, yb - 123, 36, 24);
     nextPartButton.setBounds (cx + 157, yb - 123, 36, 24);
     partReadout.setBounds (cx - 157, yb - 132, 314, 42);
@@ -387,59 +384,21 @@ void OrvoSamplerAudioProcessorEditor::installAsEditorOf (OrvoSamplerAudioProcess
 }
 
 //==============================================================================
-void OrvoSamplerAudioProcessorEditor::updateGenerativeTemplateLabel()
-{
-    juce::String text;
-
-    if (const auto& loadingTemplateName = templatesController.loadingTemplateName(); loadingTemplateName.isNotEmpty())
-    {
-        text = loadingTemplateName + "   -   Loading...";
-    }
-    else if (! audioProcessor.generativeEngine.isTemplateLoaded())
-    {
-        text = "No template loaded";
-    }
-    else
-    {
-        juce::String name;
-        bool hasStates = false;
-        audioProcessor.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& live)
-        {
-            name = live.name;
-            hasStates = ! live.states.empty();
-        });
-
-        text = name.isNotEmpty() ? name : "Untitled";
-        if (audioProcessor.liveTemplate.isTemplateDirty())
-            text = "**" + text + "**";
-
-        if (hasStates)
-        {
-            const auto state = audioProcessor.namedStates.getCurrentTemplateStateName();
-            text << " - State: " << (state.isNotEmpty() ? state : "-");
-        }
-    }
-
-    if (templateNameLabel.getText() != text)
-        templateNameLabel.setText (text, juce::dontSendNotification);
-}
-
-//==============================================================================
 // What the template workflow needs of the window.
 
 void OrvoSamplerAudioProcessorEditor::templateSwitchEnded()
 {
-    updateGenerativeTemplateLabel();
-    templateNameLabel.setAlpha (1.0f);
+    header.updateGenerativeTemplateLabel();
+    header.templateNameLabel().setAlpha (1.0f);
 }
 
 void OrvoSamplerAudioProcessorEditor::showLoadedTemplate()
 {
-    keyModeBox.setSelectedId ((int) audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeKeyMode) + 1,
-                              juce::dontSendNotification);
+    header.keyModeBox().setSelectedId ((int) audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeKeyMode) + 1,
+                                       juce::dontSendNotification);
     refreshStructure();
     updateInstrumentLabel();
-    updateGenerativeTemplateLabel();
+    header.updateGenerativeTemplateLabel();
     // The page of the template's first part; the Generative page for a template without parts.
     const auto& parts = partList().parts;
     currentTopLevelTab = parts.empty() ? TopLevelTab::Generative : tabOfPartKind (parts.front().kind);
@@ -448,14 +407,14 @@ void OrvoSamplerAudioProcessorEditor::showLoadedTemplate()
 
 void OrvoSamplerAudioProcessorEditor::showNewTemplate()
 {
-    playStopButton.setToggleState (audioProcessor.transport.isPlaying(), juce::dontSendNotification);
+    header.playStopButton().setToggleState (audioProcessor.transport.isPlaying(), juce::dontSendNotification);
     generativeSubTab = 0;
     currentTopLevelTab = TopLevelTab::Generative;
     arrangeViewShown = false;
     refreshStructure();
     updateTopLevelTab();
     updateInstrumentLabel();
-    updateGenerativeTemplateLabel();
+    header.updateGenerativeTemplateLabel();
 }
 
 void OrvoSamplerAudioProcessorEditor::openTemplateTool (Tool tool)

@@ -7,6 +7,7 @@
 #include "editor/ToolWindowTracker.h"
 #include "editor/ValueTextFormats.h"
 #include "editor/effects/EffectBlock.h"
+#include "editor/header/HeaderBar.h"
 #include "editor/instruments/InstrumentsController.h"
 #include "editor/master/MasterDial.h"
 #include "editor/keyboard/KeyboardBand.h"
@@ -84,7 +85,8 @@ class OrvoSamplerAudioProcessorEditor : public juce::AudioProcessorEditor,
                                          private TemplatesController::Window,
                                          private SkinsController::Library,
                                          private InstrumentsController::Window,
-                                         private KeyboardBand::Window
+                                         private KeyboardBand::Window,
+                                         private HeaderBar::Window
 {
 public:
     /** An editor that shows its prompts in the real windows. */
@@ -267,8 +269,6 @@ public:
     /** Shows the section tabs of the shown page with the chosen one lit, and the controls of the
         chosen section; hides every other page's controls. Never changes a parameter. */
     void updateGenerativePanel() override;
-    /** Shows the live template's name in the header. */
-    void updateGenerativeTemplateLabel();
     /** Shows which part is selected in the part readout. */
     void updateGenerativePartLabel();
     /** Shows what the selected part plays under the part readout. */
@@ -283,10 +283,6 @@ public:
         page of the selected part's kind, its labels and the Master FX switch. The Arrange view
         stays as it was. */
     void refreshStructure();
-    /** Sets the metronome button's flash from the metronome's count: brightest on each beat,
-        white on the first beat of the bar, dark while the tempo blink is off, while the transport
-        stands and before an audio block has counted a beat. */
-    void updateMetronomeBlink();
 
     //==============================================================================
     // The song structure editors of the Arrange view.
@@ -388,9 +384,12 @@ public:
     /** The keyboard, the part range strip and the knobs at either end of the bottom band. */
     KeyboardBand& keyboardBand() noexcept { return keyBand; }
 
+    /** The header row, the MIDI learn status line, play/stop, the template name and Master FX. */
+    HeaderBar& headerBar() noexcept { return header; }
+
 private:
     // What the instrument workflow needs of the window.
-    juce::Component& instrumentMenuAnchor() override { return instrumentButton; }
+    juce::Component& instrumentMenuAnchor() override { return header.instrumentButton(); }
     juce::Component& windowComponent() override { return *this; }
     void showInstrumentActivity (const juce::String& text) override
     {
@@ -414,18 +413,16 @@ private:
 
     // What the template workflow needs of the window.
     juce::Component& promptOwner() override { return *this; }
-    juce::Component& templateMenuAnchor() override { return templateButton; }
-    void showTemplateName() override { updateGenerativeTemplateLabel(); }
+    juce::Component& templateMenuAnchor() override { return header.templateButton(); }
+    void showTemplateName() override { header.updateGenerativeTemplateLabel(); }
     void templateSwitchEnded() override;
     void templateReplaced() override { midiFileImported = false; }
     void showLoadedTemplate() override;
     void showNewTemplate() override;
     void openTemplateTool (Tool tool) override;
 
-    void buildHeaderControls();
     void buildPartStrip();
     void buildTabs();
-    void playStopClicked();
     /** The selected part's mute and solo switches: a part is never both muted and soloed. */
     void soloClicked();
     void muteClicked();
@@ -462,20 +459,18 @@ private:
     /** Gives the keyboard focus back to the editor of the application's window while no other
         component holds it, so that its shortcuts keep working. */
     void reclaimKeyboardFocus();
-    void fadeSoundingKeys();
-    void showTempoBlinkMenu();
-    void midiLearnClicked();
-    void scaleChosen();
-    void meterChosen();
-    void masterFxClicked();
     void selectNeighbourPart (int step);
-    void layoutHeaderRow (juce::Rectangle<int> header);
     void warn (const juce::String& title, const juce::String& message);
 
     // What the keyboard band needs of the window.
     void stripSelectedPart() override;
     void stripRequestedPartActions() override { showPartActionsMenu(); }
     void stripChangedSelectedPart() override { updateInstrumentLabel(); }
+
+    // What the header bar needs of the window.
+    juce::String loadingTemplateName() override { return templatesController.loadingTemplateName(); }
+    void masterFxSwitched() override { updateEffectColours(); }
+    void fadeKeyCutByStop (int note, int part, double fadeMs) override { keyBand.keyboard().addFadingNote (note, part, fadeMs); }
 
     void pickForMidiLearn (const juce::String& parameterId);
     /** What a knob and a tick knob share: the text box below, the caption above, the binding and
@@ -510,12 +505,9 @@ private:
     void followSelectedPartKind (int selected);
     void refreshPartStructure (int selected);
     void followHostTempoAndMeter();
-    void followEngineKey();
     void refreshStatusLines();
     void animate();
-    void pulseTemplateLabelWhileLoading();
     void showAutomationOnKnobs();
-    void updateMeasureCounter();
     void updateRunNoteLengthLock();
     juce::Label& noticeLabelFor (TopLevelTab tab);
     void storeLibraryPromptedFlag();
@@ -573,31 +565,12 @@ private:
     RingMenuPrompts ringMenus { prompts };
 
     //==============================================================================
-    // Header: menus, transport, metronome, measure and MIDI learn.
-    juce::ImageButton productButton;
-    CaptionIconButton templateButton { juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x92\xbe")) };
-    CaptionIconButton instrumentButton { juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb8")) };
-    CaptionIconButton settingsButton { juce::String (juce::CharPointer_UTF8 ("\xe2\x9a\x99\xef\xb8\x8f")) };
-    WordmarkImageButton playStopButton { "Generative Engine" };
-    ParameterToggle<MetronomeIconButton> metronomeButton;
-    MeasureCounterDisplay measureCounter;
-    juce::TextButton midiLearnButton { "CC" };
-    juce::Label midiLearnStatusLabel;
-
-    // Recording.
-    juce::ComboBox recordFormatBox;
-    juce::Label preFxCaption { {}, "Pre FX" };
-    SquareCheckboxButton preFxBox { "Pre FX" };
-    RecordIconButton recordButton;
-    RecordingController recordingController { audioProcessor, prompts, { recordButton, recordFormatBox, preFxBox }, *this };
-    AutomationRecordButton automationRecordButton;
-
-    // Template name, Master FX, key, scale and meter.
-    juce::Label templateNameLabel;
-    juce::TextButton masterFxButton { "Master FX" };
-    ParameterComboBox keyRootBox;
-    juce::ComboBox keyModeBox;
-    ParameterComboBox meterBox;
+    // The header bar, then the recording that drives its record controls.
+    HeaderBar header { { audioProcessor.parameters, audioProcessor.transport, audioProcessor.parameterMirror, audioProcessor.liveTemplate,
+                         audioProcessor.namedStates, audioProcessor.undoHistory, audioProcessor.generativeEngine, audioProcessor.output,
+                         audioProcessor.externalControlMap, audioProcessor.automation, audioProcessor.keyboardState },
+                       controlRegistry, prompts, *this, *this };
+    RecordingController recordingController { audioProcessor, prompts, { header.recordButton(), header.recordFormatBox(), header.preFxBox() }, *this };
 
     // The selected part's strip.
     juce::TextButton previousPartButton { "<" }, nextPartButton { ">" };
@@ -699,11 +672,9 @@ private:
         int keyScaleEnd = -1;
         bool keyScaleOn = false;
         bool keyScaleInnerLoopOn = false;
-        int playState = -1;
         bool followingHostTempo = false;
-        bool followingHostMeter = false;
-        // The tooltips to give back when following the host ends.
-        juce::String tempoOwnTooltip, meterOwnTooltip;
+        // The tooltip to give back when following the host ends.
+        juce::String tempoOwnTooltip;
     };
     RefreshCache refreshCache;
 
@@ -721,10 +692,8 @@ private:
     SkinManager skinManager;
     SkinsController skinsController { skinManager, lookAndFeel, prompts, *this, *this };
 
-    // What resized() leaves for paint(): the header and body bands and the header's five
-    // dividers (none drawn at 0 or less).
+    // What resized() leaves for paint(): the header and body bands.
     juce::Rectangle<int> headerBounds, bodyBounds;
-    std::array<float, 5> headerDividerX {};
     /** The background that paint() copies: the skin's picture or the painted gradients, the
         raised body and the header's dividers; with the skin's pictures it was drawn from, held so
         that they stay the same images while it is kept. */

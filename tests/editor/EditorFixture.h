@@ -46,12 +46,12 @@ struct EditorAccess
     // Mouse routing and the periodic refresh.
     static void refreshTick (Editor& e)                             { e.refreshTimer.timerCallback(); }
     static void animationTick (Editor& e)                           { e.animationTimer.timerCallback(); }
-    static MeasureCounterDisplay& measureCounter (Editor& e)        { return e.measureCounter; }
-    static juce::ComboBox& meterBox (Editor& e)                     { return e.meterBox; }
-    static juce::ComboBox& keyModeBox (Editor& e)                   { return e.keyModeBox; }
+    static MeasureCounterDisplay& measureCounter (Editor& e)        { return e.headerBar().measureCounter(); }
+    static juce::ComboBox& meterBox (Editor& e)                     { return e.headerBar().meterBox(); }
+    static juce::ComboBox& keyModeBox (Editor& e)                   { return e.headerBar().keyModeBox(); }
     static juce::Label& midiFileLabel (Editor& e)                   { return e.midiFileLabel; }
-    static juce::Label& templateNameLabel (Editor& e)               { return e.templateNameLabel; }
-    static juce::Label& midiLearnStatusLabel (Editor& e)            { return e.midiLearnStatusLabel; }
+    static juce::Label& templateNameLabel (Editor& e)               { return e.headerBar().templateNameLabel(); }
+    static juce::Label& midiLearnStatusLabel (Editor& e)            { return e.headerBar().midiLearnStatusLabel(); }
     static void setLoadingTemplateName (Editor& e, const juce::String& name) { e.templates().setLoadingTemplateName (name); }
     static Editor::TickKnobControl& midiPanKnob (Editor& e)         { return e.midiPanKnob; }
     static juce::ComboBox& chordTypeBox (Editor& e)                 { return e.chordTypeBox; }
@@ -87,11 +87,11 @@ struct EditorAccess
     static juce::Button& midiSnapToScaleToggle (Editor& e)          { return e.midiSnapToScaleToggle; }
     static RuleTablePanel& ruleTablePanel (Editor& e)               { return e.ruleTablePanel; }
     static juce::TextButton& generativeSubTab (Editor& e, int i)    { return e.generativeSubTabs[(size_t) i]; }
-    static RecordIconButton& recordButton (Editor& e)               { return e.recordButton; }
-    static juce::ComboBox& recordFormatBox (Editor& e)              { return e.recordFormatBox; }
-    static juce::Button& preFxBox (Editor& e)                       { return e.preFxBox; }
-    static juce::Button& playStopButton (Editor& e)                 { return e.playStopButton; }
-    static juce::Button& metronomeButton (Editor& e)                { return e.metronomeButton; }
+    static RecordIconButton& recordButton (Editor& e)               { return e.headerBar().recordButton(); }
+    static juce::ComboBox& recordFormatBox (Editor& e)              { return e.headerBar().recordFormatBox(); }
+    static juce::Button& preFxBox (Editor& e)                       { return e.headerBar().preFxBox(); }
+    static juce::Button& playStopButton (Editor& e)                 { return e.headerBar().playStopButton(); }
+    static juce::Button& metronomeButton (Editor& e)                { return e.headerBar().metronomeButton(); }
     static Editor::KnobControl& articulationKnob (Editor& e)        { return e.articulationKnob; }
     static Editor::KnobControl& midiArticulationKnob (Editor& e)    { return e.midiArticulationKnob; }
     static VelocityRangeKnob& midiVelocityRangeKnob (Editor& e)     { return e.midiVelocityRangeKnob; }
@@ -101,13 +101,13 @@ struct EditorAccess
     static DrumPatternPanel& drumPatternPanel (Editor& e)           { return e.drumPatternPanel; }
     static int& drumSubTab (Editor& e)                              { return e.drumSubTab; }
     // The instrument workflow.
-    static juce::Component& instrumentButton (Editor& e)            { return e.instrumentButton; }
+    static juce::Component& instrumentButton (Editor& e)            { return e.headerBar().instrumentButton(); }
     static juce::Component& instrumentInfoButton (Editor& e)        { return e.instrumentInfoButton; }
     static ImportConfirmationBanner& banner (Editor& e)             { return e.importBanner; }
     static OrvoKeyboardComponent& keyboard (Editor& e)              { return e.keyboardBand().keyboard(); }
     // Templates and the library.
-    static juce::Component& templateButton (Editor& e)              { return e.templateButton; }
-    static juce::ImageButton& productButton (Editor& e)             { return e.productButton; }
+    static juce::Component& templateButton (Editor& e)              { return e.headerBar().templateButton(); }
+    static juce::ImageButton& productButton (Editor& e)             { return e.headerBar().productButton(); }
     // The range strip, tab settings and control value menus.
     static PartRangeStrip& partRangeStrip (Editor& e)               { return e.keyboardBand().partRangeStrip(); }
     static Editor::TickKnobControl& midiVolumeKnob (Editor& e)      { return e.midiVolumeKnob; }

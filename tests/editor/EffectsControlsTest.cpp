@@ -21,7 +21,7 @@ struct EffectsAccess
     static Editor::KnobControl& modulationDivision (Editor& e)   { return *modulation (e).noteValueKnob(); }
     static juce::TextButton& delaySync (Editor& e)               { return delay (e).toggleUnderRightKnob(); }
     static juce::TextButton& modulationSync (Editor& e)          { return modulation (e).toggleUnderRightKnob(); }
-    static juce::TextButton& masterFx (Editor& e)                { return e.masterFxButton; }
+    static juce::TextButton& masterFx (Editor& e)                { return e.headerBar().masterFxButton(); }
     static juce::TextButton& reverbSwitch (Editor& e)            { return reverb (e).switchButton(); }
     static juce::TextButton& freeze (Editor& e)                  { return reverb (e).toggleUnderRightKnob(); }
 

@@ -12,12 +12,12 @@ using namespace orvo::test;
 /** The header's controls, for these tests only. */
 struct HeaderAccess
 {
-    static WordmarkImageButton& playStop (Editor& e)     { return e.playStopButton; }
-    static MetronomeIconButton& metronome (Editor& e)    { return e.metronomeButton; }
-    static juce::TextButton& midiLearn (Editor& e)       { return e.midiLearnButton; }
-    static juce::ComboBox& keyMode (Editor& e)           { return e.keyModeBox; }
-    static juce::ComboBox& meter (Editor& e)             { return e.meterBox; }
-    static juce::TextButton& masterFx (Editor& e)        { return e.masterFxButton; }
+    static WordmarkImageButton& playStop (Editor& e)     { return e.headerBar().playStopButton(); }
+    static MetronomeIconButton& metronome (Editor& e)    { return e.headerBar().metronomeButton(); }
+    static juce::TextButton& midiLearn (Editor& e)       { return e.headerBar().midiLearnButton(); }
+    static juce::ComboBox& keyMode (Editor& e)           { return e.headerBar().keyModeBox(); }
+    static juce::ComboBox& meter (Editor& e)             { return e.headerBar().meterBox(); }
+    static juce::TextButton& masterFx (Editor& e)        { return e.headerBar().masterFxButton(); }
     static juce::TextButton& generativeTab (Editor& e)   { return e.generativeTab; }
     static juce::TextButton& midiTab (Editor& e)         { return e.midiTab; }
     static juce::TextButton& arrangeTab (Editor& e)      { return e.arrangeTab; }
@@ -149,29 +149,29 @@ TEST_F (HeaderControlsTest, MetronomeBlinksWithTheBeatOnlyWhilePlaying)
     };
 
     // Before the first audio block no beat has been counted: dark, stopped or started.
-    editor->updateMetronomeBlink();
+    editor->headerBar().updateMetronomeBlink();
     expectDark ("stopped, before the first block");
     click (HeaderAccess::playStop (*editor));
-    editor->updateMetronomeBlink();
+    editor->headerBar().updateMetronomeBlink();
     expectDark ("started, before the first block");
 
     // The first block brings the count to the first beat of a bar: bright and white.
     harness.renderBlock (512);
     ASSERT_GT (count.samplesPerBeat, 1000);
-    editor->updateMetronomeBlink();
+    editor->headerBar().updateMetronomeBlink();
     EXPECT_GT (metronome.blinkLevel, 0.9f);
     EXPECT_TRUE (metronome.blinkOnDownbeat);
 
     // Half way through the second beat the flash has mostly faded, and it is not a downbeat.
     while (count.position < count.samplesPerBeat * 3 / 2)
         harness.renderBlock (512);
-    editor->updateMetronomeBlink();
+    editor->headerBar().updateMetronomeBlink();
     EXPECT_LT (metronome.blinkLevel, 0.2f);
     EXPECT_GT (metronome.blinkLevel, 0.0f);
     EXPECT_FALSE (metronome.blinkOnDownbeat);
 
     processor().transport.setTempoBlink (false);
-    editor->updateMetronomeBlink();
+    editor->headerBar().updateMetronomeBlink();
     expectDark ("tempo blink off");
 
     // Stopping puts the light out at once, wherever the beat was, and it stays out while the
@@ -179,15 +179,15 @@ TEST_F (HeaderControlsTest, MetronomeBlinksWithTheBeatOnlyWhilePlaying)
     processor().transport.setTempoBlink (true);
     while (count.position % count.samplesPerBeat > count.samplesPerBeat / 8)
         harness.renderBlock (512);
-    editor->updateMetronomeBlink();
+    editor->headerBar().updateMetronomeBlink();
     ASSERT_GT (metronome.blinkLevel, 0.5f);
     click (HeaderAccess::playStop (*editor));
-    editor->updateMetronomeBlink();
+    editor->headerBar().updateMetronomeBlink();
     expectDark ("stopped");
     for (int block = 0; block < 60; ++block)
     {
         harness.renderBlock (512);
-        editor->updateMetronomeBlink();
+        editor->headerBar().updateMetronomeBlink();
         ASSERT_EQ (metronome.blinkLevel, 0.0f) << "block " << block;
     }
 }

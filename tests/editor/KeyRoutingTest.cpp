@@ -8,7 +8,7 @@ using namespace orvo::test;
 
 struct KeyRoutingAccess
 {
-    static juce::Button& playStop (Editor& e)  { return e.playStopButton; }
+    static juce::Button& playStop (Editor& e)  { return e.headerBar().playStopButton(); }
     static juce::Button& solo (Editor& e)      { return e.soloButton; }
     static juce::Button& mute (Editor& e)      { return e.muteButton; }
     static juce::Button& addPart (Editor& e)   { return e.addPartButton; }

@@ -24,7 +24,7 @@ struct LayoutAccess
         auto& dial = e.masterDial();
         return {
             // Status line, overlays and the bottom band.
-            { "MIDI learn status", &e.midiLearnStatusLabel, { 19, 91, 1032, 18 } },
+            { "MIDI learn status", &e.headerBar().midiLearnStatusLabel(), { 19, 91, 1032, 18 } },
             { "non-finite warning", &e.nonFiniteLabel, { 1024, 2, 212, 22 } },
             { "reverb readout", &e.preloadDiagnosticLabel, { 904, 28, 332, 18 } },
             { "Cutoff Freq", &e.keyboardBand().cutoffKnob().slider, { 23, 799, 104, 77 } },
@@ -47,9 +47,9 @@ struct LayoutAccess
             { "Decay caption", &arc (e, 1).caption, { 434, 512, 80, 18 } },
             { "Sustain caption", &arc (e, 2).caption, { 726, 512, 80, 18 } },
             { "Release caption", &arc (e, 3).caption, { 761, 548, 80, 18 } },
-            { "play/stop", &e.playStopButton, { 528, 120, 185, 45 } },
-            { "template name", &e.templateNameLabel, { 450, 171, 340, 28 } },
-            { "Master FX", &e.masterFxButton, { 564, 203, 113, 28 } },
+            { "play/stop", &e.headerBar().playStopButton(), { 528, 120, 185, 45 } },
+            { "template name", &e.headerBar().templateNameLabel(), { 450, 171, 340, 28 } },
+            { "Master FX", &e.headerBar().masterFxButton(), { 564, 203, 113, 28 } },
             { "<", &e.previousPartButton, { 427, 635, 36, 24 } },
             { ">", &e.nextPartButton, { 777, 635, 36, 24 } },
             { "part readout", &e.partReadout, { 463, 626, 314, 42 } },
@@ -173,29 +173,31 @@ struct LayoutAccess
     {
         const auto tall = [] (int w) { return [w] (int x) { return juce::Rectangle<int> (x, 30, w, 45); }; };
         const auto box = [] (int w) { return [w] (int x) { return juce::Rectangle<int> (x, 41, w, 22); }; };
-        return { { &e.productButton, tall (52) }, { &e.templateButton, tall (52) }, { &e.instrumentButton, tall (52) },
-                 { &e.keyRootBox, box (70) }, { &e.keyModeBox, box (scaleBoxWidth (e)) }, { &e.meterBox, box (70) },
-                 { &e.metronomeButton, tall (52) },
-                 { &e.measureCounter, [] (int x) { return juce::Rectangle<int> (x, 27, 92, 51); } },
-                 { &e.automationRecordButton, [] (int x) { return juce::Rectangle<int> (x, 33, 36, 39); } },
-                 { &e.midiLearnButton, tall (52) },
-                 { &e.recordButton, [] (int x) { return juce::Rectangle<int> (x, 33, 36, 39); } },
-                 { &e.preFxCaption, [] (int x) { return juce::Rectangle<int> (x, 29, 44, 16); } },
-                 { &e.preFxBox, [] (int x) { return juce::Rectangle<int> (x + 8, 47, 28, 28); } },
-                 { &e.recordFormatBox, box (75) }, { &e.settingsButton, tall (52) } };
+        auto& h = e.headerBar();
+        return { { &h.productButton(), tall (52) }, { &h.templateButton(), tall (52) }, { &h.instrumentButton(), tall (52) },
+                 { &h.keyRootBox(), box (70) }, { &h.keyModeBox(), box (scaleBoxWidth (e)) }, { &h.meterBox(), box (70) },
+                 { &h.metronomeButton(), tall (52) },
+                 { &h.measureCounter(), [] (int x) { return juce::Rectangle<int> (x, 27, 92, 51); } },
+                 { &h.automationRecordButton(), [] (int x) { return juce::Rectangle<int> (x, 33, 36, 39); } },
+                 { &h.midiLearnButton(), tall (52) },
+                 { &h.recordButton(), [] (int x) { return juce::Rectangle<int> (x, 33, 36, 39); } },
+                 { &h.preFxCaption(), [] (int x) { return juce::Rectangle<int> (x, 29, 44, 16); } },
+                 { &h.preFxBox(), [] (int x) { return juce::Rectangle<int> (x + 8, 47, 28, 28); } },
+                 { &h.recordFormatBox(), box (75) }, { &h.settingsButton(), tall (52) } };
     }
 
     /** The key mode box's width: its widest item measured in a 16-pixel font, plus room for the arrow. */
     static int scaleBoxWidth (Editor& e)
     {
+        const auto& modes = e.headerBar().keyModeBox();
         int width = 120;
-        for (int i = 0; i < e.keyModeBox.getNumItems(); ++i)
-            width = juce::jmax (width, juce::roundToInt (juce::Font (16.0f).getStringWidthFloat (e.keyModeBox.getItemText (i))) + 44);
+        for (int i = 0; i < modes.getNumItems(); ++i)
+            width = juce::jmax (width, juce::roundToInt (juce::Font (16.0f).getStringWidthFloat (modes.getItemText (i))) + 44);
         return width;
     }
 
-    static std::array<float, 5> dividers (Editor& e) { return e.headerDividerX; }
-    static juce::ComboBox& keyModeBox (Editor& e) { return e.keyModeBox; }
+    static std::array<float, 5> dividers (Editor& e) { return e.headerBar().dividers(); }
+    static juce::ComboBox& keyModeBox (Editor& e) { return e.headerBar().keyModeBox(); }
     static OrvoKeyboardComponent& keyboard (Editor& e) { return e.keyboardBand().keyboard(); }
     static OrvoLookAndFeel& lookAndFeel (Editor& e) { return e.lookAndFeel; }
     static ArcKnob& arc (Editor& e, int i) { return e.masterDial().arcKnob ((MasterDial::Arc) i); }
@@ -262,7 +264,7 @@ TEST_F (LayoutTest, HeaderFollowsTheMeasuredKeyModeWidth)
     const int controlSteps[] { 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 23, 25, 27 };
     const auto controls = LayoutAccess::headerControls (*editor);
     for (size_t i = 0; i < controls.size(); ++i)
-        EXPECT_EQ (controls[i].first->getBounds(), controls[i].second (starts[(size_t) controlSteps[i] - 1])) << "header control " << i;
+        EXPECT_EQ (windowBoundsOf (*controls[i].first), controls[i].second (starts[(size_t) controlSteps[i] - 1])) << "header control " << i;
 
 
     // Dividers sit in the middle of the flexible gaps (steps 6, 16, 18, 20, 26).

@@ -326,17 +326,17 @@ TEST_F (TemplateSavingTest, HeaderLabelShowsNameUnsavedMarkStateAndPendingLoad)
     installParts (harness, { GenerativePart::Generative });
     live().markTemplateSaved();
     live().editLiveTemplate ([] (GenerativeTemplate& t) { t.tempoBpm = 133.0; });
-    editor->updateGenerativeTemplateLabel();
+    editor->headerBar().updateGenerativeTemplateLabel();
     EXPECT_EQ (label.getText(), "**Untitled**");
 
     saveAs ("Song");
     live().editLiveTemplate ([] (GenerativeTemplate& t) { t.states.push_back ({}); t.states.back().name = "Loose"; });
     live().markTemplateSaved();
-    editor->updateGenerativeTemplateLabel();
+    editor->headerBar().updateGenerativeTemplateLabel();
     EXPECT_EQ (label.getText(), "Song - State: -");
 
     EditorAccess::setLoadingTemplateName (*editor, "Next");
-    editor->updateGenerativeTemplateLabel();
+    editor->headerBar().updateGenerativeTemplateLabel();
     EXPECT_EQ (label.getText(), "Next   -   Loading...");
 }
 

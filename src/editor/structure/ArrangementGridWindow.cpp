@@ -29,14 +29,14 @@ void OrvoSamplerAudioProcessorEditor::showArrangementGrid()
     {
         // Posted, so the grid's own click or key has finished before playback stops.
         if (safeThis != nullptr)
-            safeThis->playStopButton.triggerClick();
+            safeThis->header.playStopButton().triggerClick();
     };
     content->onPlayFrom = [safeThis] (int measure)
     {
         if (safeThis == nullptr)
             return;
         safeThis->audioProcessor.transport.playFromMeasure (juce::jmax (measure, 1));
-        safeThis->playStopButton.setToggleState (true, juce::dontSendNotification);
+        safeThis->header.playStopButton().setToggleState (true, juce::dontSendNotification);
     };
     content->onPartLabelChanged = [safeThis]
     {
