@@ -107,7 +107,7 @@ void OrvoSamplerAudioProcessorEditor::refresh()
     // Switches that remote control, undo and other windows move too.
     midiLearnButton.setToggleState (audioProcessor.externalControlMap.isLearning(), juce::dontSendNotification);
     automationRecordButton.setToggleState (audioProcessor.automation.isRecording(), juce::dontSendNotification);
-    updateSoloMuteButtons();
+    strip.updateSoloMuteButtons();
     if (const bool masterFx = audioProcessor.parameterMirror.isMasterFxMode(); masterFx != masterFxButton.getToggleState())
     {
         masterFxButton.setToggleState (masterFx, juce::dontSendNotification);
@@ -164,7 +164,7 @@ void OrvoSamplerAudioProcessorEditor::refreshPartStructure (int selected)
     updateGenerativePartLabel();
     updateGenerativePanel();
     // What else shows the selected part: its instrument and the colour of its effect controls.
-    updateInstrumentLabel();
+    strip.updateInstrumentLabel();
     updateEffectColours();
 }
 
