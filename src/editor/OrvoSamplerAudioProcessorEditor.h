@@ -245,7 +245,8 @@ public:
     void updateGenerativePanel() override;
     /** Shows the live template's name in the header. */
     void updateGenerativeTemplateLabel();
-    /** Shows which part is selected in the part readout. */
+    /** Follows the selected part: the colours of its controls, the keyboard's channel, the
+        part-link choices and the part strip's readout. */
     void updateGenerativePartLabel();
     /** Gives the controls that edit the selected part its colour (the effects their block's colour
         while they edit the master effects). */

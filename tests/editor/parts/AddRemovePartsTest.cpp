@@ -1,5 +1,5 @@
 // "+ Part" and "- Part": adding parts by kind and removing a part by its number on the current tab.
-#include "EditorFixture.h"
+#include "editor/EditorFixture.h"
 
 #include "processor/PartTestFixtures.h"
 

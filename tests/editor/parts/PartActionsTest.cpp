@@ -1,5 +1,5 @@
 // The part actions: their menu items, duplicating, the four moves and naming the selected part.
-#include "EditorFixture.h"
+#include "editor/EditorFixture.h"
 
 #include "processor/PartTestFixtures.h"
 
