@@ -53,19 +53,19 @@ void OrvoSamplerAudioProcessorEditor::applyControlHelp()
         { header.recordButton(), "Record: starts and stops recording ORVO's output to an audio file." },
         { header.recordFormatBox(), "Recording format: the type of audio file that recordings are saved as." },
         { header.playStopButton(), "ORVO: starts and stops the Generative Engine, always from the first measure." },
-        { previousPartButton, "Previous part: selects the part before the selected one." },
-        { nextPartButton, "Next part: selects the part after the selected one." },
+        { strip.previousPartButton(), "Previous part: selects the part before the selected one." },
+        { strip.nextPartButton(), "Next part: selects the part after the selected one." },
         { midiArticulationKnob.slider,
           "Articulation: how long each note sounds, as a percentage of its recorded length. 100% plays the notes exactly as "
           "written; lower is shorter and more detached; above 100% each note rings on into the next ones, so a steady "
           "arpeggio flows instead of switching on and off." },
-        { muteButton, "Mute: silences this part. Click again to bring it back. A muted part cannot also be soloed. "
+        { strip.muteButton(), "Mute: silences this part. Click again to bring it back. A muted part cannot also be soloed. "
                       "Right-click for Clear All Mutes." },
-        { soloButton, "Solo: plays only this part, silencing the others. Solo several parts to hear them together. Click "
+        { strip.soloButton(), "Solo: plays only this part, silencing the others. Solo several parts to hear them together. Click "
                       "again to bring everything back. Soloing a part un-mutes it. Right-click for Clear All Solos." },
-        { clockDivBox, "Clock Div: this part's speed against the beat. x1 is normal, /2 is half speed, x2 is double." },
-        { addPartButton, "+ Part: asks whether to add a Generative, a MIDI or a Drum part to the template." },
-        { removePartButton, "- Part: asks which part of this page's kind to remove from the template." },
+        { strip.clockDivBox(), "Clock Div: this part's speed against the beat. x1 is normal, /2 is half speed, x2 is double." },
+        { strip.addPartButton(), "+ Part: asks whether to add a Generative, a MIDI or a Drum part to the template." },
+        { strip.removePartButton(), "- Part: asks which part of this page's kind to remove from the template." },
         { header.masterFxButton(), "Master FX: edit one shared Reverb, Delay and Modulation for all parts, instead of each part's own." },
         { centreDial.gainDownButton(), "-dB: lowers the master gain by 1 dB." },
         { centreDial.gainUpButton(), "+dB: raises the master gain by 1 dB." },
@@ -78,7 +78,7 @@ void OrvoSamplerAudioProcessorEditor::applyControlHelp()
         { arrangeTab, "Arrange: decide when this part comes in, how long it plays and when it rests." },
         { generativeSubTabs[0], "Performance: this part's feel and mix: rests, articulation, volume, pan and velocity." },
         { generativeSubTabs[1], "Runs: quick bursts of stepwise notes: how often, how long and how varied." },
-        { partReadout, "Part list: click to pick any part from the list, or to Duplicate, Move or Name the selected part. "
+        { strip.readout(), "Part list: click to pick any part from the list, or to Duplicate, Move or Name the selected part. "
                        "You can also right-click a coloured bar above the keyboard for Duplicate, Move and Name." },
         { generativeSubTabs[2], "Chords: play chords instead of single notes, and how they are built and struck." },
         { generativeSubTabs[3], "Look Ahead: make this part follow another part's notes." },
@@ -105,7 +105,7 @@ void OrvoSamplerAudioProcessorEditor::applyControlHelp()
         { midiSnapToScaleToggle, "Snap To Scale: moves imported notes that fall outside the current key and scale onto it." },
         { midiMelodyOnlyToggle, "Melody Only: plays just the top note of the imported music, dropping chords and accompaniment." },
         { midiPauseBox, pausePartHelp },
-        { midiFileLabel, "The MIDI file this part plays. Right-click for Replace MIDI File...: swap in a newer version of "
+        { strip.midiFileLabel(), "The MIDI file this part plays. Right-click for Replace MIDI File...: swap in a newer version of "
                          "the melody and keep everything else on the part (instrument, Arrange, volume, effects, Snap to)." },
         { drumPauseBox, "Pause Part: while a drum hit is sounding, the chosen part is silenced. None turns it off." },
     };

@@ -1,5 +1,4 @@
-// The selected part's strip and the page tabs: how the editor builds them and what their clicks
-// do.
+// The page tabs: how the editor builds them and what their clicks do.
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 
 #include "base/AppFolders.h"
@@ -20,47 +19,6 @@ void setButtonColours (juce::Button& button, juce::Colour onColour, bool toggles
 
 //==============================================================================
 // Building.
-
-void OrvoSamplerAudioProcessorEditor::buildPartStrip()
-{
-    for (auto* button : std::initializer_list<juce::Button*> { &previousPartButton, &nextPartButton, &soloButton, &muteButton,
-                                                               &addPartButton, &removePartButton })
-    {
-        button->getProperties().set ("skinStyle", "button");
-        addAndMakeVisible (*button);
-    }
-    previousPartButton.onClick = [this] { selectNeighbourPart (-1); };
-    nextPartButton.onClick = [this] { selectNeighbourPart (1); };
-    soloButton.setColour (juce::TextButton::buttonOnColourId, OrvoLookAndFeel::accentYellow);
-    muteButton.setColour (juce::TextButton::buttonOnColourId, OrvoLookAndFeel::accentPink);
-    soloButton.onClick = [this] { soloClicked(); };
-    muteButton.onClick = [this] { muteClicked(); };
-    soloButton.onRightClick = [this] (const juce::MouseEvent&) { showClearSwitchesMenu (false); };
-    muteButton.onRightClick = [this] (const juce::MouseEvent&) { showClearSwitchesMenu (true); };
-    addPartButton.onClick = [this] { addPartClicked(); };
-    removePartButton.onClick = [this] { chooseRemoveGenerativePart(); };
-
-    partReadout.setFont (juce::Font (14.0f, juce::Font::bold));
-    partReadout.setJustificationType (juce::Justification::centred);
-    partReadout.setColour (juce::Label::textColourId, OrvoLookAndFeel::textDim);
-    partReadout.setBorderSize ({ 0, 12, 0, 32 });
-    addAndMakeVisible (partReadout);
-
-    // The editor's own mouse handlers see presses on every control.
-    addMouseListener (this, true);
-
-    for (auto* label : { &instrumentLabel, &midiFileLabel })
-    {
-        label->setFont (juce::Font (13.0f, juce::Font::italic));
-        label->setJustificationType (juce::Justification::centred);
-        label->setColour (juce::Label::textColourId, OrvoLookAndFeel::textDim);
-        addAndMakeVisible (*label);
-    }
-    addChildComponent (instrumentInfoButton);
-
-    addCombo (clockDivBox, ParamIDs::generativeClockDiv, { "/4", "/2 (Cut Time)", "x1", "x2", "x4" });
-    clockDivBox.setTooltip ("Clock Div: this part's speed against the beat. x1 is normal, /2 is half speed, x2 is double.");
-}
 
 void OrvoSamplerAudioProcessorEditor::buildTabs()
 {
@@ -160,30 +118,8 @@ void OrvoSamplerAudioProcessorEditor::refreshStructure()
     }
 
     updateTopLevelTab();
-    updateInstrumentLabel();
+    strip.updateInstrumentLabel();
     header.refreshMasterFxSwitch();
     updateEffectColours();
     repaint();
-}
-
-void OrvoSamplerAudioProcessorEditor::layoutInstrumentInfoButton()
-{
-    const int channel = audioProcessor.liveTemplate.getSelectedChannel();
-    if (channel >= 17)
-    {
-        instrumentInfoButton.setVisible (false);
-        return;
-    }
-
-    // A channel plays an instrument exactly while it has an instrument file recorded.
-    const bool loaded = audioProcessor.liveTemplate.getChannelInstrumentFile (channel).isNotEmpty();
-    instrumentInfoButton.setVisible (loaded);
-    if (! loaded)
-        return;
-
-    // Just right of the centred name, but never past the label's last 15 pixels.
-    const auto label = instrumentLabel.getBounds();
-    const int textWidth = (int) std::ceil (instrumentLabel.getFont().getStringWidthFloat (instrumentLabel.getText()));
-    const int x = juce::jmin (label.getX() + label.getWidth() / 2 + textWidth / 2 + 6, label.getX() + label.getWidth() - 15);
-    instrumentInfoButton.setBounds (x, label.getY() + label.getHeight() / 2 - 7, 15, 15);
 }

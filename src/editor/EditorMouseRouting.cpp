@@ -1,5 +1,5 @@
 // Where a press in the window goes: the right-click menus of tabs, controls and captions, the part
-// list of the part readout and the naming of the selected part.
+// list of the part readout, the MIDI file label's menu and the naming of the selected part.
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 
 #include "ui/OrvoAlert.h"
@@ -44,21 +44,6 @@ bool answersPopupClicksItself (const juce::Component& control)
     const auto* button = dynamic_cast<const RightClickTextButton*> (&control);
     return button != nullptr && button->onRightClick != nullptr;
 }
-
-juce::String partListItemText (int index, const GenerativePart& part, bool muted, bool soloed)
-{
-    static const char* const kindWords[] { "Generative", "MIDI", "Drums" };
-    const int kind = part.kind == GenerativePart::MidiImport ? 1 : part.kind == GenerativePart::Drum ? 2 : 0;
-
-    auto text = juce::String (index + 1) + "   " + kindWords[kind];
-    if (! GenerativeEngine::isDefaultPartName (part.name))
-        text << " - " << part.name;
-    if (index < 16 && muted)
-        text << "  (muted)";
-    else if (index < 16 && soloed)
-        text << "  (solo)";
-    return text;
-}
 } // namespace
 
 //==============================================================================
@@ -71,29 +56,15 @@ void OrvoSamplerAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     else if (route.menu == MouseRoute::Menu::controlValues && route.control != nullptr)
         controlAndTabMenus.showControlMenu (*route.control, route.automationTarget);
     else if (route.menu == MouseRoute::Menu::partList)
-        showPartListMenu();
+        partsController.showPartListMenu();
     else if (route.menu == MouseRoute::Menu::replaceMidiFile)
-        showReplaceMidiFileMenu();
-}
-
-void OrvoSamplerAudioProcessorEditor::showReplaceMidiFileMenu()
-{
-    juce::PopupMenu menu;
-    menu.addItem (1, "Replace MIDI File...");
-
-    auto chosen = [safeThis = juce::Component::SafePointer (this)] (int result)
-    {
-        if (safeThis != nullptr && result == 1)
-            safeThis->replaceSelectedPartMidiFile();
-    };
-
-    showMenuAtComponent (std::move (menu), midiFileLabel, std::move (chosen));
+        partsController.showReplaceMidiFileMenu();
 }
 
 void OrvoSamplerAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (e.eventComponent == &partReadout)
-        renameSelectedPart();
+    if (e.eventComponent == &strip.readout())
+        partsController.renameSelectedPart();
 }
 
 OrvoSamplerAudioProcessorEditor::MouseRoute OrvoSamplerAudioProcessorEditor::routeMouseDown (const juce::MouseEvent& e)
@@ -113,7 +84,7 @@ OrvoSamplerAudioProcessorEditor::MouseRoute OrvoSamplerAudioProcessorEditor::rou
 
     if (! isPopupClick (e))
     {
-        if (clicked == &partReadout && ! partList().parts.empty())
+        if (clicked == &strip.readout() && ! partList().parts.empty())
             return routeTo (MouseRoute::Menu::partList);
         return {};
     }
@@ -131,7 +102,7 @@ OrvoSamplerAudioProcessorEditor::MouseRoute OrvoSamplerAudioProcessorEditor::rou
         if (clicked == tab)
             return tabSettingsRoute (tabId, title);
 
-    if (clicked == &midiFileLabel)
+    if (clicked == &strip.midiFileLabel())
     {
         const int index = selectedPartIndex();
         if (index >= 0 && partList().parts[(size_t) index].kind == GenerativePart::MidiImport)
@@ -207,73 +178,6 @@ OrvoSamplerAudioProcessorEditor::MouseRoute OrvoSamplerAudioProcessorEditor::rou
 }
 
 //==============================================================================
-// The part list and the part's name.
-
-juce::PopupMenu OrvoSamplerAudioProcessorEditor::buildPartListMenu() const
-{
-    juce::PopupMenu menu;
-    const auto& parts = partList().parts;
-    const int selected = selectedPartIndex();
-    const auto& engine = audioProcessor.generativeEngine;
-
-    for (int i = 0; i < (int) parts.size(); ++i)
-        menu.addItem (100 + i, partListItemText (i, parts[(size_t) i], engine.isPartMuted (i), engine.isPartSoloed (i)), true,
-                      i == selected);
-
-    menu.addSeparator();
-    addPartActionItems (menu);
-    return menu;
-}
-
-void OrvoSamplerAudioProcessorEditor::showPartListMenu()
-{
-    if (partList().parts.empty())
-        return;
-
-    // The list shows the parts as they are now: after the parts moved, another template came or
-    // another part was selected, its items would name other parts, and its answer is dropped.
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-    auto chosen = [safeThis, generation = audioProcessor.partListEdits.getPartListGeneration(), offeredFor = selectedPartIndex()] (int itemId)
-    {
-        if (safeThis == nullptr)
-            return;
-        if (itemId != 0 && (safeThis->audioProcessor.partListEdits.getPartListGeneration() != generation
-                            || safeThis->selectedPartIndex() != offeredFor))
-            return;
-
-        // The list opens on the first press of a double-click on the readout, so the second press
-        // lands on the open list, which only closes it and never reaches the readout. Such a
-        // closing press still names the part, as a double-click on the readout does.
-        const auto& mouse = juce::Desktop::getInstance().getMainMouseSource();
-        if (itemId == 0 && mouse.getNumberOfMultipleClicks() >= 2 && mouse.getComponentUnderMouse() == &safeThis->partReadout)
-            safeThis->renameSelectedPart();
-        else
-            safeThis->partListItemChosen (itemId);
-    };
-
-    showMenuAtComponent (buildPartListMenu(), partReadout, std::move (chosen),
-                         juce::PopupMenu::Options().withTargetComponent (&partReadout).withMinimumWidth (partReadout.getWidth()));
-}
-
-void OrvoSamplerAudioProcessorEditor::partListItemChosen (int itemId)
-{
-    if (itemId > 0 && itemId < 100)
-    {
-        doPartAction (itemId);
-        return;
-    }
-
-    const int index = itemId - 100;
-    const auto& parts = partList().parts;
-    if (index < 0 || index >= (int) parts.size() || index == selectedPartIndex())
-        return;
-
-    currentTopLevelTab = tabOfPartKind (parts[(size_t) index].kind);
-    audioProcessor.parameterMirror.selectGenerativePartAndLoad (index);
-    updateInstrumentLabel();
-    updateTopLevelTab();
-}
-
 OrvoSamplerAudioProcessorEditor::TopLevelTab OrvoSamplerAudioProcessorEditor::tabOfPartKind (GenerativePart::PartKind kind) noexcept
 {
     switch (kind)
@@ -283,43 +187,4 @@ OrvoSamplerAudioProcessorEditor::TopLevelTab OrvoSamplerAudioProcessorEditor::ta
         case GenerativePart::Generative: break;
     }
     return TopLevelTab::Generative;
-}
-
-void OrvoSamplerAudioProcessorEditor::renameSelectedPart()
-{
-    const int index = selectedPartIndex();
-    if (index < 0)
-        return;
-
-    const auto oldName = partList().parts[(size_t) index].name;
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-
-    // The answer names the part that was selected when the question was asked, even when the
-    // selection has moved on meanwhile; when the parts moved or another template came meanwhile,
-    // that index may name another part, and the answer is dropped.
-    const auto generation = audioProcessor.partListEdits.getPartListGeneration();
-    auto named = [safeThis, index, oldName, generation] (const juce::String& text)
-    {
-        if (safeThis == nullptr || safeThis->audioProcessor.partListEdits.getPartListGeneration() != generation)
-            return;
-
-        auto& live = safeThis->audioProcessor.liveTemplate;
-        const auto newName = live.setPartName (index, text);
-        if (newName.isEmpty() || newName == oldName)
-            return;
-
-        safeThis->audioProcessor.undoHistory.pushCustomAction ("Part Name",
-                                                               [&live, index, oldName] { live.setPartName (index, oldName); },
-                                                               [&live, index, newName] { live.setPartName (index, newName); });
-        safeThis->updateGenerativePartLabel();
-    };
-
-    NameQuestion question;
-    question.maxLength = 24;
-    question.title = "Name this part";
-    question.message = "Give part " + juce::String (index + 1) + " a name, up to " + juce::String (question.maxLength)
-                     + " characters. Leave it empty to remove the name.";
-    question.proposedName = GenerativeEngine::isDefaultPartName (oldName) ? juce::String() : oldName;
-    question.parent = this;
-    prompts.askForName (question, std::move (named));
 }

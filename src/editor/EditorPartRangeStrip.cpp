@@ -3,7 +3,7 @@
 
 void OrvoSamplerAudioProcessorEditor::stripSelectedPart()
 {
-    updateInstrumentLabel();
+    strip.updateInstrumentLabel();
     const int index = selectedPartIndex();
     currentTopLevelTab = index >= 0 ? tabOfPartKind (partList().parts[(size_t) index].kind) : TopLevelTab::Generative;
     updateTopLevelTab();

@@ -87,7 +87,7 @@ void OrvoSamplerAudioProcessorEditor::refresh()
 
     // Switches that remote control, undo and other windows move too.
     header.refreshSwitches();
-    updateSoloMuteButtons();
+    strip.updateSoloMuteButtons();
     if (header.refreshMasterFxSwitch())
         updateEffectColours();
 
@@ -141,7 +141,7 @@ void OrvoSamplerAudioProcessorEditor::refreshPartStructure (int selected)
     updateGenerativePartLabel();
     updateGenerativePanel();
     // What else shows the selected part: its instrument and the colour of its effect controls.
-    updateInstrumentLabel();
+    strip.updateInstrumentLabel();
     updateEffectColours();
 }
 

@@ -145,7 +145,9 @@ void OrvoSamplerAudioProcessorEditor::storeLibraryPromptedFlag()
 void OrvoSamplerAudioProcessorEditor::buildControls()
 {
     addAndMakeVisible (header);
-    buildPartStrip();
+    addAndMakeVisible (strip);
+    // The editor's own mouse handlers see presses on every control.
+    addMouseListener (this, true);
 
     addAndMakeVisible (centreDial);
 
@@ -157,7 +159,9 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     addAndMakeVisible (keyBand);
     addChildComponent (importBanner);
     header.instrumentButton().onClick = [this] { instrumentsController.showInstrumentMenu(); };
-    instrumentInfoButton.onClick = [this] { instrumentsController.showInstrumentAboutWindow(); };
+    strip.instrumentInfoButton().onClick = [this] { instrumentsController.showInstrumentAboutWindow(); };
+    strip.addPartButton().onClick = [this] { partsController.showAddPartMenu(); };
+    strip.removePartButton().onClick = [this] { partsController.chooseRemoveGenerativePart(); };
 
     // The knobs an automation lane drives open their control menu themselves, with its target.
     controlAndTabMenus.openOnRightClick ({ { &keyBand.cutoffKnob().slider, AutomationCutoff }, { &keyBand.resonanceKnob().slider, AutomationResonance },
@@ -317,17 +321,7 @@ void OrvoSamplerAudioProcessorEditor::resized()
     const int bodyTop = bodyBounds.getY();
     const int yb = bodyBounds.getBottom();
     header.place (headerBounds, statusLine, cx, bodyTop);
-    previousPartButton.setBounds (cx - 193, yb - 123, 36, 24);
-    nextPartButton.setBounds (cx + 157, yb - 123, 36, 24);
-    partReadout.setBounds (cx - 157, yb - 132, 314, 42);
-    instrumentLabel.setBounds (cx - 193, yb - 84, 386, 18);
-    layoutInstrumentInfoButton();
-    midiFileLabel.setBounds (cx - 193, yb - 60, 386, 16);
-    soloButton.setBounds (cx - 193, yb - 36, 66, 24);
-    muteButton.setBounds (cx - 121, yb - 36, 66, 24);
-    clockDivBox.setBounds (cx - 49, yb - 36, 98, 24);
-    removePartButton.setBounds (cx + 55, yb - 36, 66, 24);
-    addPartButton.setBounds (cx + 127, yb - 36, 66, 24);
+    strip.place (getLocalBounds(), cx, yb);
 
     // Right column: the tabs and the page grid, measured up from the bottom of the dial frame.
     const int x0 = rightColumn.getX();
@@ -397,7 +391,7 @@ void OrvoSamplerAudioProcessorEditor::showLoadedTemplate()
     header.keyModeBox().setSelectedId ((int) audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeKeyMode) + 1,
                                        juce::dontSendNotification);
     refreshStructure();
-    updateInstrumentLabel();
+    strip.updateInstrumentLabel();
     header.updateGenerativeTemplateLabel();
     // The page of the template's first part; the Generative page for a template without parts.
     const auto& parts = partList().parts;
@@ -413,7 +407,7 @@ void OrvoSamplerAudioProcessorEditor::showNewTemplate()
     arrangeViewShown = false;
     refreshStructure();
     updateTopLevelTab();
-    updateInstrumentLabel();
+    strip.updateInstrumentLabel();
     header.updateGenerativeTemplateLabel();
 }
 

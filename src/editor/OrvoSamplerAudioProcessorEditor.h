@@ -18,6 +18,8 @@
 #include "editor/structure/RingMenuPrompts.h"
 #include "editor/parts/DrumPatternPanel.h"
 #include "editor/parts/PartRangeStrip.h"
+#include "editor/parts/PartStrip.h"
+#include "editor/parts/PartsController.h"
 #include "editor/templates/TemplatesController.h"
 #include "model/DrumLane.h"
 #include "model/PartRules.h"
@@ -86,7 +88,9 @@ class OrvoSamplerAudioProcessorEditor : public juce::AudioProcessorEditor,
                                          private SkinsController::Library,
                                          private InstrumentsController::Window,
                                          private KeyboardBand::Window,
-                                         private HeaderBar::Window
+                                         private HeaderBar::Window,
+                                         private PartStrip::Host,
+                                         private PartsController::Host
 {
 public:
     /** An editor that shows its prompts in the real windows. */
@@ -155,14 +159,6 @@ public:
         OrvoSamplerAudioProcessorEditor& editor;
     };
 
-    /** Reads the selected MIDI part's file again once its options have settled. */
-    struct MidiReimportTimer : juce::Timer
-    {
-        explicit MidiReimportTimer (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
-        void timerCallback() override { stopTimer(); editor.reimportSelectedMidiFileNow(); }
-        OrvoSamplerAudioProcessorEditor& editor;
-    };
-
     /** Which menu a press opens, with what that menu needs to know. */
     struct MouseRoute
     {
@@ -181,26 +177,6 @@ public:
     MouseRoute routeMouseDown (const juce::MouseEvent& e);
     /** Where the editor and its panels ask and tell the user things. */
     EditorPrompts& getPrompts() const noexcept { return prompts; }
-    /** One item per part, ID 100 + its index, the selected part ticked, then the part actions. */
-    juce::PopupMenu buildPartListMenu() const;
-    /** Opens the part list at the part readout; nothing without parts. */
-    void showPartListMenu();
-    /** Offers another file for the selected MIDI part at the MIDI file label. */
-    void showReplaceMidiFileMenu();
-    /** Selects the part of a chosen part list item, or carries out a chosen part action; a
-        dismissed menu, the selected part or a part that is gone change nothing. */
-    void partListItemChosen (int itemId);
-    /** Asks for the selected part's name; a name that changes becomes the undo step "Part Name". */
-    void renameSelectedPart();
-    /** Appends the part actions for the selected part: duplicate, the four moves (those that
-        would change nothing disabled), naming, and for a MIDI part the file replacement. */
-    void addPartActionItems (juce::PopupMenu& menu) const;
-    /** The part actions alone, at the mouse; nothing without parts. */
-    void showPartActionsMenu();
-    /** Carries out part action 1..7 on the selected part (duplicate, move up, down, to top, to
-        bottom, name, replace the MIDI file); other IDs do nothing. Duplicating and moving clear
-        the undo history; a full template says so instead of duplicating. */
-    void doPartAction (int actionId);
     /** The page that shows parts of a kind. */
     static TopLevelTab tabOfPartKind (GenerativePart::PartKind kind) noexcept;
 
@@ -269,16 +245,12 @@ public:
     /** Shows the section tabs of the shown page with the chosen one lit, and the controls of the
         chosen section; hides every other page's controls. Never changes a parameter. */
     void updateGenerativePanel() override;
-    /** Shows which part is selected in the part readout. */
+    /** Follows the selected part: the colours of its controls, the keyboard's channel, the
+        part-link choices and the part strip's readout. */
     void updateGenerativePartLabel();
-    /** Shows what the selected part plays under the part readout. */
-    void updateInstrumentLabel();
     /** Gives the controls that edit the selected part its colour (the effects their block's colour
         while they edit the master effects). */
     void updateGenerativePartColours();
-    /** Shows the round "i" button just right of the instrument name while the selected part's
-        channel has an instrument, and hides it otherwise. */
-    void layoutInstrumentInfoButton();
     /** Follows a change of the parts made outside the editor (an undo or redo, a reorder): the
         page of the selected part's kind, its labels and the Master FX switch. The Arrange view
         stays as it was. */
@@ -341,24 +313,10 @@ public:
     void updateEffectColours();
 
     //==============================================================================
-    // Adding, removing and importing parts.
-
-    using PartDialog = ::PartDialog;
-
-    /** The "+ Part" menu: a generative part, a MIDI part from a file or a drum part. */
-    void showAddPartMenu();
-    /** Adds the kind of part chosen in the add menu (1 generative, 2 MIDI from a file, 3 drum). */
-    void addPartChosen (int itemId);
-    /** "- Part": asks which part of the current tab's kind to remove, and removes it. */
-    void chooseRemoveGenerativePart();
-    /** The number typed into the remove dialog: leading blanks, a sign and the digits up to the
-        first other character; 0 without digits. */
-    static int parsePartNumber (const juce::String& text);
-    /** Chooses a MIDI file with the quantise grid beside the file list and makes a new MIDI part
-        of it; melodyOnly is the "Melody Only" switch as it stood when the add menu was used. */
-    void chooseImportedMidiFile (bool melodyOnly);
-    /** Chooses another file for the selected MIDI part. */
-    void replaceSelectedPartMidiFile();
+    /** The selected part's strip under the master dial. */
+    PartStrip& partStrip() noexcept { return strip; }
+    /** The part list, the part actions, adding and removing parts and the MIDI imports. */
+    PartsController& parts() noexcept { return partsController; }
 
     //==============================================================================
     // The control kits: style the bundle, add it, bind it to its parameter and record the binding.
@@ -391,12 +349,8 @@ private:
     // What the instrument workflow needs of the window.
     juce::Component& instrumentMenuAnchor() override { return header.instrumentButton(); }
     juce::Component& windowComponent() override { return *this; }
-    void showInstrumentActivity (const juce::String& text) override
-    {
-        instrumentLabel.setColour (juce::Label::textColourId, juce::Colours::red);
-        instrumentLabel.setText (text, juce::dontSendNotification);
-    }
-    void instrumentChanged() override { updateInstrumentLabel(); }
+    void showInstrumentActivity (const juce::String& text) override { strip.showInstrumentActivity (text); }
+    void instrumentChanged() override { strip.updateInstrumentLabel(); }
     OrvoKeyboardComponent& onScreenKeyboard() override { return keyBand.keyboard(); }
     ImportConfirmationBanner& autoMapBanner() override { return importBanner; }
     bool libraryReady() override { return requireOrvoLibrary(); }
@@ -416,56 +370,33 @@ private:
     juce::Component& templateMenuAnchor() override { return header.templateButton(); }
     void showTemplateName() override { header.updateGenerativeTemplateLabel(); }
     void templateSwitchEnded() override;
-    void templateReplaced() override { midiFileImported = false; }
+    void templateReplaced() override { partsController.templateReplaced(); }
     void showLoadedTemplate() override;
     void showNewTemplate() override;
     void openTemplateTool (Tool tool) override;
 
-    void buildPartStrip();
     void buildTabs();
-    /** The selected part's mute and solo switches: a part is never both muted and soloed. */
-    void soloClicked();
-    void muteClicked();
-    /** Switches the mutes, or the solos, of every part off. */
-    void clearPartSwitches (bool mutes);
-    /** The right-click menu of Solo or Mute with its one "Clear All" item. */
-    void showClearSwitchesMenu (bool mutes);
-    /** Shows the switches of the selected part on the Solo and Mute buttons. */
-    void updateSoloMuteButtons();
-    void addPartClicked();
     /** Selects a part from the part strip and shows the page of its kind. */
-    void selectPartAndShowIt (int index);
+    void selectPartAndShowIt (int index) override;
+    // What the part strip and the parts workflow need of the window.
+    GenerativePart::PartKind shownPartKind() const override;
+    void showAddedPart (GenerativePart::PartKind kind) override;
+    void showChangedParts() override;
+    void showSelectedPart() override { updateGenerativePartLabel(); }
     /** The visibility of the part pages for the current tab, sub-tabs and selected part; the one
         place the part panels are shown and hidden. */
     void showPartSettingsControlsForSelection();
     void updatePartLinkChoices (int count, int selected);
     void updateKeyScaleSummary();
-    /** The remove dialog's answer: positions are the parts of the dialog's kind when it opened,
-        generation the part list's number then. */
-    void removeDialogAnswered (int result, const juce::String& typed, const std::vector<int>& positions,
-                               const juce::String& noun, uint64_t generation);
-    void openPartDialog (const PartDialog& dialog, std::function<void (int, const juce::String&)> answer);
-    /** A new MIDI part of the chosen file (nothing for a file that does not exist). */
-    void newMidiPartFileChosen (const juce::File& file, int grid, bool melodyOnly);
-    /** The import of a new MIDI part ended; partIndex and generation are those of the new part. */
-    void newMidiPartImported (int partIndex, uint64_t generation, bool ok, const juce::String& error,
-                              const juce::String& notes, int fileKey, bool fileMinor);
-    /** Switches "Snap To Scale" on for a part the import made, if the parts have not moved since. */
-    void snapImportedPartToScale (int partIndex, uint64_t generation);
-    void replacementMidiFileChosen (const juce::File& file, int selectedAtOpen);
-    void midiFileReplaced (bool ok, const juce::String& error, const juce::String& notes, int fileKey, bool fileMinor);
-    void setKeyFromMidiFile (int fileKey, bool fileMinor);
-    void showMidiFileNotes (const juce::String& notes);
     /** Gives the keyboard focus back to the editor of the application's window while no other
         component holds it, so that its shortcuts keep working. */
     void reclaimKeyboardFocus();
-    void selectNeighbourPart (int step);
     void warn (const juce::String& title, const juce::String& message);
 
     // What the keyboard band needs of the window.
     void stripSelectedPart() override;
-    void stripRequestedPartActions() override { showPartActionsMenu(); }
-    void stripChangedSelectedPart() override { updateInstrumentLabel(); }
+    void stripRequestedPartActions() override { partsController.showPartActionsMenu(); }
+    void stripChangedSelectedPart() override { strip.updateInstrumentLabel(); }
 
     // What the header bar needs of the window.
     juce::String loadingTemplateName() override { return templatesController.loadingTemplateName(); }
@@ -494,8 +425,7 @@ private:
     /** Places the setting controls on the page grid of the right column. */
     void layoutPartSettings (int x0, int frameBottom);
     /** Imports the selected MIDI part's file again, a moment later, with the options now set. */
-    void reimportSelectedMidiFile();
-    void reimportSelectedMidiFileNow();
+    void reimportSelectedMidiFile() { partsController.reimportSelectedMidiFile(); }
     const GenerativeTemplate& partList() const override;
     juce::Component& asComponent() noexcept override { return *this; }
     /** The selected part's index in the part list, clamped to it; -1 while there are no parts. */
@@ -572,15 +502,13 @@ private:
                        controlRegistry, prompts, *this, *this };
     RecordingController recordingController { audioProcessor, prompts, { header.recordButton(), header.recordFormatBox(), header.preFxBox() }, *this };
 
-    // The selected part's strip.
-    juce::TextButton previousPartButton { "<" }, nextPartButton { ">" };
-    PartReadoutLabel partReadout;
-    juce::Label instrumentLabel, midiFileLabel;
-    InfoIconButton instrumentInfoButton { "Instrument Info" };
-    juce::String lastMidiReplaceFolder;
-    RightClickTextButton soloButton { "Solo" }, muteButton { "Mute" };
-    juce::TextButton addPartButton { "+ Part" }, removePartButton { "- Part" };
-    ParameterComboBox clockDivBox;
+    // The selected part's strip and the parts workflow.
+    PartStrip strip { { audioProcessor.parameters, audioProcessor.liveTemplate, audioProcessor.parameterMirror, audioProcessor.generativeEngine,
+                        audioProcessor.samplerEngine },
+                      controlRegistry, *this };
+    PartsController partsController { { audioProcessor.liveTemplate, audioProcessor.partListEdits, audioProcessor.generativeEngine,
+                                        audioProcessor.parameterMirror, audioProcessor.undoHistory },
+                                      strip, prompts, *this, *this };
 
     //==============================================================================
     // Envelope, filter, master and tempo knobs around the master gain knob.
@@ -653,10 +581,6 @@ private:
                              audioProcessor.transport, audioProcessor.automation },
                            controlRegistry, *this };
 
-    // The options panels beside the file lists and the state of the MIDI file import.
-    std::unique_ptr<MidiImportOptionsComponent> midiImportOptions;
-    juce::File lastMidiReplacementFile;
-    bool midiFileImported = false;
     ImportConfirmationBanner importBanner;
 
     /** What the 250 ms refresh showed last; the starting values make its first tick update
@@ -685,7 +609,6 @@ private:
     NonFiniteDiagnosticTimer refreshTimer { *this };
     AutomationKnobAnimationTimer animationTimer { *this };
     LibraryPromptTimer libraryPromptTimer { *this };
-    MidiReimportTimer midiReimportTimer { *this };
     OrvoLookAndFeel lookAndFeel;
     // Built after the look and feel, it seeds the starter skins and selects the saved skin; it
     // goes first, so its watch stops before anything it calls back into.

@@ -49,7 +49,7 @@ struct EditorAccess
     static MeasureCounterDisplay& measureCounter (Editor& e)        { return e.headerBar().measureCounter(); }
     static juce::ComboBox& meterBox (Editor& e)                     { return e.headerBar().meterBox(); }
     static juce::ComboBox& keyModeBox (Editor& e)                   { return e.headerBar().keyModeBox(); }
-    static juce::Label& midiFileLabel (Editor& e)                   { return e.midiFileLabel; }
+    static juce::Label& midiFileLabel (Editor& e)                   { return e.partStrip().midiFileLabel(); }
     static juce::Label& templateNameLabel (Editor& e)               { return e.headerBar().templateNameLabel(); }
     static juce::Label& midiLearnStatusLabel (Editor& e)            { return e.headerBar().midiLearnStatusLabel(); }
     static void setLoadingTemplateName (Editor& e, const juce::String& name) { e.templates().setLoadingTemplateName (name); }
@@ -66,23 +66,23 @@ struct EditorAccess
     static juce::Button& delaySwitch (Editor& e)                    { return e.effectBlock (EffectBlock::Kind::delay).switchButton(); }
     static juce::Button& modulationSwitch (Editor& e)               { return e.effectBlock (EffectBlock::Kind::modulation).switchButton(); }
     // The part strip, adding and removing parts, and MIDI imports.
-    static juce::String readoutText (Editor& e)                     { return e.partReadout.getText(); }
-    static PartReadoutLabel& partReadout (Editor& e)                { return e.partReadout; }
-    static juce::Button& previousPartButton (Editor& e)             { return e.previousPartButton; }
-    static juce::Button& nextPartButton (Editor& e)                 { return e.nextPartButton; }
-    static juce::Button& soloButton (Editor& e)                     { return e.soloButton; }
-    static juce::Button& muteButton (Editor& e)                     { return e.muteButton; }
-    static juce::Button& removePartButton (Editor& e)               { return e.removePartButton; }
+    static juce::String readoutText (Editor& e)                     { return e.partStrip().readout().getText(); }
+    static PartReadoutLabel& partReadout (Editor& e)                { return e.partStrip().readout(); }
+    static juce::Button& previousPartButton (Editor& e)             { return e.partStrip().previousPartButton(); }
+    static juce::Button& nextPartButton (Editor& e)                 { return e.partStrip().nextPartButton(); }
+    static juce::Button& soloButton (Editor& e)                     { return e.partStrip().soloButton(); }
+    static juce::Button& muteButton (Editor& e)                     { return e.partStrip().muteButton(); }
+    static juce::Button& removePartButton (Editor& e)               { return e.partStrip().removePartButton(); }
     static juce::ComboBox& watchPartBox (Editor& e)                 { return e.watchPartBox; }
-    static juce::Label& instrumentLabel (Editor& e)                 { return e.instrumentLabel; }
+    static juce::Label& instrumentLabel (Editor& e)                 { return e.partStrip().instrumentLabel(); }
     static juce::Label& drumNoticeLabel (Editor& e)                 { return e.drumNoticeLabel; }
     static juce::Component& importBanner (Editor& e)                { return e.importBanner; }
     static void showTab (Editor& e, Editor::TopLevelTab tab)        { e.arrangeViewShown = false; e.currentTopLevelTab = tab; e.updateTopLevelTab(); }
     static void showArrange (Editor& e)                             { e.arrangeViewShown = true; e.updateTopLevelTab(); }
-    static void addPartChosen (Editor& e, int item)                 { e.addPartChosen (item); }
-    static void newMidiPartFileChosen (Editor& e, const juce::File& f, int grid, bool melodyOnly) { e.newMidiPartFileChosen (f, grid, melodyOnly); }
-    static void replacementMidiFileChosen (Editor& e, const juce::File& f, int selectedAtOpen)   { e.replacementMidiFileChosen (f, selectedAtOpen); }
-    static bool keyTakenFromMidiFile (const Editor& e)              { return e.midiFileImported; }
+    static void addPartChosen (Editor& e, int item)                 { e.parts().addPartChosen (item); }
+    static void newMidiPartFileChosen (Editor& e, const juce::File& f, int grid, bool melodyOnly) { e.parts().newMidiPartFileChosen (f, grid, melodyOnly); }
+    static void replacementMidiFileChosen (Editor& e, const juce::File& f, int selectedAtOpen)   { e.parts().replacementMidiFileChosen (f, selectedAtOpen); }
+    static bool keyTakenFromMidiFile (Editor& e)                    { return e.parts().keyTakenFromMidiFile(); }
     static juce::Button& midiTripletsToggle (Editor& e)             { return e.midiTripletsToggle; }
     static juce::Button& midiSnapToScaleToggle (Editor& e)          { return e.midiSnapToScaleToggle; }
     static RuleTablePanel& ruleTablePanel (Editor& e)               { return e.ruleTablePanel; }
@@ -102,7 +102,7 @@ struct EditorAccess
     static int& drumSubTab (Editor& e)                              { return e.drumSubTab; }
     // The instrument workflow.
     static juce::Component& instrumentButton (Editor& e)            { return e.headerBar().instrumentButton(); }
-    static juce::Component& instrumentInfoButton (Editor& e)        { return e.instrumentInfoButton; }
+    static juce::Component& instrumentInfoButton (Editor& e)        { return e.partStrip().instrumentInfoButton(); }
     static ImportConfirmationBanner& banner (Editor& e)             { return e.importBanner; }
     static OrvoKeyboardComponent& keyboard (Editor& e)              { return e.keyboardBand().keyboard(); }
     // Templates and the library.

@@ -9,11 +9,11 @@ using namespace orvo::test;
 struct KeyRoutingAccess
 {
     static juce::Button& playStop (Editor& e)  { return e.headerBar().playStopButton(); }
-    static juce::Button& solo (Editor& e)      { return e.soloButton; }
-    static juce::Button& mute (Editor& e)      { return e.muteButton; }
-    static juce::Button& addPart (Editor& e)   { return e.addPartButton; }
-    static void clearPartSwitches (Editor& e, bool mutes) { e.clearPartSwitches (mutes); }
-    static void addPartChosen (Editor& e, int item)       { e.addPartChosen (item); }
+    static juce::Button& solo (Editor& e)      { return e.partStrip().soloButton(); }
+    static juce::Button& mute (Editor& e)      { return e.partStrip().muteButton(); }
+    static juce::Button& addPart (Editor& e)   { return e.partStrip().addPartButton(); }
+    static void clearPartSwitches (Editor& e, bool mutes) { e.partStrip().clearPartSwitches (mutes); }
+    static void addPartChosen (Editor& e, int item)       { e.parts().addPartChosen (item); }
 };
 
 namespace keyrouting

@@ -50,16 +50,16 @@ struct LayoutAccess
             { "play/stop", &e.headerBar().playStopButton(), { 528, 120, 185, 45 } },
             { "template name", &e.headerBar().templateNameLabel(), { 450, 171, 340, 28 } },
             { "Master FX", &e.headerBar().masterFxButton(), { 564, 203, 113, 28 } },
-            { "<", &e.previousPartButton, { 427, 635, 36, 24 } },
-            { ">", &e.nextPartButton, { 777, 635, 36, 24 } },
-            { "part readout", &e.partReadout, { 463, 626, 314, 42 } },
-            { "instrument label", &e.instrumentLabel, { 427, 674, 386, 18 } },
-            { "MIDI file label", &e.midiFileLabel, { 427, 698, 386, 16 } },
-            { "Solo", &e.soloButton, { 427, 722, 66, 24 } },
-            { "Mute", &e.muteButton, { 499, 722, 66, 24 } },
-            { "clock division", &e.clockDivBox, { 571, 722, 98, 24 } },
-            { "- Part", &e.removePartButton, { 675, 722, 66, 24 } },
-            { "+ Part", &e.addPartButton, { 747, 722, 66, 24 } },
+            { "<", &e.partStrip().previousPartButton(), { 427, 635, 36, 24 } },
+            { ">", &e.partStrip().nextPartButton(), { 777, 635, 36, 24 } },
+            { "part readout", &e.partStrip().readout(), { 463, 626, 314, 42 } },
+            { "instrument label", &e.partStrip().instrumentLabel(), { 427, 674, 386, 18 } },
+            { "MIDI file label", &e.partStrip().midiFileLabel(), { 427, 698, 386, 16 } },
+            { "Solo", &e.partStrip().soloButton(), { 427, 722, 66, 24 } },
+            { "Mute", &e.partStrip().muteButton(), { 499, 722, 66, 24 } },
+            { "clock division", &e.partStrip().clockDivBox(), { 571, 722, 98, 24 } },
+            { "- Part", &e.partStrip().removePartButton(), { 675, 722, 66, 24 } },
+            { "+ Part", &e.partStrip().addPartButton(), { 747, 722, 66, 24 } },
             // Effect columns.
             { "Reverb switch", &reverb.switchButton(), { 139, 120, 113, 28 } },
             { "reverb type", &reverb.typeBox(), { 120, 156, 150, 22 } },
@@ -202,8 +202,8 @@ struct LayoutAccess
     static OrvoLookAndFeel& lookAndFeel (Editor& e) { return e.lookAndFeel; }
     static ArcKnob& arc (Editor& e, int i) { return e.masterDial().arcKnob ((MasterDial::Arc) i); }
     static float gainHitRadius (Editor& e) { return e.masterDial().gainKnob().slider.hitRadius; }
-    static juce::Label& instrumentLabel (Editor& e) { return e.instrumentLabel; }
-    static InfoIconButton& infoButton (Editor& e) { return e.instrumentInfoButton; }
+    static juce::Label& instrumentLabel (Editor& e) { return e.partStrip().instrumentLabel(); }
+    static InfoIconButton& infoButton (Editor& e) { return e.partStrip().instrumentInfoButton(); }
 };
 
 namespace
@@ -410,23 +410,23 @@ TEST_F (LayoutTest, InfoButtonFollowsTheInstrumentNameWhileAnInstrumentIsLoaded)
     auto& info = LayoutAccess::infoButton (*editor);
     const int channel = live.getSelectedChannel();
     live.setChannelInstrumentFile (channel, {});
-    editor->updateInstrumentLabel();
+    editor->partStrip().updateInstrumentLabel();
     EXPECT_FALSE (info.isVisible());
 
     live.setChannelInstrumentFile (channel, "/nowhere/Soft Piano.sfz");
-    editor->updateInstrumentLabel();
+    editor->partStrip().updateInstrumentLabel();
     ASSERT_TRUE (info.isVisible());
     const int textWidth = (int) std::ceil (label.getFont().getStringWidthFloat (label.getText()));
     EXPECT_EQ (info.getBounds(), juce::Rectangle<int> (427 + 193 + textWidth / 2 + 6, 676, 15, 15)) << label.getText();
 
     // However long the name, the button stays inside the label's right end.
     label.setText (juce::String::repeatedString ("Long Name ", 20), juce::dontSendNotification);
-    editor->layoutInstrumentInfoButton();
+    editor->partStrip().layoutInstrumentInfoButton();
     EXPECT_EQ (info.getBounds(), juce::Rectangle<int> (798, 676, 15, 15));
 
     // Without an instrument it hides and keeps its last place.
     live.setChannelInstrumentFile (channel, {});
-    editor->layoutInstrumentInfoButton();
+    editor->partStrip().layoutInstrumentInfoButton();
     EXPECT_FALSE (info.isVisible());
     EXPECT_EQ (info.getBounds(), juce::Rectangle<int> (798, 676, 15, 15));
 }

@@ -120,7 +120,7 @@ TEST_F (PartReadoutTest, TheInstrumentReadoutShowsMissingFilesAndTheRangeAMidiPa
     processor().liveTemplate.setChannelMissingInstrumentFile (1, "/gone/Strings.oin");
     processor().parameterMirror.writeParameter (ParamIDs::generativePitchRangeLow, 48.0f);
     processor().parameterMirror.writeParameter (ParamIDs::generativePitchRangeHigh, 72.0f);
-    editor->updateInstrumentLabel();
+    editor->partStrip().updateInstrumentLabel();
 
     auto& label = EditorAccess::instrumentLabel (*editor);
     EXPECT_EQ (label.getText(), "Instrument not found: Strings.oin, Range: C3-C5");
@@ -138,7 +138,7 @@ TEST_F (PartReadoutTest, TheInstrumentReadoutShowsMissingFilesAndTheRangeAMidiPa
         import.notes.push_back ({ 1.0, 1.0, 64, 100 });
         processor().generativeEngine.getMidiImports()[1] = import;
         processor().parameterMirror.selectGenerativePartAndLoad (1);
-        editor->updateInstrumentLabel();
+        editor->partStrip().updateInstrumentLabel();
 
         EXPECT_EQ (label.getText(), "No instrument loaded, Range: " + juce::MidiMessage::getMidiNoteName (60 + c.expectedShift, true, true, 4)
                                         + "-" + juce::MidiMessage::getMidiNoteName (64 + c.expectedShift, true, true, 4))

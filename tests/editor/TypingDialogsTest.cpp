@@ -91,7 +91,7 @@ TEST_F (TypingDialogsTest, TheRemoveDialogTakesTheTypedNumberAndReturnRemovesTha
     openWithParts ({ GenerativePart::Generative, GenerativePart::Generative, GenerativePart::Generative });
     processor().liveTemplate.setPartName (2, "Third");
 
-    auto* opened = expectTypingDialog ([this] { editor->chooseRemoveGenerativePart(); }, "Remove");
+    auto* opened = expectTypingDialog ([this] { editor->parts().chooseRemoveGenerativePart(); }, "Remove");
     ASSERT_NE (opened, nullptr);
     auto& window = *opened;
     ASSERT_EQ (window.getTextEditorContents ("partNumber"), "1") << "the selected part is proposed";

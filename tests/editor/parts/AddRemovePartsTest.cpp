@@ -1,5 +1,5 @@
 // "+ Part" and "- Part": adding parts by kind and removing a part by its number on the current tab.
-#include "EditorFixture.h"
+#include "editor/EditorFixture.h"
 
 #include "processor/PartTestFixtures.h"
 
@@ -28,7 +28,7 @@ protected:
     /** "- Part", then the given answer to the remove dialog. */
     void removeByNumber (const juce::String& typed, int result = 1)
     {
-        editor->chooseRemoveGenerativePart();
+        editor->parts().chooseRemoveGenerativePart();
         ASSERT_FALSE (asked.empty());
         auto question = asked.back();
         ASSERT_EQ (question.dialog.title, "Remove Part");
@@ -110,7 +110,7 @@ TEST_F (AddRemovePartsTest, TheTypedNumberIsReadUpToItsFirstNonDigit)
     struct Case { const char* typed; int number; };
     for (const auto& c : { Case { "2abc", 2 }, Case { "  3", 3 }, Case { "+1", 1 }, Case { "0", 0 }, Case { "-1", -1 },
                            Case { "", 0 }, Case { "abc", 0 }, Case { "99999999999999", 1000000 } })
-        EXPECT_EQ (Editor::parsePartNumber (c.typed), c.number) << c.typed;
+        EXPECT_EQ (PartsController::parsePartNumber (c.typed), c.number) << c.typed;
 
     useParts ({ GenerativePart::Generative, GenerativePart::Generative, GenerativePart::Generative });
     for (const auto* typed : { "0", "-1", "", "abc", "4" })
@@ -137,7 +137,7 @@ TEST_F (AddRemovePartsTest, AnAnswerToADialogOpenedBeforeThePartsMovedRemovesNot
     partAt (harness, 0).name = "First";
 
     // The user asks to remove part 1, but before the answer arrives the parts are reordered.
-    editor->chooseRemoveGenerativePart();
+    editor->parts().chooseRemoveGenerativePart();
     ASSERT_EQ (asked.size(), 1u);
     processor().liveTemplate.moveGenerativePart (1, 3);
     asked.front().answer (1, "1");
@@ -148,8 +148,8 @@ TEST_F (AddRemovePartsTest, AnAnswerToADialogOpenedBeforeThePartsMovedRemovesNot
     EXPECT_TRUE (asked.back().dialog.message.contains ("Nothing was removed")) << asked.back().dialog.message;
 
     // Two dialogs open at once: the second answer comes after the first removal.
-    editor->chooseRemoveGenerativePart();
-    editor->chooseRemoveGenerativePart();
+    editor->parts().chooseRemoveGenerativePart();
+    editor->parts().chooseRemoveGenerativePart();
     asked[2].answer (1, "3");
     asked[3].answer (1, "3");
     EXPECT_EQ (names(), (std::vector<juce::String> { "Part 1", "Part 2" }));
@@ -161,7 +161,7 @@ TEST_F (AddRemovePartsTest, ATabWithoutPartsOfItsKindHasNothingToRemove)
     useParts ({ GenerativePart::Generative });
     EditorAccess::showTab (*editor, Editor::TopLevelTab::MIDI);
 
-    editor->chooseRemoveGenerativePart();
+    editor->parts().chooseRemoveGenerativePart();
 
     ASSERT_EQ (asked.size(), 1u);
     EXPECT_EQ (asked.front().dialog.title, "Couldn't remove part");

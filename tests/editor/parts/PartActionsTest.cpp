@@ -1,5 +1,5 @@
 // The part actions: their menu items, duplicating, the four moves and naming the selected part.
-#include "EditorFixture.h"
+#include "editor/EditorFixture.h"
 
 #include "processor/PartTestFixtures.h"
 
@@ -105,13 +105,13 @@ TEST_F (PartActionsTest, TheActionItemsFollowTheSelectedPartsPlaceAndKind)
         processor().parameterMirror.selectGenerativePartAndLoad (c.selected);
 
         juce::PopupMenu actions;
-        editor->addPartActionItems (actions);
+        editor->parts().addPartActionItems (actions);
         EXPECT_EQ (describeItems (actions), c.items) << c.kinds.size() << " parts, part " << c.selected + 1 << " selected";
     }
 
     // The part list ends in the same items; the part actions menu holds them alone.
-    editor->showPartListMenu();
-    editor->showPartActionsMenu();
+    editor->parts().showPartListMenu();
+    editor->parts().showPartActionsMenu();
     ASSERT_EQ (shownMenus.size(), 2u);
     EXPECT_EQ (describeItems (shownMenus[0].menu), juce::String ("100 1   Generative - A\n101 2   Generative - B\n102* 3   MIDI - C\n--\n") + cases[3].items);
     EXPECT_EQ (describeItems (shownMenus[1].menu), cases[3].items);
@@ -130,7 +130,7 @@ TEST_F (PartActionsTest, TheActionItemsFollowTheSelectedPartsPlaceAndKind)
 
     // Without parts there is no actions menu.
     useParts ({});
-    editor->showPartActionsMenu();
+    editor->parts().showPartActionsMenu();
     EXPECT_EQ (shownMenus.size(), 3u);
 }
 
@@ -141,7 +141,7 @@ TEST_F (PartActionsTest, DuplicatingAtFourteenPartsMakesAFifteenthAndAtFifteenSa
     processor().parameterMirror.selectGenerativePartAndLoad (1);
     processor().undoHistory.pushCustomAction ("Step", [] {}, [] {});
 
-    editor->doPartAction (1);
+    editor->parts().doPartAction (1);
     EXPECT_TRUE (asked.empty());
     EXPECT_EQ (names(), "Part 1 Bass Bass copy Part 4 Part 5 Part 6 Part 7 Part 8 Part 9 Part 10 Part 11 Part 12 Part 13 Part 14 Part 15");
     EXPECT_EQ (selected(), 2);
@@ -149,7 +149,7 @@ TEST_F (PartActionsTest, DuplicatingAtFourteenPartsMakesAFifteenthAndAtFifteenSa
     EXPECT_EQ (EditorAccess::readoutText (*editor), "Generative Part 3 / 15 - Bass copy");
     EXPECT_FALSE (processor().undoHistory.getUndoManager().canUndo());
 
-    editor->doPartAction (1);
+    editor->parts().doPartAction (1);
     ASSERT_EQ (asked.size(), 1u);
     EXPECT_EQ (asked[0].dialog.title, "Can't duplicate");
     EXPECT_EQ (asked[0].dialog.message, "A template holds up to 15 parts.");
@@ -180,7 +180,7 @@ TEST_F (PartActionsTest, MovesCarryInstrumentsImportsAndSwitchesWithTheirPart)
         processor().parameterMirror.selectGenerativePartAndLoad (c.selectedBefore);
         processor().undoHistory.pushCustomAction ("Step", [] {}, [] {});
 
-        editor->doPartAction (c.action);
+        editor->parts().doPartAction (c.action);
 
         const auto label = juce::String ("action ") + juce::String (c.action) + " on part " + juce::String (c.selectedBefore + 1);
         EXPECT_EQ (names(), c.order) << label;
@@ -210,7 +210,7 @@ TEST_F (PartActionsTest, NamingAsksForTheSelectedPartAndAnEmptyNameIsTheDefaultO
     processor().undoHistory.clear();
 
     // A question left unanswered (cancelled) changes nothing.
-    editor->doPartAction (6);
+    editor->parts().doPartAction (6);
     ASSERT_EQ (prompts.names.size(), 1u);
     EXPECT_TRUE (prompts.names[0].message.startsWith ("Give part 2 a name")) << prompts.names[0].message;
     EXPECT_EQ (prompts.names[0].proposedName, "B");
@@ -246,7 +246,7 @@ TEST_F (PartActionsTest, AnswersThatArriveAfterThePartsMovedChangeNothing)
 
     askForC();
     prompts.names.clear();
-    editor->doPartAction (6);
+    editor->parts().doPartAction (6);
     ASSERT_EQ (prompts.names.size(), 1u);
     moveCToTheTop();
     prompts.names[0].onNamed ("New");
@@ -255,9 +255,9 @@ TEST_F (PartActionsTest, AnswersThatArriveAfterThePartsMovedChangeNothing)
 
     struct MenuCase { const char* label; std::function<void()> open; int item; };
     const MenuCase menus[] {
-        { "part actions, to the bottom", [&] { editor->showPartActionsMenu(); }, 5 },
-        { "part list, to the bottom", [&] { editor->showPartListMenu(); }, 5 },
-        { "part list, the second part", [&] { editor->showPartListMenu(); }, 101 },
+        { "part actions, to the bottom", [&] { editor->parts().showPartActionsMenu(); }, 5 },
+        { "part list, to the bottom", [&] { editor->parts().showPartListMenu(); }, 5 },
+        { "part list, the second part", [&] { editor->parts().showPartListMenu(); }, 101 },
     };
     for (const auto& menu : menus)
     {

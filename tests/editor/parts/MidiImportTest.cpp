@@ -1,5 +1,5 @@
 // New MIDI parts from a chosen file, the key question, and replacing a MIDI part's file.
-#include "EditorFixture.h"
+#include "editor/EditorFixture.h"
 
 #include "engine/MidiImportParser.h"
 #include "model/ModelNames.h"
