@@ -46,11 +46,11 @@ public:
     /** Asks for a folder and sets the library up there; a cancelled chooser does nothing. */
     void chooseLocation();
 
+private:
     /** Sets one value of the library settings file and saves it, under the lock every writer of
         that file holds. */
     static void storeSetting (const juce::String& key, const juce::var& value);
 
-private:
     /** Asks for the library once, a moment after the window first shows. */
     struct LibraryPromptTimer : juce::Timer
     {
