@@ -1,6 +1,6 @@
 #include "editor/AudioMidiSettingsContent.h"
 
-#include "editor/OrvoSamplerAudioProcessorEditor.h"
+#include "editor/menus/HeaderMenus.h"
 #include "processor/ParamIDs.h"
 #include "ui/ModelessToolWindow.h"
 
@@ -85,14 +85,14 @@ void AudioMidiSettingsContent::resized()
 }
 
 //==============================================================================
-void OrvoSamplerAudioProcessorEditor::showAudioMidiSettingsDialog()
+void HeaderMenus::showAudioMidiSettingsDialog()
 {
     // Inside a host the host owns the devices: there is nothing of ours to set up.
-    auto* window = dynamic_cast<juce::StandaloneFilterWindow*> (getTopLevelComponent());
-    if (window == nullptr || window->getPluginHolder() == nullptr)
+    auto* standalone = dynamic_cast<juce::StandaloneFilterWindow*> (windowComponent.getTopLevelComponent());
+    if (standalone == nullptr || standalone->getPluginHolder() == nullptr)
         return;
 
-    auto content = std::make_unique<AudioMidiSettingsContent> (audioProcessor.parameters, window->getPluginHolder()->deviceManager);
+    auto content = std::make_unique<AudioMidiSettingsContent> (topics.parameters, standalone->getPluginHolder()->deviceManager);
     const auto background = content->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
 
     juce::DialogWindow::LaunchOptions options;

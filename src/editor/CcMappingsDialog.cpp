@@ -1,6 +1,8 @@
 // The MIDI CC mappings window and the reset to the built-in mappings.
-#include "editor/OrvoSamplerAudioProcessorEditor.h"
+#include "editor/menus/HeaderMenus.h"
 
+#include "editor/ToolWindowTracker.h"
+#include "processor/ExternalControlMap.h"
 #include "ui/ModelessToolWindow.h"
 
 namespace
@@ -11,12 +13,12 @@ namespace
 class CcMappingsListContent : public juce::Component
 {
 public:
-    CcMappingsListContent (OrvoSamplerAudioProcessor& p, std::function<void()> saveMappings)
-        : processor (p), save (std::move (saveMappings))
+    CcMappingsListContent (ExternalControlMap& map, juce::AudioProcessorValueTreeState& parameterTree, std::function<void()> saveMappings)
+        : mappings (map), parameters (parameterTree), save (std::move (saveMappings))
     {
         clearAllButton.onClick = [this]
         {
-            processor.externalControlMap.clear();
+            mappings.clear();
             save();
             rebuild();
         };
@@ -32,10 +34,9 @@ public:
         while (! rows.empty())
             rows.pop_back();
 
-        const auto mappings = processor.externalControlMap.getMappings();
-        for (const auto& [source, parameterId] : mappings)
+        for (const auto& [source, parameterId] : mappings.getMappings())
         {
-            auto* parameter = processor.parameters.getParameter (parameterId);
+            auto* parameter = parameters.getParameter (parameterId);
             const auto name = parameter != nullptr ? parameter->getName (64) : parameterId;
             const auto from = source.kind == ExternalControlSource::midiCC ? "CC " + juce::String (source.ccNumber) : source.oscAddress;
 
@@ -58,7 +59,7 @@ public:
         as a copy and nothing of the handler is used afterwards. */
     void clearMappingsOf (juce::String parameterId)
     {
-        processor.externalControlMap.removeMappingsFor (parameterId);
+        mappings.removeMappingsFor (parameterId);
         save();
         rebuild();
         resized();
@@ -87,20 +88,21 @@ private:
         std::unique_ptr<juce::TextButton> clearButton;
     };
 
-    OrvoSamplerAudioProcessor& processor;
+    ExternalControlMap& mappings;
+    juce::AudioProcessorValueTreeState& parameters;
     std::function<void()> save;
     std::vector<Row> rows;
     juce::TextButton clearAllButton { "Clear All" };
 };
 } // namespace
 
-void OrvoSamplerAudioProcessorEditor::showCcMappingsDialog()
+void HeaderMenus::showCcMappingsDialog()
 {
-    if (ModelessToolWindow::bringToFront (toolWindowTracker.window (ToolWindowTracker::Kind::ccMappings)))
+    if (ModelessToolWindow::bringToFront (toolWindows.window (ToolWindowTracker::Kind::ccMappings)))
         return;
 
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-    auto content = std::make_unique<CcMappingsListContent> (audioProcessor, [safeThis]
+    juce::WeakReference<HeaderMenus> safeThis (this);
+    auto content = std::make_unique<CcMappingsListContent> (topics.externalControls, topics.parameters, [safeThis]
     {
         if (safeThis != nullptr)
             safeThis->saveCcMappings();
@@ -111,10 +113,10 @@ void OrvoSamplerAudioProcessorEditor::showCcMappingsDialog()
 
     juce::DialogWindow::LaunchOptions options;
     ModelessToolWindow::setUpOptions (options, "MIDI CC Mappings", juce::Colour (0xff1a1a1a), std::move (content), nullptr, false);
-    toolWindowTracker.window (ToolWindowTracker::Kind::ccMappings) = ModelessToolWindow::showInFront (options);
+    toolWindows.window (ToolWindowTracker::Kind::ccMappings) = ModelessToolWindow::showInFront (options);
 }
 
-void OrvoSamplerAudioProcessorEditor::resetCcMappingsWithConfirmation()
+void HeaderMenus::resetCcMappingsWithConfirmation()
 {
     const auto options = juce::MessageBoxOptions()
         .withIconType (juce::MessageBoxIconType::WarningIcon)
@@ -124,21 +126,21 @@ void OrvoSamplerAudioProcessorEditor::resetCcMappingsWithConfirmation()
         .withButton ("Reset")
         .withButton ("Cancel");
 
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    juce::WeakReference<HeaderMenus> safeThis (this);
     juce::AlertWindow::showAsync (options, [safeThis] (int result)
     {
         if (safeThis == nullptr || result != 1)
             return;
 
-        safeThis->audioProcessor.externalControlMap.resetToDefaults();
+        safeThis->topics.externalControls.resetToDefaults();
         safeThis->saveCcMappings();
     });
 }
 
-void OrvoSamplerAudioProcessorEditor::saveCcMappings()
+void HeaderMenus::saveCcMappings()
 {
     juce::String error;
-    audioProcessor.externalControlMap.save (error);
+    topics.externalControls.save (error);
     if (error.isNotEmpty())
         warn ("Couldn't save MIDI CC mappings", error + ". The change holds until ORVO quits, then the saved mappings come back.");
 }

@@ -42,16 +42,16 @@ void applyDrumPattern (LiveTemplate& live, int partIndex, const DrumPattern& pat
 
 ControlMenus::ControlMenus (juce::AudioProcessorValueTreeState& parametersIn, PartParameterMirror& mirrorIn, GenerativeEngine& engineIn,
                             LiveTemplate& liveTemplateIn, UndoHistory& undoHistoryIn, const ControlRegistry& registryIn,
-                            EditorPrompts& promptsIn, Window& windowIn)
+                            EditorPrompts& promptsIn, juce::Component& windowComponentIn, Window& windowIn)
     : parameters (parametersIn), mirror (mirrorIn), engine (engineIn), liveTemplate (liveTemplateIn), undoHistory (undoHistoryIn),
-      registry (registryIn), prompts (promptsIn), window (windowIn)
+      registry (registryIn), prompts (promptsIn), windowComponent (windowComponentIn), window (windowIn)
 {
 }
 
 void ControlMenus::showMenu (juce::PopupMenu menu, juce::Component& target, juce::PopupMenu::Options options,
                              std::function<void (int)> chosen)
 {
-    auto answer = [safeWindow = juce::Component::SafePointer<juce::Component> (&window.asComponent()), chosen = std::move (chosen)] (int result)
+    auto answer = [safeWindow = juce::Component::SafePointer<juce::Component> (&windowComponent), chosen = std::move (chosen)] (int result)
     {
         if (safeWindow != nullptr)
             chosen (result);
@@ -253,7 +253,7 @@ void ControlMenus::showTabMenu (const juce::String& tabId, const juce::String& t
             tabClipboard = {};
     };
 
-    showMenu (std::move (menu), window.asComponent(), juce::PopupMenu::Options(), std::move (chosen));
+    showMenu (std::move (menu), windowComponent, juce::PopupMenu::Options(), std::move (chosen));
 }
 
 void ControlMenus::copyTabSettings (const juce::String& tabId)

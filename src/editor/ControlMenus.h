@@ -48,8 +48,6 @@ public:
     struct Window
     {
         virtual ~Window() = default;
-        /** The window itself: the tab menu belongs to it, and no answer arrives once it is gone. */
-        virtual juce::Component& asComponent() noexcept = 0;
         /** The parts as the window shows them, read on the message thread. */
         virtual const GenerativeTemplate& partList() const = 0;
         /** Opens the selected part's lane editor for a target, pointing at anchor. */
@@ -85,9 +83,10 @@ public:
         float drumSwing = 0.0f;
     };
 
+    /** windowComponent is the window the tab menu belongs to: no answer arrives once it is gone. */
     ControlMenus (juce::AudioProcessorValueTreeState& parameters, PartParameterMirror& mirror, GenerativeEngine& engine,
                   LiveTemplate& liveTemplate, UndoHistory& undoHistory, const ControlRegistry& registry, EditorPrompts& prompts,
-                  Window& window);
+                  juce::Component& windowComponent, Window& window);
 
     /** The menu of a bound control: its value copied, pasted into the same parameter or cleared,
         offered only for values of what the editor shows; with a target, the automation items of
@@ -142,6 +141,7 @@ private:
     UndoHistory& undoHistory;
     const ControlRegistry& registry;
     EditorPrompts& prompts;
+    juce::Component& windowComponent;
     Window& window;
 
     ControlClipboard controlClipboard;

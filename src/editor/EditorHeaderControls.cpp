@@ -92,16 +92,6 @@ void OrvoSamplerAudioProcessorEditor::warn (const juce::String& title, const juc
     prompts.showMessage ({ juce::MessageBoxIconType::WarningIcon, title, message, this });
 }
 
-void OrvoSamplerAudioProcessorEditor::inform (const juce::String& title, const juce::String& message)
-{
-    prompts.showMessage ({ juce::MessageBoxIconType::InfoIcon, title, message, this });
-}
-
-void OrvoSamplerAudioProcessorEditor::showFolder (const juce::File& folder)
-{
-    prompts.revealFolder (folder);
-}
-
 //==============================================================================
 // What the header shows.
 

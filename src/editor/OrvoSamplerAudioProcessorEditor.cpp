@@ -12,15 +12,6 @@ constexpr int editorWidth = 1240;
 constexpr int editorHeight = 1000;
 
 const juce::Colour accentBlue = OrvoLookAndFeel::accentBlue;
-
-/** One read-modify-write of the library settings file, under the lock every writer of it holds. */
-void storeLibrarySetting (const juce::String& key, const juce::var& value)
-{
-    const std::lock_guard<std::mutex> lock (OrvoLibrary::getSettingsWriteLock());
-    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
-    settings.setValue (key, value);
-    settings.saveIfNeeded();
-}
 } // namespace
 
 //==============================================================================
@@ -50,13 +41,6 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
 
     audioProcessor.onHistoryChanged = [this] { refreshStructure(); };
 
-    // Nothing waits for the library: the editor is complete without it, and the question comes a
-    // moment after the window has appeared, unless the window is already gone by then.
-    if (! OrvoLibrary::isConfigured())
-    {
-        libraryPromptTimer.startTimer (700);
-    }
-
     audioProcessor.liveTemplate.setTemplateFileRequestHandler ([this] (const juce::File& file)
     {
         if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
@@ -69,8 +53,8 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     installAutomationRingCommands();
     addChildComponent (ruleTablePanel);
     header.templateButton().onClick = [this] { templatesController.showTemplateMenu(); };
-    header.productButton().onClick = [this] { showOrvoMenu(); };
-    header.settingsButton().onClick = [this] { showSettingsMenu(); };
+    header.productButton().onClick = [this] { globalMenus.showOrvoMenu (header.productButton()); };
+    header.settingsButton().onClick = [this] { globalMenus.showSettingsMenu (header.settingsButton()); };
 
     for (auto* label : { &nonFiniteLabel, &preloadDiagnosticLabel })
     {
@@ -96,7 +80,6 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     setSize (editorWidth, editorHeight);
 
     refreshStructure();
-    storeLibraryPromptedFlag();
 }
 
 OrvoSamplerAudioProcessorEditor::~OrvoSamplerAudioProcessorEditor()
@@ -127,16 +110,6 @@ void OrvoSamplerAudioProcessorEditor::showMenuAtComponent (juce::PopupMenu menu,
 {
     prompts.showMenu ({ std::move (menu), &target, options.value_or (juce::PopupMenu::Options().withTargetComponent (&target)) },
                       std::move (chosen));
-}
-
-//==============================================================================
-// The library prompt: the guard and the chooser are in EditorLibrarySetup.cpp.
-
-void OrvoSamplerAudioProcessorEditor::storeLibraryPromptedFlag()
-{
-    juce::PropertiesFile settings (AppFolders::settingsOptions ("ORVO Library"));
-    if (! settings.getBoolValue ("orvoLibraryPrompted", false))
-        storeLibrarySetting ("orvoLibraryPrompted", true);
 }
 
 //==============================================================================
@@ -411,13 +384,16 @@ void OrvoSamplerAudioProcessorEditor::showNewTemplate()
     header.updateGenerativeTemplateLabel();
 }
 
-void OrvoSamplerAudioProcessorEditor::openTemplateTool (Tool tool)
+//==============================================================================
+// What the library set-up and the header menus tell the window.
+
+void OrvoSamplerAudioProcessorEditor::libraryMoved()
 {
-    switch (tool)
-    {
-        case Tool::exportToPlayer: exportToOrvoPlayer(); break;
-        case Tool::loudness:       showLoudnessWindow(); break;
-        case Tool::states:         showStatesWindow(); break;
-        case Tool::checkTemplate:  showCheckTemplateWindow(); break;
-    }
+    header.productButton().setTooltip (OrvoLibrary::getRootFolder().getFullPathName());
+}
+
+void OrvoSamplerAudioProcessorEditor::controlHelpSwitched (bool shown)
+{
+    if (tooltipWindow)
+        tooltipWindow->setMillisecondsBeforeTipAppears (shown ? 500 : std::numeric_limits<int>::max());
 }

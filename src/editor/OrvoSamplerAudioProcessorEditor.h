@@ -9,6 +9,8 @@
 #include "editor/effects/EffectBlock.h"
 #include "editor/header/HeaderBar.h"
 #include "editor/instruments/InstrumentsController.h"
+#include "editor/library/LibrarySetup.h"
+#include "editor/menus/HeaderMenus.h"
 #include "editor/master/MasterDial.h"
 #include "editor/keyboard/KeyboardBand.h"
 #include "editor/recording/RecordingController.h"
@@ -85,7 +87,8 @@
 class OrvoSamplerAudioProcessorEditor : public juce::AudioProcessorEditor,
                                          private ControlMenus::Window,
                                          private TemplatesController::Window,
-                                         private SkinsController::Library,
+                                         private LibrarySetup::Window,
+                                         private HeaderMenus::Window,
                                          private InstrumentsController::Window,
                                          private KeyboardBand::Window,
                                          private HeaderBar::Window,
@@ -150,15 +153,6 @@ public:
         OrvoSamplerAudioProcessorEditor& editor;
     };
 
-    /** Asks for the library once, a moment after the window first shows. Owned by the editor, so
-        an editor closed before it fires takes it along. */
-    struct LibraryPromptTimer : juce::Timer
-    {
-        explicit LibraryPromptTimer (OrvoSamplerAudioProcessorEditor& e) : editor (e) {}
-        void timerCallback() override { stopTimer(); editor.requireOrvoLibrary(); }
-        OrvoSamplerAudioProcessorEditor& editor;
-    };
-
     /** Which menu a press opens, with what that menu needs to know. */
     struct MouseRoute
     {
@@ -195,12 +189,15 @@ public:
         own text back, unless its ring has been dragged again since. */
     void restoreRingTextsDue (juce::uint32 nowMillis);
 
-    /** True when the library folder is set up; otherwise asks the user once for a location (no
-        second prompt while one is open) and returns false. */
-    bool requireOrvoLibrary() override;
-    /** Asks for a folder and sets the library up there. */
-    void chooseOrvoLibraryLocation();
-    void libraryPromptClosed (bool chooseLocation);
+    /** The library guard, its first-show question and the set-up of a library folder. */
+    LibrarySetup& librarySetup() noexcept { return library; }
+    /** The product and settings menus, the windows they open and the template tool windows. */
+    HeaderMenus& headerMenus() noexcept { return globalMenus; }
+    /** The parameter each bound control edits; the controls enter and leave it themselves. */
+    ControlRegistry& getControlRegistry() noexcept { return controlRegistry; }
+    /** Runs the 250 ms refresh, or the 33 ms animation, now. */
+    void refreshNow() { refresh(); }
+    void animateNow() { animate(); }
 
     //==============================================================================
     // Templates: the menu, loading, saving and their questions.
@@ -266,46 +263,6 @@ public:
     void showKeyScaleArrangementEditor();
 
     //==============================================================================
-    // The product and settings menus and the windows they open.
-
-    /** The mark button's menu; its one item shows the About box. */
-    void showOrvoMenu();
-    /** The About box; its "Credits" button opens the instrument credits window. */
-    void showAboutDialog();
-    /** The settings button's menu, built from the current state at every click. */
-    void showSettingsMenu();
-    /** The audio device, MIDI input and metronome volume window. Only the application's own
-        window has a device setup to show: inside a host this does nothing. */
-    void showAudioMidiSettingsDialog();
-    /** Lists the MIDI CC mappings, each with a "Clear" button; brings the list forward instead
-        when it is open already. */
-    void showCcMappingsDialog();
-    /** The OSC switch and port, the listener's status and the address reference, in a window of
-        its own; brings that window forward instead when it is open already. */
-    void showOscMappingDialog();
-    /** Asks, then replaces every MIDI CC mapping by the built-in defaults. */
-    void resetCcMappingsWithConfirmation();
-    /** Writes the MIDI CC mappings to the external-control settings file; a failure is said in an
-        alert, since the mappings in memory no longer match what the next start would read. */
-    void saveCcMappings();
-
-    //==============================================================================
-    // The template tool windows and the export for the companion player.
-
-    /** The Check Template window; when it is open already, it checks again and comes to the front.
-        Nothing for a template without parts. */
-    void showCheckTemplateWindow();
-    /** The States window, or the open one brought to the front. Nothing without parts. */
-    void showStatesWindow();
-    /** The Loudness window, or the open one brought to the front. Nothing without parts. */
-    void showLoudnessWindow();
-    /** Refuses a game-audio template in an alert; otherwise asks where to write the package. */
-    void exportToOrvoPlayer();
-    /** Exports the live template to the chosen file, given the package's extension, behind a
-        modal progress window; the result is said in an alert. */
-    void exportTargetChosen (const juce::File& chosen);
-
-    //==============================================================================
     // The effects section.
 
     /** Colours the effect controls by block while they edit the master effects, otherwise in the
@@ -348,12 +305,10 @@ public:
 private:
     // What the instrument workflow needs of the window.
     juce::Component& instrumentMenuAnchor() override { return header.instrumentButton(); }
-    juce::Component& windowComponent() override { return *this; }
     void showInstrumentActivity (const juce::String& text) override { strip.showInstrumentActivity (text); }
     void instrumentChanged() override { strip.updateInstrumentLabel(); }
     OrvoKeyboardComponent& onScreenKeyboard() override { return keyBand.keyboard(); }
     ImportConfirmationBanner& autoMapBanner() override { return importBanner; }
-    bool libraryReady() override { return requireOrvoLibrary(); }
     void reportSkippedSamples (const juce::StringArray& files) override { templatesController.reportUnmatchedFiles (files); }
 
 
@@ -366,14 +321,16 @@ private:
     friend struct KeyRoutingAccess;
 
     // What the template workflow needs of the window.
-    juce::Component& promptOwner() override { return *this; }
     juce::Component& templateMenuAnchor() override { return header.templateButton(); }
     void showTemplateName() override { header.updateGenerativeTemplateLabel(); }
     void templateSwitchEnded() override;
     void templateReplaced() override { partsController.templateReplaced(); }
     void showLoadedTemplate() override;
     void showNewTemplate() override;
-    void openTemplateTool (Tool tool) override;
+    void openTemplateTool (Tool tool) override { globalMenus.openTemplateTool (tool); }
+    // What the library set-up and the header menus tell the window.
+    void libraryMoved() override;
+    void controlHelpSwitched (bool shown) override;
 
     void buildTabs();
     /** Selects a part from the part strip and shows the page of its kind. */
@@ -427,7 +384,6 @@ private:
     /** Imports the selected MIDI part's file again, a moment later, with the options now set. */
     void reimportSelectedMidiFile() { partsController.reimportSelectedMidiFile(); }
     const GenerativeTemplate& partList() const override;
-    juce::Component& asComponent() noexcept override { return *this; }
     /** The selected part's index in the part list, clamped to it; -1 while there are no parts. */
     int selectedPartIndex() const;
     // The 250 ms refresh and the 33 ms animation, step by step.
@@ -440,25 +396,9 @@ private:
     void showAutomationOnKnobs();
     void updateRunNoteLengthLock();
     juce::Label& noticeLabelFor (TopLevelTab tab);
-    void storeLibraryPromptedFlag();
-    void inform (const juce::String& title, const juce::String& message);
     /** Shows a menu through the prompts, at target unless options places it elsewhere. */
     void showMenuAtComponent (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen,
                               std::optional<juce::PopupMenu::Options> options = std::nullopt);
-    /** Says how an export ended: the package ready, or why there is none. */
-    void exportFinished (bool succeeded, const juce::String& error, const juce::File& target);
-
-    // The menus as built for one click, and what their items do.
-    juce::PopupMenu buildOrvoMenu();
-    void orvoMenuChosen (int itemId);
-    /** The settings menu; skinNames receives the skin items' folder names, in item order. */
-    juce::PopupMenu buildSettingsMenu (juce::StringArray& skinNames);
-    /** Carries out a settings menu item; skin items are resolved against the names listed when
-        the menu was built, never against a new scan. */
-    void settingsMenuChosen (int itemId, const juce::StringArray& skinNames);
-    void showCreditsWindow();
-    /** Shows the folder in the file manager, through revealFolder when it is set. */
-    void showFolder (const juce::File& folder);
 
     //==============================================================================
     // The tooltip window.
@@ -471,10 +411,9 @@ private:
     juce::Time lastOwnPressTime;
     int lastOwnPressSource = -1;
 
-    // Bindings and the library prompt.
+    // Bindings.
     // The parameter of each bound control; the controls enter and leave it themselves.
     ControlRegistry controlRegistry;
-    bool libraryPromptOpen = false;
 
     // Tool windows and the lane editor's call-out: tracked, never owned.
     ToolWindowTracker toolWindowTracker;
@@ -483,15 +422,17 @@ private:
     // The prompts: those given, or the editor's own real windows.
     std::unique_ptr<EditorPrompts> ownPrompts;
     EditorPrompts& prompts;
+    // The library guard, before every controller that asks it.
+    LibrarySetup library { prompts, *this, *this };
     // The control and tab menus; before the controls, whose presses it hears.
     ControlMenus controlAndTabMenus { audioProcessor.parameters, audioProcessor.parameterMirror, audioProcessor.generativeEngine,
-                                      audioProcessor.liveTemplate, audioProcessor.undoHistory, controlRegistry, prompts, *this };
+                                      audioProcessor.liveTemplate, audioProcessor.undoHistory, controlRegistry, prompts, *this, *this };
     TemplatesController templatesController { { audioProcessor.liveTemplate, audioProcessor.templatePreload, audioProcessor.output,
                                                  audioProcessor.transport, audioProcessor.parameterMirror, audioProcessor.undoHistory,
                                                  audioProcessor.namedStates },
-                                               prompts, *this };
+                                               prompts, *this, library, *this };
     InstrumentsController instrumentsController { audioProcessor.liveTemplate, audioProcessor.samplerEngine, audioProcessor.librarySave,
-                                                  audioProcessor.output, prompts, *this };
+                                                  audioProcessor.output, prompts, *this, library, *this };
     RingMenuPrompts ringMenus { prompts };
 
     //==============================================================================
@@ -608,12 +549,15 @@ private:
     // Timers, then the look: after every control.
     NonFiniteDiagnosticTimer refreshTimer { *this };
     AutomationKnobAnimationTimer animationTimer { *this };
-    LibraryPromptTimer libraryPromptTimer { *this };
     OrvoLookAndFeel lookAndFeel;
     // Built after the look and feel, it seeds the starter skins and selects the saved skin; it
     // goes first, so its watch stops before anything it calls back into.
     SkinManager skinManager;
-    SkinsController skinsController { skinManager, lookAndFeel, prompts, *this, *this };
+    SkinsController skinsController { skinManager, lookAndFeel, prompts, *this, library };
+    HeaderMenus globalMenus { { audioProcessor.parameters, audioProcessor.undoHistory, audioProcessor.transport, audioProcessor.output,
+                                audioProcessor.externalControlMap, audioProcessor.generativeEngine, audioProcessor.liveTemplate,
+                                audioProcessor.namedStates, audioProcessor },
+                              prompts, *this, toolWindowTracker, skinsController, library, *this };
 
     // What resized() leaves for paint(): the header and body bands.
     juce::Rectangle<int> headerBounds, bodyBounds;

@@ -3,7 +3,8 @@
 #include "editor/OscMappingDialog.h"
 #include "editor/EditorPrompts.h"
 
-#include "editor/OrvoSamplerAudioProcessorEditor.h"
+#include "editor/ToolWindowTracker.h"
+#include "editor/menus/HeaderMenus.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "ui/ModelessToolWindow.h"
 
@@ -366,15 +367,15 @@ void OscMappingContent::saveReference()
 }
 
 //==============================================================================
-void OrvoSamplerAudioProcessorEditor::showOscMappingDialog()
+void HeaderMenus::showOscMappingDialog()
 {
-    if (ModelessToolWindow::bringToFront (toolWindowTracker.window (ToolWindowTracker::Kind::oscMapping)))
+    if (ModelessToolWindow::bringToFront (toolWindows.window (ToolWindowTracker::Kind::oscMapping)))
         return;
 
-    auto content = std::make_unique<OscMappingContent> (audioProcessor, prompts);
+    auto content = std::make_unique<OscMappingContent> (topics.processor, prompts);
     content->setSize (900, 664);
 
     juce::DialogWindow::LaunchOptions options;
     ModelessToolWindow::setUpOptions (options, "OSC Mapping", windowBackground, std::move (content), nullptr, true);
-    toolWindowTracker.window (ToolWindowTracker::Kind::oscMapping) = ModelessToolWindow::showInFront (options);
+    toolWindows.window (ToolWindowTracker::Kind::oscMapping) = ModelessToolWindow::showInFront (options);
 }

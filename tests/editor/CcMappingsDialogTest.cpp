@@ -64,7 +64,7 @@ protected:
 
     juce::DialogWindow* open()
     {
-        editor->showCcMappingsDialog();
+        editor->headerMenus().showCcMappingsDialog();
         return editor->toolWindows().window (ToolWindowTracker::Kind::ccMappings).getComponent();
     }
 

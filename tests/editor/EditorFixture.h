@@ -38,14 +38,14 @@ struct EditorAccess
     static AutomationChanceRingSlider& volumeRing (Editor& e)       { return e.volumeKnob.ring; }
     static AutomationChanceRingSlider& panRing (Editor& e)          { return e.panKnob.ring; }
     static void updateAutomationRingStates (Editor& e)              { e.updateAutomationRingStates(); }
-    static juce::PopupMenu orvoMenu (Editor& e)                     { return e.buildOrvoMenu(); }
-    static juce::PopupMenu settingsMenu (Editor& e, juce::StringArray& skins) { return e.buildSettingsMenu (skins); }
-    static void chooseSetting (Editor& e, int id, const juce::StringArray& skins) { e.settingsMenuChosen (id, skins); }
+    static juce::PopupMenu orvoMenu (Editor& e)                     { return e.headerMenus().buildOrvoMenu(); }
+    static juce::PopupMenu settingsMenu (Editor& e, juce::StringArray& skins) { return e.headerMenus().buildSettingsMenu (skins); }
+    static void chooseSetting (Editor& e, int id, const juce::StringArray& skins) { e.headerMenus().settingsMenuChosen (id, skins); }
     static juce::TextButton& arrangementGridButton (Editor& e)      { return e.arrangementGridButton; }
 
     // Mouse routing and the periodic refresh.
-    static void refreshTick (Editor& e)                             { e.refreshTimer.timerCallback(); }
-    static void animationTick (Editor& e)                           { e.animationTimer.timerCallback(); }
+    static void refreshTick (Editor& e)                             { e.refreshNow(); }
+    static void animationTick (Editor& e)                           { e.animateNow(); }
     static MeasureCounterDisplay& measureCounter (Editor& e)        { return e.headerBar().measureCounter(); }
     static juce::ComboBox& meterBox (Editor& e)                     { return e.headerBar().meterBox(); }
     static juce::ComboBox& keyModeBox (Editor& e)                   { return e.headerBar().keyModeBox(); }
@@ -112,8 +112,8 @@ struct EditorAccess
     static PartRangeStrip& partRangeStrip (Editor& e)               { return e.keyboardBand().partRangeStrip(); }
     static Editor::TickKnobControl& midiVolumeKnob (Editor& e)      { return e.midiVolumeKnob; }
     static Editor::KnobControl& reverbMixKnob (Editor& e)           { return e.effectBlock (EffectBlock::Kind::reverb).mixKnob(); }
-    static void bindControl (Editor& e, juce::Component& c, const juce::String& id) { e.controlRegistry.add (c, id); }
-    static void unbindControl (Editor& e, juce::Component& c)       { e.controlRegistry.remove (c); }
+    static void bindControl (Editor& e, juce::Component& c, const juce::String& id) { e.getControlRegistry().add (c, id); }
+    static void unbindControl (Editor& e, juce::Component& c)       { e.getControlRegistry().remove (c); }
 };
 
 /** The text label of a combo box or of a bar slider: the one label among its children. */

@@ -72,12 +72,12 @@ TEST_F (EditorTest, AsksForTheLibraryOnceAfterAMomentWhenNoneIsSetUp)
 TEST_F (EditorTest, SecondLibraryRequestWhilePromptIsOpenAsksNothing)
 {
     prompts.alertAnswers.holding = true; // the question stays open
-    EXPECT_FALSE (editor->requireOrvoLibrary());
-    EXPECT_FALSE (editor->requireOrvoLibrary());
+    EXPECT_FALSE (editor->librarySetup().requireLibrary());
+    EXPECT_FALSE (editor->librarySetup().requireLibrary());
     EXPECT_EQ (libraryPrompts(), 1);
 
-    editor->libraryPromptClosed (false);
-    EXPECT_FALSE (editor->requireOrvoLibrary());
+    editor->librarySetup().promptAnswered (false);
+    EXPECT_FALSE (editor->librarySetup().requireLibrary());
     EXPECT_EQ (libraryPrompts(), 2);
 }
 

@@ -31,23 +31,23 @@ TEST_F (LibrarySetupTest, TheGuardAsksOnceAndOnlyWithoutALibrary)
     // The question stays open: a second guarded action is refused without a second question.
     prompts.alertAnswers.holding = true;
     prompts.alerts.clear();
-    EXPECT_FALSE (editor->requireOrvoLibrary());
-    EXPECT_FALSE (editor->requireOrvoLibrary());
+    EXPECT_FALSE (editor->librarySetup().requireLibrary());
+    EXPECT_FALSE (editor->librarySetup().requireLibrary());
     EXPECT_EQ (libraryPrompts(), 1);
 
     // "Not Now" leaves it unconfigured; the next guarded action asks again.
-    editor->libraryPromptClosed (false);
-    EXPECT_FALSE (editor->requireOrvoLibrary());
+    editor->librarySetup().promptAnswered (false);
+    EXPECT_FALSE (editor->librarySetup().requireLibrary());
     EXPECT_EQ (libraryPrompts(), 2);
     EXPECT_TRUE (requests.empty());
 
     // "Choose Location..." opens the folder chooser.
-    editor->libraryPromptClosed (true);
+    editor->librarySetup().promptAnswered (true);
     ASSERT_EQ (requests.size(), 1u);
     EXPECT_EQ (requests[0].kind, FileRequest::Kind::libraryFolder);
 
     storeLibraryRootSetting (place.getFolder());
-    EXPECT_TRUE (editor->requireOrvoLibrary());
+    EXPECT_TRUE (editor->librarySetup().requireLibrary());
     EXPECT_EQ (libraryPrompts(), 2);
 }
 
@@ -58,7 +58,7 @@ TEST_F (LibrarySetupTest, SetUpMakesTheTreeFillsOnlyEmptyFoldersAndStoresTheRoot
     writeText (root.getChildFile ("Templates/.keep"), "mine");
 
     pick = place.getFolder();
-    editor->chooseOrvoLibraryLocation();
+    editor->librarySetup().chooseLocation();
 
     ASSERT_TRUE (prompts.warnings().empty()) << prompts.warnings()[0].message;
     EXPECT_EQ (OrvoLibrary::getRootFolder(), root);
@@ -84,7 +84,7 @@ TEST_F (LibrarySetupTest, ANewLocationStartsBesideTheCurrentLibraryAndLeavesItAl
 
     TemporaryFolder other;
     pick = other.getFolder();
-    editor->chooseOrvoLibraryLocation();
+    editor->librarySetup().chooseLocation();
 
     ASSERT_EQ (requests.size(), 1u);
     EXPECT_EQ (requests[0].startFolder, place.getChildFile ("Old"));
@@ -102,7 +102,7 @@ TEST_F (LibrarySetupTest, AFolderThatCannotBeCreatedIsReportedAndTheSettingKept)
     TemporaryFolder blocked;
     writeText (blocked.getChildFile ("ORVO"), "a file");
     pick = blocked.getFolder();
-    editor->chooseOrvoLibraryLocation();
+    editor->librarySetup().chooseLocation();
 
     ASSERT_EQ (prompts.warnings().size(), 1u);
     EXPECT_EQ (prompts.warnings()[0].title, "Couldn't set up the ORVO Library");
@@ -114,8 +114,27 @@ TEST_F (LibrarySetupTest, AFolderThatCannotBeCreatedIsReportedAndTheSettingKept)
     for (const auto& nothing : { juce::File(), blocked.getChildFile ("ORVO") })
     {
         pick = nothing;
-        editor->chooseOrvoLibraryLocation();
+        editor->librarySetup().chooseLocation();
     }
     EXPECT_EQ (prompts.warnings().size(), 1u);
     EXPECT_EQ (OrvoLibrary::getRootFolder(), old);
+}
+
+TEST_F (LibrarySetupTest, AnswersArrivingAfterTheWindowClosedDoNothing)
+{
+    prompts.alertAnswers.holding = true;
+    prompts.fileAnswers.holding = true;
+    prompts.alerts.clear();
+    EXPECT_FALSE (editor->librarySetup().requireLibrary());
+    editor->librarySetup().chooseLocation();
+    ASSERT_EQ (prompts.alerts.size(), 1u);
+    ASSERT_EQ (requests.size(), 1u);
+
+    editor.reset();
+    prompts.alerts[0].answer (1); // "Choose Location..."
+    requests[0].chosen (place.getFolder());
+
+    EXPECT_EQ (requests.size(), 1u) << "no chooser opens for a window that is gone";
+    EXPECT_FALSE (OrvoLibrary::isConfigured());
+    EXPECT_FALSE (place.getChildFile ("ORVO").exists());
 }

@@ -104,7 +104,7 @@ TEST_F (MenusTest, ProductMenuOffersTheAboutBox)
 TEST_F (MenusTest, ReturnDismissesTheAboutBoxWithoutTheCredits)
 {
     const int windowsBefore = juce::TopLevelWindow::getNumTopLevelWindows();
-    editor->showAboutDialog();
+    editor->headerMenus().showAboutDialog();
     auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
     ASSERT_NE (box, nullptr);
 

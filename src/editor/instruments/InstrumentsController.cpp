@@ -8,6 +8,7 @@
 #include "base/FileModificationTime.h"
 #include "base/FileTrash.h"
 #include "base/OrvoLibrary.h"
+#include "editor/library/LibrarySetup.h"
 #include "processor/LiveTemplate.h"
 #include "sampler/SamplerEngine.h"
 #include "ui/ModelessToolWindow.h"
@@ -52,8 +53,10 @@ juce::String whyNotDeletable (const ListedInstrument& listed)
 } // namespace
 
 InstrumentsController::InstrumentsController (LiveTemplate& live, SamplerEngine& samplerEngine, InstrumentLibrarySave& save,
-                                              OutputStages& outputStages, EditorPrompts& p, Window& w)
-    : liveTemplate (live), sampler (samplerEngine), librarySave (save), output (outputStages), prompts (p), window (w)
+                                              OutputStages& outputStages, EditorPrompts& p, juce::Component& component,
+                                              LibrarySetup& librarySetup, Window& w)
+    : liveTemplate (live), sampler (samplerEngine), librarySave (save), output (outputStages), prompts (p),
+      windowComponent (component), library (librarySetup), window (w)
 {
 }
 
@@ -116,14 +119,14 @@ void InstrumentsController::instrumentMenuItemChosen (int itemId, const juce::St
         case 0:
             return;
         case loadItem:
-            if (window.libraryReady())
+            if (library.requireLibrary())
                 showInstrumentPicker();
             return;
         case unloadItem:
             unloadSelectedInstrument();
             return;
         case autoMapItem:
-            if (window.libraryReady())
+            if (library.requireLibrary())
                 chooseInstrumentFolder();
             return;
         case deleteItem:
@@ -276,7 +279,7 @@ void InstrumentsController::showInstrumentAboutWindow()
                                       std::make_unique<InstrumentAboutDialogContent> (InstrumentAboutDialogContent::buildText (
                                           record.instrumentNames, record.instrumentAbouts,
                                           sampler.getInstrumentFactsForChannel (channel))),
-                                      &window.windowComponent(), true);
+                                      &windowComponent, true);
 
     // Every click opens a window of its own: each is a snapshot of the instrument at that moment.
     if (auto* aboutWindow = prompts.openToolWindow (options))

@@ -13,6 +13,7 @@
 
 class ImportConfirmationBanner;
 class InstrumentLibrarySave;
+class LibrarySetup;
 class LiveTemplate;
 class OrvoKeyboardComponent;
 class OutputStages;
@@ -28,10 +29,12 @@ class SamplerEngine;
     topics: the live template (loads, the selected channel, the recent instruments), the sampler
     (what a channel plays, the last auto-map), the library save and the output stages (the review's
     audition and reference tones). The loads and saves answer later on the message thread; their
-    answers are dropped once the controller is gone. What it needs of the window (the instrument
-    readout, the keyboard, the banner, the button the menus open at, the library check) it reaches
-    through Window, which the window implements. The review window and the saving notice are tracked, never owned: the
-    window deletes those still open when it goes, since their callbacks reach this controller.
+    answers are dropped once the controller is gone. Its tool windows are centred on the given
+    window component, and the library commands ask the library set-up first. What it needs of the
+    window (the instrument readout, the keyboard, the banner, the button the menus open at) it
+    reaches through Window, which the window implements. The review window and the saving notice
+    are tracked, never owned: the window deletes those still open when it goes, since their
+    callbacks reach this controller.
 
     Message thread only.
 */
@@ -44,8 +47,6 @@ public:
         virtual ~Window() = default;
         /** The instrument button: the menus and pickers open at it. */
         virtual juce::Component& instrumentMenuAnchor() = 0;
-        /** The window's own component, which tool windows are centred on. */
-        virtual juce::Component& windowComponent() = 0;
         /** Shows a load or an auto-map in progress in the instrument readout. */
         virtual void showInstrumentActivity (const juce::String& text) = 0;
         /** Shows what the selected part plays now in the instrument readout. */
@@ -54,14 +55,12 @@ public:
         virtual OrvoKeyboardComponent& onScreenKeyboard() = 0;
         /** The confirmation banner of an auto-map; the window places it. */
         virtual ImportConfirmationBanner& autoMapBanner() = 0;
-        /** True when the library is set up; otherwise asks for it and returns false. */
-        virtual bool libraryReady() = 0;
         /** Tells which sample files were left out for want of a root note; nothing for none. */
         virtual void reportSkippedSamples (const juce::StringArray& files) = 0;
     };
 
     InstrumentsController (LiveTemplate& liveTemplate, SamplerEngine& sampler, InstrumentLibrarySave& librarySave, OutputStages& output,
-                           EditorPrompts& prompts, Window& window);
+                           EditorPrompts& prompts, juce::Component& windowComponent, LibrarySetup& library, Window& window);
 
     //==============================================================================
     // The instrument menu.
@@ -145,6 +144,8 @@ private:
     InstrumentLibrarySave& librarySave;
     OutputStages& output;
     EditorPrompts& prompts;
+    juce::Component& windowComponent;
+    LibrarySetup& library;
     Window& window;
 
     juce::Component::SafePointer<juce::DialogWindow> reviewWindow;

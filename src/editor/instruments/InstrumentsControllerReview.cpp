@@ -69,7 +69,7 @@ void InstrumentsController::showImportResultsWindow (const juce::File& folder)
 
     juce::DialogWindow::LaunchOptions options;
     ModelessToolWindow::setUpOptions (options, "Auto-Map Import Results", OrvoLookAndFeel::panelBg, std::move (content),
-                                      &window.windowComponent(), true);
+                                      &windowComponent, true);
     options.escapeKeyTriggersCloseButton = false;
 
     juce::DialogWindow* review = prompts.openToolWindow (options);

@@ -1,6 +1,7 @@
 #include "editor/skins/SkinsController.h"
 
 #include "base/OrvoLibrary.h"
+#include "editor/library/LibrarySetup.h"
 #include "ui/ArcSlider.h"
 #include "ui/AutomationChanceRingSlider.h"
 #include "ui/CircularHitTestSlider.h"
@@ -104,9 +105,14 @@ void markSkinnableControls (juce::Graphics& g, juce::Component& root, juce::Comp
 } // namespace
 
 //==============================================================================
-SkinsController::SkinsController (SkinManager& manager, OrvoLookAndFeel& look, EditorPrompts& p, juce::Component& w, Library& l)
+SkinsController::SkinsController (SkinManager& manager, OrvoLookAndFeel& look, EditorPrompts& p, juce::Component& w, LibrarySetup& l)
     : skinManager (manager), lookAndFeel (look), prompts (p), window (w), library (l)
 {
+}
+
+const juce::String& SkinsController::selectedSkinName() const noexcept
+{
+    return skinManager.getSelectedName();
 }
 
 void SkinsController::selectSkinFromMenu (const juce::String& skinName)
@@ -136,7 +142,7 @@ void SkinsController::exportSkinTemplate()
 {
     // Without a library the template would land in "/Skins": ask for the library first, as the
     // other library commands do.
-    if (! library.requireOrvoLibrary())
+    if (! library.requireLibrary())
         return;
 
     const auto onExport = [weakThis = juce::WeakReference<SkinsController> (this)] (const juce::String& typedName)
@@ -174,7 +180,7 @@ juce::String SkinsController::cleanSkinTemplateName (const juce::String& typedNa
 void SkinsController::exportSkinTemplateNamed (const juce::String& typedName)
 {
     // The library may have gone while the dialog was open; "/Skins" is no place for a template.
-    if (! library.requireOrvoLibrary())
+    if (! library.requireLibrary())
         return;
 
     const auto name = cleanSkinTemplateName (typedName);

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class LibrarySetup;
 class OrvoLookAndFeel;
 class SkinManager;
 
@@ -19,31 +20,24 @@ class SkinManager;
     and named by kind.
 
     Both commands say in alerts over the window what went wrong, or what a skin left out. The
-    export needs the library, which the window asks for when none is set up.
+    export needs the library, which the library set-up asks for when none is set up.
 
     Message thread only.
 */
 class SkinsController
 {
 public:
-    /** The library check the window keeps for every library command. */
-    struct Library
-    {
-        virtual ~Library() = default;
-        /** True when the library folder is set up; otherwise asks the user for one (once while the
-            question is open) and returns false. */
-        virtual bool requireOrvoLibrary() = 0;
-    };
-
     /** Everything given must outlive the controller; window is what the layout picture shows and
         what the alerts open over. */
     SkinsController (SkinManager& skinManager, OrvoLookAndFeel& lookAndFeel, EditorPrompts& prompts, juce::Component& window,
-                     Library& library);
+                     LibrarySetup& library);
 
     /** Makes the named skin of the library's Skins folder the window's look (an empty name: the
         built-in look). Says in an alert why a skin could not be loaded, or which of its items were
         left out (at most eight, then how many more). */
     void selectSkinFromMenu (const juce::String& skinName);
+    /** The folder name of the library skin in use; empty for the built-in look. */
+    const juce::String& selectedSkinName() const noexcept;
     /** Asks for a skin name and writes a skin template, with a labelled picture of the window,
         into a new folder of the library's Skins folder. Asks for the library first when none is
         set up; returns at once. */
@@ -65,7 +59,7 @@ private:
     OrvoLookAndFeel& lookAndFeel;
     EditorPrompts& prompts;
     juce::Component& window;
-    Library& library;
+    LibrarySetup& library;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SkinsController)
     JUCE_DECLARE_NON_COPYABLE (SkinsController)

@@ -4,6 +4,7 @@
 
 #include "base/FileModificationTime.h"
 #include "base/OrvoLibrary.h"
+#include "editor/library/LibrarySetup.h"
 #include "processor/LiveTemplate.h"
 #include "processor/OutputStages.h"
 #include "processor/TemplatePreload.h"
@@ -63,8 +64,8 @@ std::vector<juce::String> readMoods (const juce::File& file)
 } // namespace
 
 //==============================================================================
-TemplatesController::TemplatesController (Topics t, EditorPrompts& p, Window& w)
-    : topics (t), prompts (p), window (w)
+TemplatesController::TemplatesController (Topics t, EditorPrompts& p, juce::Component& component, LibrarySetup& librarySetup, Window& w)
+    : topics (t), prompts (p), windowComponent (component), library (librarySetup), window (w)
 {
 }
 
@@ -80,8 +81,7 @@ TemplatesController::~TemplatesController()
 
 juce::Component* TemplatesController::shownOwner() const
 {
-    auto& owner = window.promptOwner();
-    return owner.isShowing() ? &owner : nullptr;
+    return windowComponent.isShowing() ? &windowComponent : nullptr;
 }
 
 void TemplatesController::ask (const TemplateAlert& alert, std::function<void (int)> answer)
@@ -97,7 +97,7 @@ void TemplatesController::ask (const TemplateAlert& alert, std::function<void (i
 
 void TemplatesController::warn (const juce::String& title, const juce::String& message)
 {
-    prompts.showMessage ({ juce::MessageBoxIconType::WarningIcon, title, message, &window.promptOwner() });
+    prompts.showMessage ({ juce::MessageBoxIconType::WarningIcon, title, message, &windowComponent });
 }
 
 bool TemplatesController::templateHasParts() const
@@ -143,7 +143,7 @@ TemplatesController::TemplateMoodIndex::scan (const juce::File& templatesFolder)
 //==============================================================================
 void TemplatesController::showTemplateMenu()
 {
-    if (! window.requireOrvoLibrary())
+    if (! library.requireLibrary())
         return;
 
     const bool hasParts = templateHasParts();
@@ -266,7 +266,7 @@ void TemplatesController::templateMenuItemChosen (int result, const std::vector<
 
 void TemplatesController::chooseGenerativeTemplate()
 {
-    if (! window.requireOrvoLibrary())
+    if (! library.requireLibrary())
         return;
 
     juce::WeakReference<TemplatesController> safeThis (this);

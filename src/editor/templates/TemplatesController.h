@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class LibrarySetup;
 class LiveTemplate;
 class NamedStates;
 class OutputStages;
@@ -31,8 +32,9 @@ class UndoHistory;
     agreed to replace, and gives ORVO Core templates their "VX-" name.
 
     It owns the pending switch and nothing else: the template itself lives in the processor's
-    topics it takes by reference, every question goes through the prompts, and what the window
-    shows after a load or save goes through the Window interface the window implements. A switch
+    topics it takes by reference, every question goes through the prompts and opens over the given
+    window component, the library commands ask the library set-up first, and what the window shows
+    after a load or save goes through the Window interface the window implements. A switch
     still pending when the controller goes is dropped and the output brought back up.
 
     Message thread only.
@@ -44,12 +46,8 @@ public:
     struct Window
     {
         virtual ~Window() = default;
-        /** The window the questions and warnings belong to. */
-        virtual juce::Component& promptOwner() = 0;
         /** Where the "💾" menu opens. */
         virtual juce::Component& templateMenuAnchor() = 0;
-        /** True when the library folder is set up; otherwise asks for one and returns false. */
-        virtual bool requireOrvoLibrary() = 0;
         /** Shows the template's name (or the one loading) in the header. */
         virtual void showTemplateName() = 0;
         /** A pending switch ended: the header stops pulsing and shows the name again. */
@@ -78,7 +76,10 @@ public:
         NamedStates& namedStates;
     };
 
-    TemplatesController (Topics topics, EditorPrompts& prompts, Window& window);
+    /** Everything given must outlive the controller; windowComponent is the window the questions
+        and warnings belong to. */
+    TemplatesController (Topics topics, EditorPrompts& prompts, juce::Component& windowComponent, LibrarySetup& library,
+                         Window& window);
     /** Drops a pending switch and brings the output back up quickly, rather than leave it silent
         with nobody left to finish the switch. */
     ~TemplatesController();
@@ -200,6 +201,8 @@ private:
 
     Topics topics;
     EditorPrompts& prompts;
+    juce::Component& windowComponent;
+    LibrarySetup& library;
     Window& window;
     juce::String loadingName;
     TemplateFadeWaiter fadeWaiter { *this };

@@ -3,6 +3,7 @@
 #include "editor/templates/TemplatesController.h"
 
 #include "base/OrvoLibrary.h"
+#include "editor/library/LibrarySetup.h"
 #include "processor/LiveTemplate.h"
 #include "processor/NamedStates.h"
 #include "processor/UndoHistory.h"
@@ -71,7 +72,7 @@ void TemplatesController::saveTemplateShortcut()
 
 void TemplatesController::launchSaveTemplateChooser (bool withOptions)
 {
-    if (! window.requireOrvoLibrary())
+    if (! library.requireLibrary())
         return;
 
     FileRequest request;

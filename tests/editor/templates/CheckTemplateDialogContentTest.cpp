@@ -92,7 +92,7 @@ TEST_F (CheckTemplateWindowTest, FollowsTheTemplateButLeavesAnUnchangedReportWhe
 TEST_F (CheckTemplateWindowTest, OneResizableWindowThatChecksAgainWhenAskedForOnceMore)
 {
     auto& window = editor->toolWindows().window (ToolWindowTracker::Kind::checkTemplate);
-    editor->showCheckTemplateWindow();
+    editor->headerMenus().showCheckTemplateWindow();
     ASSERT_NE (window, nullptr);
     auto* first = window.getComponent();
     auto* content = dynamic_cast<CheckTemplateDialogContent*> (window->getContentComponent());
@@ -109,7 +109,7 @@ TEST_F (CheckTemplateWindowTest, OneResizableWindowThatChecksAgainWhenAskedForOn
 
     // Asked for again: the same window, with a report that is current at once.
     installParts (harness, { GenerativePart::Generative });
-    editor->showCheckTemplateWindow();
+    editor->headerMenus().showCheckTemplateWindow();
     EXPECT_EQ (window.getComponent(), first);
     EXPECT_EQ (Access::report (*content).getText(), CheckTemplateDialogContent::reportText (processor().checkTemplate()));
 

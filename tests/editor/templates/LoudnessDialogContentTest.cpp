@@ -200,20 +200,20 @@ TEST_F (LoudnessDialogTest, AFinishedFitSetsTheGainAsOneStepThatUndoTakesBack)
 TEST_F (LoudnessDialogTest, OneWindowPerEditorAndNoneWithoutParts)
 {
     auto& window = editor->toolWindows().window (ToolWindowTracker::Kind::loudness);
-    editor->showLoudnessWindow();
+    editor->headerMenus().showLoudnessWindow();
     ASSERT_NE (window, nullptr);
     auto* first = window.getComponent();
     EXPECT_EQ (window->getName(), "Loudness");
-    editor->showLoudnessWindow();
+    editor->headerMenus().showLoudnessWindow();
     EXPECT_EQ (window.getComponent(), first);
     window->closeButtonPressed();
     runMessageLoopFor (50);
     EXPECT_EQ (window, nullptr);
 
     installParts (harness, {});
-    editor->showLoudnessWindow();
-    editor->showStatesWindow();
-    editor->showCheckTemplateWindow();
+    editor->headerMenus().showLoudnessWindow();
+    editor->headerMenus().showStatesWindow();
+    editor->headerMenus().showCheckTemplateWindow();
     EXPECT_EQ (window, nullptr);
     EXPECT_EQ (editor->toolWindows().window (ToolWindowTracker::Kind::states), nullptr);
     EXPECT_EQ (editor->toolWindows().window (ToolWindowTracker::Kind::checkTemplate), nullptr);

@@ -82,7 +82,7 @@ protected:
     {
         forgetWhatWasSaid();
         prompts.fileAnswers.whenEmpty = chosen;
-        editor->exportToOrvoPlayer();
+        editor->headerMenus().exportToOrvoPlayer();
         EXPECT_TRUE (runMessageLoopUntil ([this] { return ! said().isEmpty(); }, 60000));
         return said()[0];
     }
@@ -93,7 +93,7 @@ protected:
 TEST_F (PlayerExportTest, AGameAudioTemplateNeverReachesTheChooser)
 {
     processor().liveTemplate.setGenerativeTemplateGameAudio (true);
-    editor->exportToOrvoPlayer();
+    editor->headerMenus().exportToOrvoPlayer();
 
     EXPECT_EQ (said(), juce::StringArray ("Game Audio template: This is a Game Audio template, made for a game. Game Audio "
                                         "templates never go to ORVO Player. (If it is an ordinary template, save it again "
@@ -138,7 +138,7 @@ TEST_F (PlayerExportTest, TheChosenFileGetsThePackageExtensionAndTheUnnamedTempl
     // A cancelled chooser ends the export there.
     forgetWhatWasSaid();
     prompts.fileAnswers.whenEmpty = juce::File();
-    editor->exportToOrvoPlayer();
+    editor->headerMenus().exportToOrvoPlayer();
     runMessageLoopFor (300);
     EXPECT_TRUE (said().isEmpty());
 }
@@ -170,7 +170,7 @@ TEST_F (PlayerExportTest, CancelWhileThePackageIsWrittenKeepsTheOldPackage)
     processor().liveTemplate.setChannelInstrumentFile (1, big.getFullPathName());
 
     forgetWhatWasSaid();
-    editor->exportTargetChosen (target);
+    editor->headerMenus().exportTargetChosen (target);
     auto* progressWindow = juce::Component::getCurrentlyModalComponent();
     ASSERT_NE (progressWindow, nullptr);
     EXPECT_EQ (progressWindow->getName(), "Exporting to ORVO Player...");

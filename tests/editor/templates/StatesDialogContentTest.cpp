@@ -208,14 +208,14 @@ TEST (StatesDialogContent, RowDetailsNameKeyModeTempoMutesAndTheRestart)
 TEST_F (StatesDialogTest, OneWindowThatKeepsWhatWasTypedWhenAskedForAgain)
 {
     auto& window = editor->toolWindows().window (ToolWindowTracker::Kind::states);
-    editor->showStatesWindow();
+    editor->headerMenus().showStatesWindow();
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "States");
     auto* shown = dynamic_cast<StatesDialogContent*> (window->getContentComponent());
     ASSERT_NE (shown, nullptr);
 
     Access::nameField (*shown).setText ("Half typed", false);
-    editor->showStatesWindow();
+    editor->headerMenus().showStatesWindow();
     EXPECT_EQ (window->getContentComponent(), shown);
     EXPECT_EQ (Access::nameField (*shown).getText(), "Half typed");
 
@@ -226,7 +226,7 @@ TEST_F (StatesDialogTest, OneWindowThatKeepsWhatWasTypedWhenAskedForAgain)
 TEST_F (StatesDialogTest, EscapeClosesTheWindowFromTheNameField)
 {
     auto& window = editor->toolWindows().window (ToolWindowTracker::Kind::states);
-    editor->showStatesWindow();
+    editor->headerMenus().showStatesWindow();
     ASSERT_NE (window, nullptr);
     auto* shown = dynamic_cast<StatesDialogContent*> (window->getContentComponent());
     ASSERT_NE (shown, nullptr);

@@ -1,12 +1,18 @@
-// The editor's two global menus: the product menu with the About box and the instrument credits,
+// The header's two global menus: the product menu with the About box and the instrument credits,
 // and the settings menu with what each of its items does.
-#include "editor/OrvoSamplerAudioProcessorEditor.h"
+#include "editor/menus/HeaderMenus.h"
 
 #include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
+#include "editor/library/LibrarySetup.h"
+#include "editor/skins/SkinsController.h"
+#include "processor/OutputStages.h"
 #include "processor/ParamIDs.h"
+#include "processor/ProcessorTransport.h"
+#include "processor/UndoHistory.h"
 #include "ui/ModelessToolWindow.h"
 #include "ui/OrvoAlert.h"
+#include "ui/OrvoLookAndFeel.h"
 
 namespace
 {
@@ -107,33 +113,55 @@ private:
 };
 } // namespace
 
+HeaderMenus::HeaderMenus (Topics t, EditorPrompts& p, juce::Component& component, ToolWindowTracker& tracker, SkinsController& skinsController,
+                          LibrarySetup& librarySetup, Window& w)
+    : topics (t), prompts (p), windowComponent (component), toolWindows (tracker), skins (skinsController), library (librarySetup),
+      window (w)
+{
+}
+
+void HeaderMenus::warn (const juce::String& title, const juce::String& message)
+{
+    prompts.showMessage ({ juce::MessageBoxIconType::WarningIcon, title, message, &windowComponent });
+}
+
+void HeaderMenus::inform (const juce::String& title, const juce::String& message)
+{
+    prompts.showMessage ({ juce::MessageBoxIconType::InfoIcon, title, message, &windowComponent });
+}
+
+void HeaderMenus::showFolder (const juce::File& folder)
+{
+    prompts.revealFolder (folder);
+}
+
 //==============================================================================
 // The product menu.
 
-juce::PopupMenu OrvoSamplerAudioProcessorEditor::buildOrvoMenu()
+juce::PopupMenu HeaderMenus::buildOrvoMenu() const
 {
     juce::PopupMenu menu;
     menu.addItem (1, "About " + productName + "...");
     return menu;
 }
 
-void OrvoSamplerAudioProcessorEditor::orvoMenuChosen (int itemId)
+void HeaderMenus::orvoMenuChosen (int itemId)
 {
     if (itemId == 1)
         showAboutDialog();
 }
 
-void OrvoSamplerAudioProcessorEditor::showOrvoMenu()
+void HeaderMenus::showOrvoMenu (juce::Component& anchor)
 {
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-    buildOrvoMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&header.productButton()), [safeThis] (int result)
+    juce::WeakReference<HeaderMenus> safeThis (this);
+    buildOrvoMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&anchor), [safeThis] (int result)
     {
         if (safeThis != nullptr)
             safeThis->orvoMenuChosen (result);
     });
 }
 
-void OrvoSamplerAudioProcessorEditor::showAboutDialog()
+void HeaderMenus::showAboutDialog()
 {
    #ifdef ORVO_BUILD_REVISION
     const juce::String revision (ORVO_BUILD_REVISION);
@@ -153,12 +181,12 @@ void OrvoSamplerAudioProcessorEditor::showAboutDialog()
         "",
     };
 
-    auto* box = new AboutBox (lines.joinIntoString ("\n"), this);
+    auto* box = new AboutBox (lines.joinIntoString ("\n"), &windowComponent);
     box->addButton ("Credits", 1);
     box->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey));
     OrvoAlert::highlightReturnButton (*box);
 
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    juce::WeakReference<HeaderMenus> safeThis (this);
     box->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis] (int result)
     {
         if (result != 0 && safeThis != nullptr)
@@ -173,7 +201,7 @@ void OrvoSamplerAudioProcessorEditor::showAboutDialog()
                 button->grabKeyboardFocus();
 }
 
-void OrvoSamplerAudioProcessorEditor::showCreditsWindow()
+void HeaderMenus::showCreditsWindow()
 {
     auto text = std::make_unique<juce::TextEditor>();
     text->setMultiLine (true, false);
@@ -192,11 +220,11 @@ void OrvoSamplerAudioProcessorEditor::showCreditsWindow()
 //==============================================================================
 // The settings menu.
 
-juce::PopupMenu OrvoSamplerAudioProcessorEditor::buildSettingsMenu (juce::StringArray& skinNames)
+juce::PopupMenu HeaderMenus::buildSettingsMenu (juce::StringArray& skinNames) const
 {
-    auto& history = audioProcessor.undoHistory;
+    auto& history = topics.undoHistory;
     auto& steps = history.getUndoManager();
-    auto& transport = audioProcessor.transport;
+    auto& transport = topics.transport;
     juce::PopupMenu menu;
 
     menu.addItem (SettingsItem::undo, steps.canUndo() ? "Undo " + steps.getUndoDescription() : juce::String ("Undo"), steps.canUndo());
@@ -211,7 +239,7 @@ juce::PopupMenu OrvoSamplerAudioProcessorEditor::buildSettingsMenu (juce::String
     else
     {
         // A host's transport and tempo exist only inside a host.
-        const auto* sync = audioProcessor.parameters.getRawParameterValue (ParamIDs::syncToHostTransport);
+        const auto* sync = topics.parameters.getRawParameterValue (ParamIDs::syncToHostTransport);
         menu.addItem (SettingsItem::hostTransport, "Start/Stop With DAW Transport", true, sync != nullptr && sync->load() >= 0.5f);
         const bool hostTempo = transport.isHostTempoValid();
         menu.addItem (SettingsItem::followHostTempo, "Follow DAW Tempo", hostTempo, hostTempo && ! transport.isUsingTemplateTempo());
@@ -229,14 +257,14 @@ juce::PopupMenu OrvoSamplerAudioProcessorEditor::buildSettingsMenu (juce::String
     menu.addSeparator();
 
     juce::PopupMenu fades;
-    const float fade = audioProcessor.output.getTemplateFade();
+    const float fade = topics.output.getTemplateFade();
     for (int i = 0; i < (int) std::size (fadeChoices); ++i)
         fades.addItem (SettingsItem::firstFade + i, fadeNames[i], true, std::abs (fade - fadeChoices[i]) < 0.01f);
     menu.addSubMenu ("Template Change Fade", fades);
 
     const bool library = OrvoLibrary::isConfigured();
     skinNames = library ? skinFolderNames (OrvoLibrary::getSkinsFolder()) : juce::StringArray();
-    const auto& current = skinManager.getSelectedName();
+    const auto& current = skins.selectedSkinName();
 
     juce::PopupMenu skins;
     skins.addItem (SettingsItem::defaultSkin, "Default", true, current.isEmpty());
@@ -250,31 +278,31 @@ juce::PopupMenu OrvoSamplerAudioProcessorEditor::buildSettingsMenu (juce::String
     return menu;
 }
 
-void OrvoSamplerAudioProcessorEditor::showSettingsMenu()
+void HeaderMenus::showSettingsMenu (juce::Component& anchor)
 {
     juce::StringArray skinNames;
     auto menu = buildSettingsMenu (skinNames);
 
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&header.settingsButton()), [safeThis, skinNames] (int result)
+    juce::WeakReference<HeaderMenus> safeThis (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&anchor), [safeThis, skinNames] (int result)
     {
         if (safeThis != nullptr)
             safeThis->settingsMenuChosen (result, skinNames);
     });
 }
 
-void OrvoSamplerAudioProcessorEditor::settingsMenuChosen (int itemId, const juce::StringArray& skinNames)
+void HeaderMenus::settingsMenuChosen (int itemId, const juce::StringArray& skinNames)
 {
     if (itemId >= SettingsItem::firstSkin)
     {
         if (itemId - SettingsItem::firstSkin < skinNames.size())
-            skinsController.selectSkinFromMenu (skinNames[itemId - SettingsItem::firstSkin]);
+            skins.selectSkinFromMenu (skinNames[itemId - SettingsItem::firstSkin]);
         return;
     }
 
     if (itemId >= SettingsItem::firstFade && itemId < SettingsItem::firstFade + (int) std::size (fadeChoices))
     {
-        audioProcessor.output.setTemplateFade (juce::jmin (longestTemplateFade, fadeChoices[itemId - SettingsItem::firstFade]));
+        topics.output.setTemplateFade (juce::jmin (longestTemplateFade, fadeChoices[itemId - SettingsItem::firstFade]));
         return;
     }
 
@@ -284,15 +312,15 @@ void OrvoSamplerAudioProcessorEditor::settingsMenuChosen (int itemId, const juce
         case SettingsItem::redo:
         {
             // Both commit a drag still in progress first, so it becomes a step of its own.
-            audioProcessor.undoHistory.undoOrRedo (itemId == SettingsItem::redo);
+            topics.undoHistory.undoOrRedo (itemId == SettingsItem::redo);
             break;
         }
-        case SettingsItem::defaultSkin:        skinsController.selectSkinFromMenu ({}); break;
+        case SettingsItem::defaultSkin:        skins.selectSkinFromMenu ({}); break;
         case SettingsItem::audioMidiSettings:  showAudioMidiSettingsDialog(); break;
         case SettingsItem::ccMappings:         showCcMappingsDialog(); break;
         case SettingsItem::resetCcMappings:    resetCcMappingsWithConfirmation(); break;
-        case SettingsItem::libraryLocation:    chooseOrvoLibraryLocation(); break;
-        case SettingsItem::exportSkinTemplate: skinsController.exportSkinTemplate(); break;
+        case SettingsItem::libraryLocation:    library.chooseLocation(); break;
+        case SettingsItem::exportSkinTemplate: skins.exportSkinTemplate(); break;
         case SettingsItem::openSkinsFolder:
         {
             if (! OrvoLibrary::isConfigured())
@@ -307,7 +335,7 @@ void OrvoSamplerAudioProcessorEditor::settingsMenuChosen (int itemId, const juce
         case SettingsItem::hostTransport:
         {
             // A plain switch, not an edit of the template: no undo step.
-            if (auto* sync = audioProcessor.parameters.getParameter (ParamIDs::syncToHostTransport))
+            if (auto* sync = topics.parameters.getParameter (ParamIDs::syncToHostTransport))
             {
                 sync->setValue (sync->getValue() >= 0.5f ? 0.0f : 1.0f);
                 sync->sendValueChangedMessageToListeners (sync->getValue());
@@ -318,13 +346,12 @@ void OrvoSamplerAudioProcessorEditor::settingsMenuChosen (int itemId, const juce
         {
             const bool show = ! OrvoLibrary::getShowControlHelp();
             OrvoLibrary::setShowControlHelp (show);
-            if (tooltipWindow)
-                tooltipWindow->setMillisecondsBeforeTipAppears (show ? 500 : std::numeric_limits<int>::max());
+            window.controlHelpSwitched (show);
             break;
         }
         case SettingsItem::followHostTempo:
         {
-            auto& transport = audioProcessor.transport;
+            auto& transport = topics.transport;
             transport.chooseTemplateTempo (! transport.isUsingTemplateTempo());
             break;
         }

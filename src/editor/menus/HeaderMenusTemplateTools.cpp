@@ -1,13 +1,17 @@
 // The template tool windows (Check Template, States, Loudness) and the export for the companion
 // player, as the template menu opens them.
-#include "editor/OrvoSamplerAudioProcessorEditor.h"
+#include "editor/menus/HeaderMenus.h"
 
 #include "base/OrvoLibrary.h"
+#include "editor/ToolWindowTracker.h"
 #include "editor/templates/CheckTemplateDialogContent.h"
 #include "editor/templates/LoudnessDialogContent.h"
 #include "editor/templates/PlayerExportJob.h"
 #include "editor/templates/StatesDialogContent.h"
+#include "engine/GenerativeEngine.h"
+#include "processor/LiveTemplate.h"
 #include "ui/ModelessToolWindow.h"
+#include "ui/OrvoLookAndFeel.h"
 #include "ui/SaveFileChooser.h"
 
 namespace
@@ -31,35 +35,56 @@ bool showOneToolWindow (juce::Component::SafePointer<juce::DialogWindow>& tracke
 } // namespace
 
 //==============================================================================
-void OrvoSamplerAudioProcessorEditor::showCheckTemplateWindow()
+void HeaderMenus::openTemplateTool (TemplatesController::Window::Tool tool)
+{
+    using Tool = TemplatesController::Window::Tool;
+    switch (tool)
+    {
+        case Tool::exportToPlayer: exportToOrvoPlayer(); break;
+        case Tool::loudness:       showLoudnessWindow(); break;
+        case Tool::states:         showStatesWindow(); break;
+        case Tool::checkTemplate:  showCheckTemplateWindow(); break;
+    }
+}
+
+const GenerativeTemplate& HeaderMenus::partList() const
+{
+    // Parts are added, removed and reordered only on the message thread; reading their number and
+    // kind needs neither the callback lock nor a copy.
+    return topics.generativeEngine.getLiveTemplate();
+}
+
+void HeaderMenus::showCheckTemplateWindow()
 {
     if (partList().parts.empty())
         return;
 
     // Asked for while open, the window checks again at once rather than at its next second.
-    auto& checkTemplateWindow = toolWindowTracker.window (ToolWindowTracker::Kind::checkTemplate);
+    auto& checkTemplateWindow = toolWindows.window (ToolWindowTracker::Kind::checkTemplate);
     if (checkTemplateWindow != nullptr)
         if (auto* content = dynamic_cast<CheckTemplateDialogContent*> (checkTemplateWindow->getContentComponent()))
             content->refresh();
 
-    if (showOneToolWindow<CheckTemplateDialogContent> (checkTemplateWindow, *this, "Check Template", true, audioProcessor))
+    if (showOneToolWindow<CheckTemplateDialogContent> (checkTemplateWindow, windowComponent, "Check Template", true, topics.processor))
         checkTemplateWindow->setResizeLimits (460, 260, 1600, 1000);
 }
 
-void OrvoSamplerAudioProcessorEditor::showStatesWindow()
+void HeaderMenus::showStatesWindow()
 {
     if (! partList().parts.empty())
-        showOneToolWindow<StatesDialogContent> (toolWindowTracker.window (ToolWindowTracker::Kind::states), *this, "States", false, audioProcessor.liveTemplate, audioProcessor.namedStates);
+        showOneToolWindow<StatesDialogContent> (toolWindows.window (ToolWindowTracker::Kind::states), windowComponent, "States", false,
+                                                topics.liveTemplate, topics.namedStates);
 }
 
-void OrvoSamplerAudioProcessorEditor::showLoudnessWindow()
+void HeaderMenus::showLoudnessWindow()
 {
     if (! partList().parts.empty())
-        showOneToolWindow<LoudnessDialogContent> (toolWindowTracker.window (ToolWindowTracker::Kind::loudness), *this, "Loudness", false, audioProcessor.liveTemplate, audioProcessor.undoHistory);
+        showOneToolWindow<LoudnessDialogContent> (toolWindows.window (ToolWindowTracker::Kind::loudness), windowComponent, "Loudness", false,
+                                                  topics.liveTemplate, topics.undoHistory);
 }
 
 //==============================================================================
-void OrvoSamplerAudioProcessorEditor::exportToOrvoPlayer()
+void HeaderMenus::exportToOrvoPlayer()
 {
     if (partList().gameAudio)
     {
@@ -73,7 +98,7 @@ void OrvoSamplerAudioProcessorEditor::exportToOrvoPlayer()
     const auto proposed = juce::File::getSpecialLocation (juce::File::userDesktopDirectory)
                               .getChildFile (name + "." + packageExtension);
 
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    juce::WeakReference<HeaderMenus> safeThis (this);
     const auto chosen = [safeThis] (const juce::File& file)
     {
         if (safeThis != nullptr && file != juce::File())
@@ -88,31 +113,31 @@ void OrvoSamplerAudioProcessorEditor::exportToOrvoPlayer()
     prompts.chooseFile (request, chosen);
 }
 
-void OrvoSamplerAudioProcessorEditor::exportTargetChosen (const juce::File& chosen)
+void HeaderMenus::exportTargetChosen (const juce::File& chosen)
 {
     const auto target = chosen.getFileExtension().equalsIgnoreCase ("." + packageExtension)
                             ? chosen
                             : chosen.withFileExtension (packageExtension);
 
-    auto snapshot = audioProcessor.liveTemplate.buildLiveTemplateSnapshot();
+    auto snapshot = topics.liveTemplate.buildLiveTemplateSnapshot();
 
     if (snapshot.name.isEmpty())
         snapshot.name = target.getFileNameWithoutExtension();
 
     auto starterNames = PlayerExportJob::findStarterInstrumentNames (OrvoLibrary::findBundledStarterContentFolder());
 
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    juce::WeakReference<HeaderMenus> safeThis (this);
     auto* job = new PlayerExportJob (std::move (snapshot), std::move (starterNames), target,
                                      [safeThis] (const PlayerExportJob& finished, bool)
                                      {
                                          if (safeThis != nullptr)
                                              safeThis->exportFinished (finished.succeeded(), finished.getError(), finished.getTarget());
                                      },
-                                     this);
+                                     &windowComponent);
     job->launchThread();
 }
 
-void OrvoSamplerAudioProcessorEditor::exportFinished (bool succeeded, const juce::String& error, const juce::File& target)
+void HeaderMenus::exportFinished (bool succeeded, const juce::String& error, const juce::File& target)
 {
     if (! succeeded)
     {
@@ -127,7 +152,7 @@ void OrvoSamplerAudioProcessorEditor::exportFinished (bool succeeded, const juce
                          + juce::File::descriptionOfSizeInBytes (juce::jmax ((juce::int64) 0, target.getSize()))
                          + ").\n\nSend it to your iPhone with AirDrop, Messages, email or Files, then open it in ORVO Player.";
 
-    juce::Component::SafePointer<OrvoSamplerAudioProcessorEditor> safeThis (this);
+    juce::WeakReference<HeaderMenus> safeThis (this);
     const auto reveal = [safeThis, folder = target.getParentDirectory()]
     {
         if (safeThis != nullptr)
@@ -140,7 +165,7 @@ void OrvoSamplerAudioProcessorEditor::exportFinished (bool succeeded, const juce
                            .withMessage (message)
                            .withButton ("Show in Finder")
                            .withButton ("OK")
-                           .withAssociatedComponent (this),
+                           .withAssociatedComponent (&windowComponent),
                        [reveal] (int result)
                        {
                            if (result == 1)
