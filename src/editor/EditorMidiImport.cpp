@@ -71,11 +71,10 @@ void OrvoSamplerAudioProcessorEditor::newMidiPartFileChosen (const juce::File& f
             safeThis->newMidiPartImported (partIndex, generation, ok, error, notes, key, minor);
     });
 
-    arrangeViewShown = false;
-    currentTopLevelTab = TopLevelTab::MIDI;
+    pages.choosePage (TopLevelTab::MIDI);
     updateInstrumentLabel();
     updateGenerativeTemplateLabel();
-    updateTopLevelTab();
+    pages.updateTopLevelTab();
 }
 
 void OrvoSamplerAudioProcessorEditor::newMidiPartImported (int partIndex, uint64_t generation, bool ok, const juce::String& error,
