@@ -8,6 +8,7 @@
 #include "editor/PartParameterId.h"
 #include "editor/ValueTextFormats.h"
 #include "model/ModelNames.h"
+#include "processor/AutomationRecording.h"
 #include "processor/ParamIDs.h"
 #include "ui/OrvoLookAndFeel.h"
 

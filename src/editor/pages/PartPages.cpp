@@ -6,6 +6,11 @@
 #include "editor/PartParameterId.h"
 #include "editor/structure/ArrangementGridContent.h"
 #include "editor/structure/KeyScaleArrangementEditor.h"
+#include "engine/GenerativeEngine.h"
+#include "processor/AutomationRecording.h"
+#include "processor/LiveTemplate.h"
+#include "processor/PartParameterMirror.h"
+#include "processor/ProcessorTransport.h"
 #include "ui/ModelessToolWindow.h"
 #include "ui/OrvoLookAndFeel.h"
 

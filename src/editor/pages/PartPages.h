@@ -5,9 +5,7 @@
 #include "editor/parts/DrumPatternPanel.h"
 #include "editor/parts/RuleTablePanel.h"
 #include "model/AutomationLane.h"
-#include "model/GenerativeTemplate.h"
-#include "processor/AutomationRecording.h"
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "model/GenerativePart.h"
 #include "ui/AutomatableKnob.h"
 #include "ui/ControlRegistry.h"
 #include "ui/FolderTabButton.h"
@@ -18,7 +16,21 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
+
+class AutomationRecording;
+class GenerativeEngine;
+class LiveTemplate;
+class NamedStates;
+class PartListEdits;
+class PartParameterMirror;
+class ProcessorTransport;
+class SamplerEngine;
+class UndoHistory;
+struct GenerativeTemplate;
 
 /**
     The part pages of the window's right column: the Generative, MIDI and Drums tabs with the
