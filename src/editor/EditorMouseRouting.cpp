@@ -18,7 +18,7 @@ Route routeTo (Route::Menu menu)
     return route;
 }
 
-Route tabSettingsRoute (const char* tabId, const char* title)
+Route tabSettingsRoute (const juce::String& tabId, const juce::String& title)
 {
     auto route = routeTo (Route::Menu::tabSettings);
     route.tabId = tabId;
@@ -89,18 +89,8 @@ OrvoSamplerAudioProcessorEditor::MouseRoute OrvoSamplerAudioProcessorEditor::rou
         return {};
     }
 
-    const std::tuple<juce::Component*, const char*, const char*> tabs[] {
-        { &generativeSubTabs[0], "gen.performance", "Performance" }, { &generativeSubTabs[1], "gen.runs", "Runs" },
-        { &generativeSubTabs[2], "gen.chords", "Chords" },           { &generativeSubTabs[3], "gen.lookahead", "Look Ahead" },
-        { &generativeSubTabs[4], "gen.rules", "Rules" },             { &midiSubTabs[0], "midi.performance", "Performance" },
-        { &midiSubTabs[1], "midi.melody", "Melody" },                { &arrangeTab, "arrange", "Arrange" },
-        { &drumSubTabs[0], "drum.pattern", "Drum Pattern" },         { &drumSubTabs[1], "drum.mix", "Drum Mix" },
-        { &generativeTab, "gen.all", "Generative" },                 { &midiTab, "midi.all", "MIDI" },
-        { &drumsTab, "drum.all", "Drums" },
-    };
-    for (const auto& [tab, tabId, title] : tabs)
-        if (clicked == tab)
-            return tabSettingsRoute (tabId, title);
+    if (const auto tab = pages.tabSettingsOf (clicked))
+        return tabSettingsRoute (tab->first, tab->second);
 
     if (clicked == &strip.midiFileLabel())
     {
@@ -158,11 +148,11 @@ OrvoSamplerAudioProcessorEditor::MouseRoute OrvoSamplerAudioProcessorEditor::rou
     if (control == &delayBlock.switchButton())      return tabSettingsRoute ("fx.delay", "Delay");
     if (control == &modulationBlock.switchButton()) return tabSettingsRoute ("fx.chorus", "Modulation");
 
-    const std::pair<juce::Component*, AutomationTarget> automatable[] {
+    std::vector<std::pair<juce::Component*, AutomationTarget>> automatable {
         { &keyBand.cutoffKnob().slider, AutomationCutoff }, { &keyBand.resonanceKnob().slider, AutomationResonance },
-        { &volumeKnob.slider, AutomationVolume }, { &midiVolumeKnob.slider, AutomationVolume },
-        { &panKnob.slider, AutomationPan },       { &midiPanKnob.slider, AutomationPan },
     };
+    for (auto [knob, target] : pages.automatableKnobs())
+        automatable.push_back ({ &knob->slider, target });
     for (auto [knob, target] : automatable)
     {
         if (control == knob)
@@ -175,16 +165,4 @@ OrvoSamplerAudioProcessorEditor::MouseRoute OrvoSamplerAudioProcessorEditor::rou
     }
 
     return controlValuesRoute (*control, std::nullopt);
-}
-
-//==============================================================================
-OrvoSamplerAudioProcessorEditor::TopLevelTab OrvoSamplerAudioProcessorEditor::tabOfPartKind (GenerativePart::PartKind kind) noexcept
-{
-    switch (kind)
-    {
-        case GenerativePart::MidiImport: return TopLevelTab::MIDI;
-        case GenerativePart::Drum:       return TopLevelTab::Drum;
-        case GenerativePart::Generative: break;
-    }
-    return TopLevelTab::Generative;
 }

@@ -5,6 +5,6 @@ void OrvoSamplerAudioProcessorEditor::stripSelectedPart()
 {
     strip.updateInstrumentLabel();
     const int index = selectedPartIndex();
-    currentTopLevelTab = index >= 0 ? tabOfPartKind (partList().parts[(size_t) index].kind) : TopLevelTab::Generative;
-    updateTopLevelTab();
+    pages.followPage (index >= 0 ? PartPages::tabOfPartKind (partList().parts[(size_t) index].kind) : TopLevelTab::Generative);
+    pages.updateTopLevelTab();
 }

@@ -101,7 +101,7 @@ void OrvoSamplerAudioProcessorEditor::followSelectedPartKind (int selected)
     // window), and a part changes its kind (a MIDI import): the page follows the selected part's
     // kind once when either changes, and never leaves the Arrange view.
     const auto& parts = partList().parts;
-    if (arrangeViewShown || parts.empty())
+    if (pages.isArrangeShown() || parts.empty())
         return;
 
     const auto kind = parts[(size_t) selected].kind;
@@ -109,11 +109,11 @@ void OrvoSamplerAudioProcessorEditor::followSelectedPartKind (int selected)
     if (selected == c.selectedPart && (juce::uint64) kind == ((c.partKinds >> (4 * selected)) & 0xF))
         return;
 
-    const auto wanted = tabOfPartKind (kind);
-    if (wanted != currentTopLevelTab)
+    const auto wanted = PartPages::tabOfPartKind (kind);
+    if (wanted != pages.currentTab())
     {
-        currentTopLevelTab = wanted;
-        updateTopLevelTab();
+        pages.followPage (wanted);
+        pages.updateTopLevelTab();
     }
 }
 
@@ -208,11 +208,12 @@ void OrvoSamplerAudioProcessorEditor::showAutomationOnKnobs()
     const int part = audioProcessor.parameterMirror.getSelectedPartIndex();
     const auto& engine = audioProcessor.generativeEngine;
 
-    const std::pair<juce::Slider*, AutomationTarget> knobs[] {
-        { &keyBand.cutoffKnob().slider, AutomationCutoff }, { &keyBand.resonanceKnob().slider, AutomationResonance },
-        { &volumeKnob.slider, AutomationVolume }, { &midiVolumeKnob.slider, AutomationVolume },
-        { &panKnob.slider, AutomationPan },       { &midiPanKnob.slider, AutomationPan },
+    std::array<std::pair<juce::Slider*, AutomationTarget>, 6> knobs {
+        { { &keyBand.cutoffKnob().slider, AutomationCutoff }, { &keyBand.resonanceKnob().slider, AutomationResonance } }
     };
+    size_t next = 2;
+    for (auto [pageKnob, target] : pages.automatableKnobs())
+        knobs[next++] = { &pageKnob->slider, target };
     for (auto [knob, target] : knobs)
     {
         std::optional<float> laneValue;
@@ -253,8 +254,6 @@ void OrvoSamplerAudioProcessorEditor::updateAutomationRingStates()
 {
     const std::pair<AutomationChanceRingSlider*, AutomationTarget> rings[] {
         { &keyBand.cutoffKnob().ring, AutomationCutoff }, { &keyBand.resonanceKnob().ring, AutomationResonance },
-        { &volumeKnob.ring, AutomationVolume }, { &midiVolumeKnob.ring, AutomationVolume },
-        { &panKnob.ring, AutomationPan },       { &midiPanKnob.ring, AutomationPan },
     };
 
     for (auto [ring, target] : rings)
@@ -266,6 +265,7 @@ void OrvoSamplerAudioProcessorEditor::updateAutomationRingStates()
             ring->repaint();
         }
     }
+    pages.updateAutomationRingStates();
 }
 
 void OrvoSamplerAudioProcessorEditor::followWindowForTooltips()

@@ -51,7 +51,6 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     controlRegistry.onControlTouched = [this] (const juce::String& parameterId) { pickForMidiLearn (parameterId); };
     buildControls();
     installAutomationRingCommands();
-    addChildComponent (ruleTablePanel);
     header.templateButton().onClick = [this] { templatesController.showTemplateMenu(); };
     header.productButton().onClick = [this] { globalMenus.showOrvoMenu (header.productButton()); };
     header.settingsButton().onClick = [this] { globalMenus.showSettingsMenu (header.settingsButton()); };
@@ -124,11 +123,9 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
 
     addAndMakeVisible (centreDial);
 
-    buildPartControls();
+    addAndMakeVisible (pages);
     for (auto* block : { &modulationBlock, &delayBlock, &reverbBlock })
         addAndMakeVisible (*block);
-    buildTabs();
-    addChildComponent (drumPatternPanel);
     addAndMakeVisible (keyBand);
     addChildComponent (importBanner);
     header.instrumentButton().onClick = [this] { instrumentsController.showInstrumentMenu(); };
@@ -137,9 +134,11 @@ void OrvoSamplerAudioProcessorEditor::buildControls()
     strip.removePartButton().onClick = [this] { partsController.chooseRemoveGenerativePart(); };
 
     // The knobs an automation lane drives open their control menu themselves, with its target.
-    controlAndTabMenus.openOnRightClick ({ { &keyBand.cutoffKnob().slider, AutomationCutoff }, { &keyBand.resonanceKnob().slider, AutomationResonance },
-                                           { &volumeKnob.slider, AutomationVolume }, { &midiVolumeKnob.slider, AutomationVolume },
-                                           { &panKnob.slider, AutomationPan },       { &midiPanKnob.slider, AutomationPan } });
+    std::map<juce::Component*, AutomationTarget> automatable { { &keyBand.cutoffKnob().slider, AutomationCutoff },
+                                                               { &keyBand.resonanceKnob().slider, AutomationResonance } };
+    for (auto [knob, target] : pages.automatableKnobs())
+        automatable[&knob->slider] = target;
+    controlAndTabMenus.openOnRightClick (automatable);
 }
 
 const GenerativeTemplate& OrvoSamplerAudioProcessorEditor::partList() const
@@ -173,23 +172,6 @@ void OrvoSamplerAudioProcessorEditor::updateEffectColours()
     const auto partColour = audioProcessor.liveTemplate.colourForPart (juce::jmax (0, selectedPartIndex()));
     for (auto* block : { &modulationBlock, &delayBlock, &reverbBlock })
         block->showColours (master, partColour);
-}
-
-void OrvoSamplerAudioProcessorEditor::updateRunNoteLengthLock()
-{
-    // Random lengths leave the chosen length unused, so the box is locked while they are on.
-    runNoteLengthBox.setEnabled (audioProcessor.parameterMirror.parameterValue (partParameterId (&GenerativePart::randomizeRunNoteLength)) < 0.5f);
-}
-
-juce::Label& OrvoSamplerAudioProcessorEditor::noticeLabelFor (TopLevelTab tab)
-{
-    switch (tab)
-    {
-        case TopLevelTab::MIDI: return midiNoticeLabel;
-        case TopLevelTab::Drum: return drumNoticeLabel;
-        case TopLevelTab::Generative: break;
-    }
-    return generativeNoticeLabel;
 }
 
 //==============================================================================
@@ -298,38 +280,11 @@ void OrvoSamplerAudioProcessorEditor::resized()
 
     // Right column: the tabs and the page grid, measured up from the bottom of the dial frame.
     const int x0 = rightColumn.getX();
-    const int rx = x0 + rightColumn.getWidth() / 2;
     const auto dialFrame = juce::Rectangle<int> (dial + 12, juce::jmax (dial + 12, 544)).withCentre ({ cx, cy })
                                .getIntersection (bodyBounds.reduced (10));
     const int frameBottom = dialFrame.getBottom();
-    int tabX = rx - 174;
-    for (auto* tab : { &generativeTab, &midiTab, &drumsTab, &arrangeTab })
-    {
-        tab->setBounds (tabX, frameBottom - 276, 93, 28);
-        tabX += 85;
-    }
-
-    const auto layoutSections = [&] (auto& tabs, std::initializer_list<int> widths)
-    {
-        int x = x0 + 2;
-        auto width = widths.begin();
-        for (auto& tab : tabs)
-        {
-            tab.setBounds (x, frameBottom - 240, juce::jmax (0, *width - 4), 24);
-            x += *width++;
-        }
-    };
-    layoutSections (generativeSubTabs, { 80, 64, 68, 76, 72 });
-    layoutSections (midiSubTabs, { 180, 180 });
-    // The drum page lists its mix before its pattern.
-    drumSubTabs[1].setBounds (x0 + 2, frameBottom - 240, 176, 24);
-    drumSubTabs[0].setBounds (x0 + 182, frameBottom - 240, 176, 24);
-
-    layoutPartSettings (x0, frameBottom);
-    // The rule table starts where the drum pattern does and reaches down to just above the
-    // body's bottom edge, as no other control of the Rules page lies below it.
-    const int ruleTableTop = juce::jmin (yb - 4, frameBottom - 210);
-    ruleTablePanel.setBounds (x0, ruleTableTop, rightColumn.getWidth(), juce::jmax (0, yb - 4 - ruleTableTop));
+    pages.setBounds (getLocalBounds());
+    pages.layOut (x0, rightColumn.getWidth(), frameBottom, yb);
     reverbBlock.placeInColumn (bodyBounds.getX(), bodyTop + 24);
     modulationBlock.placeInColumn (bodyBounds.getX(), frameBottom - 262);
     delayBlock.placeInColumn (x0, bodyTop + 24);
@@ -368,18 +323,16 @@ void OrvoSamplerAudioProcessorEditor::showLoadedTemplate()
     header.updateGenerativeTemplateLabel();
     // The page of the template's first part; the Generative page for a template without parts.
     const auto& parts = partList().parts;
-    currentTopLevelTab = parts.empty() ? TopLevelTab::Generative : tabOfPartKind (parts.front().kind);
-    updateTopLevelTab();
+    pages.followPage (parts.empty() ? TopLevelTab::Generative : PartPages::tabOfPartKind (parts.front().kind));
+    pages.updateTopLevelTab();
 }
 
 void OrvoSamplerAudioProcessorEditor::showNewTemplate()
 {
     header.playStopButton().setToggleState (audioProcessor.transport.isPlaying(), juce::dontSendNotification);
-    generativeSubTab = 0;
-    currentTopLevelTab = TopLevelTab::Generative;
-    arrangeViewShown = false;
+    pages.chooseFirstPage();
     refreshStructure();
-    updateTopLevelTab();
+    pages.updateTopLevelTab();
     strip.updateInstrumentLabel();
     header.updateGenerativeTemplateLabel();
 }

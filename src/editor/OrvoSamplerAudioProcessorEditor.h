@@ -12,13 +12,12 @@
 #include "editor/library/LibrarySetup.h"
 #include "editor/menus/HeaderMenus.h"
 #include "editor/master/MasterDial.h"
+#include "editor/pages/PartPages.h"
 #include "editor/keyboard/KeyboardBand.h"
 #include "editor/recording/RecordingController.h"
 #include "editor/skins/SkinsController.h"
 #include "sampler/InstrumentContainer.h"
-#include "editor/parts/RuleTablePanel.h"
 #include "editor/structure/RingMenuPrompts.h"
-#include "editor/parts/DrumPatternPanel.h"
 #include "editor/parts/PartRangeStrip.h"
 #include "editor/parts/PartStrip.h"
 #include "editor/parts/PartsController.h"
@@ -93,7 +92,8 @@ class OrvoSamplerAudioProcessorEditor : public juce::AudioProcessorEditor,
                                          private KeyboardBand::Window,
                                          private HeaderBar::Window,
                                          private PartStrip::Host,
-                                         private PartsController::Host
+                                         private PartsController::Host,
+                                         private PartPages::Window
 {
 public:
     /** An editor that shows its prompts in the real windows. */
@@ -124,7 +124,7 @@ public:
     // Nested types.
 
     /** The part page shown; the Arrange view is a separate switch. */
-    enum class TopLevelTab { Generative = 0, MIDI = 1, Drum = 2 };
+    using TopLevelTab = PartPages::Tab;
 
     // The knob kinds of the window, each owning its parameter link.
     using KnobControl = RotaryKnob;
@@ -171,9 +171,6 @@ public:
     MouseRoute routeMouseDown (const juce::MouseEvent& e);
     /** Where the editor and its panels ask and tell the user things. */
     EditorPrompts& getPrompts() const noexcept { return prompts; }
-    /** The page that shows parts of a kind. */
-    static TopLevelTab tabOfPartKind (GenerativePart::PartKind kind) noexcept;
-
     //==============================================================================
     // Copying a tab's settings or one control's value onto another part, and the tool windows.
 
@@ -231,16 +228,15 @@ public:
     /** The master gain knob, its step buttons and the envelope arcs around it. */
     MasterDial& masterDial() noexcept { return centreDial; }
 
-    TopLevelTab getCurrentTopLevelTab() const noexcept { return currentTopLevelTab; }
-    bool isArrangeViewShown() const noexcept { return arrangeViewShown; }
+    TopLevelTab getCurrentTopLevelTab() const noexcept { return pages.currentTab(); }
+    bool isArrangeViewShown() const noexcept { return pages.isArrangeShown(); }
+    /** The tabs, sections and controls of the part pages. */
+    PartPages& partPages() noexcept { return pages; }
 
     //==============================================================================
     // The header and the pages.
 
-    /** Lights the top-level tab of the shown page and shows that page. */
-    void updateTopLevelTab();
-    /** Shows the section tabs of the shown page with the chosen one lit, and the controls of the
-        chosen section; hides every other page's controls. Never changes a parameter. */
+    /** Shows the chosen section of the shown page (the pages' own update). */
     void updateGenerativePanel() override;
     /** Follows the selected part: the colours of its controls, the keyboard's channel, the
         part-link choices and the part strip's readout. */
@@ -254,13 +250,6 @@ public:
     void refreshStructure();
 
     //==============================================================================
-    // The song structure editors of the Arrange view.
-
-    /** Opens the arrangement grid in a tool window, or brings the open one forward; nothing for a
-        template without parts. */
-    void showArrangementGrid();
-    /** Opens the key/scale plan's editor in a call-out pointing at its button. */
-    void showKeyScaleArrangementEditor();
 
     //==============================================================================
     // The effects section.
@@ -276,20 +265,11 @@ public:
     PartsController& parts() noexcept { return partsController; }
 
     //==============================================================================
-    // The control kits: style the bundle, add it, bind it to its parameter and record the binding.
-    void addKnob (KnobControl& control, const juce::String& parameterId, const juce::String& caption, juce::Colour colour);
-    void addTickKnob (TickKnobControl& control, const juce::String& parameterId, const juce::String& caption);
+    // The control kit: style the box, add it, bind it to its parameter and record the binding.
     void addCombo (ParameterComboBox& box, const juce::String& parameterId, const juce::StringArray& items);
-    void addCaptionedCombo (CaptionedComboBox& box, const juce::String& captionText, const juce::String& parameterId,
-                            const juce::StringArray& items);
-    void addVelocityRangeKnob (VelocityRangeKnob& knob, const juce::String& minParameterId, const juce::String& maxParameterId,
-                               const juce::String& caption);
-    void addToggle (CaptionedToggle& button, const juce::String& parameterId, juce::Colour onColour, std::function<void()> onClick);
     /** Opens the editor of the selected part's lane for a target in a call-out that points at the
         anchor (the knob, or the ring around it); nothing while the template has no parts. */
     void showAutomationLaneEditor (AutomationTarget target, juce::Component& anchor) override;
-    /** Adds the knob's ring, binds it to its target's chance parameter and lets it resume its lane. */
-    void addAutomationRing (AutomatableKnob& knob, AutomationTarget target);
 
     //==============================================================================
     /** The instrument workflow: the instrument menu, the about window, auto-mapping a sample
@@ -332,7 +312,6 @@ private:
     void libraryMoved() override;
     void controlHelpSwitched (bool shown) override;
 
-    void buildTabs();
     /** Selects a part from the part strip and shows the page of its kind. */
     void selectPartAndShowIt (int index) override;
     // What the part strip and the parts workflow need of the window.
@@ -340,11 +319,6 @@ private:
     void showAddedPart (GenerativePart::PartKind kind) override;
     void showChangedParts() override;
     void showSelectedPart() override { updateGenerativePartLabel(); }
-    /** The visibility of the part pages for the current tab, sub-tabs and selected part; the one
-        place the part panels are shown and hidden. */
-    void showPartSettingsControlsForSelection();
-    void updatePartLinkChoices (int count, int selected);
-    void updateKeyScaleSummary();
     /** Gives the keyboard focus back to the editor of the application's window while no other
         component holds it, so that its shortcuts keep working. */
     void reclaimKeyboardFocus();
@@ -360,27 +334,18 @@ private:
     void masterFxSwitched() override { updateEffectColours(); }
     void fadeKeyCutByStop (int note, int part, double fadeMs) override { keyBand.keyboard().addFadingNote (note, part, fadeMs); }
 
+    // What the part pages need of the window.
+    void pageShown() override { updateGenerativePartLabel(); }
+    void midiImportOptionsChanged() override { reimportSelectedMidiFile(); }
+    void stopPlayback() override { header.playStopButton().triggerClick(); }
+    void showPlaying() override { header.playStopButton().setToggleState (true, juce::dontSendNotification); }
+
     void pickForMidiLearn (const juce::String& parameterId);
-    /** What a knob and a tick knob share: the text box below, the caption above, the binding and
-        MIDI learn on dragging. */
-    template <class SliderType>
-    void addCaptionedKnob (ParameterKnob<SliderType>& knob, const juce::String& captionText, const juce::String& parameterId);
     /** Gives every ring and the control menu of every automatable knob the lane editor, and the
         volume and pan rings a clear that asks where the knob should stay first. */
     void installAutomationRingCommands();
     void updateAutomationRingStates();
     void buildControls();
-    void buildPartControls();
-    void buildChordAndLookAheadControls();
-    /** A bound toggle whose text says its state, "Chords: ON" or "Chords: OFF", amber while on. */
-    void addStateNamingToggle (ParameterToggle<juce::TextButton>& button, const juce::String& name, const juce::String& parameterId);
-    void buildMidiPartControls();
-    /** Shows or hides the selected part's setting controls for the page and section now chosen. */
-    void showPartSettingsControls (bool generativeActive, bool midiActive, bool drumActive, bool partsExist);
-    /** Shows the drum pattern panel (in the selected part's colour, refreshed) or hides it. */
-    void showDrumPatternPanel (bool shown);
-    /** Places the setting controls on the page grid of the right column. */
-    void layoutPartSettings (int x0, int frameBottom);
     /** Imports the selected MIDI part's file again, a moment later, with the options now set. */
     void reimportSelectedMidiFile() { partsController.reimportSelectedMidiFile(); }
     const GenerativeTemplate& partList() const override;
@@ -394,8 +359,6 @@ private:
     void refreshStatusLines();
     void animate();
     void showAutomationOnKnobs();
-    void updateRunNoteLengthLock();
-    juce::Label& noticeLabelFor (TopLevelTab tab);
     /** Shows a menu through the prompts, at target unless options places it elsewhere. */
     void showMenuAtComponent (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen,
                               std::optional<juce::PopupMenu::Options> options = std::nullopt);
@@ -455,67 +418,16 @@ private:
     // Envelope, filter, master and tempo knobs around the master gain knob.
     MasterDial centreDial { audioProcessor.parameters, controlRegistry };
 
-    // Section tabs and the page state.
-    std::array<juce::TextButton, 5> generativeSubTabs { juce::TextButton { "Performance" }, juce::TextButton { "Runs" },
-                                                        juce::TextButton { "Chords" }, juce::TextButton { "Look Ahead" },
-                                                        juce::TextButton { "Rules" } };
-    int generativeSubTab = 0;
-    TopLevelTab currentTopLevelTab = TopLevelTab::Generative;
-    int drumSubTab = 0;
-    std::array<juce::TextButton, 2> drumSubTabs { juce::TextButton { "Pattern" }, juce::TextButton { "Mix" } };
-    DrumPatternPanel drumPatternPanel { { audioProcessor.liveTemplate, audioProcessor.undoHistory, audioProcessor.parameterMirror, audioProcessor.generativeEngine, audioProcessor.transport, audioProcessor.partListEdits, audioProcessor.samplerEngine, audioProcessor.keyboardState, audioProcessor.getLifetimeToken() }, prompts };
-    bool arrangeViewShown = false;
-    // MIDI part controls.
-    KnobControl midiPlayKnob;
-    CaptionedComboBox midiSnapBox;
-    CaptionedToggle midiTripletsToggle { "Triplets" };
-    CaptionedToggle midiSnapToScaleToggle { "Snap To Scale" };
-    CaptionedToggle midiMelodyOnlyToggle { "Melody Only" };
-    AutomatableKnob midiVolumeKnob;
-    VelocityRangeKnob midiVelocityRangeKnob;
-    KnobControl midiMicroDelayKnob, midiArticulationKnob;
-    AutomatableKnob midiPanKnob;
-    int midiSubTab = 0;
-    std::array<juce::TextButton, 2> midiSubTabs { juce::TextButton { "Performance" }, juce::TextButton { "Melody" } };
-
-    // What a page without a part of its kind says.
-    juce::Label midiNoticeLabel { {}, "No MIDI parts yet - use + Part to add one" };
-    juce::Label drumNoticeLabel { {}, "No Drum parts yet - use + Part to add one" };
-    juce::Label generativeNoticeLabel { {}, "No Generative parts yet - use + Part to add one" };
-
-    // Generative part controls.
-    KnobControl restKnob, articulationKnob, microDelayKnob;
-    AutomatableKnob volumeKnob, panKnob;
-    VelocityRangeKnob velocityRangeKnob;
-    KnobControl phraseLengthKnob, lengthRangeKnob, runChanceKnob, repeatGapKnob, arrangeEnterKnob, playLengthKnob, restLengthKnob;
-    juce::TextButton keyScaleArrangementButton { "Key/Scale Arrangement..." }, arrangementGridButton { "Arrangement Grid..." };
-    juce::Label keyScaleSummaryLabel;
-    // The chord page.
-    ParameterToggle<juce::TextButton> chordsToggle { "Chords: OFF" };
-    CaptionedComboBox chordTypeBox, arpStyleBox, holdLengthBox, voicingBox;
-    KnobControl arpChanceKnob;
-    // The runs page.
-    CaptionedComboBox runNoteLengthBox;
-    CaptionedToggle randomLengthToggle { "Random Length" };
-    // The look-ahead page, then the pause-part boxes of the Generative, MIDI and Drum pages.
-    juce::Label watchPartCaption { {}, "Watch Part #" };
-    ParameterComboBox watchPartBox;
-    CaptionedComboBox lookAheadModeBox;
-    ParameterToggle<juce::TextButton> lookAheadSyncToggle { "Sync: OFF" };
-    CaptionedComboBox lookAheadMeasuresBox;
-    KnobControl watchChanceKnob;
-    CaptionedComboBox generativePauseBox, midiPauseBox, drumPauseBox;
-
-    // The part panels.
-    RuleTablePanel ruleTablePanel { audioProcessor.liveTemplate, audioProcessor.parameterMirror, audioProcessor.undoHistory, prompts };
-
+    // The part pages: tabs, sections, the part setting controls and the two panels.
+    PartPages pages { { audioProcessor.parameters, audioProcessor.parameterMirror, audioProcessor.liveTemplate, audioProcessor.undoHistory,
+                        audioProcessor.generativeEngine, audioProcessor.transport, audioProcessor.automation, audioProcessor.namedStates,
+                        audioProcessor.partListEdits, audioProcessor.samplerEngine, audioProcessor.keyboardState,
+                        audioProcessor.getLifetimeToken() },
+                      controlRegistry, prompts, toolWindowTracker, *this, *this };
     // The effects section.
     EffectBlock modulationBlock { EffectBlock::Kind::modulation, audioProcessor.parameters, controlRegistry },
                 delayBlock { EffectBlock::Kind::delay, audioProcessor.parameters, controlRegistry },
                 reverbBlock { EffectBlock::Kind::reverb, audioProcessor.parameters, controlRegistry };
-
-    // Top-level tabs.
-    FolderTabButton generativeTab { "Generative" }, midiTab { "MIDI" }, arrangeTab { "Arrange" }, drumsTab { "Drums" };
 
     KeyboardBand keyBand { { audioProcessor.parameters, audioProcessor.keyboardState, audioProcessor.liveTemplate, audioProcessor.parameterMirror,
                              audioProcessor.undoHistory, audioProcessor.generativeEngine, audioProcessor.samplerEngine,

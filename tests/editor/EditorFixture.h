@@ -19,29 +19,29 @@ using Editor = OrvoSamplerAudioProcessorEditor;
 /** The editor's controls and tap state, for the window tests only. */
 struct EditorAccess
 {
-    static Editor::KnobControl& restKnob (Editor& e)                { return e.restKnob; }
+    static Editor::KnobControl& restKnob (Editor& e)                { return e.partPages().generative().restKnob; }
     static Editor::KnobControl& tempoKnob (Editor& e)               { return e.keyboardBand().tempoKnob(); }
-    static Editor::TickKnobControl& volumeKnob (Editor& e)          { return e.volumeKnob; }
+    static Editor::TickKnobControl& volumeKnob (Editor& e)          { return e.partPages().generative().volumeKnob; }
     static CircularKnob& masterGainKnob (Editor& e)                 { return e.masterDial().gainKnob(); }
     static ArcKnob& attackKnob (Editor& e)                          { return e.masterDial().arcKnob (MasterDial::Arc::attack); }
     static juce::Component& arcValueBubble (Editor& e)              { return e.masterDial().valueBubble(); }
     static juce::String arcValueBubbleText (Editor& e)              { return e.masterDial().valueBubble().text; }
-    static VelocityRangeKnob& velocityRangeKnob (Editor& e)         { return e.velocityRangeKnob; }
-    static juce::Label& generativeNoticeLabel (Editor& e)           { return e.generativeNoticeLabel; }
-    static juce::ComboBox& runNoteLengthBox (Editor& e)             { return e.runNoteLengthBox; }
-    static juce::TextButton& randomLengthToggle (Editor& e)         { return e.randomLengthToggle; }
+    static VelocityRangeKnob& velocityRangeKnob (Editor& e)         { return e.partPages().generative().velocityRangeKnob; }
+    static juce::Label& generativeNoticeLabel (Editor& e)           { return e.partPages().noticeLabelFor (Editor::TopLevelTab::Generative); }
+    static juce::ComboBox& runNoteLengthBox (Editor& e)             { return e.partPages().generative().runNoteLengthBox; }
+    static juce::TextButton& randomLengthToggle (Editor& e)         { return e.partPages().generative().randomLengthToggle; }
     static Editor::TickKnobControl& cutoffKnob (Editor& e)          { return e.keyboardBand().cutoffKnob(); }
     static Editor::TickKnobControl& resonanceKnob (Editor& e)       { return e.keyboardBand().resonanceKnob(); }
-    static Editor::TickKnobControl& panKnob (Editor& e)             { return e.panKnob; }
+    static Editor::TickKnobControl& panKnob (Editor& e)             { return e.partPages().generative().panKnob; }
     static AutomationChanceRingSlider& cutoffRing (Editor& e)       { return e.keyboardBand().cutoffKnob().ring; }
     static AutomationChanceRingSlider& resonanceRing (Editor& e)    { return e.keyboardBand().resonanceKnob().ring; }
-    static AutomationChanceRingSlider& volumeRing (Editor& e)       { return e.volumeKnob.ring; }
-    static AutomationChanceRingSlider& panRing (Editor& e)          { return e.panKnob.ring; }
+    static AutomationChanceRingSlider& volumeRing (Editor& e)       { return e.partPages().generative().volumeKnob.ring; }
+    static AutomationChanceRingSlider& panRing (Editor& e)          { return e.partPages().generative().panKnob.ring; }
     static void updateAutomationRingStates (Editor& e)              { e.updateAutomationRingStates(); }
     static juce::PopupMenu orvoMenu (Editor& e)                     { return e.headerMenus().buildOrvoMenu(); }
     static juce::PopupMenu settingsMenu (Editor& e, juce::StringArray& skins) { return e.headerMenus().buildSettingsMenu (skins); }
     static void chooseSetting (Editor& e, int id, const juce::StringArray& skins) { e.headerMenus().settingsMenuChosen (id, skins); }
-    static juce::TextButton& arrangementGridButton (Editor& e)      { return e.arrangementGridButton; }
+    static juce::TextButton& arrangementGridButton (Editor& e)      { return e.partPages().arrangeView().arrangementGridButton; }
 
     // Mouse routing and the periodic refresh.
     static void refreshTick (Editor& e)                             { e.refreshNow(); }
@@ -53,15 +53,15 @@ struct EditorAccess
     static juce::Label& templateNameLabel (Editor& e)               { return e.headerBar().templateNameLabel(); }
     static juce::Label& midiLearnStatusLabel (Editor& e)            { return e.headerBar().midiLearnStatusLabel(); }
     static void setLoadingTemplateName (Editor& e, const juce::String& name) { e.templates().setLoadingTemplateName (name); }
-    static Editor::TickKnobControl& midiPanKnob (Editor& e)         { return e.midiPanKnob; }
-    static juce::ComboBox& chordTypeBox (Editor& e)                 { return e.chordTypeBox; }
-    static juce::Label& chordTypeCaption (Editor& e)                { return e.chordTypeBox.caption; }
-    static juce::Button& midiSubTab (Editor& e, int i)              { return e.midiSubTabs[(size_t) i]; }
-    static juce::Button& drumSubTabButton (Editor& e, int i)        { return e.drumSubTabs[(size_t) i]; }
-    static juce::Button& generativeTab (Editor& e)                  { return e.generativeTab; }
-    static juce::Button& midiTab (Editor& e)                        { return e.midiTab; }
-    static juce::Button& drumsTab (Editor& e)                       { return e.drumsTab; }
-    static juce::Button& arrangeTab (Editor& e)                     { return e.arrangeTab; }
+    static Editor::TickKnobControl& midiPanKnob (Editor& e)         { return e.partPages().midiPage().midiPanKnob; }
+    static juce::ComboBox& chordTypeBox (Editor& e)                 { return e.partPages().generative().chordTypeBox; }
+    static juce::Label& chordTypeCaption (Editor& e)                { return e.partPages().generative().chordTypeBox.caption; }
+    static juce::Button& midiSubTab (Editor& e, int i)              { return e.partPages().midiSections()[(size_t) i]; }
+    static juce::Button& drumSubTabButton (Editor& e, int i)        { return e.partPages().drumSections()[(size_t) i]; }
+    static juce::Button& generativeTab (Editor& e)                  { return e.partPages().tabButton (Editor::TopLevelTab::Generative); }
+    static juce::Button& midiTab (Editor& e)                        { return e.partPages().tabButton (Editor::TopLevelTab::MIDI); }
+    static juce::Button& drumsTab (Editor& e)                       { return e.partPages().tabButton (Editor::TopLevelTab::Drum); }
+    static juce::Button& arrangeTab (Editor& e)                     { return e.partPages().arrangeTabButton(); }
     static juce::Button& reverbSwitch (Editor& e)                   { return e.effectBlock (EffectBlock::Kind::reverb).switchButton(); }
     static juce::Button& delaySwitch (Editor& e)                    { return e.effectBlock (EffectBlock::Kind::delay).switchButton(); }
     static juce::Button& modulationSwitch (Editor& e)               { return e.effectBlock (EffectBlock::Kind::modulation).switchButton(); }
@@ -73,33 +73,33 @@ struct EditorAccess
     static juce::Button& soloButton (Editor& e)                     { return e.partStrip().soloButton(); }
     static juce::Button& muteButton (Editor& e)                     { return e.partStrip().muteButton(); }
     static juce::Button& removePartButton (Editor& e)               { return e.partStrip().removePartButton(); }
-    static juce::ComboBox& watchPartBox (Editor& e)                 { return e.watchPartBox; }
+    static juce::ComboBox& watchPartBox (Editor& e)                 { return e.partPages().generative().watchPartBox; }
     static juce::Label& instrumentLabel (Editor& e)                 { return e.partStrip().instrumentLabel(); }
-    static juce::Label& drumNoticeLabel (Editor& e)                 { return e.drumNoticeLabel; }
+    static juce::Label& drumNoticeLabel (Editor& e)                 { return e.partPages().noticeLabelFor (Editor::TopLevelTab::Drum); }
     static juce::Component& importBanner (Editor& e)                { return e.importBanner; }
-    static void showTab (Editor& e, Editor::TopLevelTab tab)        { e.arrangeViewShown = false; e.currentTopLevelTab = tab; e.updateTopLevelTab(); }
-    static void showArrange (Editor& e)                             { e.arrangeViewShown = true; e.updateTopLevelTab(); }
+    static void showTab (Editor& e, Editor::TopLevelTab tab)        { e.partPages().showPage (tab); }
+    static void showArrange (Editor& e)                             { e.partPages().showArrange(); }
     static void addPartChosen (Editor& e, int item)                 { e.parts().addPartChosen (item); }
     static void newMidiPartFileChosen (Editor& e, const juce::File& f, int grid, bool melodyOnly) { e.parts().newMidiPartFileChosen (f, grid, melodyOnly); }
     static void replacementMidiFileChosen (Editor& e, const juce::File& f, int selectedAtOpen)   { e.parts().replacementMidiFileChosen (f, selectedAtOpen); }
     static bool keyTakenFromMidiFile (Editor& e)                    { return e.parts().keyTakenFromMidiFile(); }
-    static juce::Button& midiTripletsToggle (Editor& e)             { return e.midiTripletsToggle; }
-    static juce::Button& midiSnapToScaleToggle (Editor& e)          { return e.midiSnapToScaleToggle; }
-    static RuleTablePanel& ruleTablePanel (Editor& e)               { return e.ruleTablePanel; }
-    static juce::TextButton& generativeSubTab (Editor& e, int i)    { return e.generativeSubTabs[(size_t) i]; }
+    static juce::Button& midiTripletsToggle (Editor& e)             { return e.partPages().midiPage().midiTripletsToggle; }
+    static juce::Button& midiSnapToScaleToggle (Editor& e)          { return e.partPages().midiPage().midiSnapToScaleToggle; }
+    static RuleTablePanel& ruleTablePanel (Editor& e)               { return e.partPages().ruleTable(); }
+    static juce::TextButton& generativeSubTab (Editor& e, int i)    { return e.partPages().generativeSections()[(size_t) i]; }
     static RecordIconButton& recordButton (Editor& e)               { return e.headerBar().recordButton(); }
     static juce::ComboBox& recordFormatBox (Editor& e)              { return e.headerBar().recordFormatBox(); }
     static juce::Button& preFxBox (Editor& e)                       { return e.headerBar().preFxBox(); }
     static juce::Button& playStopButton (Editor& e)                 { return e.headerBar().playStopButton(); }
     static juce::Button& metronomeButton (Editor& e)                { return e.headerBar().metronomeButton(); }
-    static Editor::KnobControl& articulationKnob (Editor& e)        { return e.articulationKnob; }
-    static Editor::KnobControl& midiArticulationKnob (Editor& e)    { return e.midiArticulationKnob; }
-    static VelocityRangeKnob& midiVelocityRangeKnob (Editor& e)     { return e.midiVelocityRangeKnob; }
-    static juce::ComboBox& generativePauseBox (Editor& e)           { return e.generativePauseBox; }
-    static juce::ComboBox& midiPauseBox (Editor& e)                 { return e.midiPauseBox; }
-    static juce::ComboBox& drumPauseBox (Editor& e)                 { return e.drumPauseBox; }
-    static DrumPatternPanel& drumPatternPanel (Editor& e)           { return e.drumPatternPanel; }
-    static int& drumSubTab (Editor& e)                              { return e.drumSubTab; }
+    static Editor::KnobControl& articulationKnob (Editor& e)        { return e.partPages().generative().articulationKnob; }
+    static Editor::KnobControl& midiArticulationKnob (Editor& e)    { return e.partPages().midiPage().midiArticulationKnob; }
+    static VelocityRangeKnob& midiVelocityRangeKnob (Editor& e)     { return e.partPages().midiPage().midiVelocityRangeKnob; }
+    static juce::ComboBox& generativePauseBox (Editor& e)           { return e.partPages().generative().generativePauseBox; }
+    static juce::ComboBox& midiPauseBox (Editor& e)                 { return e.partPages().midiPage().midiPauseBox; }
+    static juce::ComboBox& drumPauseBox (Editor& e)                 { return e.partPages().drumPauseBox(); }
+    static DrumPatternPanel& drumPatternPanel (Editor& e)           { return e.partPages().drumPattern(); }
+    static int& drumSubTab (Editor& e)                              { return e.partPages().section (Editor::TopLevelTab::Drum); }
     // The instrument workflow.
     static juce::Component& instrumentButton (Editor& e)            { return e.headerBar().instrumentButton(); }
     static juce::Component& instrumentInfoButton (Editor& e)        { return e.partStrip().instrumentInfoButton(); }
@@ -110,7 +110,7 @@ struct EditorAccess
     static juce::ImageButton& productButton (Editor& e)             { return e.headerBar().productButton(); }
     // The range strip, tab settings and control value menus.
     static PartRangeStrip& partRangeStrip (Editor& e)               { return e.keyboardBand().partRangeStrip(); }
-    static Editor::TickKnobControl& midiVolumeKnob (Editor& e)      { return e.midiVolumeKnob; }
+    static Editor::TickKnobControl& midiVolumeKnob (Editor& e)      { return e.partPages().midiPage().midiVolumeKnob; }
     static Editor::KnobControl& reverbMixKnob (Editor& e)           { return e.effectBlock (EffectBlock::Kind::reverb).mixKnob(); }
     static void bindControl (Editor& e, juce::Component& c, const juce::String& id) { e.getControlRegistry().add (c, id); }
     static void unbindControl (Editor& e, juce::Component& c)       { e.getControlRegistry().remove (c); }

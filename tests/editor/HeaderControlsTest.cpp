@@ -18,13 +18,13 @@ struct HeaderAccess
     static juce::ComboBox& keyMode (Editor& e)           { return e.headerBar().keyModeBox(); }
     static juce::ComboBox& meter (Editor& e)             { return e.headerBar().meterBox(); }
     static juce::TextButton& masterFx (Editor& e)        { return e.headerBar().masterFxButton(); }
-    static juce::TextButton& generativeTab (Editor& e)   { return e.generativeTab; }
-    static juce::TextButton& midiTab (Editor& e)         { return e.midiTab; }
-    static juce::TextButton& arrangeTab (Editor& e)      { return e.arrangeTab; }
-    static juce::TextButton& runsTab (Editor& e)         { return e.generativeSubTabs[1]; }
-    static juce::Component& runChanceKnob (Editor& e)    { return e.runChanceKnob.slider; }
-    static juce::Component& enterAtKnob (Editor& e)      { return e.arrangeEnterKnob.slider; }
-    static juce::Component& midiNotice (Editor& e)       { return e.midiNoticeLabel; }
+    static juce::TextButton& generativeTab (Editor& e)   { return e.partPages().tabButton (Editor::TopLevelTab::Generative); }
+    static juce::TextButton& midiTab (Editor& e)         { return e.partPages().tabButton (Editor::TopLevelTab::MIDI); }
+    static juce::TextButton& arrangeTab (Editor& e)      { return e.partPages().arrangeTabButton(); }
+    static juce::TextButton& runsTab (Editor& e)         { return e.partPages().generativeSections()[1]; }
+    static juce::Component& runChanceKnob (Editor& e)    { return e.partPages().generative().runChanceKnob.slider; }
+    static juce::Component& enterAtKnob (Editor& e)      { return e.partPages().arrangeView().arrangeEnterKnob.slider; }
+    static juce::Component& midiNotice (Editor& e)       { return e.partPages().noticeLabelFor (Editor::TopLevelTab::MIDI); }
     static OrvoKeyboardComponent& keyboard (Editor& e)   { return e.keyboardBand().keyboard(); }
 };
 

@@ -16,31 +16,39 @@ struct PartSettingsAccess
 {
     static std::map<juce::String, juce::Component*> controls (Editor& e)
     {
+        auto& pages = e.partPages();
+        auto& g = pages.generative();
+        auto& m = pages.midiPage();
+        auto& a = pages.arrangeView();
         return {
-            { "rest", &e.restKnob.slider }, { "articulation", &e.articulationKnob.slider }, { "microDelay", &e.microDelayKnob.slider },
-            { "volume", &e.volumeKnob.slider }, { "pan", &e.panKnob.slider }, { "volumeRing", &e.volumeKnob.ring },
-            { "velocity", &e.velocityRangeKnob }, { "runChance", &e.runChanceKnob.slider }, { "noteLength", &e.runNoteLengthBox },
-            { "randomLength", &e.randomLengthToggle },
-            { "chords", &e.chordsToggle }, { "chordType", &e.chordTypeBox }, { "arpType", &e.arpStyleBox },
-            { "holdLength", &e.holdLengthBox }, { "voicing", &e.voicingBox }, { "arpChance", &e.arpChanceKnob.slider },
-            { "watchPart", &e.watchPartBox }, { "watchPartCaption", &e.watchPartCaption }, { "mode", &e.lookAheadModeBox },
-            { "sync", &e.lookAheadSyncToggle }, { "measures", &e.lookAheadMeasuresBox }, { "watchChance", &e.watchChanceKnob.slider },
-            { "generativePause", &e.generativePauseBox }, { "midiPause", &e.midiPauseBox }, { "drumPause", &e.drumPauseBox },
-            { "midiPlay", &e.midiPlayKnob.slider }, { "midiVolume", &e.midiVolumeKnob.slider }, { "midiVolumeRing", &e.midiVolumeKnob.ring },
-            { "midiArticulation", &e.midiArticulationKnob.slider }, { "midiSnap", &e.midiSnapBox },
-            { "midiTriplets", &e.midiTripletsToggle }, { "midiMelodyOnly", &e.midiMelodyOnlyToggle },
-            { "midiSnapToScale", &e.midiSnapToScaleToggle }, { "arrangeEnter", &e.arrangeEnterKnob.slider },
-            { "keyScaleArrangement", &e.keyScaleArrangementButton }, { "arrangementGrid", &e.arrangementGridButton },
-            { "keyScaleSummary", &e.keyScaleSummaryLabel }, { "midiNotice", &e.midiNoticeLabel },
+            { "rest", &g.restKnob.slider }, { "articulation", &g.articulationKnob.slider }, { "microDelay", &g.microDelayKnob.slider },
+            { "volume", &g.volumeKnob.slider }, { "pan", &g.panKnob.slider }, { "volumeRing", &g.volumeKnob.ring },
+            { "velocity", &g.velocityRangeKnob }, { "runChance", &g.runChanceKnob.slider }, { "noteLength", &g.runNoteLengthBox },
+            { "randomLength", &g.randomLengthToggle },
+            { "chords", &g.chordsToggle }, { "chordType", &g.chordTypeBox }, { "arpType", &g.arpStyleBox },
+            { "holdLength", &g.holdLengthBox }, { "voicing", &g.voicingBox }, { "arpChance", &g.arpChanceKnob.slider },
+            { "watchPart", &g.watchPartBox }, { "watchPartCaption", &g.watchPartCaption }, { "mode", &g.lookAheadModeBox },
+            { "sync", &g.lookAheadSyncToggle }, { "measures", &g.lookAheadMeasuresBox }, { "watchChance", &g.watchChanceKnob.slider },
+            { "generativePause", &g.generativePauseBox }, { "midiPause", &m.midiPauseBox }, { "drumPause", &pages.drumPauseBox() },
+            { "midiPlay", &m.midiPlayKnob.slider }, { "midiVolume", &m.midiVolumeKnob.slider }, { "midiVolumeRing", &m.midiVolumeKnob.ring },
+            { "midiArticulation", &m.midiArticulationKnob.slider }, { "midiSnap", &m.midiSnapBox },
+            { "midiTriplets", &m.midiTripletsToggle }, { "midiMelodyOnly", &m.midiMelodyOnlyToggle },
+            { "midiSnapToScale", &m.midiSnapToScaleToggle }, { "arrangeEnter", &a.arrangeEnterKnob.slider },
+            { "keyScaleArrangement", &a.keyScaleArrangementButton }, { "arrangementGrid", &a.arrangementGridButton },
+            { "keyScaleSummary", &a.keyScaleSummaryLabel }, { "midiNotice", &pages.noticeLabelFor (Editor::TopLevelTab::MIDI) },
         };
     }
 
     static void showPage (Editor& e, Editor::TopLevelTab tab, int section, bool arrange)
     {
-        e.currentTopLevelTab = tab;
-        e.arrangeViewShown = arrange;
-        e.generativeSubTab = e.midiSubTab = e.drumSubTab = section;
-        e.updateGenerativePanel();
+        auto& pages = e.partPages();
+        for (auto page : { Editor::TopLevelTab::Generative, Editor::TopLevelTab::MIDI, Editor::TopLevelTab::Drum })
+            pages.section (page) = section;
+        pages.choosePage (tab);
+        if (arrange)
+            pages.showArrange();
+        else
+            pages.updateGenerativePanel();
     }
 
     static juce::Slider& slider (Editor& e, const juce::String& name) { return *dynamic_cast<juce::Slider*> (controls (e).at (name)); }

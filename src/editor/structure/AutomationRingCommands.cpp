@@ -44,11 +44,11 @@ void OrvoSamplerAudioProcessorEditor::showAutomationLaneEditor (AutomationTarget
 
 void OrvoSamplerAudioProcessorEditor::installAutomationRingCommands()
 {
-    const std::pair<AutomationChanceRingSlider*, AutomationTarget> rings[] {
+    std::vector<std::pair<AutomationChanceRingSlider*, AutomationTarget>> rings {
         { &keyBand.cutoffKnob().ring, AutomationCutoff }, { &keyBand.resonanceKnob().ring, AutomationResonance },
-        { &volumeKnob.ring, AutomationVolume }, { &midiVolumeKnob.ring, AutomationVolume },
-        { &panKnob.ring, AutomationPan },       { &midiPanKnob.ring, AutomationPan },
     };
+    for (auto [knob, target] : pages.automatableKnobs())
+        rings.push_back ({ &knob->ring, target });
 
     for (auto [ring, target] : rings)
     {

@@ -1,6 +1,5 @@
 #include "editor/structure/KeyScaleArrangementEditor.h"
 
-#include "editor/OrvoSamplerAudioProcessorEditor.h"
 #include "model/ModelNames.h"
 #include "engine/KeyScalePlanClock.h"
 #include "processor/LiveTemplate.h"
@@ -701,13 +700,4 @@ void KeyScaleArrangementEditor::timerCallback()
         return;
     if (! typingInAField())
         refreshFromProcessor();
-}
-
-//==============================================================================
-void OrvoSamplerAudioProcessorEditor::showKeyScaleArrangementEditor()
-{
-    juce::CallOutBox::launchAsynchronously (std::make_unique<KeyScaleArrangementEditor> (audioProcessor.liveTemplate, audioProcessor.namedStates,
-                                                                                         audioProcessor.undoHistory, audioProcessor.generativeEngine),
-                                            getLocalArea (&keyScaleArrangementButton, keyScaleArrangementButton.getLocalBounds()),
-                                            this);
 }

@@ -67,7 +67,7 @@ TEST_F (AddRemovePartsTest, RemovingAMiddlePartKeepsTheSelectedNumberAndMovesIns
     }
     processor().parameterMirror.selectGenerativePartAndLoad (3);
     processor().undoHistory.pushCustomAction ("Earlier Edit", [] {}, [] {});
-    editor->updateTopLevelTab();
+    editor->partPages().updateTopLevelTab();
 
     removeByNumber ("2");
 

@@ -45,7 +45,7 @@ protected:
 
 TEST_F (ArrangementGridTest, WindowHeightFollowsThePartCountAndOneWindowIsOpenAtATime)
 {
-    editor->showArrangementGrid();
+    editor->partPages().showArrangementGrid();
     EXPECT_EQ (editor->toolWindows().window (ToolWindowTracker::Kind::arrangementGrid), nullptr) << "a template without parts opens no grid";
 
     const std::pair<int, int> heightForParts[] { { 1, 300 }, { 4, 300 }, { 5, 322 }, { 15, 622 } };
@@ -54,7 +54,7 @@ TEST_F (ArrangementGridTest, WindowHeightFollowsThePartCountAndOneWindowIsOpenAt
     {
         addParts (wanted - parts);
         parts = wanted;
-        editor->showArrangementGrid();
+        editor->partPages().showArrangementGrid();
         auto window = editor->toolWindows().window (ToolWindowTracker::Kind::arrangementGrid);
         ASSERT_NE (window, nullptr);
         auto* content = window->getContentComponent();
@@ -62,7 +62,7 @@ TEST_F (ArrangementGridTest, WindowHeightFollowsThePartCountAndOneWindowIsOpenAt
         EXPECT_EQ (content->getHeight(), height) << parts << " parts";
         EXPECT_EQ (window->getName(), "Arrangement Grid");
 
-        editor->showArrangementGrid();
+        editor->partPages().showArrangementGrid();
         EXPECT_EQ (editor->toolWindows().window (ToolWindowTracker::Kind::arrangementGrid).getComponent(), window.getComponent())
             << "a second click brings the open grid forward";
 
