@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
 
 /**
     The help texts of the controls bound to a parameter, keyed by the parameter's ID.
@@ -17,4 +19,8 @@ struct ControlHelp
     /** The help text of a parameter ID (matched exactly, letter case included), or an empty text
         for an ID without one. */
     static juce::String forParameter (const juce::String& parameterID);
+
+    /** Gives a control a help text unless it has a tooltip already; the window passes it to each
+        component for the controls without a parameter ID. */
+    using Offer = std::function<void (juce::SettableTooltipClient&, const juce::String&)>;
 };

@@ -1,10 +1,11 @@
-// The editor's two timers: the 250 ms refresh that keeps the window in step with the processor,
-// and the 33 ms animation of the knobs, rings, measure counter and metronome flash. The editor
-// never listens to the audio side; it polls values that the audio thread publishes once a block,
-// and a stale value is put right on the next tick.
+// The window's two timers: the 250 ms refresh that keeps the window in step with the processor,
+// and the 33 ms animation of the knobs, rings, measure counter and metronome flash; and the help
+// the controls show. The window never listens to the audio side; it polls values that the audio
+// thread publishes once a block, and a stale value is put right on the next tick.
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 
-#include "editor/FollowingHost.h"
+#include "editor/ControlHelp.h"
+#include "processor/OrvoSamplerAudioProcessor.h"
 #include "processor/ParamIDs.h"
 #include "processor/PartParameterTables.h"
 #include "base/OrvoLibrary.h"
@@ -49,20 +50,16 @@ juce::uint64 muteSoloBits (const GenerativeEngine& engine, int partCount)
     return bits;
 }
 
-/** Equal within the rounding of a float, which is all a knob shows. */
-bool sameKnobValue (double a, double b)
+
+/** Sets the text on a control without a tooltip; a control that has one keeps it. */
+void offerTooltip (juce::SettableTooltipClient& control, const juce::String& text)
 {
-    const double difference = std::abs (a - b);
-    return difference <= (double) std::numeric_limits<float>::min()
-        || difference <= (double) std::numeric_limits<float>::epsilon() * juce::jmax (std::abs (a), std::abs (b));
+    if (text.isNotEmpty() && control.getTooltip().isEmpty())
+        control.setTooltip (text);
 }
 } // namespace
 
 //==============================================================================
-void OrvoSamplerAudioProcessorEditor::NonFiniteDiagnosticTimer::timerCallback()
-{
-    editor.refresh();
-}
 
 void OrvoSamplerAudioProcessorEditor::refresh()
 {
@@ -81,7 +78,8 @@ void OrvoSamplerAudioProcessorEditor::refresh()
     followWindowForTooltips();
     instrumentsController.keepImportResultsAboveOrvo();
     keyBand.endTapGestureWhenIdle (juce::Time::getMillisecondCounter());
-    followHostTempoAndMeter();
+    keyBand.followHostTempo();
+    header.followHostMeter();
     header.followEngineKey();
     refreshStatusLines();
 
@@ -145,23 +143,6 @@ void OrvoSamplerAudioProcessorEditor::refreshPartStructure (int selected)
     updateEffectColours();
 }
 
-void OrvoSamplerAudioProcessorEditor::followHostTempoAndMeter()
-{
-    const auto& transport = audioProcessor.transport;
-    auto& cache = refreshCache;
-
-    // The knob shows the host's tempo without writing the parameter: the template keeps its own.
-    auto& tempo = keyBand.tempoKnob().slider;
-    const bool tempoFollowed = transport.isFollowingHostTempo();
-    if (tempoFollowed)
-        tempo.setValue (transport.getHostTempo(), juce::dontSendNotification);
-    else if (cache.followingHostTempo)
-        tempo.setValue (audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeTempo), juce::dontSendNotification);
-
-    showFollowingHost (tempo, tempoFollowed, cache.followingHostTempo, cache.tempoOwnTooltip, "Following the DAW's tempo");
-
-    header.followHostMeter();
-}
 
 void OrvoSamplerAudioProcessorEditor::refreshStatusLines()
 {
@@ -185,88 +166,21 @@ void OrvoSamplerAudioProcessorEditor::refreshStatusLines()
 }
 
 //==============================================================================
-void OrvoSamplerAudioProcessorEditor::AutomationKnobAnimationTimer::timerCallback()
-{
-    editor.animate();
-}
 
 void OrvoSamplerAudioProcessorEditor::animate()
 {
     // Everything here is display; a minimised window catches up at its first tick back.
-    if (HiddenFromView::checkAndPace (*this, animationTimer, AutomationKnobAnimationTimer::intervalMs))
+    if (HiddenFromView::checkAndPace (*this, animationTimer, animationIntervalMs))
         return;
 
     header.pulseTemplateLabelWhileLoading();
-    showAutomationOnKnobs();
-    updateAutomationRingStates();
+    automatable.animate();
     header.updateMeasureCounter();
     header.updateMetronomeBlink();
 }
 
-void OrvoSamplerAudioProcessorEditor::showAutomationOnKnobs()
-{
-    const int part = audioProcessor.parameterMirror.getSelectedPartIndex();
-    const auto& engine = audioProcessor.generativeEngine;
 
-    std::array<std::pair<juce::Slider*, AutomationTarget>, 6> knobs {
-        { { &keyBand.cutoffKnob().slider, AutomationCutoff }, { &keyBand.resonanceKnob().slider, AutomationResonance } }
-    };
-    size_t next = 2;
-    for (auto [pageKnob, target] : pages.automatableKnobs())
-        knobs[next++] = { &pageKnob->slider, target };
-    for (auto [knob, target] : knobs)
-    {
-        std::optional<float> laneValue;
-        if (part < engine.getNumPartStates())
-        {
-            const auto& lane = engine.getPartState (part).automation[target];
-            if (lane.active.load (std::memory_order_relaxed))
-                laneValue = lane.value.load (std::memory_order_relaxed);
-        }
 
-        const auto* parameterId = controlRegistry.parameterOf (knob);
-        animationTimer.updateKnobVisual (audioProcessor.parameters, parameterId != nullptr ? *parameterId : juce::String(), laneValue,
-                                         *knob);
-    }
-}
-
-void OrvoSamplerAudioProcessorEditor::AutomationKnobAnimationTimer::updateKnobVisual (juce::AudioProcessorValueTreeState& tree,
-                                                                                     const juce::String& parameterId,
-                                                                                     std::optional<float> automationValue,
-                                                                                     juce::Slider& slider)
-{
-    // The user's hand wins over the lane for as long as it holds the knob.
-    for (const auto& source : juce::Desktop::getInstance().getMouseSources())
-        if (source.isDragging() && source.getComponentUnderMouse() == &slider)
-            return;
-
-    double wanted = slider.getValue();
-    if (automationValue.has_value())
-        wanted = *automationValue;
-    else if (const auto* value = tree.getRawParameterValue (parameterId))
-        wanted = value->load();
-
-    if (! sameKnobValue (wanted, slider.getValue()))
-        slider.setValue (wanted, juce::dontSendNotification);
-}
-
-void OrvoSamplerAudioProcessorEditor::updateAutomationRingStates()
-{
-    const std::pair<AutomationChanceRingSlider*, AutomationTarget> rings[] {
-        { &keyBand.cutoffKnob().ring, AutomationCutoff }, { &keyBand.resonanceKnob().ring, AutomationResonance },
-    };
-
-    for (auto [ring, target] : rings)
-    {
-        const int state = audioProcessor.automation.automationLaneState (target);
-        if (ring->state != state)
-        {
-            ring->state = state;
-            ring->repaint();
-        }
-    }
-    pages.updateAutomationRingStates();
-}
 
 void OrvoSamplerAudioProcessorEditor::followWindowForTooltips()
 {
@@ -278,4 +192,29 @@ void OrvoSamplerAudioProcessorEditor::followWindowForTooltips()
 
     if (! tooltipWindow)
         tooltipWindow.emplace (this, OrvoLibrary::getShowControlHelp() ? 500 : std::numeric_limits<int>::max());
+}
+
+//==============================================================================
+// Help.
+
+void OrvoSamplerAudioProcessorEditor::applyControlHelp()
+{
+    // Every knob carries its parameter's ID as its component ID, so one walk finds them all,
+    // the two sliders inside each velocity range knob included.
+    std::function<void (juce::Component&)> walk = [&walk] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (child))
+                offerTooltip (*client, ControlHelp::forParameter (child->getComponentID()));
+
+            walk (*child);
+        }
+    };
+    walk (*this);
+
+    header.applyControlHelp (offerTooltip);
+    strip.applyControlHelp (offerTooltip);
+    centreDial.applyControlHelp (offerTooltip);
+    pages.applyControlHelp (offerTooltip);
 }

@@ -1,17 +1,20 @@
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 
-#include "base/AppFolders.h"
-#include "base/OrvoLibrary.h"
-#include "model/ModelNames.h"
-#include "editor/PartParameterId.h"
-#include "processor/ParamIDs.h"
+#include "processor/OrvoSamplerAudioProcessor.h"
 
 namespace
 {
 constexpr int editorWidth = 1240;
 constexpr int editorHeight = 1000;
 
-const juce::Colour accentBlue = OrvoLookAndFeel::accentBlue;
+/** The knobs an automation lane drives: the keyboard band's filter knobs, then the pages'. */
+std::vector<AutomationKnobs::Knob> automatableKnobsOf (KeyboardBand& band, PartPages& pages)
+{
+    std::vector<AutomationKnobs::Knob> knobs { { &band.cutoffKnob(), AutomationCutoff }, { &band.resonanceKnob(), AutomationResonance } };
+    for (auto knob : pages.automatableKnobs())
+        knobs.push_back (knob);
+    return knobs;
+}
 } // namespace
 
 //==============================================================================
@@ -27,8 +30,39 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
 
 OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAudioProcessor& p, std::unique_ptr<EditorPrompts> own,
                                                                   EditorPrompts* given)
-    : juce::AudioProcessorEditor (p), audioProcessor (p), ownPrompts (std::move (own)),
-      prompts (given != nullptr ? *given : *ownPrompts)
+    : juce::AudioProcessorEditor (p),
+      audioProcessor (p),
+      ownPrompts (std::move (own)),
+      prompts (given != nullptr ? *given : *ownPrompts),
+      library (prompts, *this, *this),
+      controlAndTabMenus (p.parameters, p.parameterMirror, p.generativeEngine, p.liveTemplate, p.undoHistory, controlRegistry, prompts,
+                          *this, *this),
+      templatesController ({ p.liveTemplate, p.templatePreload, p.output, p.transport, p.parameterMirror, p.undoHistory, p.namedStates },
+                           prompts, *this, library, *this),
+      instrumentsController (p.liveTemplate, p.samplerEngine, p.librarySave, p.output, prompts, *this, library, *this),
+      header ({ p.parameters, p.transport, p.parameterMirror, p.liveTemplate, p.namedStates, p.undoHistory, p.generativeEngine, p.output,
+                p.externalControlMap, p.automation, p.keyboardState },
+              controlRegistry, prompts, *this, *this),
+      recordingController (p, prompts, { header.recordButton(), header.recordFormatBox(), header.preFxBox() }, *this),
+      strip ({ p.parameters, p.liveTemplate, p.parameterMirror, p.generativeEngine, p.samplerEngine }, controlRegistry, *this),
+      partsController ({ p.liveTemplate, p.partListEdits, p.generativeEngine, p.parameterMirror, p.undoHistory }, strip, prompts, *this,
+                       *this),
+      centreDial (p.parameters, controlRegistry),
+      pages ({ p.parameters, p.parameterMirror, p.liveTemplate, p.undoHistory, p.generativeEngine, p.transport, p.automation,
+               p.namedStates, p.partListEdits, p.samplerEngine, p.keyboardState, p.getLifetimeToken() },
+             controlRegistry, prompts, toolWindowTracker, *this, *this),
+      modulationBlock (EffectBlock::Kind::modulation, p.parameters, controlRegistry),
+      delayBlock (EffectBlock::Kind::delay, p.parameters, controlRegistry),
+      reverbBlock (EffectBlock::Kind::reverb, p.parameters, controlRegistry),
+      keyBand ({ p.parameters, p.keyboardState, p.liveTemplate, p.parameterMirror, p.undoHistory, p.generativeEngine, p.samplerEngine,
+                 p.transport, p.automation },
+               controlRegistry, *this),
+      automatable ({ p.automation, p.generativeEngine, p.undoHistory, p.parameters, p.parameterMirror, p.transport },
+                   automatableKnobsOf (keyBand, pages), controlRegistry, prompts, toolWindowTracker, *this),
+      skinsController (skinManager, lookAndFeel, prompts, *this, library),
+      globalMenus ({ p.parameters, p.undoHistory, p.transport, p.output, p.externalControlMap, p.generativeEngine, p.liveTemplate,
+                     p.namedStates, p },
+                   prompts, *this, toolWindowTracker, skinsController, library, *this)
 {
     setLookAndFeel (&lookAndFeel);
     lookAndFeel.setSkin (skinManager.getCurrentSkin());
@@ -49,11 +83,33 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
 
     // A drag on a bound control offers its parameter to MIDI learn.
     controlRegistry.onControlTouched = [this] (const juce::String& parameterId) { pickForMidiLearn (parameterId); };
-    buildControls();
-    installAutomationRingCommands();
+
+    // The bands, in the order they stack.
+    addAndMakeVisible (header);
+    addAndMakeVisible (strip);
+    // The window's own mouse handlers see presses on every control.
+    addMouseListener (this, true);
+    addAndMakeVisible (centreDial);
+    addAndMakeVisible (pages);
+    for (auto* block : { &modulationBlock, &delayBlock, &reverbBlock })
+        addAndMakeVisible (*block);
+    addAndMakeVisible (keyBand);
+    addChildComponent (importBanner);
+
+    // The buttons whose workflows are the controllers'.
+    header.instrumentButton().onClick = [this] { instrumentsController.showInstrumentMenu(); };
+    strip.instrumentInfoButton().onClick = [this] { instrumentsController.showInstrumentAboutWindow(); };
+    strip.addPartButton().onClick = [this] { partsController.showAddPartMenu(); };
+    strip.removePartButton().onClick = [this] { partsController.chooseRemoveGenerativePart(); };
     header.templateButton().onClick = [this] { templatesController.showTemplateMenu(); };
     header.productButton().onClick = [this] { globalMenus.showOrvoMenu (header.productButton()); };
     header.settingsButton().onClick = [this] { globalMenus.showSettingsMenu (header.settingsButton()); };
+
+    // The knobs an automation lane drives open their control menu themselves, with its target.
+    std::map<juce::Component*, AutomationTarget> automatableSliders;
+    for (auto [knob, target] : automatable.knobs())
+        automatableSliders[&knob->slider] = target;
+    controlAndTabMenus.openOnRightClick (automatableSliders);
 
     for (auto* label : { &nonFiniteLabel, &preloadDiagnosticLabel })
     {
@@ -67,7 +123,7 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
     preloadDiagnosticLabel.setFont (juce::Font (12.0f, juce::Font::bold));
 
     refreshTimer.startTimer (250);
-    animationTimer.startTimer (AutomationKnobAnimationTimer::intervalMs);
+    animationTimer.startTimer (animationIntervalMs);
 
     header.recordButton().onClick = [this] { recordingController.recordButtonClicked(); };
     recordingController.refreshRecordControls();
@@ -85,7 +141,7 @@ OrvoSamplerAudioProcessorEditor::~OrvoSamplerAudioProcessorEditor()
 {
     refreshTimer.stopTimer();
 
-    // The import results window and the saving overlay go too: their callbacks reach this editor.
+    // The import results window and the saving overlay go too: their callbacks reach this window.
     toolWindowTracker.closeAll ({ instrumentsController.importResultsWindow().getComponent(),
                                   instrumentsController.instrumentSavingOverlay().getComponent() });
 
@@ -93,6 +149,14 @@ OrvoSamplerAudioProcessorEditor::~OrvoSamplerAudioProcessorEditor()
     audioProcessor.liveTemplate.setTemplateFileRequestHandler (nullptr);
 
     setLookAndFeel (nullptr);
+}
+
+void OrvoSamplerAudioProcessorEditor::installAsEditorOf (OrvoSamplerAudioProcessor& processor)
+{
+    processor.setEditorFactory ([] (OrvoSamplerAudioProcessor& p) -> juce::AudioProcessorEditor*
+    {
+        return new OrvoSamplerAudioProcessorEditor (p);
+    });
 }
 
 void OrvoSamplerAudioProcessorEditor::parentHierarchyChanged()
@@ -104,57 +168,6 @@ void OrvoSamplerAudioProcessorEditor::parentHierarchyChanged()
         grabKeyboardFocus();
 }
 
-void OrvoSamplerAudioProcessorEditor::showMenuAtComponent (juce::PopupMenu menu, juce::Component& target, std::function<void (int)> chosen,
-                                                           std::optional<juce::PopupMenu::Options> options)
-{
-    prompts.showMenu ({ std::move (menu), &target, options.value_or (juce::PopupMenu::Options().withTargetComponent (&target)) },
-                      std::move (chosen));
-}
-
-//==============================================================================
-// Controls and pages.
-
-void OrvoSamplerAudioProcessorEditor::buildControls()
-{
-    addAndMakeVisible (header);
-    addAndMakeVisible (strip);
-    // The editor's own mouse handlers see presses on every control.
-    addMouseListener (this, true);
-
-    addAndMakeVisible (centreDial);
-
-    addAndMakeVisible (pages);
-    for (auto* block : { &modulationBlock, &delayBlock, &reverbBlock })
-        addAndMakeVisible (*block);
-    addAndMakeVisible (keyBand);
-    addChildComponent (importBanner);
-    header.instrumentButton().onClick = [this] { instrumentsController.showInstrumentMenu(); };
-    strip.instrumentInfoButton().onClick = [this] { instrumentsController.showInstrumentAboutWindow(); };
-    strip.addPartButton().onClick = [this] { partsController.showAddPartMenu(); };
-    strip.removePartButton().onClick = [this] { partsController.chooseRemoveGenerativePart(); };
-
-    // The knobs an automation lane drives open their control menu themselves, with its target.
-    std::map<juce::Component*, AutomationTarget> automatable { { &keyBand.cutoffKnob().slider, AutomationCutoff },
-                                                               { &keyBand.resonanceKnob().slider, AutomationResonance } };
-    for (auto [knob, target] : pages.automatableKnobs())
-        automatable[&knob->slider] = target;
-    controlAndTabMenus.openOnRightClick (automatable);
-}
-
-const GenerativeTemplate& OrvoSamplerAudioProcessorEditor::partList() const
-{
-    // Parts are added, removed and reordered only here on the message thread (with processing
-    // suspended); the audio block writes knob values into them, never their number or kind.
-    // Reading those two needs neither the callback lock nor a copy.
-    return audioProcessor.generativeEngine.getLiveTemplate();
-}
-
-int OrvoSamplerAudioProcessorEditor::selectedPartIndex() const
-{
-    const int count = (int) partList().parts.size();
-    return count == 0 ? -1 : juce::jlimit (0, count - 1, audioProcessor.parameterMirror.getSelectedPartIndex());
-}
-
 EffectBlock& OrvoSamplerAudioProcessorEditor::effectBlock (EffectBlock::Kind kind) noexcept
 {
     switch (kind)
@@ -164,14 +177,6 @@ EffectBlock& OrvoSamplerAudioProcessorEditor::effectBlock (EffectBlock::Kind kin
         case EffectBlock::Kind::reverb:     break;
     }
     return reverbBlock;
-}
-
-void OrvoSamplerAudioProcessorEditor::updateEffectColours()
-{
-    const bool master = audioProcessor.parameterMirror.isMasterFxMode();
-    const auto partColour = audioProcessor.liveTemplate.colourForPart (juce::jmax (0, selectedPartIndex()));
-    for (auto* block : { &modulationBlock, &delayBlock, &reverbBlock })
-        block->showColours (master, partColour);
 }
 
 //==============================================================================
@@ -295,58 +300,4 @@ void OrvoSamplerAudioProcessorEditor::resized()
     nonFiniteLabel.setBounds (width - warningWidth + 4, 2, warningWidth - 8, juce::jmin (26, height) - 4);
     const int readoutWidth = juce::jmin (340, width);
     preloadDiagnosticLabel.setBounds (width - readoutWidth + 4, 28, readoutWidth - 8, juce::jmin (juce::jmax (height - 26, 4), 22) - 4);
-}
-
-void OrvoSamplerAudioProcessorEditor::installAsEditorOf (OrvoSamplerAudioProcessor& processor)
-{
-    processor.setEditorFactory ([] (OrvoSamplerAudioProcessor& p) -> juce::AudioProcessorEditor*
-    {
-        return new OrvoSamplerAudioProcessorEditor (p);
-    });
-}
-
-//==============================================================================
-// What the template workflow needs of the window.
-
-void OrvoSamplerAudioProcessorEditor::templateSwitchEnded()
-{
-    header.updateGenerativeTemplateLabel();
-    header.templateNameLabel().setAlpha (1.0f);
-}
-
-void OrvoSamplerAudioProcessorEditor::showLoadedTemplate()
-{
-    header.keyModeBox().setSelectedId ((int) audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeKeyMode) + 1,
-                                       juce::dontSendNotification);
-    refreshStructure();
-    strip.updateInstrumentLabel();
-    header.updateGenerativeTemplateLabel();
-    // The page of the template's first part; the Generative page for a template without parts.
-    const auto& parts = partList().parts;
-    pages.followPage (parts.empty() ? TopLevelTab::Generative : PartPages::tabOfPartKind (parts.front().kind));
-    pages.updateTopLevelTab();
-}
-
-void OrvoSamplerAudioProcessorEditor::showNewTemplate()
-{
-    header.playStopButton().setToggleState (audioProcessor.transport.isPlaying(), juce::dontSendNotification);
-    pages.chooseFirstPage();
-    refreshStructure();
-    pages.updateTopLevelTab();
-    strip.updateInstrumentLabel();
-    header.updateGenerativeTemplateLabel();
-}
-
-//==============================================================================
-// What the library set-up and the header menus tell the window.
-
-void OrvoSamplerAudioProcessorEditor::libraryMoved()
-{
-    header.productButton().setTooltip (OrvoLibrary::getRootFolder().getFullPathName());
-}
-
-void OrvoSamplerAudioProcessorEditor::controlHelpSwitched (bool shown)
-{
-    if (tooltipWindow)
-        tooltipWindow->setMillisecondsBeforeTipAppears (shown ? 500 : std::numeric_limits<int>::max());
 }

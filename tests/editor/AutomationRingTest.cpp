@@ -153,15 +153,15 @@ TEST_F (AutomationRingTest, TheKnobShowsTheChanceWhileItsRingIsDraggedAndItsOwnT
 
         // A second drag within the second keeps the chance; the first release's restore is void.
         pressRing (mouse, r.ring);
-        editor->restoreRingTextsDue (firstRelease + 5000);
+        editor->automationKnobs().restoreRingTextsDue (firstRelease + 5000);
         EXPECT_EQ (r.knob.getTextFromValue (r.knob.getValue()), "40 %") << r.name;
 
         const auto secondRelease = juce::Time::getMillisecondCounter();
         mouse.release (false);
-        editor->restoreRingTextsDue (secondRelease + Editor::ringTextRestoreDelayMs - 1);
+        editor->automationKnobs().restoreRingTextsDue (secondRelease + AutomatableKnob::textRestoreDelayMs - 1);
         EXPECT_EQ (r.knob.getTextFromValue (r.knob.getValue()), "40 %") << r.name;
 
-        editor->restoreRingTextsDue (juce::Time::getMillisecondCounter() + Editor::ringTextRestoreDelayMs);
+        editor->automationKnobs().restoreRingTextsDue (juce::Time::getMillisecondCounter() + AutomatableKnob::textRestoreDelayMs);
         EXPECT_EQ (r.knob.getTextFromValue (r.knob.getValue()), c.ownText) << r.name;
         EXPECT_EQ (boxText (r.knob), c.ownText) << r.name << ": the text box is refreshed";
     }

@@ -37,7 +37,7 @@ struct EditorAccess
     static AutomationChanceRingSlider& resonanceRing (Editor& e)    { return e.keyboardBand().resonanceKnob().ring; }
     static AutomationChanceRingSlider& volumeRing (Editor& e)       { return e.partPages().generative().volumeKnob.ring; }
     static AutomationChanceRingSlider& panRing (Editor& e)          { return e.partPages().generative().panKnob.ring; }
-    static void updateAutomationRingStates (Editor& e)              { e.updateAutomationRingStates(); }
+    static void updateAutomationRingStates (Editor& e)              { e.automationKnobs().updateRingStates(); }
     static juce::PopupMenu orvoMenu (Editor& e)                     { return e.headerMenus().buildOrvoMenu(); }
     static juce::PopupMenu settingsMenu (Editor& e, juce::StringArray& skins) { return e.headerMenus().buildSettingsMenu (skins); }
     static void chooseSetting (Editor& e, int id, const juce::StringArray& skins) { e.headerMenus().settingsMenuChosen (id, skins); }
@@ -76,7 +76,7 @@ struct EditorAccess
     static juce::ComboBox& watchPartBox (Editor& e)                 { return e.partPages().generative().watchPartBox; }
     static juce::Label& instrumentLabel (Editor& e)                 { return e.partStrip().instrumentLabel(); }
     static juce::Label& drumNoticeLabel (Editor& e)                 { return e.partPages().noticeLabelFor (Editor::TopLevelTab::Drum); }
-    static juce::Component& importBanner (Editor& e)                { return e.importBanner; }
+    static juce::Component& importBanner (Editor& e)                { return e.confirmationBanner(); }
     static void showTab (Editor& e, Editor::TopLevelTab tab)        { e.partPages().showPage (tab); }
     static void showArrange (Editor& e)                             { e.partPages().showArrange(); }
     static void addPartChosen (Editor& e, int item)                 { e.parts().addPartChosen (item); }
@@ -103,7 +103,7 @@ struct EditorAccess
     // The instrument workflow.
     static juce::Component& instrumentButton (Editor& e)            { return e.headerBar().instrumentButton(); }
     static juce::Component& instrumentInfoButton (Editor& e)        { return e.partStrip().instrumentInfoButton(); }
-    static ImportConfirmationBanner& banner (Editor& e)             { return e.importBanner; }
+    static ImportConfirmationBanner& banner (Editor& e)             { return e.confirmationBanner(); }
     static OrvoKeyboardComponent& keyboard (Editor& e)              { return e.keyboardBand().keyboard(); }
     // Templates and the library.
     static juce::Component& templateButton (Editor& e)              { return e.headerBar().templateButton(); }

@@ -29,8 +29,8 @@ struct LayoutAccess
         return {
             // Status line, overlays and the bottom band.
             { "MIDI learn status", &e.headerBar().midiLearnStatusLabel(), { 19, 91, 1032, 18 } },
-            { "non-finite warning", &e.nonFiniteLabel, { 1024, 2, 212, 22 } },
-            { "reverb readout", &e.preloadDiagnosticLabel, { 904, 28, 332, 18 } },
+            { "non-finite warning", &e.nonFiniteWarning(), { 1024, 2, 212, 22 } },
+            { "reverb readout", &e.reverbReadout(), { 904, 28, 332, 18 } },
             { "Cutoff Freq", &e.keyboardBand().cutoffKnob().slider, { 23, 799, 104, 77 } },
             { "Resonance", &e.keyboardBand().resonanceKnob().slider, { 23, 905, 104, 77 } },
             { "Glide", &e.keyboardBand().glideKnob().slider, { 1113, 799, 104, 77 } },
@@ -203,7 +203,7 @@ struct LayoutAccess
     static std::array<float, 5> dividers (Editor& e) { return e.headerBar().dividers(); }
     static juce::ComboBox& keyModeBox (Editor& e) { return e.headerBar().keyModeBox(); }
     static OrvoKeyboardComponent& keyboard (Editor& e) { return e.keyboardBand().keyboard(); }
-    static OrvoLookAndFeel& lookAndFeel (Editor& e) { return e.lookAndFeel; }
+    static OrvoLookAndFeel& lookAndFeel (Editor& e) { return dynamic_cast<OrvoLookAndFeel&> (e.getLookAndFeel()); }
     static ArcKnob& arc (Editor& e, int i) { return e.masterDial().arcKnob ((MasterDial::Arc) i); }
     static float gainHitRadius (Editor& e) { return e.masterDial().gainKnob().slider.hitRadius; }
     static juce::Label& instrumentLabel (Editor& e) { return e.partStrip().instrumentLabel(); }

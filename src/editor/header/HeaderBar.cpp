@@ -701,3 +701,22 @@ void HeaderBar::place (juce::Rectangle<int> header, juce::Rectangle<int> statusL
     templateName.setBounds (cx - 170, bodyTop + 61, 340, 28);
     masterFx.setBounds (cx - 56, bodyTop + 93, 113, 28);
 }
+
+void HeaderBar::applyControlHelp (const ControlHelp::Offer& offer)
+{
+    playStop.setTooltip ("ORVO: starts and stops the Generative Engine, always from the first measure.");
+    metronome.setTooltip ("Metronome: turns the click on and off. Its volume is in Audio/MIDI Settings.");
+    record.setTooltip ("Record: starts and stops recording ORVO's output to an audio file.");
+
+    const std::pair<juce::SettableTooltipClient*, const char*> rows[] {
+        { &templates, "Templates: start a new template, open or save one, or reset the current one." },
+        { &instruments, "Instrument: load an instrument onto the selected part, import samples with Auto-Map, or unload it." },
+        { &settings, "Settings: undo and redo, audio and MIDI setup, MIDI CC mappings, skins and this help." },
+        { &keyRoot, "Key: the root note the generative engine builds its scales from." },
+        { &keyMode, "Scale: the scale or mode the generative engine plays in, such as Major, Minor or Dorian." },
+        { &recordFormat, "Recording format: the type of audio file that recordings are saved as." },
+        { &masterFx, "Master FX: edit one shared Reverb, Delay and Modulation for all parts, instead of each part's own." },
+    };
+    for (auto [control, text] : rows)
+        offer (*control, text);
+}

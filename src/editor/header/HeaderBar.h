@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ControlHelp.h"
 #include "editor/EditorPrompts.h"
 #include "ui/AutomationRecordButton.h"
 #include "ui/CaptionIconButton.h"
@@ -88,6 +89,10 @@ public:
         line in statusLine, and play/stop, the template name and Master FX below bodyTop around the
         centre column's middle x. */
     void place (juce::Rectangle<int> header, juce::Rectangle<int> statusLine, int centreX, int bodyTop);
+    /** Gives the header's controls their help texts through offer; the play/stop, metronome and
+        record buttons, built with bare names as tooltips so that they say something before help
+        exists, take theirs in place of those names. */
+    void applyControlHelp (const ControlHelp::Offer& offer);
     /** Where place() put the five dividers of the header row, in window x; none at 0 or less. */
     const std::array<float, 5>& dividers() const noexcept { return dividerX; }
 

@@ -1,6 +1,8 @@
 #include "editor/keyboard/KeyboardBand.h"
 
+#include "editor/FollowingHost.h"
 #include "editor/PartParameterId.h"
+#include "processor/PartParameterMirror.h"
 #include "editor/ValueTextFormats.h"
 #include "processor/ParamIDs.h"
 #include "ui/OrvoLookAndFeel.h"
@@ -189,4 +191,16 @@ void KeyboardBand::endTapGestureWhenIdle (juce::uint32 nowMillis)
     if (auto* parameter = topics.parameters.getParameter (ParamIDs::generativeTempo))
         parameter->endChangeGesture();
     gestureOpen = false;
+}
+
+void KeyboardBand::followHostTempo()
+{
+    auto& slider = tempo.slider;
+    const bool followed = topics.transport.isFollowingHostTempo();
+    if (followed)
+        slider.setValue (topics.transport.getHostTempo(), juce::dontSendNotification);
+    else if (followingHostTempo)
+        slider.setValue (topics.parameterMirror.parameterValue (ParamIDs::generativeTempo), juce::dontSendNotification);
+
+    showFollowingHost (slider, followed, followingHostTempo, tempoOwnTooltip, "Following the DAW's tempo");
 }

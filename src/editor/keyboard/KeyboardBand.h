@@ -82,6 +82,10 @@ public:
 
     /** Ends the tapping run's gesture once nowMillis is at least 2601 ms past the last tap. */
     void endTapGestureWhenIdle (juce::uint32 nowMillis);
+    /** The BPM knob shows the host's tempo while the host gives one, without writing the parameter
+        (the template keeps its own), disabled and saying so in its tooltip; afterwards it shows the
+        parameter again with its own tooltip. */
+    void followHostTempo();
 
     OrvoKeyboardComponent& keyboard() noexcept { return keys; }
     PartRangeStrip& partRangeStrip() noexcept { return rangeStrip; }
@@ -114,6 +118,10 @@ private:
     std::deque<double> tapTimes;
     bool gestureOpen = false;
     juce::uint32 lastTap = 0;
+
+    // Whether the last refresh showed the host's tempo, and the BPM knob's own tooltip to give back.
+    bool followingHostTempo = false;
+    juce::String tempoOwnTooltip;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KeyboardBand)
 };

@@ -203,3 +203,9 @@ void MasterDial::nudgeGain (float decibels)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (target));
     parameter->endChangeGesture();
 }
+
+void MasterDial::applyControlHelp (const ControlHelp::Offer& offer)
+{
+    offer (gainDown, "-dB: lowers the master gain by 1 dB.");
+    offer (gainUp, "+dB: raises the master gain by 1 dB.");
+}

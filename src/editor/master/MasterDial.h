@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ControlHelp.h"
 #include "ui/ArcValueBubble.h"
 #include "ui/ParameterControls.h"
 
@@ -30,6 +31,9 @@ public:
 
     /** Places the dial in its parent around centre, for a ring of the given diameter. */
     void placeAround (juce::Point<int> centre, float diameter);
+
+    /** Gives the -dB and +dB buttons their help texts through offer. */
+    void applyControlHelp (const ControlHelp::Offer& offer);
 
     /** Colours the four envelope arcs. */
     void setArcColour (juce::Colour colour);

@@ -364,7 +364,7 @@ void PartPages::buildTabs()
 }
 
 //==============================================================================
-void PartPages::applyControlHelp (const std::function<void (juce::SettableTooltipClient&, const juce::String&)>& offer)
+void PartPages::applyControlHelp (const ControlHelp::Offer& offer)
 {
     // The tabs and section tabs carry their texts from the start.
     auto& g = gen;

@@ -503,25 +503,6 @@ std::array<std::pair<AutomatableKnob*, AutomationTarget>, 4> PartPages::automata
                { &gen.panKnob, AutomationPan },       { &midi.midiPanKnob, AutomationPan } } };
 }
 
-void PartPages::restoreRingTextsDue (juce::uint32 nowMillis)
-{
-    for (auto [knob, target] : automatableKnobs())
-        knob->restoreTextIfDue (nowMillis);
-}
-
-void PartPages::updateAutomationRingStates()
-{
-    for (auto [knob, target] : automatableKnobs())
-    {
-        const int state = topics.automation.automationLaneState (target);
-        if (knob->ring.state != state)
-        {
-            knob->ring.state = state;
-            knob->ring.repaint();
-        }
-    }
-}
-
 //==============================================================================
 // The arrangement editors of the Arrange view.
 

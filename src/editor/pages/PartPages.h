@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ControlHelp.h"
 #include "editor/EditorPrompts.h"
 #include "editor/ToolWindowTracker.h"
 #include "editor/parts/DrumPatternPanel.h"
@@ -177,17 +178,12 @@ public:
         component. */
     std::optional<std::pair<juce::String, juce::String>> tabSettingsOf (const juce::Component* pressed);
     /** Gives the controls without a parameter ID their help texts through offer. */
-    void applyControlHelp (const std::function<void (juce::SettableTooltipClient&, const juce::String&)>& offer);
+    void applyControlHelp (const ControlHelp::Offer& offer);
 
     //==============================================================================
-    // The automation rings of the volume and pan knobs.
-
-    /** The knobs an automation lane drives, with their targets. */
+    // The knobs an automation lane drives, with their targets; the window's automation knob set
+    // gives their rings their commands and shows their lanes.
     std::array<std::pair<AutomatableKnob*, AutomationTarget>, 4> automatableKnobs() noexcept;
-    /** Gives every knob whose ring drag ended long enough ago its own text back. */
-    void restoreRingTextsDue (juce::uint32 nowMillis);
-    /** Shows each ring's lane state. */
-    void updateAutomationRingStates();
 
     //==============================================================================
     // The controls.

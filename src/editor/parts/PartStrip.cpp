@@ -322,3 +322,24 @@ void PartStrip::showClearSwitchesMenu (bool mutes)
             safeThis->clearPartSwitches (mutes);
     });
 }
+
+void PartStrip::applyControlHelp (const ControlHelp::Offer& offer)
+{
+    const std::pair<juce::SettableTooltipClient*, const char*> rows[] {
+        { &previous, "Previous part: selects the part before the selected one." },
+        { &next, "Next part: selects the part after the selected one." },
+        { &mute, "Mute: silences this part. Click again to bring it back. A muted part cannot also be soloed. "
+                 "Right-click for Clear All Mutes." },
+        { &solo, "Solo: plays only this part, silencing the others. Solo several parts to hear them together. Click "
+                 "again to bring everything back. Soloing a part un-mutes it. Right-click for Clear All Solos." },
+        { &clockDiv, "Clock Div: this part's speed against the beat. x1 is normal, /2 is half speed, x2 is double." },
+        { &addPart, "+ Part: asks whether to add a Generative, a MIDI or a Drum part to the template." },
+        { &removePart, "- Part: asks which part of this page's kind to remove from the template." },
+        { &partReadout, "Part list: click to pick any part from the list, or to Duplicate, Move or Name the selected part. "
+                        "You can also right-click a coloured bar above the keyboard for Duplicate, Move and Name." },
+        { &midiFile, "The MIDI file this part plays. Right-click for Replace MIDI File...: swap in a newer version of "
+                     "the melody and keep everything else on the part (instrument, Arrange, volume, effects, Snap to)." },
+    };
+    for (auto [control, text] : rows)
+        offer (*control, text);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ControlHelp.h"
 #include "engine/GenerativeEngine.h"
 #include "processor/LiveTemplate.h"
 #include "processor/PartParameterMirror.h"
@@ -78,6 +79,8 @@ public:
     void clearPartSwitches (bool mutes);
     /** Selects the part step places after (or before) the selected one, round the list. */
     void selectNeighbourPart (int step);
+    /** Gives the strip's controls their help texts through offer. */
+    void applyControlHelp (const ControlHelp::Offer& offer);
 
     juce::TextButton& previousPartButton() noexcept { return previous; }
     juce::TextButton& nextPartButton() noexcept { return next; }

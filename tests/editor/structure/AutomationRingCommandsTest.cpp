@@ -103,12 +103,12 @@ TEST_F (RingCommandsTest, EditAutomationOpensTheSelectedPartsLaneInACallOutAtThe
     EXPECT_TRUE (open[0].first->getBounds().intersects (ringInWindow.expanded (40))) << "the call-out points at the ring";
 
     // A second editor replaces the first; without parts none opens.
-    editor->showAutomationLaneEditor (AutomationPan, EditorAccess::panKnob (*editor).slider);
+    editor->automationKnobs().showLaneEditor (AutomationPan, EditorAccess::panKnob (*editor).slider);
     EXPECT_EQ (openCallOuts (*editor).size(), 1u);
     installParts (harness, {});
     for (auto [box, p] : openCallOuts (*editor))
         box->exitModalState (0);
-    editor->showAutomationLaneEditor (AutomationPan, EditorAccess::panKnob (*editor).slider);
+    editor->automationKnobs().showLaneEditor (AutomationPan, EditorAccess::panKnob (*editor).slider);
     EXPECT_TRUE (openCallOuts (*editor).empty());
 }
 

@@ -1,7 +1,9 @@
-// Where a press in the window goes: the right-click menus of tabs, controls and captions, the part
-// list of the part readout, the MIDI file label's menu and the naming of the selected part.
+// Where a key or a press in the window goes: the shortcuts, the right-click menus of tabs, controls
+// and captions, the part list of the part readout, the MIDI file label's menu and the naming of
+// the selected part.
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 
+#include "processor/OrvoSamplerAudioProcessor.h"
 #include "ui/OrvoAlert.h"
 #include "ui/PopupClick.h"
 
@@ -45,6 +47,53 @@ bool answersPopupClicksItself (const juce::Component& control)
     return button != nullptr && button->onRightClick != nullptr;
 }
 } // namespace
+
+//==============================================================================
+// Keys.
+
+bool OrvoSamplerAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    // The modifier flags are compared as a whole, so Ctrl+Alt+Z or Ctrl+Shift+Y are left alone.
+    const auto flags = key.getModifiers().getRawFlags()
+                       & (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier
+                          | juce::ModifierKeys::altModifier | juce::ModifierKeys::commandModifier);
+    const int command = juce::ModifierKeys::commandModifier;
+    const int code = key.getKeyCode();
+    const int letter = code <= 255 ? juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) code) : 0;
+
+    if (code == juce::KeyPress::spaceKey && flags == 0)
+    {
+        header.playStopButton().triggerClick();
+        return true;
+    }
+    if (letter == 'Z' && (flags == command || flags == (command | juce::ModifierKeys::shiftModifier)))
+    {
+        audioProcessor.undoHistory.undoOrRedo (flags != command);
+        return true;
+    }
+    if (letter == 'Y' && flags == command)
+    {
+        audioProcessor.undoHistory.undoOrRedo (true);
+        return true;
+    }
+    if (letter == 'S' && flags == command)
+    {
+        templatesController.saveTemplateShortcut();
+        return true;
+    }
+    return false;
+}
+
+void OrvoSamplerAudioProcessorEditor::reclaimKeyboardFocus()
+{
+    // Only the application's own window: a host decides the focus of a plug-in's editor.
+    if (juce::JUCEApplicationBase::getInstance() == nullptr || ! isShowing())
+        return;
+
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr || focused == getTopLevelComponent())
+        grabKeyboardFocus();
+}
 
 //==============================================================================
 void OrvoSamplerAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
@@ -148,17 +197,12 @@ OrvoSamplerAudioProcessorEditor::MouseRoute OrvoSamplerAudioProcessorEditor::rou
     if (control == &delayBlock.switchButton())      return tabSettingsRoute ("fx.delay", "Delay");
     if (control == &modulationBlock.switchButton()) return tabSettingsRoute ("fx.chorus", "Modulation");
 
-    std::vector<std::pair<juce::Component*, AutomationTarget>> automatable {
-        { &keyBand.cutoffKnob().slider, AutomationCutoff }, { &keyBand.resonanceKnob().slider, AutomationResonance },
-    };
-    for (auto [knob, target] : pages.automatableKnobs())
-        automatable.push_back ({ &knob->slider, target });
-    for (auto [knob, target] : automatable)
+    for (auto [knob, target] : automatable.knobs())
     {
-        if (control == knob)
+        if (control == &knob->slider)
         {
             // A press on the knob itself reaches the knob's own automation menu instead.
-            if (clicked == knob)
+            if (clicked == control)
                 return {};
             return controlValuesRoute (*control, target);
         }
