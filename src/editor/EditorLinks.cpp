@@ -1,7 +1,4 @@
-// What follows the selected part, and what the components and controllers ask of the window:
-// each of them reaches the window only through the small interface it declares. Nothing here keeps
-// an index of "its" part: every operation looks the selected part up again.
-#include "editor/OrvoSamplerAudioProcessorEditor.h"
+#include "editor/EditorLinks.h"
 
 #include "base/OrvoLibrary.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
@@ -12,96 +9,66 @@
 using TopLevelTab = OrvoSamplerAudioProcessorEditor::TopLevelTab;
 
 //==============================================================================
-// The parts as the window shows them.
+// The colours and readouts that follow the selected part.
 
-const GenerativeTemplate& OrvoSamplerAudioProcessorEditor::partList() const
+void OrvoSamplerAudioProcessorEditor::Links::updateEffectColours()
 {
-    // Parts are added, removed and reordered only here on the message thread (with processing
-    // suspended); the audio block writes knob values into them, never their number or kind.
-    // Reading those two needs neither the callback lock nor a copy.
-    return audioProcessor.generativeEngine.getLiveTemplate();
-}
-
-int OrvoSamplerAudioProcessorEditor::selectedPartIndex() const
-{
-    const int count = (int) partList().parts.size();
-    return count == 0 ? -1 : juce::jlimit (0, count - 1, audioProcessor.parameterMirror.getSelectedPartIndex());
-}
-
-void OrvoSamplerAudioProcessorEditor::updateEffectColours()
-{
-    const bool master = audioProcessor.parameterMirror.isMasterFxMode();
-    const auto partColour = audioProcessor.liveTemplate.colourForPart (juce::jmax (0, selectedPartIndex()));
-    for (auto* block : { &modulationBlock, &delayBlock, &reverbBlock })
+    const bool master = w.audioProcessor.parameterMirror.isMasterFxMode();
+    const auto partColour = w.audioProcessor.liveTemplate.colourForPart (juce::jmax (0, w.selectedPartIndex()));
+    for (auto* block : { &w.modulationBlock, &w.delayBlock, &w.reverbBlock })
         block->showColours (master, partColour);
 }
 
-void OrvoSamplerAudioProcessorEditor::pickForMidiLearn (const juce::String& parameterId)
-{
-    auto& map = audioProcessor.externalControlMap;
-    if (map.isLearning())
-        map.setPendingLearnParamID (parameterId);
-}
 
-//==============================================================================
-// The readout and the selected part's state.
-
-void OrvoSamplerAudioProcessorEditor::updateGenerativePartLabel()
+void OrvoSamplerAudioProcessorEditor::Links::updateGenerativePartLabel()
 {
     updateGenerativePartColours();
 
-    const auto& live = partList();
+    const auto& live = w.partList();
     const int count = (int) live.parts.size();
-    const int selected = selectedPartIndex();
+    const int selected = w.selectedPartIndex();
 
     // While the import review plays tones on channel 16, the keys play there and show it too.
-    const int channel = audioProcessor.liveTemplate.getSelectedChannel();
-    const bool auditioning = audioProcessor.output.getKeysPlayMode() != 0;
+    const int channel = w.audioProcessor.liveTemplate.getSelectedChannel();
+    const bool auditioning = w.audioProcessor.output.getKeysPlayMode() != 0;
     const int keyboardChannel = juce::jlimit (1, 16, auditioning ? 16 : channel);
-    keyBand.keyboard().setMidiChannel (keyboardChannel); // releases the keys it holds when the channel changes
-    keyBand.keyboard().setMidiChannelsToDisplay ((1 << (juce::jlimit (1, 16, channel) - 1)) | (auditioning ? 1 << 15 : 0));
+    w.keyBand.keyboard().setMidiChannel (keyboardChannel); // releases the keys it holds when the channel changes
+    w.keyBand.keyboard().setMidiChannelsToDisplay ((1 << (juce::jlimit (1, 16, channel) - 1)) | (auditioning ? 1 << 15 : 0));
 
-    pages.updatePartLinkChoices (count, selected);
-    strip.updateGenerativePartLabel();
+    w.pages.updatePartLinkChoices (count, selected);
+    w.strip.updateGenerativePartLabel();
 }
 
-void OrvoSamplerAudioProcessorEditor::updateGenerativePartColours()
+void OrvoSamplerAudioProcessorEditor::Links::updateGenerativePartColours()
 {
-    const int selected = selectedPartIndex();
-    const auto colour = selected >= 0 ? audioProcessor.liveTemplate.colourForPart (selected) : OrvoLookAndFeel::textDim;
+    const int selected = w.selectedPartIndex();
+    const auto colour = selected >= 0 ? w.audioProcessor.liveTemplate.colourForPart (selected) : OrvoLookAndFeel::textDim;
 
-    pages.showPartColour (colour);
-    for (auto* knob : std::initializer_list<juce::Slider*> { &keyBand.glideKnob().slider, &keyBand.cutoffKnob().ring, &keyBand.resonanceKnob().ring })
+    w.pages.showPartColour (colour);
+    for (auto* knob : std::initializer_list<juce::Slider*> { &w.keyBand.glideKnob().slider, &w.keyBand.cutoffKnob().ring, &w.keyBand.resonanceKnob().ring })
         knob->setColour (juce::Slider::rotarySliderFillColourId, colour);
-    centreDial.setArcColour (colour);
+    w.centreDial.setArcColour (colour);
 
-    header.instrumentButton().setColour (juce::TextButton::buttonColourId, colour);
+    w.header.instrumentButton().setColour (juce::TextButton::buttonColourId, colour);
     updateEffectColours();
 }
 
-//==============================================================================
-// The pages.
-
-void OrvoSamplerAudioProcessorEditor::updateGenerativePanel()
-{
-    pages.updateGenerativePanel();
-}
 
 //==============================================================================
 // Choosing the part.
 
-void OrvoSamplerAudioProcessorEditor::selectPartAndShowIt (int index)
+void OrvoSamplerAudioProcessorEditor::Links::selectPartAndShowIt (int index)
 {
     // The Arrange view stays: it shows every part's arrangement, whichever is selected.
-    pages.followPage (PartPages::tabOfPartKind (partList().parts[(size_t) index].kind));
-    audioProcessor.parameterMirror.selectGenerativePartAndLoad (index);
-    strip.updateInstrumentLabel();
-    pages.updateTopLevelTab();
+    w.pages.followPage (PartPages::tabOfPartKind (w.partList().parts[(size_t) index].kind));
+    w.audioProcessor.parameterMirror.selectGenerativePartAndLoad (index);
+    w.strip.updateInstrumentLabel();
+    w.pages.updateTopLevelTab();
 }
 
-GenerativePart::PartKind OrvoSamplerAudioProcessorEditor::shownPartKind() const
+GenerativePart::PartKind OrvoSamplerAudioProcessorEditor::Links::shownPartKind() const
 {
-    switch (pages.currentTab())
+    switch (w.pages.currentTab())
     {
         case TopLevelTab::MIDI: return GenerativePart::MidiImport;
         case TopLevelTab::Drum: return GenerativePart::Drum;
@@ -110,94 +77,81 @@ GenerativePart::PartKind OrvoSamplerAudioProcessorEditor::shownPartKind() const
     return GenerativePart::Generative;
 }
 
-void OrvoSamplerAudioProcessorEditor::showAddedPart (GenerativePart::PartKind kind)
+void OrvoSamplerAudioProcessorEditor::Links::showAddedPart (GenerativePart::PartKind kind)
 {
-    pages.choosePage (PartPages::tabOfPartKind (kind));
-    strip.updateInstrumentLabel();
-    header.updateGenerativeTemplateLabel();
-    pages.updateTopLevelTab();
+    w.pages.choosePage (PartPages::tabOfPartKind (kind));
+    w.strip.updateInstrumentLabel();
+    w.header.updateGenerativeTemplateLabel();
+    w.pages.updateTopLevelTab();
 }
 
-void OrvoSamplerAudioProcessorEditor::showChangedParts()
+void OrvoSamplerAudioProcessorEditor::Links::showChangedParts()
 {
-    strip.updateInstrumentLabel();
-    header.updateGenerativeTemplateLabel();
+    w.strip.updateInstrumentLabel();
+    w.header.updateGenerativeTemplateLabel();
     updateGenerativePartLabel();
-    updateGenerativePanel();
+    w.updateGenerativePanel();
 }
 
-void OrvoSamplerAudioProcessorEditor::stripSelectedPart()
+void OrvoSamplerAudioProcessorEditor::Links::stripSelectedPart()
 {
-    strip.updateInstrumentLabel();
-    const int index = selectedPartIndex();
-    pages.followPage (index >= 0 ? PartPages::tabOfPartKind (partList().parts[(size_t) index].kind) : TopLevelTab::Generative);
-    pages.updateTopLevelTab();
+    w.strip.updateInstrumentLabel();
+    const int index = w.selectedPartIndex();
+    w.pages.followPage (index >= 0 ? PartPages::tabOfPartKind (w.partList().parts[(size_t) index].kind) : TopLevelTab::Generative);
+    w.pages.updateTopLevelTab();
 }
 
 //==============================================================================
-// Following a change made outside the window.
+// The control menus' lane editor.
 
-void OrvoSamplerAudioProcessorEditor::refreshStructure()
+
+void OrvoSamplerAudioProcessorEditor::Links::showAutomationLaneEditor (AutomationTarget target, juce::Component& anchor)
 {
-    if (const int index = selectedPartIndex(); index >= 0)
-    {
-        pages.followPage (PartPages::tabOfPartKind (partList().parts[(size_t) index].kind));
-    }
-
-    pages.updateTopLevelTab();
-    strip.updateInstrumentLabel();
-    header.refreshMasterFxSwitch();
-    updateEffectColours();
-    repaint();
-}
-
-void OrvoSamplerAudioProcessorEditor::showAutomationLaneEditor (AutomationTarget target, juce::Component& anchor)
-{
-    automatable.showLaneEditor (target, anchor);
+    w.automatable.showLaneEditor (target, anchor);
 }
 
 //==============================================================================
 // What the template workflow needs of the window.
 
-void OrvoSamplerAudioProcessorEditor::templateSwitchEnded()
+void OrvoSamplerAudioProcessorEditor::Links::templateSwitchEnded()
 {
-    header.updateGenerativeTemplateLabel();
-    header.templateNameLabel().setAlpha (1.0f);
+    w.header.updateGenerativeTemplateLabel();
+    w.header.templateNameLabel().setAlpha (1.0f);
 }
 
-void OrvoSamplerAudioProcessorEditor::showLoadedTemplate()
+void OrvoSamplerAudioProcessorEditor::Links::showLoadedTemplate()
 {
-    header.keyModeBox().setSelectedId ((int) audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeKeyMode) + 1,
+    w.header.keyModeBox().setSelectedId ((int) w.audioProcessor.parameterMirror.parameterValue (ParamIDs::generativeKeyMode) + 1,
                                        juce::dontSendNotification);
-    refreshStructure();
-    strip.updateInstrumentLabel();
-    header.updateGenerativeTemplateLabel();
+    w.refreshStructure();
+    w.strip.updateInstrumentLabel();
+    w.header.updateGenerativeTemplateLabel();
     // The page of the template's first part; the Generative page for a template without parts.
-    const auto& parts = partList().parts;
-    pages.followPage (parts.empty() ? TopLevelTab::Generative : PartPages::tabOfPartKind (parts.front().kind));
-    pages.updateTopLevelTab();
+    const auto& parts = w.partList().parts;
+    w.pages.followPage (parts.empty() ? TopLevelTab::Generative : PartPages::tabOfPartKind (parts.front().kind));
+    w.pages.updateTopLevelTab();
 }
 
-void OrvoSamplerAudioProcessorEditor::showNewTemplate()
+void OrvoSamplerAudioProcessorEditor::Links::showNewTemplate()
 {
-    header.playStopButton().setToggleState (audioProcessor.transport.isPlaying(), juce::dontSendNotification);
-    pages.chooseFirstPage();
-    refreshStructure();
-    pages.updateTopLevelTab();
-    strip.updateInstrumentLabel();
-    header.updateGenerativeTemplateLabel();
+    w.header.playStopButton().setToggleState (w.audioProcessor.transport.isPlaying(), juce::dontSendNotification);
+    w.pages.chooseFirstPage();
+    w.refreshStructure();
+    w.pages.updateTopLevelTab();
+    w.strip.updateInstrumentLabel();
+    w.header.updateGenerativeTemplateLabel();
 }
 
 //==============================================================================
 // What the library set-up and the header menus tell the window.
 
-void OrvoSamplerAudioProcessorEditor::libraryMoved()
+void OrvoSamplerAudioProcessorEditor::Links::libraryMoved()
 {
-    header.productButton().setTooltip (OrvoLibrary::getRootFolder().getFullPathName());
+    w.header.productButton().setTooltip (OrvoLibrary::getRootFolder().getFullPathName());
 }
 
-void OrvoSamplerAudioProcessorEditor::controlHelpSwitched (bool shown)
+void OrvoSamplerAudioProcessorEditor::Links::controlHelpSwitched (bool shown)
 {
-    if (tooltipWindow)
-        tooltipWindow->setMillisecondsBeforeTipAppears (shown ? 500 : std::numeric_limits<int>::max());
+    if (w.tooltipWindow)
+        w.tooltipWindow->setMillisecondsBeforeTipAppears (shown ? 500 : std::numeric_limits<int>::max());
 }

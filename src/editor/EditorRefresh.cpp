@@ -4,6 +4,8 @@
 // thread publishes once a block, and a stale value is put right on the next tick.
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 
+#include "editor/EditorLinks.h"
+
 #include "editor/ControlHelp.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "processor/ParamIDs.h"
@@ -87,7 +89,7 @@ void OrvoSamplerAudioProcessorEditor::refresh()
     header.refreshSwitches();
     strip.updateSoloMuteButtons();
     if (header.refreshMasterFxSwitch())
-        updateEffectColours();
+        links->updateEffectColours();
 
     // Scrolling the page never turns a knob, also one a panel added since the last tick.
     NoScrollWheel::apply (*this);
@@ -136,11 +138,11 @@ void OrvoSamplerAudioProcessorEditor::refreshPartStructure (int selected)
     std::tie (c.selectedPart, c.partCount, c.partNameHash, c.partKinds, c.muteSoloBits, c.keyScaleChangeCount, c.keyScaleEnd,
               c.keyScaleOn, c.keyScaleInnerLoopOn) = now;
 
-    updateGenerativePartLabel();
+    links->updateGenerativePartLabel();
     updateGenerativePanel();
     // What else shows the selected part: its instrument and the colour of its effect controls.
     strip.updateInstrumentLabel();
-    updateEffectColours();
+    links->updateEffectColours();
 }
 
 

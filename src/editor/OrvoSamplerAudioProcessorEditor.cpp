@@ -1,5 +1,6 @@
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 
+#include "editor/EditorLinks.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 
 namespace
@@ -31,38 +32,39 @@ OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAud
 OrvoSamplerAudioProcessorEditor::OrvoSamplerAudioProcessorEditor (OrvoSamplerAudioProcessor& p, std::unique_ptr<EditorPrompts> own,
                                                                   EditorPrompts* given)
     : juce::AudioProcessorEditor (p),
+      links (std::make_unique<Links> (*this)),
       audioProcessor (p),
       ownPrompts (std::move (own)),
       prompts (given != nullptr ? *given : *ownPrompts),
-      library (prompts, *this, *this),
+      library (prompts, *this, *links),
       controlAndTabMenus (p.parameters, p.parameterMirror, p.generativeEngine, p.liveTemplate, p.undoHistory, controlRegistry, prompts,
-                          *this, *this),
+                          *this, *links),
       templatesController ({ p.liveTemplate, p.templatePreload, p.output, p.transport, p.parameterMirror, p.undoHistory, p.namedStates },
-                           prompts, *this, library, *this),
-      instrumentsController (p.liveTemplate, p.samplerEngine, p.librarySave, p.output, prompts, *this, library, *this),
+                           prompts, *this, library, *links),
+      instrumentsController (p.liveTemplate, p.samplerEngine, p.librarySave, p.output, prompts, *this, library, *links),
       header ({ p.parameters, p.transport, p.parameterMirror, p.liveTemplate, p.namedStates, p.undoHistory, p.generativeEngine, p.output,
                 p.externalControlMap, p.automation, p.keyboardState },
-              controlRegistry, prompts, *this, *this),
+              controlRegistry, prompts, *this, *links),
       recordingController (p, prompts, { header.recordButton(), header.recordFormatBox(), header.preFxBox() }, *this),
-      strip ({ p.parameters, p.liveTemplate, p.parameterMirror, p.generativeEngine, p.samplerEngine }, controlRegistry, *this),
+      strip ({ p.parameters, p.liveTemplate, p.parameterMirror, p.generativeEngine, p.samplerEngine }, controlRegistry, *links),
       partsController ({ p.liveTemplate, p.partListEdits, p.generativeEngine, p.parameterMirror, p.undoHistory }, strip, prompts, *this,
-                       *this),
+                       *links),
       centreDial (p.parameters, controlRegistry),
       pages ({ p.parameters, p.parameterMirror, p.liveTemplate, p.undoHistory, p.generativeEngine, p.transport, p.automation,
                p.namedStates, p.partListEdits, p.samplerEngine, p.keyboardState, p.getLifetimeToken() },
-             controlRegistry, prompts, toolWindowTracker, *this, *this),
+             controlRegistry, prompts, toolWindowTracker, *this, *links),
       modulationBlock (EffectBlock::Kind::modulation, p.parameters, controlRegistry),
       delayBlock (EffectBlock::Kind::delay, p.parameters, controlRegistry),
       reverbBlock (EffectBlock::Kind::reverb, p.parameters, controlRegistry),
       keyBand ({ p.parameters, p.keyboardState, p.liveTemplate, p.parameterMirror, p.undoHistory, p.generativeEngine, p.samplerEngine,
                  p.transport, p.automation },
-               controlRegistry, *this),
+               controlRegistry, *links),
       automatable ({ p.automation, p.generativeEngine, p.undoHistory, p.parameters, p.parameterMirror, p.transport },
                    automatableKnobsOf (keyBand, pages), controlRegistry, prompts, toolWindowTracker, *this),
       skinsController (skinManager, lookAndFeel, prompts, *this, library),
       globalMenus ({ p.parameters, p.undoHistory, p.transport, p.output, p.externalControlMap, p.generativeEngine, p.liveTemplate,
                      p.namedStates, p },
-                   prompts, *this, toolWindowTracker, skinsController, library, *this)
+                   prompts, *this, toolWindowTracker, skinsController, library, *links)
 {
     setLookAndFeel (&lookAndFeel);
     lookAndFeel.setSkin (skinManager.getCurrentSkin());
@@ -300,4 +302,47 @@ void OrvoSamplerAudioProcessorEditor::resized()
     nonFiniteLabel.setBounds (width - warningWidth + 4, 2, warningWidth - 8, juce::jmin (26, height) - 4);
     const int readoutWidth = juce::jmin (340, width);
     preloadDiagnosticLabel.setBounds (width - readoutWidth + 4, 28, readoutWidth - 8, juce::jmin (juce::jmax (height - 26, 4), 22) - 4);
+}
+
+//==============================================================================
+// The parts as the window shows them, and following a change made outside the window.
+
+const GenerativeTemplate& OrvoSamplerAudioProcessorEditor::partList() const
+{
+    // Parts are added, removed and reordered only here on the message thread (with processing
+    // suspended); the audio block writes knob values into them, never their number or kind.
+    // Reading those two needs neither the callback lock nor a copy.
+    return audioProcessor.generativeEngine.getLiveTemplate();
+}
+
+int OrvoSamplerAudioProcessorEditor::selectedPartIndex() const
+{
+    const int count = (int) partList().parts.size();
+    return count == 0 ? -1 : juce::jlimit (0, count - 1, audioProcessor.parameterMirror.getSelectedPartIndex());
+}
+
+void OrvoSamplerAudioProcessorEditor::pickForMidiLearn (const juce::String& parameterId)
+{
+    auto& map = audioProcessor.externalControlMap;
+    if (map.isLearning())
+        map.setPendingLearnParamID (parameterId);
+}
+
+void OrvoSamplerAudioProcessorEditor::updateGenerativePanel()
+{
+    pages.updateGenerativePanel();
+}
+
+void OrvoSamplerAudioProcessorEditor::refreshStructure()
+{
+    if (const int index = selectedPartIndex(); index >= 0)
+    {
+        pages.followPage (PartPages::tabOfPartKind (partList().parts[(size_t) index].kind));
+    }
+
+    pages.updateTopLevelTab();
+    strip.updateInstrumentLabel();
+    header.refreshMasterFxSwitch();
+    links->updateEffectColours();
+    repaint();
 }

@@ -55,17 +55,7 @@ class OrvoSamplerAudioProcessor;
 
     Message thread only.
 */
-class OrvoSamplerAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                         private ControlMenus::Window,
-                                         private TemplatesController::Window,
-                                         private LibrarySetup::Window,
-                                         private HeaderMenus::Window,
-                                         private InstrumentsController::Window,
-                                         private KeyboardBand::Window,
-                                         private HeaderBar::Window,
-                                         private PartStrip::Host,
-                                         private PartsController::Host,
-                                         private PartPages::Window
+class OrvoSamplerAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
     /** A window that shows its prompts in the real windows. */
@@ -148,7 +138,7 @@ public:
     bool isArrangeViewShown() const noexcept { return pages.isArrangeShown(); }
 
     /** Shows the chosen section of the shown page. */
-    void updateGenerativePanel() override;
+    void updateGenerativePanel();
     /** Follows a change of the parts made outside the window (an undo or redo, a reorder): the
         page of the selected part's kind, its labels and the Master FX switch. The Arrange view
         stays as it was. */
@@ -186,54 +176,18 @@ private:
         holds it, so that its shortcuts keep working. */
     void reclaimKeyboardFocus();
 
-    // What follows the selected part (EditorLinks.cpp).
-    /** The colours of the selected part's controls, the keyboard's channel, the part-link choices
-        and the part strip's readout. */
-    void updateGenerativePartLabel();
-    void updateGenerativePartColours();
-    /** The effect controls in their block's colour while they edit the master effects, otherwise
-        in the selected part's colour. */
-    void updateEffectColours();
     /** The parts as the window shows them; read on the message thread, where parts are added,
         removed and reordered. */
-    const GenerativeTemplate& partList() const override;
+    const GenerativeTemplate& partList() const;
     /** The selected part's index in the part list, clamped to it; -1 while there are no parts. */
     int selectedPartIndex() const;
     void pickForMidiLearn (const juce::String& parameterId);
     void paintBackground (juce::Graphics& g);
 
-    // What the components and controllers ask of the window (EditorLinks.cpp).
-    void showAutomationLaneEditor (AutomationTarget target, juce::Component& anchor) override;
-    juce::Component& templateMenuAnchor() override { return header.templateButton(); }
-    void showTemplateName() override { header.updateGenerativeTemplateLabel(); }
-    void templateSwitchEnded() override;
-    void templateReplaced() override { partsController.templateReplaced(); }
-    void showLoadedTemplate() override;
-    void showNewTemplate() override;
-    void openTemplateTool (Tool tool) override { globalMenus.openTemplateTool (tool); }
-    void libraryMoved() override;
-    void controlHelpSwitched (bool shown) override;
-    juce::Component& instrumentMenuAnchor() override { return header.instrumentButton(); }
-    void showInstrumentActivity (const juce::String& text) override { strip.showInstrumentActivity (text); }
-    void instrumentChanged() override { strip.updateInstrumentLabel(); }
-    OrvoKeyboardComponent& onScreenKeyboard() override { return keyBand.keyboard(); }
-    ImportConfirmationBanner& autoMapBanner() override { return importBanner; }
-    void reportSkippedSamples (const juce::StringArray& files) override { templatesController.reportUnmatchedFiles (files); }
-    void selectPartAndShowIt (int index) override;
-    GenerativePart::PartKind shownPartKind() const override;
-    void showAddedPart (GenerativePart::PartKind kind) override;
-    void showChangedParts() override;
-    void showSelectedPart() override { updateGenerativePartLabel(); }
-    void stripSelectedPart() override;
-    void stripRequestedPartActions() override { partsController.showPartActionsMenu(); }
-    void stripChangedSelectedPart() override { strip.updateInstrumentLabel(); }
-    juce::String loadingTemplateName() override { return templatesController.loadingTemplateName(); }
-    void masterFxSwitched() override { updateEffectColours(); }
-    void fadeKeyCutByStop (int note, int part, double fadeMs) override { keyBand.keyboard().addFadingNote (note, part, fadeMs); }
-    void pageShown() override { updateGenerativePartLabel(); }
-    void midiImportOptionsChanged() override { partsController.reimportSelectedMidiFile(); }
-    void stopPlayback() override { header.playStopButton().triggerClick(); }
-    void showPlaying() override { header.playStopButton().setToggleState (true, juce::dontSendNotification); }
+    // What the components and controllers ask of the window (EditorLinks.h); made first and
+    // destroyed last, so every component may keep a reference to it.
+    class Links;
+    std::unique_ptr<Links> links;
 
     //==============================================================================
     // Exists only while the window is shown: its timer and mouse polls would otherwise keep a
