@@ -1,6 +1,7 @@
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 
 #include "editor/EditorLinks.h"
+#include "editor/parts/SelectedPart.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 
 namespace
@@ -309,16 +310,12 @@ void OrvoSamplerAudioProcessorEditor::resized()
 
 const GenerativeTemplate& OrvoSamplerAudioProcessorEditor::partList() const
 {
-    // Parts are added, removed and reordered only here on the message thread (with processing
-    // suspended); the audio block writes knob values into them, never their number or kind.
-    // Reading those two needs neither the callback lock nor a copy.
-    return audioProcessor.generativeEngine.getLiveTemplate();
+    return SelectedPart::partList (audioProcessor.generativeEngine);
 }
 
 int OrvoSamplerAudioProcessorEditor::selectedPartIndex() const
 {
-    const int count = (int) partList().parts.size();
-    return count == 0 ? -1 : juce::jlimit (0, count - 1, audioProcessor.parameterMirror.getSelectedPartIndex());
+    return SelectedPart::index (audioProcessor.generativeEngine, audioProcessor.parameterMirror);
 }
 
 void OrvoSamplerAudioProcessorEditor::pickForMidiLearn (const juce::String& parameterId)

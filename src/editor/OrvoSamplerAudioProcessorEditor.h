@@ -34,24 +34,17 @@
 class OrvoSamplerAudioProcessor;
 
 /**
-    The application's one window content: a fixed 1240 x 1000 page of bands, each a component the
-    window owns: the header bar, the effect blocks and the master dial with the part strip below
-    it, the part pages, and the keyboard band. The workflows behind the menus and buttons
-    (templates, instruments, the parts, recording, skins, the header's menus, the library set-up,
-    the control and tab menus) are controllers the window owns too.
+    The application's one window content: a fixed 1240 x 1000 page of bands, each a component it
+    owns (the header bar, the effect blocks, the master dial with the part strip below it, the part
+    pages and the keyboard band), and the controllers of the workflows behind them.
 
     The window lays the bands out, paints the background behind them, routes the keys and the
-    right-clicks, runs the two timers that keep everything in step with the processor (a 250 ms
-    refresh and a 33 ms animation, which call each component's own refresh), and carries what one
-    component asks of another: each component and controller reaches the window only through the
-    small interface it declares, which the window implements privately.
-
-    It only talks to the processor: controls move parameters through their own attachments,
-    requests reach the audio thread through the processor's topics, and what the audio thread
-    changes is polled rather than pushed. Tool windows own themselves; the window tracks them, one
-    of each kind, and deletes those still open when it goes, because their contents hold references
-    into the processor and the window. The look and feel and the skin manager come after every
-    control and go first, so the destructor takes the look off the window before any control goes.
+    right-clicks, and runs the two timers that keep everything in step with the processor (a 250 ms
+    refresh and a 33 ms animation, which call each component's own). What a component or controller
+    needs of the window it asks through its own small interface, which one object, Links, implements
+    for all of them. Tool windows own themselves; the window tracks them and deletes those still
+    open when it goes, as their contents hold references into the processor and the window. The
+    look and feel and the skin manager come after every control and go first.
 
     Message thread only.
 */
@@ -112,8 +105,7 @@ public:
     AutomationKnobs& automationKnobs() noexcept { return automatable; }
     /** The banner that asks to confirm an auto-mapped instrument. */
     ImportConfirmationBanner& confirmationBanner() noexcept { return importBanner; }
-    /** The red line over the header's right end that names a non-finite output, and below it the
-        hidden reverb and limiter readout for development. */
+    /** The line naming a non-finite output and, hidden, the reverb readout for development. */
     juce::Label& nonFiniteWarning() noexcept { return nonFiniteLabel; }
     juce::Label& reverbReadout() noexcept { return preloadDiagnosticLabel; }
 
@@ -169,11 +161,9 @@ private:
     void refreshPartStructure (int selected);
     void refreshStatusLines();
     void animate();
-    /** Creates the tooltip window while this window is shown and drops it while it is minimised
-        or hidden; its delay follows the "Show Control Help" setting. */
+    /** The tooltip window exists only while the window shows; its delay follows the help setting. */
     void followWindowForTooltips();
-    /** Gives the keyboard focus back to the window of the application while no other component
-        holds it, so that its shortcuts keep working. */
+    /** Takes the keyboard focus back while no other component holds it, for the shortcuts. */
     void reclaimKeyboardFocus();
 
     /** The parts as the window shows them; read on the message thread, where parts are added,
@@ -190,8 +180,7 @@ private:
     std::unique_ptr<Links> links;
 
     //==============================================================================
-    // Exists only while the window is shown: its timer and mouse polls would otherwise keep a
-    // minimised window awake.
+    // Only while the window shows: its timer and mouse polls would keep a minimised window awake.
     std::optional<juce::TooltipWindow> tooltipWindow;
     // The last press on the window's own background, to hear it once.
     juce::Time lastOwnPressTime;

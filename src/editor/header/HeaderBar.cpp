@@ -3,6 +3,8 @@
 #include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
 #include "editor/FollowingHost.h"
+#include "editor/ScaleChoices.h"
+#include "editor/parts/SelectedPart.h"
 #include "engine/GenerativeEngine.h"
 #include "model/ModelNames.h"
 #include "processor/AutomationRecording.h"
@@ -22,37 +24,6 @@
 
 namespace
 {
-/** The Scale box's list: headed groups of modes, each item's ID being its mode index + 1, so the
-    IDs follow the modes' own order rather than the list's. */
-struct HeaderScaleGroup
-{
-    const char* heading;
-    std::vector<std::pair<const char*, int>> items;
-};
-
-const std::vector<HeaderScaleGroup>& headerScaleGroups()
-{
-    static const std::vector<HeaderScaleGroup> groups {
-        { "Standard Western Keys", { { "Major (Ionian)", 1 }, { "Natural Minor (Aeolian)", 2 }, { "Harmonic Minor", 8 },
-                                     { "Melodic Minor", 9 } } },
-        { "Seven Diatonic Modes", { { "Dorian (Minor w/ #6)", 3 }, { "Phrygian (Minor w/ b2)", 4 }, { "Lydian (Major w/ #4)", 5 },
-                                    { "Mixolydian (Major w/ b7)", 6 }, { "Locrian (Dim. w/ b2 & b5)", 7 } } },
-        { "Common Advanced Modes", { { "Dorian b2 (Melodic Minor)", 10 }, { "Lydian Dominant (Melodic Minor)", 11 },
-                                     { "Altered Scale (Super Locrian)", 12 }, { "Phrygian Dominant (Harmonic Minor)", 13 },
-                                     { "Double Harmonic (Byzantine)", 14 } } },
-        { "Melodic Minor Modes", { { "Lydian Augmented (Melodic Minor)", 15 }, { "Mixolydian b6 (Melodic Minor)", 16 },
-                                   { "Half-Diminished (Melodic Minor)", 17 } } },
-        { "Harmonic Minor Modes", { { "Locrian Natural 6 (Harmonic Minor)", 18 }, { "Ionian Augmented (Harmonic Minor)", 19 },
-                                    { "Ukrainian Dorian (Harmonic Minor)", 20 }, { "Lydian Sharp 2 (Harmonic Minor)", 21 },
-                                    { "Ultra Locrian (Harmonic Minor)", 22 } } },
-        { "Pentatonic & Blues", { { "Major Pentatonic", 28 }, { "Minor Pentatonic", 29 }, { "Blues Scale", 30 } } },
-        { "Symmetric Scales", { { "Whole Tone", 25 }, { "Whole-Half Diminished", 26 }, { "Half-Whole Diminished", 27 } } },
-        { "World & Exotic Scales", { { "Harmonic Major", 23 }, { "Hungarian Minor (Gypsy)", 24 }, { "Hirajoshi (Japanese)", 31 },
-                                     { "In Sen (Japanese)", 32 } } },
-    };
-    return groups;
-}
-
 juce::String meterName (int index)
 {
     const auto& meter = PartParameterTables::meterOptions[index];
@@ -178,12 +149,7 @@ HeaderBar::HeaderBar (Topics t, ControlRegistry& r, EditorPrompts& p, juce::Comp
     addCombo (keyRoot, ParamIDs::generativeKeyRoot, juce::StringArray (pitchClassNames, numPitchClasses));
     keyRoot.setTooltip ("Key: the root note the generative engine builds its scales from.");
 
-    for (const auto& group : headerScaleGroups())
-    {
-        keyMode.addSectionHeading (group.heading);
-        for (const auto& [name, id] : group.items)
-            keyMode.addItem (name, id);
-    }
+    addScaleChoices (keyMode);
     keyMode.setSelectedId ((int) topics.parameterMirror.parameterValue (ParamIDs::generativeKeyMode) + 1, juce::dontSendNotification);
     keyMode.setTooltip ("Scale: the scale or mode the generative engine plays in, such as Major, Minor or Dorian.");
     keyMode.onChange = [this] { scaleChosen(); };
@@ -570,7 +536,7 @@ void HeaderBar::updateMeasureCounter()
         shownMeasure = (int) (position / juce::jmax ((int64_t) samplesPerMeasure, (int64_t) 1) + 1);
 
         // The loop counter counts complete passes through a key/scale plan that loops.
-        const auto& plan = engine.getLiveTemplate().keyScalePlan;
+        const auto& plan = SelectedPart::partList (engine).keyScalePlan;
         if (plan.keyScaleScheduleEnabled && plan.keyScaleScheduleEnd == GenerativeTemplate::ScheduleLoop && ! plan.keyScaleChanges.empty())
         {
             double cycle = 0.0;

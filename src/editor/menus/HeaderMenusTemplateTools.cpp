@@ -4,6 +4,7 @@
 
 #include "base/OrvoLibrary.h"
 #include "editor/ToolWindowTracker.h"
+#include "editor/parts/SelectedPart.h"
 #include "editor/templates/CheckTemplateDialogContent.h"
 #include "editor/templates/LoudnessDialogContent.h"
 #include "editor/templates/PlayerExportJob.h"
@@ -49,9 +50,7 @@ void HeaderMenus::openTemplateTool (TemplatesController::Window::Tool tool)
 
 const GenerativeTemplate& HeaderMenus::partList() const
 {
-    // Parts are added, removed and reordered only on the message thread; reading their number and
-    // kind needs neither the callback lock nor a copy.
-    return topics.generativeEngine.getLiveTemplate();
+    return SelectedPart::partList (topics.generativeEngine);
 }
 
 void HeaderMenus::showCheckTemplateWindow()

@@ -4,6 +4,7 @@
 #include "editor/pages/PartPages.h"
 
 #include "editor/PartParameterId.h"
+#include "editor/parts/SelectedPart.h"
 #include "editor/structure/ArrangementGridContent.h"
 #include "editor/structure/KeyScaleArrangementEditor.h"
 #include "engine/GenerativeEngine.h"
@@ -59,15 +60,12 @@ PartPages::PartPages (Topics t, ControlRegistry& r, EditorPrompts& p, ToolWindow
 
 const GenerativeTemplate& PartPages::partList() const
 {
-    // Parts are added, removed and reordered only on the message thread (with processing
-    // suspended); the audio block writes knob values into them, never their number or kind.
-    return topics.engine.getLiveTemplate();
+    return SelectedPart::partList (topics.engine);
 }
 
 int PartPages::selectedPartIndex() const
 {
-    const int count = (int) partList().parts.size();
-    return count == 0 ? -1 : juce::jlimit (0, count - 1, topics.parameterMirror.getSelectedPartIndex());
+    return SelectedPart::index (topics.engine, topics.parameterMirror);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "editor/EditorPrompts.h"
 #include "editor/ToolWindowTracker.h"
+#include "editor/parts/SelectedPart.h"
 #include "editor/structure/AutomationLaneEditor.h"
 #include "editor/structure/AutomationTurnOffPrompt.h"
 #include "processor/AutomationRecording.h"
@@ -55,7 +56,7 @@ AutomationKnobs::~AutomationKnobs()
 
 void AutomationKnobs::showLaneEditor (AutomationTarget target, juce::Component& anchor)
 {
-    if (topics.engine.getLiveTemplate().parts.empty())
+    if (SelectedPart::partList (topics.engine).parts.empty())
         return;
 
     const int part = topics.parameterMirror.getSelectedPartIndex();

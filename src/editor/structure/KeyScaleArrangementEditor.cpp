@@ -1,5 +1,6 @@
 #include "editor/structure/KeyScaleArrangementEditor.h"
 
+#include "editor/ScaleChoices.h"
 #include "model/ModelNames.h"
 #include "engine/KeyScalePlanClock.h"
 #include "processor/LiveTemplate.h"
@@ -32,35 +33,6 @@ const char* const progressionNote =
     "instead.";
 
 const char* const firstRowTip = "The chord progression always starts at Measure 1, Beat 1";
-
-/** The scale box's groups: a heading and the modes under it, by mode number. */
-struct ScaleGroup
-{
-    const char* heading;
-    std::vector<std::pair<int, const char*>> items;
-};
-
-const std::vector<ScaleGroup>& scaleGroups()
-{
-    static const std::vector<ScaleGroup> groups {
-        { "Standard Western Keys", { { 0, "Major (Ionian)" }, { 1, "Natural Minor (Aeolian)" }, { 7, "Harmonic Minor" }, { 8, "Melodic Minor" } } },
-        { "Seven Diatonic Modes", { { 2, "Dorian (Minor w/ #6)" }, { 3, "Phrygian (Minor w/ b2)" }, { 4, "Lydian (Major w/ #4)" },
-                                    { 5, "Mixolydian (Major w/ b7)" }, { 6, "Locrian (Dim. w/ b2 & b5)" } } },
-        { "Common Advanced Modes", { { 9, "Dorian b2 (Melodic Minor)" }, { 10, "Lydian Dominant (Melodic Minor)" },
-                                     { 11, "Altered Scale (Super Locrian)" }, { 12, "Phrygian Dominant (Harmonic Minor)" },
-                                     { 13, "Double Harmonic (Byzantine)" } } },
-        { "Melodic Minor Modes", { { 14, "Lydian Augmented (Melodic Minor)" }, { 15, "Mixolydian b6 (Melodic Minor)" },
-                                   { 16, "Half-Diminished (Melodic Minor)" } } },
-        { "Harmonic Minor Modes", { { 17, "Locrian Natural 6 (Harmonic Minor)" }, { 18, "Ionian Augmented (Harmonic Minor)" },
-                                    { 19, "Ukrainian Dorian (Harmonic Minor)" }, { 20, "Lydian Sharp 2 (Harmonic Minor)" },
-                                    { 21, "Ultra Locrian (Harmonic Minor)" } } },
-        { "Pentatonic & Blues", { { 27, "Major Pentatonic" }, { 28, "Minor Pentatonic" }, { 29, "Blues Scale" } } },
-        { "Symmetric Scales", { { 24, "Whole Tone" }, { 25, "Whole-Half Diminished" }, { 26, "Half-Whole Diminished" } } },
-        { "World & Exotic Scales", { { 22, "Harmonic Major" }, { 23, "Hungarian Minor (Gypsy)" }, { 30, "Hirajoshi (Japanese)" },
-                                     { 31, "In Sen (Japanese)" } } },
-    };
-    return groups;
-}
 
 bool samePosition (int measure, double beat, const GenerativeTemplate::KeyScaleChange& change)
 {
@@ -502,12 +474,7 @@ void KeyScaleArrangementEditor::rebuildRows()
             row->keyBox.addItem (pitchClassNames[k], k + 1);
         row->keyBox.setSelectedId (change.root + 1, juce::dontSendNotification);
 
-        for (const auto& group : scaleGroups())
-        {
-            row->scaleBox.addSectionHeading (group.heading);
-            for (const auto& [modeNumber, name] : group.items)
-                row->scaleBox.addItem (name, modeNumber + 1);
-        }
+        addScaleChoices (row->scaleBox);
         row->scaleBox.setSelectedId ((int) change.mode + 1, juce::dontSendNotification);
 
         const auto& entries = sectionEntries();
