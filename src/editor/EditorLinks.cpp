@@ -68,13 +68,7 @@ void OrvoSamplerAudioProcessorEditor::Links::selectPartAndShowIt (int index)
 
 GenerativePart::PartKind OrvoSamplerAudioProcessorEditor::Links::shownPartKind() const
 {
-    switch (w.pages.currentTab())
-    {
-        case TopLevelTab::MIDI: return GenerativePart::MidiImport;
-        case TopLevelTab::Drum: return GenerativePart::Drum;
-        case TopLevelTab::Generative: break;
-    }
-    return GenerativePart::Generative;
+    return PartPages::partKindOfTab (w.pages.currentTab());
 }
 
 void OrvoSamplerAudioProcessorEditor::Links::showAddedPart (GenerativePart::PartKind kind)

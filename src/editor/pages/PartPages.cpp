@@ -20,20 +20,6 @@
 
 namespace
 {
-using PageTab = PartPages::Tab;
-
-/** The word a page's texts use for its kind of part. */
-juce::String pageNoun (PageTab tab)
-{
-    switch (tab)
-    {
-        case PageTab::MIDI: return "MIDI";
-        case PageTab::Drum: return "Drum";
-        case PageTab::Generative: break;
-    }
-    return "Generative";
-}
-
 /** "1 change" or "n changes". */
 juce::String keyScaleChangesCount (int n)
 {
@@ -103,6 +89,17 @@ PartPages::Tab PartPages::tabOfPartKind (GenerativePart::PartKind kind) noexcept
         case GenerativePart::Generative: break;
     }
     return Tab::Generative;
+}
+
+GenerativePart::PartKind PartPages::partKindOfTab (Tab tab) noexcept
+{
+    switch (tab)
+    {
+        case Tab::MIDI: return GenerativePart::MidiImport;
+        case Tab::Drum: return GenerativePart::Drum;
+        case Tab::Generative: break;
+    }
+    return GenerativePart::Generative;
 }
 
 FolderTabButton& PartPages::tabButton (Tab tab) noexcept
@@ -179,8 +176,8 @@ void PartPages::updateGenerativePanel()
         const bool hasContent = shown && selected >= 0 && selectedTab == tab;
         auto& notice = noticeLabelFor (tab);
         notice.setText (selected < 0 || selectedTab == tab
-                            ? "No " + pageNoun (tab) + " parts yet - use + Part to add one"
-                            : "You have a " + pageNoun (selectedTab) + " part selected\nSwitch to the " + pageNoun (selectedTab) + " tab to edit it",
+                            ? "No " + SelectedPart::nounOf (partKindOfTab (tab)) + " parts yet - use + Part to add one"
+                            : "You have a " + SelectedPart::nounOf (partKindOfTab (selectedTab)) + " part selected\nSwitch to the " + SelectedPart::nounOf (partKindOfTab (selectedTab)) + " tab to edit it",
                         juce::dontSendNotification);
         notice.setVisible (shown && ! hasContent);
     }
@@ -333,7 +330,7 @@ void PartPages::updatePartLinkChoices (int count, int selected)
         {
             const auto& part = parts[(size_t) n - 1];
             const auto tab = tabOfPartKind (part.kind);
-            text << " (" << (tab == Tab::Generative ? juce::String ("Gen") : pageNoun (tab)) << " " << ++ordinals[tab] << ")";
+            text << " (" << (tab == Tab::Generative ? juce::String ("Gen") : SelectedPart::nounOf (partKindOfTab (tab))) << " " << ++ordinals[tab] << ")";
             if (! GenerativeEngine::isDefaultPartName (part.name))
                 text << ": " << part.name;
         }

@@ -164,6 +164,8 @@ public:
     int& section (Tab tab) noexcept;
     /** The page that shows parts of a kind. */
     static Tab tabOfPartKind (GenerativePart::PartKind kind) noexcept;
+    /** The kind of part a page lists. */
+    static GenerativePart::PartKind partKindOfTab (Tab tab) noexcept;
 
     /** Lights the top-level tab of the shown page and shows that page. */
     void updateTopLevelTab();
