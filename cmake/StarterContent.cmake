@@ -7,7 +7,9 @@
 file(GLOB ORVO_STARTER_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/starter/*.cpp)
 
 add_executable(orvo_starter_synth ${ORVO_STARTER_TOOL_SOURCES})
-target_link_libraries(orvo_starter_synth PRIVATE orvo)
+# It draws and synthesises with the sampler layer and JUCE alone, so a sanitizer build of the
+# lower layers' tests need not compile the layers above them for it.
+target_link_libraries(orvo_starter_synth PRIVATE orvo_sampler)
 orvo_compile_options(orvo_starter_synth)
 target_precompile_headers(orvo_starter_synth REUSE_FROM orvo_base)
 

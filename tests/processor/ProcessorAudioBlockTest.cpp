@@ -486,10 +486,15 @@ void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
     try { return processorAllocation::allocate (size); } catch (...) { return nullptr; }
 }
 
+// Where GCC inlines library code that allocates beside these replacements it pairs the library's
+// operator new with this free and warns of a mismatch that is not there: both ends are the ones above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#pragma GCC diagnostic pop
 
 // The heaviest case: fifteen parts sounding, every chain with a flanger, a tape delay and a
 // Cathedral reverb that freezes while the blocks run, and one part switching its delay and reverb
