@@ -2,8 +2,7 @@
 
 #include "model/ModelNames.h"
 
-#include "sampler/DelayRing.h"
-#include "sampler/LineMemory.h"
+#include "sampler/DelayEffect.h"
 #include "sampler/ModulationEffect.h"
 #include "sampler/ReverbEngine.h"
 
@@ -12,8 +11,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
-#include <cstdint>
-#include <vector>
+#include <memory>
 
 /**
     One channel's modulation, delay and reverb, processed in place on a block of audio.
@@ -22,12 +20,8 @@
     runs the summed output through one more, the master chain. The owner pushes the part's or the
     template's settings through the three setters once per block, before process, and flips
     reverbBeforeDelay beside them; the chain converts nothing itself (tempo-synced times arrive as
-    milliseconds and hertz).
-
-    The delay is a 6-second line per channel whose time glides to a new setting over a length that
-    depends on its kind (Digital quick, Analog slower, Tape slowest, with wow and flutter); Analog and
-    Tape darken and saturate their feedback. The chain also remembers the first place where a
-    non-finite sample appeared, for the processor's diagnostic.
+    milliseconds and hertz). The chain also remembers the first place where a non-finite sample
+    appeared, for the processor's diagnostic.
 
     A chain is used with one or two channels: channel 0 uses the first of every per-side state, every
     further channel the second.
@@ -43,18 +37,18 @@
     owner calls it when it pushes settings there, at template load, in prepare, and regularly to
     serve effects the audio thread found switched on without their lines, such as by automation).
     Until then such an effect is silent and the block passes through it unchanged.
+
+    Everything the chain holds but the owner's reverbBeforeDelay lives in one object it owns, so
+    that a part reorder moves a chain by exchanging two pointers: nothing is copied or allocated,
+    and nothing can be left behind.
 */
 class EffectsChain
 {
 public:
-    enum DelayType
-    {
-        Analog = 0,
-        Digital,
-        Tape
-    };
+    using DelayType = DelayEffect::Type;
+    static constexpr DelayType Analog = DelayEffect::Analog, Digital = DelayEffect::Digital, Tape = DelayEffect::Tape;
 
-    static constexpr int numDelayTypes = ::numDelayTypes;
+    static constexpr int numDelayTypes = DelayEffect::numTypes;
     static constexpr int numSyncDivisions = ::numSyncDivisions;
 
     /** Length in beats of each tempo-sync division, parallel to the model's syncDivisionNames. */
@@ -65,15 +59,7 @@ public:
     /** The delay times in ms that each kind offers; an unknown kind offers the Digital range.
         The time parameter itself keeps the widest range, so the kind's limits are applied where
         the time is used. */
-    static juce::Range<float> delayTimeRangeMs (int type) noexcept
-    {
-        switch (type)
-        {
-            case Analog: return { 20.0f, 800.0f };
-            case Tape:   return { 50.0f, 1200.0f };
-            default:     return { 12.0f, 2000.0f };
-        }
-    }
+    static juce::Range<float> delayTimeRangeMs (int type) noexcept { return DelayEffect::timeRangeMs (type); }
 
     /** Stages of the non-finite record, as getFirstNonFiniteStage returns them. */
     enum NonFiniteStage
@@ -88,9 +74,12 @@ public:
 
     /** The longest delay the line plays; longer times are halved until they fit, so a tempo-synced
         time stays on the beat grid. */
-    static constexpr float longestDelayMs = 5960.0f;
+    static constexpr float longestDelayMs = DelayEffect::longestDelayMs;
 
-    EffectsChain() = default;
+    /** Allocates the chain's state, effects and scratch included: construct it outside the audio
+        callback. */
+    EffectsChain();
+    ~EffectsChain();
 
     /** Sizes and clears every effect for the spec's sample rate and channel count, dropping every
         tail. Allocates (the lines of the effects switched on): call it outside the audio callback
@@ -103,13 +92,10 @@ public:
     void allocateLines (bool forDelay, bool forReverb);
 
     /** True while an effect switched on waits for allocateLines. */
-    bool isWaitingForLines() const noexcept
-    {
-        return delayMemory.isRequested() || longerDelayMemory.isRequested() || reverb.isWaitingForLines();
-    }
+    bool isWaitingForLines() const noexcept;
 
     /** True while the chain rests on silence (see the class comment). */
-    bool isResting() const noexcept { return resting; }
+    bool isResting() const noexcept;
 
     /** Exchanges everything with another chain: settings, delay and reverb tails, a frozen
         reverb and the non-finite record. Message thread, while processing is suspended; it
@@ -119,8 +105,7 @@ public:
     /** Sets the modulation effect; see ModulationEffect::setParameters. */
     void setChorusParameters (bool enabled, ModulationEffect::Type type, float rateHz, float depth, float mix) noexcept;
 
-    /** Sets the delay. Switching it on or off clears the echoes; a new kind takes its glide length
-        from the next change of time on. Values are stored as given. */
+    /** Sets the delay; see DelayEffect::setParameters. */
     void setDelayParameters (bool enabled, DelayType type, float timeMs, float feedback, float mix) noexcept;
 
     /** Sets the reverb; see ReverbEngine::setParameters. */
@@ -136,21 +121,23 @@ public:
     bool processDelay (juce::AudioBuffer<float>& buffer) noexcept;
 
     /** The delay time actually played for a setting: halved while above longestDelayMs. */
-    static float effectiveDelayTime (float timeMs) noexcept;
+    static float effectiveDelayTime (float timeMs) noexcept { return DelayEffect::effectiveTime (timeMs); }
 
     /** The first stage after which a non-finite sample was seen, or -1; never cleared. */
-    int getFirstNonFiniteStage() const noexcept { return firstNonFiniteStage.load(); }
+    int getFirstNonFiniteStage() const noexcept;
 
     /** The lowest channel that held it, or -1 until a stage is recorded. */
-    int getFirstNonFiniteChannel() const noexcept { return firstNonFiniteChannel.load(); }
+    int getFirstNonFiniteChannel() const noexcept;
 
     /** The reverb, for the editor's diagnostic line of its published values. */
-    const ReverbEngine& getReverb() const noexcept { return reverb; }
+    const ReverbEngine& getReverb() const noexcept;
 
     /** When set, the reverb runs before the delay; written by the owner beside the setters. */
     std::atomic<bool> reverbBeforeDelay { false };
 
 private:
+    struct State;
+
     /** True when the block holds an infinite or not-a-number sample after the stage; the first
         such stage and channel are recorded. */
     bool checkForNonFinite (const juce::AudioBuffer<float>& buffer, NonFiniteStage stage) noexcept;
@@ -158,62 +145,10 @@ private:
         stage's feedback does not carry the broken value on: the chain sounds again from the next
         block instead of staying broken until the effect is switched off and on. */
     void recoverFrom (NonFiniteStage stage, juce::AudioBuffer<float>& buffer) noexcept;
-    void resetDelayState() noexcept;
-    void attachDelayLines() noexcept;
-    void stepTapePhases (int side, int numSamples, float* wowPhases, float* flutterPhases) noexcept;
-    bool isDelayActive() const noexcept;
     bool restsOn (const juce::AudioBuffer<float>& buffer) noexcept;
     double tailSamples() const noexcept;
-    double delayTailSamples (float level) const noexcept;
-    static double glideSecondsFor (int delayType) noexcept;
 
-    std::atomic<int> firstNonFiniteStage { -1 };
-    std::atomic<int> firstNonFiniteChannel { -1 };
-
-    ModulationEffect modulation;
-    ReverbEngine reverb;
-
-    /** Samples per channel of a line that plays `timeMs` (and the tape's wobble around it). */
-    int delaySamplesFor (float timeMs) const noexcept;
-    /** Samples per channel of a first line for `timeMs`: twice what it needs, in steps of a
-        quarter second, and no longer than the longest line. */
-    int firstDelayLineSize (float timeMs) const noexcept;
-    int longestDelayLineSize() const noexcept;
-
-    // The delay line, one ring per channel in memory allocated when the delay is first switched on,
-    // as long as the time then set needs twice over. A later time beyond it asks for the longest
-    // line, which takes over what the first one holds; the first stays until the next prepare.
-    LineMemory delayMemory, longerDelayMemory;
-    float* attachedDelayMemory = nullptr;
-    std::vector<DelayRing> delayRings;
-    int delayLineSize = 4;
-    int delayChannels = 0;
-    double delaySampleRate = 44100.0;
-    bool delayPrepared = false;
-    std::atomic<bool> delayEnabled { false };
-    std::atomic<int> delayType { Digital };
-    std::atomic<float> delayTimeMs { 300.0f };
-    std::atomic<float> delayFeedback { 0.35f };
-    std::atomic<float> delayMix { 0.3f };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> timeSmoothers[2];
-    float feedbackLowPass[2] { 0.0f, 0.0f };
-    float wowPhase[2] { 0.0f, 0.0f };
-    float flutterPhase[2] { 0.0f, 0.25f };
-
-    // The delay's values for a stretch of a block, worked out before the line runs.
-    struct DelayStretch
-    {
-        static constexpr int length = 256;
-        float times[length], wow[length], flutter[length], wet[length], feedback[length];
-    };
-
-    DelayStretch delayStretch;
-
-    // Resting on silence: how long the input has been silent, the loudest input since the chain
-    // last rested, and whether it rests now.
-    std::int64_t silentSamples = 0;
-    float loudestInput = 0.0f;
-    bool resting = true;
+    std::unique_ptr<State> state;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectsChain)
 };

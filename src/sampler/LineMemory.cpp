@@ -1,6 +1,5 @@
 #include "sampler/LineMemory.h"
 
-#include "sampler/AtomicSwap.h"
 
 #include <algorithm>
 
@@ -38,12 +37,4 @@ void LineMemory::release() noexcept
     published.store (nullptr, std::memory_order_release);
     block.reset();
     count = 0;
-}
-
-void LineMemory::swapWith (LineMemory& other) noexcept
-{
-    std::swap (block, other.block);
-    std::swap (count, other.count);
-    swapAtomicValues (published, other.published);
-    swapAtomicValues (wanted, other.wanted);
 }

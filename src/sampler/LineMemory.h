@@ -47,9 +47,6 @@ public:
     /** True while a request waits for the message thread. */
     bool isRequested() const noexcept { return wanted.load (std::memory_order_relaxed); }
 
-    /** Exchanges blocks and requests with another; processing suspended. */
-    void swapWith (LineMemory& other) noexcept;
-
 private:
     std::unique_ptr<float[]> block;
     size_t count = 0;

@@ -40,21 +40,6 @@ void ModulationEffect::prepare (double newSampleRate)
     resetLines();
 }
 
-void ModulationEffect::swapWith (ModulationEffect& other) noexcept
-{
-    std::swap (type, other.type);
-    std::swap (enabled, other.enabled);
-    std::swap (prepared, other.prepared);
-    std::swap (sampleRate, other.sampleRate);
-    std::swap (rate, other.rate);
-    std::swap (depth, other.depth);
-    std::swap (mix, other.mix);
-
-    // The vectors hand over their storage, and the rings keep pointing into it.
-    for (size_t side = 0; side < 2; ++side)
-        std::swap (states[side], other.states[side]);
-}
-
 void ModulationEffect::resetLines() noexcept
 {
     // The old samples are zeroed as the reads come to them, so that a template switching every

@@ -54,10 +54,6 @@ public:
         prepared; the rate is held within 0.01..20 Hz, depth and mix within 0..1. */
     void setParameters (bool shouldBeEnabled, Type newType, float rateHz, float newDepth, float newMix) noexcept;
 
-    /** Exchanges settings, lines and LFO phases with another modulation effect; allocates
-        nothing. */
-    void swapWith (ModulationEffect& other) noexcept;
-
     /** Processes a block in place; does nothing while switched off or unprepared. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 

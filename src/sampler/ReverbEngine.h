@@ -112,10 +112,6 @@ public:
     void setParameters (bool shouldBeEnabled, Type newType, float roomSize, float newDamping, float newMix,
                         bool sharp, bool shouldFreeze) noexcept;
 
-    /** Exchanges settings, lines, frozen tail, LFOs and glides with another reverb; allocates
-        nothing. */
-    void swapWith (ReverbEngine& other) noexcept;
-
     /** Clears the live lines; a frozen tail, the LFOs and the glides stay. */
     void reset() noexcept;
 
@@ -166,7 +162,6 @@ private:
         float sizes[stretch];
         float freezeAmounts[stretch];
         float lfo[2][stretch + 1];
-        float zeros[stretch] {};
         float input[2][stretch];
         float delays[stretch];
         float wet[2][stretch];
@@ -187,6 +182,7 @@ private:
     void runCombs (bool withFrozen, const float* const* inputs, float* const* liveOuts, float* const* frozenOuts,
                    int count) noexcept;
     void runAllPasses (ChannelState& state, bool live, float* out, int count) noexcept;
+    void allPassDelays (int k, int count) noexcept;
     void runDiffusers (float* const* wet, float* const* frozenWet, int count) noexcept;
     static void moveLines (ChannelState& source, ChannelState& target) noexcept;
     void clearLines (ChannelState& state) noexcept;

@@ -1,13 +1,51 @@
 #include "sampler/VoiceFilter.h"
 
+#include "sampler/EffectLanes.h"
+
 #include <cmath>
 
-#if defined (__SSE2__) || defined (_M_X64)
- #include <emmintrin.h>
- #define ORVO_VOICE_FILTER_SSE2 1
-#else
- #define ORVO_VOICE_FILTER_SSE2 0
-#endif
+template <typename Lane>
+struct VoiceFilter::Steps
+{
+    using Float = typename Lane::Float;
+
+    /** One step: advances the state and returns the low-pass output. */
+    Float one (Float x, Float& s, Float& t) const noexcept
+    {
+        const Float nextS = Lane::add (Lane::add (Lane::mul (a11, s), Lane::mul (a12, t)), Lane::mul (b1, x));
+        const Float nextT = Lane::add (Lane::add (Lane::mul (a21, s), Lane::mul (a22, t)), Lane::mul (b2, x));
+        const Float low = Lane::mul (half, Lane::add (t, nextT));
+        s = nextS;
+        t = nextT;
+        return low;
+    }
+
+    /** Two steps: the middle s2 for the first output, then the state two steps on straight from
+        the state before, so that the running chain only sees one multiply-add per pair. */
+    void two (Float x0, Float x1, Float& s, Float& t, Float& y0, Float& y1) const noexcept
+    {
+        const Float middle = Lane::add (Lane::add (Lane::mul (a21, s), Lane::mul (a22, t)), Lane::mul (b2, x0));
+        const Float nextS = Lane::add (Lane::add (Lane::mul (q11, s), Lane::mul (q12, t)),
+                                       Lane::add (Lane::mul (p11, x0), Lane::mul (b1, x1)));
+        const Float nextT = Lane::add (Lane::add (Lane::mul (q21, s), Lane::mul (q22, t)),
+                                       Lane::add (Lane::mul (p21, x0), Lane::mul (b2, x1)));
+        y0 = Lane::mul (half, Lane::add (t, middle));
+        y1 = Lane::mul (half, Lane::add (middle, nextT));
+        s = nextS;
+        t = nextT;
+    }
+
+    Float a11, a12, b1, a21, a22, b2, q11, q12, q21, q22, p11, p21, half;
+};
+
+template <typename Lane>
+VoiceFilter::Steps<Lane> VoiceFilter::stepsFor() const noexcept
+{
+    return { Lane::broadcast (a11), Lane::broadcast (a12), Lane::broadcast (b1), Lane::broadcast (a21),
+             Lane::broadcast (a22), Lane::broadcast (b2), Lane::broadcast (q11), Lane::broadcast (q12),
+             Lane::broadcast (q21), Lane::broadcast (q22), Lane::broadcast (p11), Lane::broadcast (p21),
+             Lane::broadcast (0.5f) };
+}
 
 bool VoiceFilter::isWideOpen (float cutoffHz, float resonance) noexcept
 {
@@ -116,26 +154,11 @@ void VoiceFilter::runSettled (float* left, float* right, int numSamples) noexcep
     float sL = s1Left, tL = s2Left, sR = s1Right, tR = s2Right;
 
     // Copied, so that the stores into the run cannot make the compiler read them again.
-    const float b1_ = b1, a21_ = a21, a22_ = a22, b2_ = b2;
-    const float q11_ = q11, q12_ = q12, q21_ = q21, q22_ = q22, p11_ = p11, p21_ = p21;
-
-    // Per pair: the middle s2 for the first output, then the state two steps on straight from
-    // the state before, so that the running chain only sees one multiply-add per pair.
-    auto pair = [&] (float* x, float& s, float& t) noexcept
-    {
-        const float x0 = x[0], x1 = x[1];
-        const float middle = a21_ * s + a22_ * t + b2_ * x0;
-        const float nextS = q11_ * s + q12_ * t + (p11_ * x0 + b1_ * x1);
-        const float nextT = q21_ * s + q22_ * t + (p21_ * x0 + b2_ * x1);
-        x[0] = 0.5f * (t + middle);
-        x[1] = 0.5f * (middle + nextT);
-        s = nextS;
-        t = nextT;
-    };
+    const auto steps = stepsFor<OneLane>();
 
     int i = 0;
 
-   #if ORVO_VOICE_FILTER_SSE2
+   #if ORVO_FOUR_LANES
     if constexpr (! stereo)
     {
         const __m128 S1toS1 = _mm_load_ps (four.fromS1[0]), S2toS1 = _mm_load_ps (four.fromS2[0]);
@@ -175,10 +198,8 @@ void VoiceFilter::runSettled (float* left, float* right, int numSamples) noexcep
 
     if constexpr (stereo)
     {
-        // The two sides in the two low lanes, with the operations of pair in the same order.
-        const __m128 A21 = _mm_set1_ps (a21_), A22 = _mm_set1_ps (a22_), B1 = _mm_set1_ps (b1_), B2 = _mm_set1_ps (b2_);
-        const __m128 Q11 = _mm_set1_ps (q11_), Q12 = _mm_set1_ps (q12_), Q21 = _mm_set1_ps (q21_), Q22 = _mm_set1_ps (q22_);
-        const __m128 P11 = _mm_set1_ps (p11_), P21 = _mm_set1_ps (p21_), half = _mm_set1_ps (0.5f);
+        // The two sides in the two low lanes.
+        const auto sides = stepsFor<FourLanes>();
         __m128 s = _mm_setr_ps (sL, sR, 0.0f, 0.0f);
         __m128 t = _mm_setr_ps (tL, tR, 0.0f, 0.0f);
 
@@ -188,20 +209,12 @@ void VoiceFilter::runSettled (float* left, float* right, int numSamples) noexcep
             const __m128 r = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (right + i));
             const __m128 x0 = _mm_unpacklo_ps (l, r);             // first samples in lanes 0 and 1
             const __m128 x1 = _mm_movehl_ps (x0, x0);              // second samples in lanes 0 and 1
-
-            const __m128 middle = _mm_add_ps (_mm_add_ps (_mm_mul_ps (A21, s), _mm_mul_ps (A22, t)), _mm_mul_ps (B2, x0));
-            const __m128 nextS = _mm_add_ps (_mm_add_ps (_mm_mul_ps (Q11, s), _mm_mul_ps (Q12, t)),
-                                             _mm_add_ps (_mm_mul_ps (P11, x0), _mm_mul_ps (B1, x1)));
-            const __m128 nextT = _mm_add_ps (_mm_add_ps (_mm_mul_ps (Q21, s), _mm_mul_ps (Q22, t)),
-                                             _mm_add_ps (_mm_mul_ps (P21, x0), _mm_mul_ps (B2, x1)));
-            const __m128 y0 = _mm_mul_ps (half, _mm_add_ps (t, middle));
-            const __m128 y1 = _mm_mul_ps (half, _mm_add_ps (middle, nextT));
+            __m128 y0, y1;
+            sides.two (x0, x1, s, t, y0, y1);
 
             const __m128 out = _mm_unpacklo_ps (y0, y1);           // left pair, then right pair
             _mm_storel_pi (reinterpret_cast<__m64*> (left + i), out);
             _mm_storeh_pi (reinterpret_cast<__m64*> (right + i), out);
-            s = nextS;
-            t = nextT;
         }
 
         sL = _mm_cvtss_f32 (s);
@@ -213,18 +226,18 @@ void VoiceFilter::runSettled (float* left, float* right, int numSamples) noexcep
 
     for (; i + 1 < numSamples; i += 2)
     {
-        pair (left + i, sL, tL);
+        steps.two (left[i], left[i + 1], sL, tL, left[i], left[i + 1]);
 
         if constexpr (stereo)
-            pair (right + i, sR, tR);
+            steps.two (right[i], right[i + 1], sR, tR, right[i], right[i + 1]);
     }
 
     if (i < numSamples)
     {
-        left[i] = stepOnce (left[i], sL, tL);
+        left[i] = steps.one (left[i], sL, tL);
 
         if constexpr (stereo)
-            right[i] = stepOnce (right[i], sR, tR);
+            right[i] = steps.one (right[i], sR, tR);
     }
 
     s1Left = sL;
@@ -233,19 +246,10 @@ void VoiceFilter::runSettled (float* left, float* right, int numSamples) noexcep
     s2Right = tR;
 }
 
-float VoiceFilter::stepOnce (float x, float& s, float& t) const noexcept
-{
-    const float nextS = a11 * s + a12 * t + b1 * x;
-    const float nextT = a21 * s + a22 * t + b2 * x;
-    const float low = 0.5f * (t + nextT);
-    s = nextS;
-    t = nextT;
-    return low;
-}
-
 template <bool stereo>
 float VoiceFilter::runCrossFading (float* left, float* right, int numSamples) noexcept
 {
+    const auto steps = stepsFor<OneLane>();
     float m = mix;
     const float target = mixTarget, step = mixTarget > mix ? mixStep : -mixStep;
 
@@ -256,10 +260,10 @@ float VoiceFilter::runCrossFading (float* left, float* right, int numSamples) no
         if ((step > 0.0f && m > target) || (step < 0.0f && m < target))
             m = target;
 
-        left[i] += (stepOnce (left[i], s1Left, s2Left) - left[i]) * m;
+        left[i] += (steps.one (left[i], s1Left, s2Left) - left[i]) * m;
 
         if constexpr (stereo)
-            right[i] += (stepOnce (right[i], s1Right, s2Right) - right[i]) * m;
+            right[i] += (steps.one (right[i], s1Right, s2Right) - right[i]) * m;
     }
 
     return m;

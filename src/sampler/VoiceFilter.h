@@ -10,7 +10,8 @@
     (the same filter up to rounding), run over whole runs of samples. What bounds a recursive
     filter's speed is the chain of dependent operations from one state to the next, so the run
     goes several samples per step (two for stereo, with both sides in one pass, four for mono)
-    straight from the state before, with SSE2 where the processor has it.
+    straight from the state before, with SSE2 where the processor has it; the one-step and
+    two-step updates are written once for a plain float and for a register's lanes.
 
     A cutoff at the top of the range with no resonant peak changes nothing anyone hears, so the
     filter then passes the signal through untouched and costs nothing. Moving into or out of that
@@ -49,8 +50,10 @@ public:
     static bool isWideOpen (float cutoffHz, float resonance) noexcept;
 
 private:
-    // One step of one side: advances its state and returns the low-pass output.
-    float stepOnce (float x, float& s1, float& s2) const noexcept;
+    // One step and two steps of the filter in every lane of a lane type (EffectLanes.h), one
+    // side per lane, with the coefficients copied into registers: the same arithmetic at every width.
+    template <typename Lane> struct Steps;
+    template <typename Lane> Steps<Lane> stepsFor() const noexcept;
 
     // Filters in place (right null for mono) while the share of filtered signal moves to its
     // target, one sample at a time; returns the share after the last sample.

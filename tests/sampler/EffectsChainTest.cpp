@@ -359,6 +359,87 @@ TEST (EffectsChain, AMonoBlockUsesTheFirstStateOnly)
     EXPECT_EQ (runThrough (mono, noise, 1), runThrough (stereo, noise, 2));
 }
 
+TEST (EffectsChain, SwappedChainsEachPlayOnAsTheOtherWould)
+{
+    // Two chains that differ in every effect's settings, in their tails, a frozen reverb, the order
+    // of delay and reverb and the non-finite record exchange all of it: from then on each plays,
+    // with no settings pushed again, exactly what the other would have played.
+    struct Setup
+    {
+        bool reverbFirst; ModulationEffect::Type modulation; EffectsChain::DelayType delay; float timeMs;
+        ReverbEngine::Type space; bool freeze; bool brokenInput; int seed;
+    };
+
+    const Setup setups[] {
+        { false, ModulationEffect::Flanger, EffectsChain::Tape, 40.0f, ReverbEngine::Hall, false, false, 1 },
+        { true, ModulationEffect::Chorus, EffectsChain::Digital, 130.0f, ReverbEngine::Room, true, true, 2 },
+    };
+
+    // Stereo blocks of 300 samples, noise or silence; the lines the effects ask for are served
+    // before each block as the message thread would. Returns both channels one after the other.
+    auto play = [] (EffectsChain& chain, int seed, int blocks, bool sound, bool broken = false)
+    {
+        juce::Random random (seed);
+        juce::AudioBuffer<float> block (2, 300);
+        std::vector<float> out;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            chain.allocateLines (false, false);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block.getNumSamples(); ++i)
+                    block.setSample (c, i, sound ? random.nextFloat() - 0.5f : 0.0f);
+
+            if (broken && b == 0)
+                block.setSample (1, 7, std::numeric_limits<float>::quiet_NaN());
+
+            chain.process (block);
+
+            for (int c = 0; c < 2; ++c)
+                out.insert (out.end(), block.getReadPointer (c), block.getReadPointer (c) + block.getNumSamples());
+        }
+
+        return out;
+    };
+
+    EffectsChain swapped[2], kept[2];
+
+    for (int n = 0; n < 2; ++n)
+    {
+        const auto& s = setups[n];
+
+        for (auto* chain : { &swapped[n], &kept[n] })
+        {
+            chain->prepare ({ 48000.0, 300, 2 });
+            chain->reverbBeforeDelay = s.reverbFirst;
+            chain->setChorusParameters (true, s.modulation, 0.9f + (float) n, 0.6f, 0.5f);
+            chain->setDelayParameters (true, s.delay, s.timeMs, 0.6f, 0.4f);
+            chain->setReverbParameters (true, s.space, 0.4f + 0.3f * (float) n, 0.3f, 0.5f, n == 1, false);
+            play (*chain, s.seed, 20, true, s.brokenInput);
+            chain->setReverbParameters (true, s.space, 0.4f + 0.3f * (float) n, 0.3f, 0.5f, n == 1, s.freeze);
+            play (*chain, s.seed + 10, 4, true);
+        }
+    }
+
+    swapped[0].swapWith (swapped[1]);
+
+    for (int n = 0; n < 2; ++n)
+    {
+        auto& chain = swapped[n];
+        auto& other = kept[1 - n];
+        EXPECT_EQ (play (chain, 5, 10, true), play (other, 5, 10, true)) << n;
+        EXPECT_EQ (play (chain, 6, 400, false), play (other, 6, 400, false)) << n << ": the tails";
+        EXPECT_EQ (chain.isResting(), other.isResting()) << n;
+        EXPECT_EQ (chain.reverbBeforeDelay.load(), other.reverbBeforeDelay.load()) << n;
+        EXPECT_EQ (chain.getFirstNonFiniteStage(), other.getFirstNonFiniteStage()) << n;
+        EXPECT_EQ (chain.getReverb().getPublishedPeak(), other.getReverb().getPublishedPeak()) << n;
+    }
+
+    EXPECT_EQ (swapped[0].getFirstNonFiniteStage(), (int) EffectsChain::afterModulation);
+    EXPECT_EQ (swapped[1].getFirstNonFiniteStage(), -1);
+}
+
 TEST (EffectsChain, AnUnpreparedChainLeavesTheBlockAlone)
 {
     // The setters may run before prepare; processing must then neither touch nor crash.
