@@ -100,8 +100,7 @@ float shownSetting (const GenerativePart& part, const Setting& setting) noexcept
     return shownValue (field);
 }
 
-/** Stores a setting's parameter value into the selected part s. The table visits the look-ahead
-    chance and the watched part before the sync switch, which checks the link they make. */
+/** Stores a setting's parameter value into the selected part s. */
 template <typename Setting>
 void storeSetting (GenerativeTemplate& templ, int s, float value, const Setting& setting) noexcept
 {
@@ -114,10 +113,6 @@ void storeSetting (GenerativeTemplate& templ, int s, float value, const Setting&
     if constexpr (std::is_same_v<Field, bool>)
     {
         field = isOn (value);
-
-        // A part must not wait on a chain of synced parts that in the end waits on it.
-        if (shape.view == View::lookAheadSync && field && part.lookAheadEnabled && part.lookAheadWatchPart >= 0)
-            field = ! LookAheadLinks::watchChainReaches (templ.parts, part.lookAheadWatchPart, s);
     }
     else if constexpr (std::is_enum_v<Field>)
     {
@@ -386,6 +381,11 @@ void PartParameterMirror::writeSelectedPartBack() noexcept
         });
 
         auto& part = templ.parts[(size_t) s];
+
+        // A part must not wait on a chain of synced parts that in the end waits on it.
+        if (part.lookAheadSyncEnabled && part.lookAheadEnabled && part.lookAheadWatchPart >= 0)
+            part.lookAheadSyncEnabled = ! LookAheadLinks::watchChainReaches (templ.parts, part.lookAheadWatchPart, s);
+
         part.automation[AutomationCutoff].chance = juce::jlimit (0.0f, 1.0f, v.generativeFilterCutoffAutomationChance.get());
         part.automation[AutomationResonance].chance = juce::jlimit (0.0f, 1.0f, v.generativeFilterResonanceAutomationChance.get());
         part.automation[AutomationVolume].chance = juce::jlimit (0.0f, 1.0f, v.generativeVolumeAutomationChance.get());
