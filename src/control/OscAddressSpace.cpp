@@ -183,6 +183,7 @@ Control row (const char* name, const juce::String& paramID, const char* unit, co
 {
     return { name, paramID, unit, description, std::move (setter), partNumberArg };
 }
+
 /** The setter of a part setting's row: the look-ahead rows check the whole link again, the
     number choices store their number, and the rest write the member itself. */
 template <typename Setting>
