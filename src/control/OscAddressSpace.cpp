@@ -7,10 +7,13 @@
 #include "engine/LookAheadLinks.h"
 #include "model/PartSettingsTable.h"
 #include "processor/ParamIDs.h"
-#include "processor/PartParameterTables.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <type_traits>
+#include <utility>
 
 namespace
 {
@@ -72,17 +75,24 @@ Setter onMaster (Field EffectSettings::*field)
     return [field] (GenerativeEngine& engine, int, float value) { store (engine.getLiveTemplate().masterEffectSettings.*field, value); };
 }
 
-/** The clock and chord-rate rows: a choice of the five multipliers. */
-Setter multiplierSetter (float GenerativePart::*field)
+/** The clock and chord-rate rows: a choice of the row's numbers. */
+Setter numberChoiceSetter (float GenerativePart::*field, const PartParameterShape& shape)
 {
-    return [field] (GenerativeEngine& engine, int partIndex, float value)
+    return [field, choices = shape.numberChoices, count = shape.numChoices] (GenerativeEngine& engine, int partIndex, float value)
     {
         if (auto* part = partAt (engine, partIndex))
-        {
-            const int i = juce::jlimit (0, PartParameterTables::numChordRates - 1, whole (value));
-            part->*field = PartParameterTables::chordRateMultipliers[i];
-        }
+            part->*field = choices[juce::jlimit (0, count - 1, whole (value))].value;
     };
+}
+
+/** "chord/arp": a chance of 0 turns the arpeggio off. */
+void setArpeggioChance (GenerativeEngine& engine, int p, float value)
+{
+    if (auto* part = partAt (engine, p))
+    {
+        part->chordArpeggiate = value > 0.0f;
+        part->chordArpeggiateProbability = value;
+    }
 }
 
 Setter automationChanceSetter (AutomationTarget target)
@@ -123,8 +133,11 @@ Setter lookAheadSetter (LookAheadRow row)
             case LookAheadRow::sync:     sync = isOn (value); break;
             case LookAheadRow::mode:     mode = whole (value); break;
             case LookAheadRow::measures:
-                measures = PartParameterTables::lookAheadMeasuresValues[juce::jlimit (0, PartParameterTables::numLookAheadMeasures - 1, whole (value))];
+            {
+                const auto& choices = PartSettingsTable::lookAheadMeasureChoices;
+                measures = choices[juce::jlimit (0, (int) std::size (choices) - 1, whole (value))].value;
                 break;
+            }
             case LookAheadRow::chance:
                 enabled = value > 0.0f;
                 probability = value;
@@ -170,22 +183,67 @@ Control row (const char* name, const juce::String& paramID, const char* unit, co
 {
     return { name, paramID, unit, description, std::move (setter), partNumberArg };
 }
-/** A part row whose address suffix and parameter come from the part settings table; the setter
-    writes the member itself unless the row needs its own. */
-template <typename Field>
-Control settingRow (Field GenerativePart::* member, const char* unit, const char* description,
-                    Setter setter = {}, bool partNumberArg = false)
-{
-    Control control;
 
-    PartSettingsTable::visitRowOf (member, [&] (const PartSettingRow<Field>& setting)
+/** The setter of a part setting's row: the look-ahead rows check the whole link again, the
+    number choices store their number, and the rest write the member itself. */
+template <typename Setting>
+Setter setterFor (const Setting& setting)
+{
+    using View = PartParameterShape::View;
+    using Field = typename Setting::FieldType;
+    const auto view = setting.parameterShape.view;
+
+    if constexpr (std::is_same_v<Field, GenerativePart::LookAheadMode>)
+        return lookAheadSetter (LookAheadRow::mode);
+
+    switch (view)
     {
-        jassert (setting.oscSuffix != nullptr && setting.parameterId != nullptr);
-        control = row (setting.oscSuffix, setting.parameterId, unit, description,
-                       setter ? std::move (setter) : onPart (member), partNumberArg);
+        case View::watchedPart:     return lookAheadSetter (LookAheadRow::watch);
+        case View::lookAheadSync:   return lookAheadSetter (LookAheadRow::sync);
+        case View::lookAheadChance: return lookAheadSetter (LookAheadRow::chance);
+        case View::pausedPart:      return setPauseTarget;
+        case View::arpeggioChance:  return setArpeggioChance;
+        case View::numberChoice:
+            if constexpr (std::is_same_v<Field, float>)
+            {
+                if (setting.member == &GenerativePart::lookAheadMeasures)
+                    return lookAheadSetter (LookAheadRow::measures);
+
+                return numberChoiceSetter (setting.member, setting.parameterShape);
+            }
+            break;
+        case View::stored:
+            break;
+    }
+
+    return onPart (setting.member);
+}
+
+/** The rows of the part settings that have an address, in their places. */
+std::vector<Control> partSettingRows()
+{
+    std::vector<std::pair<int, Control>> placed;
+
+    PartSettingsTable::visitRows ([&] (const auto& setting)
+    {
+        if (setting.oscSuffix == nullptr)
+            return;
+
+        jassert (setting.parameterId != nullptr);
+        const bool partNumberArg = setting.parameterShape.view == PartParameterShape::View::watchedPart;
+        placed.emplace_back (setting.oscPosition < 0 ? std::numeric_limits<int>::max() : setting.oscPosition,
+                             row (setting.oscSuffix, setting.parameterId, setting.oscUnit, setting.oscDescription,
+                                  setterFor (setting), partNumberArg));
     });
 
-    return control;
+    std::stable_sort (placed.begin(), placed.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+    std::vector<Control> rows;
+
+    for (auto& entry : placed)
+        rows.push_back (std::move (entry.second));
+
+    return rows;
 }
 } // namespace
 
@@ -271,70 +329,10 @@ const std::vector<OscCommands::Control>& OscCommands::partControls()
     static const std::vector<Control> table = []
     {
         using namespace ParamIDs;
-        using P = GenerativePart;
         using E = EffectSettings;
 
-        return std::vector<Control> {
-            settingRow (&P::gainDb, "dB", "Volume. No effect while a Volume automation lane drives the part"),
-            settingRow (&P::pan, "", "Pan, -1 left to 1 right. No effect while a Pan lane drives the part"),
-            settingRow (&P::filterCutoff, "Hz", "Filter cutoff"),
-            settingRow (&P::filterResonance, "", "Filter resonance"),
-            settingRow (&P::attack, "s", "Envelope attack time"),
-            settingRow (&P::decay, "s", "Envelope decay time"),
-            settingRow (&P::sustain, "", "Envelope sustain level"),
-            settingRow (&P::release, "s", "Envelope release time"),
-            settingRow (&P::glideAmount, "", "Glide (portamento) amount, 0 = off"),
-            settingRow (&P::pitchRangeLow, "", "Lowest MIDI note the part may play"),
-            settingRow (&P::pitchRangeHigh, "", "Highest MIDI note the part may play"),
-            settingRow (&P::velocityMin, "", "Quietest note velocity"),
-            settingRow (&P::velocityMax, "", "Loudest note velocity"),
-            settingRow (&P::restProbability, "", "Rest probability: how often the part is silent instead of playing"),
-            settingRow (&P::articulation, "", "Articulation: how much of each note's slot it sounds"),
-            settingRow (&P::microDelayMs, "ms", "Micro delay: loosens the timing a little"),
-            settingRow (&P::tempoMultiplier, "", "Part clock: a multiple of the master tempo", multiplierSetter (&P::tempoMultiplier)),
-            settingRow (&P::phraseLength, "", "Phrase length in notes"),
-            settingRow (&P::phraseLengthRange, "", "Phrase length variation"),
-            settingRow (&P::runProbability, "", "Chance of a fast run of notes"),
-            settingRow (&P::runNoteLength, "", "Note length inside a run"),
-            settingRow (&P::randomizeRunNoteLength, "", "Randomize the note length inside a run"),
-            settingRow (&P::runRoundRobinCount, "", "Notes a run avoids repeating"),
-            settingRow (&P::arrangeEnterMeasure, "", "Arrange: the measure the part comes in at"),
-            settingRow (&P::arrangeLengthMeasures, "", "Arrange: how many measures it plays, 0 = forever"),
-            settingRow (&P::arrangeRestMeasures, "", "Arrange: how many measures it rests before returning"),
-            settingRow (&P::midiPlayPercent, "", "MIDI part: how often each pass through the file plays"),
-            settingRow (&P::midiArticulation, "", "MIDI part: note length as a multiple of the recorded length"),
-            settingRow (&P::midiNoteLengthQuantize, "", "MIDI part: note length quantize grid"),
-            settingRow (&P::midiSnapTriplets, "", "MIDI part: snap to triplets"),
-            settingRow (&P::midiSnapToScale, "", "MIDI part: snap notes to the scale"),
-            settingRow (&P::midiMelodyOnly, "", "MIDI part: melody only (top voice)"),
-            settingRow (&P::midiOctaveShift, "", "MIDI part: octave shift"),
-            settingRow (&P::midiVelocityMin, "", "MIDI part: quietest velocity"),
-            settingRow (&P::midiVelocityMax, "", "MIDI part: loudest velocity"),
-            settingRow (&P::chordMode, "", "Chord mode: play chords instead of single notes"),
-            settingRow (&P::chordArpeggiateProbability, "", "Arp %: chance a chord is strummed/spread; 0 = arp off",
-                        [] (GenerativeEngine& engine, int p, float value)
-                        {
-                            if (auto* part = partAt (engine, p))
-                            {
-                                part->chordArpeggiate = value > 0.0f;
-                                part->chordArpeggiateProbability = value;
-                            }
-                        }),
-            settingRow (&P::chordType, "", "Chord type"),
-            settingRow (&P::arpStyle, "", "Arp style"),
-            settingRow (&P::voicing, "", "Chord voicing"),
-            settingRow (&P::chordRate, "", "Chord hold length", multiplierSetter (&P::chordRate)),
-            settingRow (&P::lookAheadWatchPart, "", "Look Ahead: the part number to follow",
-                        lookAheadSetter (LookAheadRow::watch), true),
-            settingRow (&P::lookAheadSyncEnabled, "", "Look Ahead: borrow the watched part's rhythm too",
-                        lookAheadSetter (LookAheadRow::sync)),
-            settingRow (&P::lookAheadMode, "", "Look Ahead: Harmonize or Unison", lookAheadSetter (LookAheadRow::mode)),
-            settingRow (&P::lookAheadMeasures, "", "Look Ahead: how often it re-decides whether to follow",
-                        lookAheadSetter (LookAheadRow::measures)),
-            settingRow (&P::lookAheadProbability, "", "Look Ahead: Watch %, the chance it follows; 0 = off",
-                        lookAheadSetter (LookAheadRow::chance)),
-            settingRow (&P::pauseTargetPart, "", "Pause Part #: silence this part number while this one plays; 0 = none",
-                        setPauseTarget),
+        auto rows = partSettingRows();
+        rows.insert (rows.end(), {
             row ("reverb/on", generativeReverbEnabled, "", "Reverb on/off", onPartEffect (&E::reverbEnabled)),
             row ("reverb/type", generativeReverbType, "", "Reverb type", onPartEffect (&E::reverbType)),
             row ("reverb/size", generativeReverbRoomSize, "", "Reverb size", onPartEffect (&E::reverbRoomSize)),
@@ -364,7 +362,9 @@ const std::vector<OscCommands::Control>& OscCommands::partControls()
             row ("automation/volume", generativeVolumeAutomationChance, "", "Chance the Volume lane plays",
                  automationChanceSetter (AutomationVolume)),
             row ("automation/pan", generativePanAutomationChance, "", "Chance the Pan lane plays", automationChanceSetter (AutomationPan)),
-        };
+        });
+
+        return rows;
     }();
 
     return table;

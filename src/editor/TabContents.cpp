@@ -1,5 +1,6 @@
 #include "editor/TabContents.h"
 
+#include "model/PartSettingsTable.h"
 #include "processor/ParamIDs.h"
 
 #include <algorithm>
@@ -11,22 +12,30 @@ std::map<juce::String, TabContents> buildTabContentsTable()
     using namespace ParamIDs;
     std::map<juce::String, TabContents> table;
 
-    table["gen.performance"] = { { generativeRest, generativeArticulation, generativeMicroDelay, generativePartGain,
-                                   generativePartPan, generativeVelocityMin, generativeVelocityMax }, false, false };
-    table["gen.runs"] = { { generativePhraseLength, generativePhraseLengthRange, generativeRunProbability,
-                            generativeRunRoundRobinCount, generativeRunNoteLength, generativeRandomizeRunNoteLength }, false, false };
-    table["gen.chords"] = { { generativeChordMode, generativeChordType, generativeArpStyle, generativeChordRate, generativeVoicing,
-                              generativeChordArpProbability }, false, false };
-    table["gen.lookahead"] = { { generativeLookAheadWatchPart, generativeLookAheadMode, generativeLookAheadSync,
-                                 generativeLookAheadMeasures, generativeLookAheadProbability, generativePauseTargetPart }, false, false };
+    // The part pages copy the settings the table puts on them, in the table's order.
+    const std::pair<const char*, PartSettingsTable::Page> partPages[] {
+        { "gen.performance", PartSettingsTable::generativePerformance },
+        { "gen.runs", PartSettingsTable::generativeRuns },
+        { "gen.chords", PartSettingsTable::generativeChords },
+        { "gen.lookahead", PartSettingsTable::generativeLookAhead },
+        { "midi.performance", PartSettingsTable::midiPerformance },
+        { "midi.melody", PartSettingsTable::midiMelody },
+        { "drum.mix", PartSettingsTable::drumMix },
+        { "arrange", PartSettingsTable::arrange },
+    };
+
+    for (const auto& [tabId, page] : partPages)
+    {
+        auto& ids = table[tabId].parameterIds;
+        PartSettingsTable::visitRows ([&ids, page = page] (const auto& setting)
+        {
+            if ((setting.pages & page) != 0)
+                ids.push_back (setting.parameterId);
+        });
+    }
+
     table["gen.rules"] = { {}, true, false };
-    table["midi.performance"] = { { generativeMidiPlayPercent, generativeMicroDelay, generativeMidiArticulation, generativePartGain,
-                                    generativePartPan, generativeMidiVelocityMin, generativeMidiVelocityMax }, false, false };
-    table["midi.melody"] = { { generativeMidiMelodyOnly, generativeMidiNoteLengthQuantize, generativeMidiSnapTriplets,
-                               generativeMidiSnapToScale, generativePauseTargetPart }, false, false };
     table["drum.pattern"] = { {}, false, true };
-    table["drum.mix"] = { { generativeRest, generativeMicroDelay, generativePartGain, generativePartPan, generativeVelocityMin,
-                            generativeVelocityMax, generativePauseTargetPart }, false, false };
     table["fx.reverb"] = { { generativeReverbEnabled, generativeReverbType, generativeReverbRoomSize, generativeReverbDamping,
                              generativeReverbMix, generativeReverbDiffuseSharp, generativeReverbBeforeDelay, generativeReverbFreeze },
                            false, false };
@@ -34,7 +43,6 @@ std::map<juce::String, TabContents> buildTabContentsTable()
                             generativeDelaySyncEnabled, generativeDelaySyncDivision }, false, false };
     table["fx.chorus"] = { { generativeChorusEnabled, generativeChorusType, generativeChorusRate, generativeChorusDepth,
                              generativeChorusMix, generativeChorusSyncEnabled, generativeChorusSyncDivision }, false, false };
-    table["arrange"] = { { generativeArrangeEnter, generativeArrangeLength, generativeArrangeRest }, false, false };
 
     const auto unite = [&table] (const char* target, std::initializer_list<const char*> sources)
     {

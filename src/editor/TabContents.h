@@ -7,7 +7,8 @@
 
 /**
     What one settings tab of the editor shows of the selected part, for copying a tab's settings
-    onto another part: the parameters of its controls, in order, and whether it also shows the
+    onto another part: the parameters of its controls (for the part pages, the settings the part
+    settings table puts on the page, in the table's order), and whether it also shows the
     part's rule tables or its drum pattern, which are no parameters and travel with the part record.
 
     The three view tabs ("gen.all", "midi.all", "drum.all") cover everything their section tabs

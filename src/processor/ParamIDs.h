@@ -5,11 +5,12 @@
 /**
     The ID strings of the processor's 82 parameters.
 
-    Every subsystem that addresses a parameter (editor controls, mapped MIDI controllers, OSC,
-    automation recording, undo, the saved state and the external-control settings) names it
-    through these constants, so an ID is written exactly once. Each constant's name equals its
-    text; parameter IDs are compared by text, and the saved state and the settings files store
-    parameters under them, so they must never change.
+    Code that addresses one parameter by name (mapped MIDI controllers, automation recording,
+    undo, the saved state, the external-control settings, tests) names it through these
+    constants. The parameters of the part settings are made from the rows of PartSettingsTable,
+    which carry the same IDs; lists of part settings take them from there, not from here. Each
+    constant's name equals its text; parameter IDs are compared by text, and the saved state and
+    the settings files store parameters under them, so they must never change.
 
     The constants have internal linkage: every source file that includes this header holds its
     own copy, built during its static initialisation.

@@ -1,9 +1,10 @@
 #include "processor/ParameterLayout.h"
 
 #include "model/ModelNames.h"
+#include "model/PartSettingsTable.h"
 #include "processor/ParamIDs.h"
 
-#include <cmath>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -57,116 +58,120 @@ juce::StringArray namesOf (const char* const (&names)[N])
     return juce::StringArray (names, (int) N);
 }
 
-juce::StringArray partNumbers (bool withNone)
+/** The parameter that shows a part setting, made from its row's shape. */
+std::unique_ptr<juce::RangedAudioParameter> partParameter (const char* id, const PartParameterShape& shape)
 {
-    juce::StringArray names;
+    using Kind = PartParameterShape::Kind;
+    Parameters one;
 
-    if (withNone)
-        names.add ("None");
+    switch (shape.kind)
+    {
+        case Kind::floating:
+            addSkewed (one, id, shape.name, shape.minimum, shape.maximum, shape.skew, shape.defaultValue, shape.label);
+            break;
+        case Kind::integer:
+            addInt (one, id, shape.name, (int) shape.minimum, (int) shape.maximum, (int) shape.defaultValue);
+            break;
+        case Kind::toggle:
+            addBool (one, id, shape.name);
+            break;
+        case Kind::choice:
+        {
+            juce::StringArray choices;
 
-    for (int part = 1; part <= 15; ++part)
-        names.add ("Part " + juce::String (part));
+            for (int i = 0; i < shape.numChoices; ++i)
+                choices.add (shape.choiceName (i));
 
-    return names;
+            addChoice (one, id, shape.name, choices, (int) shape.defaultValue);
+            break;
+        }
+    }
+
+    return std::move (one.front());
 }
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout ParameterLayout::create()
 {
     using namespace ParamIDs;
-    Parameters p;
-    p.reserve (82);
 
-    // The envelope times share one range so the three knobs feel alike.
-    const juce::NormalisableRange<float> envelopeTime { 0.001f, 5.0f, 0.0f, 0.3f };
-    // Puts 1.0, the unchanged length, at the middle of the knob's travel.
-    const auto midiArticulationSkew = (float) (std::log (0.5) / std::log ((1.0 - 0.1) / (4.0 - 0.1)));
+    // The parameters that show no part setting, in their order; the part settings' parameters
+    // take the places their rows name, and these fill the places between them.
+    Parameters others;
     const auto syncDivisions = namesOf (syncDivisionNames);
 
-    addFloat (p, attack, "Attack", envelopeTime, 0.01f, "s");
-    addFloat (p, decay, "Decay", envelopeTime, 0.1f, "s");
-    addLinear (p, sustain, "Sustain", 0.0f, 1.0f, 1.0f);
-    addFloat (p, release, "Release", envelopeTime, 0.3f, "s");
-    addLinear (p, masterGain, "Master Gain", -100.0f, 12.0f, 0.0f, "dB");
-    addInt (p, generativePitchRangeLow, "Gen. Pitch Low", 0, 127, 48);
-    addInt (p, generativePitchRangeHigh, "Gen. Pitch High", 0, 127, 84);
-    addLinear (p, generativeRest, "Gen. Rest", 0.0f, 1.0f, 0.5f);
-    addInt (p, generativePhraseLength, "Gen. Phrase Length", 1, 16, 3);
-    addInt (p, generativePhraseLengthRange, "Gen. Phrase Length Range", 0, 16, 4);
-    addLinear (p, generativeRunProbability, "Gen. Run Chance", 0.0f, 1.0f, 0.0f);
-    addInt (p, generativeRunRoundRobinCount, "Gen. Run Round Robin", 1, 6, 2);
-    addInt (p, generativeArrangeEnter, "Gen. Arrange Enter", 1, 256, 1);
-    addInt (p, generativeArrangeLength, "Gen. Arrange Length", 0, 256, 0);
-    addInt (p, generativeArrangeRest, "Gen. Arrange Rest", 0, 256, 0);
-    addLinear (p, generativeArticulation, "Gen. Articulation", 0.0f, 1.0f, 0.7f);
-    addLinear (p, generativeMicroDelay, "Gen. Micro Delay", 0.0f, 100.0f, 0.0f, "ms");
-    addLinear (p, generativePartGain, "Gen. Part Gain", -100.0f, 12.0f, 0.0f, "dB");
-    addLinear (p, generativePartPan, "Gen. Part Pan", -1.0f, 1.0f, 0.0f);
-    addInt (p, generativeVelocityMin, "Gen. Velocity Min", 1, 127, 60);
-    addInt (p, generativeVelocityMax, "Gen. Velocity Max", 1, 127, 99);
-    addSkewed (p, generativeFilterCutoff, "Gen. Filter Cutoff", 20.0f, 20000.0f, 0.3f, 3600.0f, "Hz");
-    addSkewed (p, generativeFilterResonance, "Gen. Filter Resonance", 0.1f, 10.0f, 0.4f, 0.7071f);
-    addLinear (p, generativeFilterCutoffAutomationChance, "Gen. Filter Cutoff Automation %", 0.0f, 1.0f, 0.0f);
-    addLinear (p, generativeFilterResonanceAutomationChance, "Gen. Filter Resonance Automation %", 0.0f, 1.0f, 0.0f);
-    addLinear (p, generativeVolumeAutomationChance, "Gen. Volume Automation %", 0.0f, 1.0f, 0.0f);
-    addLinear (p, generativePanAutomationChance, "Gen. Pan Automation %", 0.0f, 1.0f, 0.0f);
-    addChoice (p, generativeRunNoteLength, "Gen. Run Note Length", namesOf (runNoteLengthNames), 1);
-    addBool (p, generativeRandomizeRunNoteLength, "Gen. Randomize Run Note Length");
-    addLinear (p, generativeMidiPlayPercent, "Gen. Midi Play %", 0.0f, 1.0f, 1.0f);
-    addSkewed (p, generativeMidiArticulation, "Gen. Midi Articulation", 0.1f, 4.0f, midiArticulationSkew, 1.0f);
-    addChoice (p, generativeMidiNoteLengthQuantize, "Gen. Midi Snap To", namesOf (midiQuantizeNames), 0);
-    addBool (p, generativeMidiSnapTriplets, "Gen. Midi Snap Triplets");
-    addBool (p, generativeMidiSnapToScale, "Gen. Midi Snap To Scale");
-    addBool (p, generativeMidiMelodyOnly, "Gen. Midi Melody Only");
-    addInt (p, generativeMidiOctaveShift, "Gen. Midi Octave Shift", -4, 4, 0);
-    addInt (p, generativeMidiVelocityMin, "Gen. Midi Velocity Min", 1, 127, 1);
-    addInt (p, generativeMidiVelocityMax, "Gen. Midi Velocity Max", 1, 127, 127);
-    addInt (p, generativeSelectedPart, "Gen. Selected Part", 1, 15, 1);
-    addChoice (p, generativeKeyRoot, "Gen. Key Root", namesOf (pitchClassNames), 0);
-    addChoice (p, generativeKeyMode, "Gen. Key Mode", namesOf (modeNames), 0);
-    addLinear (p, generativeTempo, "Gen. Tempo", 20.0f, 300.0f, 120.0f, "BPM");
-    addChoice (p, generativeMeter, "Gen. Meter", { "2/4", "3/4", "4/4", "5/8", "6/8", "7/8", "9/8" }, 2);
-    addChoice (p, generativeClockDiv, "Gen. Clock Div", { "/4", "/2 (Cut Time)", "x1", "x2", "x4" }, 2);
-    addBool (p, generativeChordMode, "Gen. Chord Mode");
-    addLinear (p, generativeChordArpProbability, "Gen. Chord Arp %", 0.0f, 1.0f, 1.0f);
-    addChoice (p, generativeChordType, "Gen. Chord Type", namesOf (chordTypeNames), 0);
-    addChoice (p, generativeArpStyle, "Gen. Arp Style", namesOf (arpStyleNames), 0);
-    addChoice (p, generativeVoicing, "Gen. Voicing", namesOf (voicingNames), 0);
-    addChoice (p, generativeChordRate, "Gen. Chord Rate",
-               { "1/4 Measure", "1/2 Measure", "1 Measure", "2 Measures", "4 Measures" }, 2);
-    addChoice (p, generativeLookAheadWatchPart, "Gen. Look Ahead Watch", partNumbers (false), 0);
-    addChoice (p, generativePauseTargetPart, "Gen. Pause Target Part", partNumbers (true), 0);
-    addBool (p, generativeLookAheadSync, "Gen. Look Ahead Sync");
-    addChoice (p, generativeLookAheadMode, "Gen. Look Ahead Mode", namesOf (lookAheadModeNames), 0);
-    addChoice (p, generativeLookAheadMeasures, "Gen. Look Ahead Measures",
-               { "1 Measure", "2 Measures", "4 Measures", "8 Measures" }, 0);
-    addLinear (p, generativeLookAheadProbability, "Gen. Look Ahead %", 0.0f, 1.0f, 0.0f);
-    addLinear (p, glideTimeMs, "Glide", 0.0f, 100.0f, 0.0f);
-    addBool (p, metronomeEnabled, "Metronome");
-    addBool (p, syncToHostTransport, "Start/Stop With DAW");
-    addLinear (p, metronomeGain, "Metronome Volume", -100.0f, 12.0f, 0.0f, "dB");
-    addBool (p, generativeChorusEnabled, "Chorus On");
-    addChoice (p, generativeChorusType, "Chorus Type", namesOf (modulationTypeNames), 0);
-    addSkewed (p, generativeChorusRate, "Chorus Rate", 0.05f, 20.0f, 0.3f, 1.0f, "Hz");
-    addLinear (p, generativeChorusDepth, "Chorus Depth", 0.0f, 1.0f, 0.25f);
-    addLinear (p, generativeChorusMix, "Chorus Mix", 0.0f, 1.0f, 0.5f);
-    addBool (p, generativeChorusSyncEnabled, "Chorus Sync");
-    addChoice (p, generativeChorusSyncDivision, "Chorus Sync Division", syncDivisions, 8);
-    addBool (p, generativeDelayEnabled, "Delay On");
-    addChoice (p, generativeDelayType, "Delay Type", namesOf (delayTypeNames), 1);
-    addSkewed (p, generativeDelayTime, "Delay Time", 12.0f, 2000.0f, 0.3f, 300.0f, "ms");
-    addLinear (p, generativeDelayFeedback, "Delay Feedback", 0.0f, 1.0f, 0.35f);
-    addLinear (p, generativeDelayMix, "Delay Mix", 0.0f, 1.0f, 0.3f);
-    addBool (p, generativeDelaySyncEnabled, "Delay Sync");
-    addChoice (p, generativeDelaySyncDivision, "Delay Sync Division", syncDivisions, 8);
-    addBool (p, generativeReverbEnabled, "Reverb On");
-    addChoice (p, generativeReverbType, "Reverb Type", namesOf (reverbTypeNames), 0);
-    addLinear (p, generativeReverbRoomSize, "Reverb Room Size", 0.01f, 1.0f, 0.5f);
-    addLinear (p, generativeReverbDamping, "Reverb Damping", 0.0f, 1.0f, 0.5f);
-    addLinear (p, generativeReverbMix, "Reverb Mix", 0.0f, 1.0f, 0.33f);
-    addBool (p, generativeReverbDiffuseSharp, "Reverb Diffuse Sharp");
-    addBool (p, generativeReverbBeforeDelay, "Reverb Before Delay");
-    addBool (p, generativeReverbFreeze, "Reverb Freeze");
+    addLinear (others, masterGain, "Master Gain", -100.0f, 12.0f, 0.0f, "dB");
+    addLinear (others, generativeFilterCutoffAutomationChance, "Gen. Filter Cutoff Automation %", 0.0f, 1.0f, 0.0f);
+    addLinear (others, generativeFilterResonanceAutomationChance, "Gen. Filter Resonance Automation %", 0.0f, 1.0f, 0.0f);
+    addLinear (others, generativeVolumeAutomationChance, "Gen. Volume Automation %", 0.0f, 1.0f, 0.0f);
+    addLinear (others, generativePanAutomationChance, "Gen. Pan Automation %", 0.0f, 1.0f, 0.0f);
+    addInt (others, generativeSelectedPart, "Gen. Selected Part", 1, 15, 1);
+    addChoice (others, generativeKeyRoot, "Gen. Key Root", namesOf (pitchClassNames), 0);
+    addChoice (others, generativeKeyMode, "Gen. Key Mode", namesOf (modeNames), 0);
+    addLinear (others, generativeTempo, "Gen. Tempo", 20.0f, 300.0f, 120.0f, "BPM");
+    addChoice (others, generativeMeter, "Gen. Meter", { "2/4", "3/4", "4/4", "5/8", "6/8", "7/8", "9/8" }, 2);
+    addBool (others, metronomeEnabled, "Metronome");
+    addBool (others, syncToHostTransport, "Start/Stop With DAW");
+    addLinear (others, metronomeGain, "Metronome Volume", -100.0f, 12.0f, 0.0f, "dB");
+    addBool (others, generativeChorusEnabled, "Chorus On");
+    addChoice (others, generativeChorusType, "Chorus Type", namesOf (modulationTypeNames), 0);
+    addSkewed (others, generativeChorusRate, "Chorus Rate", 0.05f, 20.0f, 0.3f, 1.0f, "Hz");
+    addLinear (others, generativeChorusDepth, "Chorus Depth", 0.0f, 1.0f, 0.25f);
+    addLinear (others, generativeChorusMix, "Chorus Mix", 0.0f, 1.0f, 0.5f);
+    addBool (others, generativeChorusSyncEnabled, "Chorus Sync");
+    addChoice (others, generativeChorusSyncDivision, "Chorus Sync Division", syncDivisions, 8);
+    addBool (others, generativeDelayEnabled, "Delay On");
+    addChoice (others, generativeDelayType, "Delay Type", namesOf (delayTypeNames), 1);
+    addSkewed (others, generativeDelayTime, "Delay Time", 12.0f, 2000.0f, 0.3f, 300.0f, "ms");
+    addLinear (others, generativeDelayFeedback, "Delay Feedback", 0.0f, 1.0f, 0.35f);
+    addLinear (others, generativeDelayMix, "Delay Mix", 0.0f, 1.0f, 0.3f);
+    addBool (others, generativeDelaySyncEnabled, "Delay Sync");
+    addChoice (others, generativeDelaySyncDivision, "Delay Sync Division", syncDivisions, 8);
+    addBool (others, generativeReverbEnabled, "Reverb On");
+    addChoice (others, generativeReverbType, "Reverb Type", namesOf (reverbTypeNames), 0);
+    addLinear (others, generativeReverbRoomSize, "Reverb Room Size", 0.01f, 1.0f, 0.5f);
+    addLinear (others, generativeReverbDamping, "Reverb Damping", 0.0f, 1.0f, 0.5f);
+    addLinear (others, generativeReverbMix, "Reverb Mix", 0.0f, 1.0f, 0.33f);
+    addBool (others, generativeReverbDiffuseSharp, "Reverb Diffuse Sharp");
+    addBool (others, generativeReverbBeforeDelay, "Reverb Before Delay");
+    addBool (others, generativeReverbFreeze, "Reverb Freeze");
+
+    Parameters placed, unplaced;
+
+    PartSettingsTable::visitRows ([&] (const auto& setting)
+    {
+        if (setting.parameterId == nullptr)
+            return;
+
+        const auto position = (size_t) setting.parameterShape.position;
+
+        if (setting.parameterShape.position < 0)
+        {
+            unplaced.push_back (partParameter (setting.parameterId, setting.parameterShape));
+            return;
+        }
+
+        if (placed.size() <= position)
+            placed.resize (position + 1);
+
+        jassert (placed[position] == nullptr); // two rows name one place
+        placed[position] = partParameter (setting.parameterId, setting.parameterShape);
+    });
+
+    Parameters p;
+    p.reserve (placed.size() + others.size() + unplaced.size());
+    auto next = others.begin();
+
+    for (auto& parameter : placed)
+    {
+        if (parameter == nullptr && next != others.end())
+            p.push_back (std::move (*next++));
+        else if (parameter != nullptr)
+            p.push_back (std::move (parameter));
+    }
+
+    std::move (next, others.end(), std::back_inserter (p));
+    std::move (unplaced.begin(), unplaced.end(), std::back_inserter (p));
 
     return { p.begin(), p.end() };
 }

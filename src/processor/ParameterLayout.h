@@ -7,7 +7,9 @@
     ParamIDs string with version hint 1.
 
     Most parameters are a view of the selected part of the live template or of an effects chain;
-    a few are template-wide or the processor's own. Their IDs, kinds, ranges and defaults are
+    a few are template-wide or the processor's own. The part settings' parameters are made from
+    their rows in PartSettingsTable, each at the place its row names; the others fill the places
+    between them in the order listed here. Their IDs, kinds, ranges and defaults are
     stored in saved states and settings files, so the set is fixed data: it is built once per
     processor and never re-ranged. The choice lists whose texts match an enumeration of the
     model or the effects keep that enumeration's order, so a choice index is the enumeration value.

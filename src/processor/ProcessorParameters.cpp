@@ -72,20 +72,89 @@ float shownValue (Enum field) noexcept
     return (float) field;
 }
 
-/** False for the settings whose parameter shows a converted value: a choice index, a part
-    number counted from 1, or an arpeggio chance that reads 0 while the arpeggio is off. */
-template <typename Field>
-bool shownAsStored (Field GenerativePart::* member) noexcept
+/** The value a setting's parameter shows for a part. */
+template <typename Setting>
+float shownSetting (const GenerativePart& part, const Setting& setting) noexcept
 {
-    using P = GenerativePart;
+    using View = PartParameterShape::View;
+    const auto& field = part.*(setting.member);
+    const auto& shape = setting.parameterShape;
 
-    if constexpr (std::is_same_v<Field, float>)
-        return member != &P::tempoMultiplier && member != &P::chordRate && member != &P::chordArpeggiateProbability
-            && member != &P::lookAheadMeasures;
+    if constexpr (std::is_same_v<std::decay_t<decltype (field)>, float>)
+    {
+        if (shape.view == View::numberChoice)
+            return (float) Tables::nearestIndex (shape.numberChoices, shape.numChoices, field);
+
+        if (shape.view == View::arpeggioChance)
+            return part.chordArpeggiate ? field : 0.0f;
+    }
+    else if constexpr (std::is_same_v<std::decay_t<decltype (field)>, int>)
+    {
+        if (shape.view == View::watchedPart)
+            return (float) juce::jmax (field, 0);
+
+        if (shape.view == View::pausedPart)
+            return (float) (field + 1);
+    }
+
+    return shownValue (field);
+}
+
+/** Stores a setting's parameter value into the selected part s. */
+template <typename Setting>
+void storeSetting (GenerativeTemplate& templ, int s, float value, const Setting& setting) noexcept
+{
+    using View = PartParameterShape::View;
+    auto& part = templ.parts[(size_t) s];
+    auto& field = part.*(setting.member);
+    using Field = std::decay_t<decltype (field)>;
+    const auto& shape = setting.parameterShape;
+
+    if constexpr (std::is_same_v<Field, bool>)
+    {
+        field = isOn (value);
+    }
+    else if constexpr (std::is_enum_v<Field>)
+    {
+        field = (Field) choiceOf (value, setting.numNames);
+    }
     else if constexpr (std::is_same_v<Field, int>)
-        return member != &P::lookAheadWatchPart && member != &P::pauseTargetPart;
+    {
+        field = whole (value);
+        const int count = (int) templ.parts.size();
+
+        // A part cannot watch or pause itself.
+        if (shape.view == View::watchedPart)
+            field = field >= 0 && field < count && field != s ? field : -1;
+        else if (shape.view == View::pausedPart)
+            field = field - 1 >= 0 && field - 1 < count && field - 1 != s ? field - 1 : -1;
+    }
+    else if constexpr (std::is_same_v<Field, float>)
+    {
+        field = value;
+
+        if (shape.view == View::numberChoice)
+        {
+            field = Tables::chosenNumber (shape, whole (value));
+            return;
+        }
+
+        if (shape.view == View::arpeggioChance)
+            part.chordArpeggiate = value > 0.0f;
+
+        if (shape.view == View::lookAheadChance)
+        {
+            part.lookAheadEnabled = value > 0.0f;
+            field = juce::jlimit (0.0f, 1.0f, value);
+        }
+    }
     else
-        return true;
+    {
+        field = (Field) value;
+    }
+
+    if (setting.parameterClamp != nullptr)
+        field = setting.parameterClamp (field);
 }
 
 double syncDivisionBeats (int division) noexcept
@@ -211,27 +280,19 @@ void PartParameterMirror::loadSelectedPartIntoParameters()
 
         PartSettingsTable::visitRows ([&] (const auto& setting)
         {
-            if (setting.parameterId != nullptr && shownAsStored (setting.member))
-                show (setting.parameterId, shownValue (part.*(setting.member)));
+            if (setting.parameterId != nullptr)
+                show (setting.parameterId, shownSetting (part, setting));
         });
-
-        show (ParamIDs::generativeChordArpProbability, part.chordArpeggiate ? part.chordArpeggiateProbability : 0.0f);
-        show (ParamIDs::generativeChordRate, (float) Tables::nearestIndex (Tables::chordRateMultipliers, part.chordRate));
 
         visitEffectParameters (
             parameterValueTable,
             [&] (const juce::String& id, const auto&, auto field) { show (id, shownValue (part.effects.*field)); },
             [&] (const juce::String& id, const auto&) { show (id, shownValue (processor.generativeEngine.isPartReverbFreeze (selected))); });
 
-        show (ParamIDs::generativeLookAheadWatchPart, (float) juce::jmax (part.lookAheadWatchPart, 0));
-        show (ParamIDs::generativePauseTargetPart, (float) (part.pauseTargetPart + 1));
-        show (ParamIDs::generativeLookAheadMeasures,
-              (float) Tables::nearestIndex (Tables::lookAheadMeasuresValues, part.lookAheadMeasures));
         show (ParamIDs::generativeFilterCutoffAutomationChance, shownAutomationChance (part.automation[AutomationCutoff]));
         show (ParamIDs::generativeFilterResonanceAutomationChance, shownAutomationChance (part.automation[AutomationResonance]));
         show (ParamIDs::generativeVolumeAutomationChance, shownAutomationChance (part.automation[AutomationVolume]));
         show (ParamIDs::generativePanAutomationChance, shownAutomationChance (part.automation[AutomationPan]));
-        show (ParamIDs::generativeClockDiv, (float) Tables::nearestIndex (Tables::chordRateMultipliers, part.tempoMultiplier));
     }
 
     if (masterMode)
@@ -309,79 +370,26 @@ void PartParameterMirror::writeSelectedPartBack() noexcept
 
     if (count > 0)
     {
+        size_t rowIndex = 0;
+
+        PartSettingsTable::visitRows ([&] (const auto& setting)
+        {
+            if (setting.parameterId != nullptr)
+                storeSetting (templ, s, v.partSetting (rowIndex).get(), setting);
+
+            ++rowIndex;
+        });
+
         auto& part = templ.parts[(size_t) s];
 
-        part.pitchRangeLow = whole (v.generativePitchRangeLow.get());
-        part.pitchRangeHigh = whole (v.generativePitchRangeHigh.get());
-        part.restProbability = (double) v.generativeRest.get();
-        part.phraseLength = whole (v.generativePhraseLength.get());
-        part.phraseLengthRange = whole (v.generativePhraseLengthRange.get());
-        part.runProbability = v.generativeRunProbability.get();
-        part.articulation = v.generativeArticulation.get();
-        part.microDelayMs = v.generativeMicroDelay.get();
-        part.tempoMultiplier = Tables::chordRateMultipliers[choiceOf (v.generativeClockDiv.get(), Tables::numChordRates)];
-        part.attack = v.attack.get();
-        part.decay = v.decay.get();
-        part.sustain = v.sustain.get();
-        part.release = v.release.get();
-        part.gainDb = v.generativePartGain.get();
-        part.pan = v.generativePartPan.get();
-        part.filterCutoff = v.generativeFilterCutoff.get();
-        part.filterResonance = v.generativeFilterResonance.get();
-        part.glideAmount = v.glideTimeMs.get();
-        part.velocityMin = whole (v.generativeVelocityMin.get());
-        part.velocityMax = whole (v.generativeVelocityMax.get());
-        part.runNoteLength = (GenerativePart::RunNoteLength) choiceOf (v.generativeRunNoteLength.get(), numRunNoteLengths);
-        part.randomizeRunNoteLength = isOn (v.generativeRandomizeRunNoteLength.get());
-        part.runRoundRobinCount = whole (v.generativeRunRoundRobinCount.get());
-        part.arrangeEnterMeasure = juce::jmax (1, whole (v.generativeArrangeEnter.get()));
-        part.arrangeLengthMeasures = juce::jmax (0, whole (v.generativeArrangeLength.get()));
-        part.arrangeRestMeasures = juce::jmax (0, whole (v.generativeArrangeRest.get()));
-        part.midiPlayPercent = juce::jlimit (0.0f, 1.0f, v.generativeMidiPlayPercent.get());
-        part.midiArticulation = juce::jlimit (0.1f, 4.0f, v.generativeMidiArticulation.get());
-        part.midiNoteLengthQuantize = (GenerativePart::MidiQuantize) choiceOf (v.generativeMidiNoteLengthQuantize.get(), numMidiQuantizes);
-        part.midiSnapTriplets = isOn (v.generativeMidiSnapTriplets.get());
-        part.midiMelodyOnly = isOn (v.generativeMidiMelodyOnly.get());
-        part.midiSnapToScale = isOn (v.generativeMidiSnapToScale.get());
-        part.midiOctaveShift = whole (v.generativeMidiOctaveShift.get());
-        part.midiVelocityMin = whole (v.generativeMidiVelocityMin.get());
-        part.midiVelocityMax = whole (v.generativeMidiVelocityMax.get());
-        part.chordMode = isOn (v.generativeChordMode.get());
-
-        const float arpeggio = v.generativeChordArpProbability.get();
-        part.chordArpeggiate = arpeggio > 0.0f;
-        part.chordArpeggiateProbability = arpeggio;
-
-        part.chordType = (GenerativePart::ChordType) choiceOf (v.generativeChordType.get(), numChordTypes);
-        part.arpStyle = (GenerativePart::ArpStyle) choiceOf (v.generativeArpStyle.get(), numArpStyles);
-        part.voicing = (GenerativePart::Voicing) choiceOf (v.generativeVoicing.get(), numVoicings);
-        part.chordRate = Tables::chordRateMultipliers[choiceOf (v.generativeChordRate.get(), Tables::numChordRates)];
-
-        const float lookAhead = v.generativeLookAheadProbability.get();
-        part.lookAheadEnabled = lookAhead > 0.0f;
-        part.lookAheadProbability = juce::jlimit (0.0f, 1.0f, lookAhead);
-
-        // A part cannot watch itself.
-        const int w = whole (v.generativeLookAheadWatchPart.get());
-        part.lookAheadWatchPart = w >= 0 && w < count && w != s ? w : -1;
-
         // A part must not wait on a chain of synced parts that in the end waits on it.
-        const bool sync = isOn (v.generativeLookAheadSync.get());
-        part.lookAheadSyncEnabled = sync;
-
-        if (sync && lookAhead > 0.0f && part.lookAheadWatchPart >= 0)
+        if (part.lookAheadSyncEnabled && part.lookAheadEnabled && part.lookAheadWatchPart >= 0)
             part.lookAheadSyncEnabled = ! LookAheadLinks::watchChainReaches (templ.parts, part.lookAheadWatchPart, s);
-
-        part.lookAheadMode = (GenerativePart::LookAheadMode) choiceOf (v.generativeLookAheadMode.get(), numLookAheadModes);
-        part.lookAheadMeasures = Tables::lookAheadMeasuresValues[choiceOf (v.generativeLookAheadMeasures.get(), Tables::numLookAheadMeasures)];
 
         part.automation[AutomationCutoff].chance = juce::jlimit (0.0f, 1.0f, v.generativeFilterCutoffAutomationChance.get());
         part.automation[AutomationResonance].chance = juce::jlimit (0.0f, 1.0f, v.generativeFilterResonanceAutomationChance.get());
         part.automation[AutomationVolume].chance = juce::jlimit (0.0f, 1.0f, v.generativeVolumeAutomationChance.get());
         part.automation[AutomationPan].chance = juce::jlimit (0.0f, 1.0f, v.generativePanAutomationChance.get());
-
-        const int t = whole (v.generativePauseTargetPart.get()) - 1;
-        part.pauseTargetPart = t >= 0 && t < count && t != s ? t : -1;
     }
 
     if (masterFxMode.load())

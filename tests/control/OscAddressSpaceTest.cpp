@@ -97,6 +97,73 @@ TEST (OscAddressSpace, TablesHaveTheirRowsAndEveryRowNamesAParameterOfTheTree)
     EXPECT_EQ (OscCommands::partAddress (-1, "solo"), "/orvo/part/-1/solo");
 }
 
+// The part settings' addresses come first, in the order the reference lists them and a wildcard
+// applies them, with the units and descriptions senders read.
+TEST (OscAddressSpace, PartSettingRowsKeepTheirOrderUnitsAndDescriptions)
+{
+    const struct { const char* name; const char* unit; const char* description; } expected[] {
+        { "volume", "dB", "Volume. No effect while a Volume automation lane drives the part" },
+        { "pan", "", "Pan, -1 left to 1 right. No effect while a Pan lane drives the part" },
+        { "filter/cutoff", "Hz", "Filter cutoff" },
+        { "filter/resonance", "", "Filter resonance" },
+        { "envelope/attack", "s", "Envelope attack time" },
+        { "envelope/decay", "s", "Envelope decay time" },
+        { "envelope/sustain", "", "Envelope sustain level" },
+        { "envelope/release", "s", "Envelope release time" },
+        { "glide", "", "Glide (portamento) amount, 0 = off" },
+        { "pitch/low", "", "Lowest MIDI note the part may play" },
+        { "pitch/high", "", "Highest MIDI note the part may play" },
+        { "velocity/min", "", "Quietest note velocity" },
+        { "velocity/max", "", "Loudest note velocity" },
+        { "rest", "", "Rest probability: how often the part is silent instead of playing" },
+        { "articulation", "", "Articulation: how much of each note's slot it sounds" },
+        { "microdelay", "ms", "Micro delay: loosens the timing a little" },
+        { "clock", "", "Part clock: a multiple of the master tempo" },
+        { "phrase/length", "", "Phrase length in notes" },
+        { "phrase/range", "", "Phrase length variation" },
+        { "run/probability", "", "Chance of a fast run of notes" },
+        { "run/notelength", "", "Note length inside a run" },
+        { "run/randomize", "", "Randomize the note length inside a run" },
+        { "run/roundrobin", "", "Notes a run avoids repeating" },
+        { "arrange/enter", "", "Arrange: the measure the part comes in at" },
+        { "arrange/length", "", "Arrange: how many measures it plays, 0 = forever" },
+        { "arrange/rest", "", "Arrange: how many measures it rests before returning" },
+        { "midi/playpercent", "", "MIDI part: how often each pass through the file plays" },
+        { "midi/articulation", "", "MIDI part: note length as a multiple of the recorded length" },
+        { "midi/notelength", "", "MIDI part: note length quantize grid" },
+        { "midi/snaptriplets", "", "MIDI part: snap to triplets" },
+        { "midi/snaptoscale", "", "MIDI part: snap notes to the scale" },
+        { "midi/melodyonly", "", "MIDI part: melody only (top voice)" },
+        { "midi/octave", "", "MIDI part: octave shift" },
+        { "midi/velocity/min", "", "MIDI part: quietest velocity" },
+        { "midi/velocity/max", "", "MIDI part: loudest velocity" },
+        { "chord/on", "", "Chord mode: play chords instead of single notes" },
+        { "chord/arp", "", "Arp %: chance a chord is strummed/spread; 0 = arp off" },
+        { "chord/type", "", "Chord type" },
+        { "chord/arpstyle", "", "Arp style" },
+        { "chord/voicing", "", "Chord voicing" },
+        { "chord/rate", "", "Chord hold length" },
+        { "lookahead/watch", "", "Look Ahead: the part number to follow" },
+        { "lookahead/sync", "", "Look Ahead: borrow the watched part's rhythm too" },
+        { "lookahead/mode", "", "Look Ahead: Harmonize or Unison" },
+        { "lookahead/measures", "", "Look Ahead: how often it re-decides whether to follow" },
+        { "lookahead/chance", "", "Look Ahead: Watch %, the chance it follows; 0 = off" },
+        { "pause/target", "", "Pause Part #: silence this part number while this one plays; 0 = none" },
+    };
+
+    const auto& rows = OscCommands::partControls();
+    ASSERT_GE (rows.size(), std::size (expected));
+
+    for (size_t i = 0; i < std::size (expected); ++i)
+    {
+        EXPECT_EQ (rows[i].name, expected[i].name) << i;
+        EXPECT_EQ (rows[i].unit, expected[i].unit) << expected[i].name;
+        EXPECT_EQ (rows[i].description, expected[i].description) << expected[i].name;
+    }
+
+    EXPECT_EQ (rows[std::size (expected)].name, "reverb/on");
+}
+
 TEST (OscAddressSpace, PlainSettersStoreByTheSettingsType)
 {
     EngineWithParts e (2);

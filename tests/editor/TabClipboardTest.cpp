@@ -5,6 +5,8 @@
 #include "editor/TabContents.h"
 #include "processor/PartTestFixtures.h"
 
+#include <set>
+
 using namespace orvo::test;
 
 namespace tabclipboardtest
@@ -92,6 +94,36 @@ TEST (TabContentsTable, ViewTabsUniteTheirSectionTabs)
 
     EXPECT_TRUE (isEffectParameterId (ParamIDs::generativeChorusSyncDivision));
     EXPECT_FALSE (isEffectParameterId (ParamIDs::generativeMicroDelay));
+}
+
+// Each part page copies exactly the settings of its controls.
+TEST (TabContentsTable, PartPagesCopyTheSettingsOfTheirControls)
+{
+    using namespace ParamIDs;
+    const std::pair<const char*, std::set<juce::String>> cases[] {
+        { "gen.performance", { generativeRest, generativeArticulation, generativeMicroDelay, generativePartGain, generativePartPan,
+                               generativeVelocityMin, generativeVelocityMax } },
+        { "gen.runs", { generativePhraseLength, generativePhraseLengthRange, generativeRunProbability, generativeRunRoundRobinCount,
+                        generativeRunNoteLength, generativeRandomizeRunNoteLength } },
+        { "gen.chords", { generativeChordMode, generativeChordType, generativeArpStyle, generativeChordRate, generativeVoicing,
+                          generativeChordArpProbability } },
+        { "gen.lookahead", { generativeLookAheadWatchPart, generativeLookAheadMode, generativeLookAheadSync, generativeLookAheadMeasures,
+                             generativeLookAheadProbability, generativePauseTargetPart } },
+        { "midi.performance", { generativeMidiPlayPercent, generativeMicroDelay, generativeMidiArticulation, generativePartGain,
+                                generativePartPan, generativeMidiVelocityMin, generativeMidiVelocityMax } },
+        { "midi.melody", { generativeMidiMelodyOnly, generativeMidiNoteLengthQuantize, generativeMidiSnapTriplets,
+                           generativeMidiSnapToScale, generativePauseTargetPart } },
+        { "drum.mix", { generativeRest, generativeMicroDelay, generativePartGain, generativePartPan, generativeVelocityMin,
+                        generativeVelocityMax, generativePauseTargetPart } },
+        { "arrange", { generativeArrangeEnter, generativeArrangeLength, generativeArrangeRest } },
+    };
+
+    for (const auto& [tabId, ids] : cases)
+    {
+        const auto& listed = tabContentsTable().at (tabId).parameterIds;
+        EXPECT_EQ (std::set<juce::String> (listed.begin(), listed.end()), ids) << tabId;
+        EXPECT_EQ (listed.size(), ids.size()) << tabId;
+    }
 }
 
 TEST_F (TabClipboardTest, APasteIsOneNamedStepThatRestoresTheTabsParametersAndNothingElse)
