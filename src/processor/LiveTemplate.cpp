@@ -13,19 +13,14 @@
 #include "sampler/SamplerEngineAsync.h"
 
 LiveTemplate::LiveTemplate (const Siblings& s)
-    : audioProcessor (s.audioProcessor), suspender (s.suspender), lifetimeToken (s.lifetimeToken), partOrder (s.partOrder),
-      parameters (s.parameters), keyboardState (s.keyboardState), samplerEngine (s.samplerEngine),
-      samplerAsync (s.samplerAsync), generativeEngine (s.generativeEngine), parameterMirror (s.parameterMirror),
-      transport (s.transport), output (s.output), masterEffects (s.masterEffects), effectLines (s.effectLines),
-      templatePreload (s.templatePreload), namedStates (s.namedStates), automation (s.automation),
-      undoHistory (s.undoHistory), onHistoryChanged (s.onHistoryChanged),
+    : siblings (s),
       templateDiffMarkerFile (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".orvo-log-dirty")),
       templateDiffLogFile (AppFolders::stateFolder().getChildFile ("dirty-diff.txt"))
 {
     recentTemplates.setMaxNumberOfItems (10);
     recentInstruments.setMaxNumberOfItems (10);
 
-    partOrder.add ([this] (const std::vector<int>& newIndexOf) { followPartOrder (newIndexOf); });
+    siblings.partOrder.add ([this] (const std::vector<int>& newIndexOf) { followPartOrder (newIndexOf); });
 }
 
 //==============================================================================

@@ -323,25 +323,7 @@ private:
     void clearEffectTails();
     void forgetWorkOfTheOldParts();
 
-    juce::AudioProcessor& audioProcessor;
-    ProcessingSuspender& suspender;
-    const std::shared_ptr<bool>& lifetimeToken;
-    PartOrderFollowers& partOrder;
-    juce::AudioProcessorValueTreeState& parameters;
-    juce::MidiKeyboardState& keyboardState;
-    SamplerEngine& samplerEngine;
-    SamplerEngineAsync& samplerAsync;
-    GenerativeEngine& generativeEngine;
-    PartParameterMirror& parameterMirror;
-    ProcessorTransport& transport;
-    OutputStages& output;
-    EffectsChain& masterEffects;
-    EffectLinesKeeper& effectLines;
-    TemplatePreload& templatePreload;
-    NamedStates& namedStates;
-    AutomationRecording& automation;
-    UndoHistory& undoHistory;
-    const std::function<void()>& onHistoryChanged;
+    const Siblings siblings;
 
     std::function<void (const juce::File&)> onTemplateFileRequested;
     juce::String savedTemplateJson;

@@ -10,8 +10,8 @@
 
 void LiveTemplate::setGenerativeTemplateGameAudio (bool isGameAudio)
 {
-    const ScopedProcessingSuspend suspend (suspender);
-    generativeEngine.getLiveTemplate().gameAudio = isGameAudio;
+    const ScopedProcessingSuspend suspend (siblings.suspender);
+    siblings.generativeEngine.getLiveTemplate().gameAudio = isGameAudio;
 
     // Either answer settles the kind, so save-as no longer needs to ask.
     templateKindKnown = true;
@@ -19,14 +19,14 @@ void LiveTemplate::setGenerativeTemplateGameAudio (bool isGameAudio)
 
 void LiveTemplate::setGenerativeTemplateMoods (const std::vector<juce::String>& moods)
 {
-    const ScopedProcessingSuspend suspend (suspender);
-    generativeEngine.getLiveTemplate().moods = GenerativeTemplate::normalisedMoods (moods);
+    const ScopedProcessingSuspend suspend (siblings.suspender);
+    siblings.generativeEngine.getLiveTemplate().moods = GenerativeTemplate::normalisedMoods (moods);
 }
 
 void LiveTemplate::setKeyScaleChanges (GenerativeTemplate::KeyScalePlan plan)
 {
-    const ScopedProcessingSuspend suspend (suspender);
-    generativeEngine.setKeyScaleChanges (std::move (plan));
+    const ScopedProcessingSuspend suspend (siblings.suspender);
+    siblings.generativeEngine.setKeyScaleChanges (std::move (plan));
 }
 
 juce::String LiveTemplate::setPartName (int partIndex, const juce::String& name)
@@ -34,7 +34,7 @@ juce::String LiveTemplate::setPartName (int partIndex, const juce::String& name)
     juce::String named;
     editLiveTemplate ([&] (GenerativeTemplate& t)
     {
-        generativeEngine.setPartName (partIndex, name);
+        siblings.generativeEngine.setPartName (partIndex, name);
         if (juce::isPositiveAndBelow (partIndex, t.parts.size()))
             named = t.parts[(size_t) partIndex].name;
     });
@@ -43,13 +43,13 @@ juce::String LiveTemplate::setPartName (int partIndex, const juce::String& name)
 
 void LiveTemplate::setKeyAndScaleTogether (int keyRoot, int modeIndex)
 {
-    if (parameters.getParameter (ParamIDs::generativeKeyRoot) == nullptr
-        || parameters.getParameter (ParamIDs::generativeKeyMode) == nullptr)
+    if (siblings.parameters.getParameter (ParamIDs::generativeKeyRoot) == nullptr
+        || siblings.parameters.getParameter (ParamIDs::generativeKeyMode) == nullptr)
         return;
 
     // The block takes both values over at its start; held off meanwhile, it never composes with
     // the new root in the old mode or the old root in the new mode.
-    const ScopedProcessingSuspend suspend (suspender);
-    parameterMirror.writeParameter (ParamIDs::generativeKeyRoot, (float) keyRoot);
-    parameterMirror.writeParameter (ParamIDs::generativeKeyMode, (float) modeIndex);
+    const ScopedProcessingSuspend suspend (siblings.suspender);
+    siblings.parameterMirror.writeParameter (ParamIDs::generativeKeyRoot, (float) keyRoot);
+    siblings.parameterMirror.writeParameter (ParamIDs::generativeKeyMode, (float) modeIndex);
 }

@@ -102,7 +102,7 @@ void copyImportedMidiFiles (GenerativeTemplate& snapshot, const juce::File& temp
 }
 
 /** Tolerance of the named-state check: loudness and tempo may move by half a percent plus a
-    little before the state counts as left, so rounding in the parameters never marks it dirty. */
+    little before the state counts as left, so rounding in the siblings.parameters never marks it dirty. */
 bool differsBeyond (double live, double stored, double slack)
 {
     return std::abs (live - stored) > std::abs (stored) * 0.005 + slack;
@@ -156,15 +156,15 @@ juce::String templateJsonText (const GenerativeTemplate& snapshot)
 // reverb tails. A processor that was never prepared has no rate yet; prepareToPlay does it then.
 void LiveTemplate::clearEffectTails()
 {
-    if (audioProcessor.getSampleRate() <= 0.0)
+    if (siblings.audioProcessor.getSampleRate() <= 0.0)
         return;
 
-    const juce::dsp::ProcessSpec spec { audioProcessor.getSampleRate(),
-                                        (juce::uint32) juce::jmax (1, audioProcessor.getBlockSize()),
-                                        (juce::uint32) juce::jmax (1, audioProcessor.getTotalNumOutputChannels()) };
-    masterEffects.prepare (spec);
-    samplerEngine.resetEffectsChainsState (spec);
-    effectLines.allocateFor (generativeEngine.getLiveTemplate(), 0);
+    const juce::dsp::ProcessSpec spec { siblings.audioProcessor.getSampleRate(),
+                                        (juce::uint32) juce::jmax (1, siblings.audioProcessor.getBlockSize()),
+                                        (juce::uint32) juce::jmax (1, siblings.audioProcessor.getTotalNumOutputChannels()) };
+    siblings.masterEffects.prepare (spec);
+    siblings.samplerEngine.resetEffectsChainsState (spec);
+    siblings.effectLines.allocateFor (siblings.generativeEngine.getLiveTemplate(), 0);
 }
 
 // Everything still under way for the parts of the template being replaced: pending jobs and a
@@ -174,9 +174,9 @@ void LiveTemplate::forgetWorkOfTheOldParts()
 {
     supersedePendingJobs();
     // A recording still armed was made for a part of the old template.
-    automation.followPartOrder ({});
+    siblings.automation.followPartOrder ({});
 
-    samplerEngine.forgetLastAutoMap();
+    siblings.samplerEngine.forgetLastAutoMap();
     pathBeforeAutoMap = {};
 }
 
@@ -196,39 +196,39 @@ bool LiveTemplate::isUsableTemplateName (const juce::String& name)
 bool LiveTemplate::loadGenerativeTemplate (const juce::File& file, juce::String& error, bool addToRecents,
                                            const std::function<bool()>& shouldStop)
 {
-    const ScopedProcessingSuspend suspend (suspender);
+    const ScopedProcessingSuspend suspend (siblings.suspender);
 
-    if (! generativeEngine.loadTemplate (file, error))
+    if (! siblings.generativeEngine.loadTemplate (file, error))
         return false;
 
     forgetWorkOfTheOldParts();
 
     currentTemplateFile = file.getFullPathName();
-    templatePreload.markPreloadUsed (file);
-    namedStates.forgetRampsAndCurrentState();
-    undoHistory.clear();
+    siblings.templatePreload.markPreloadUsed (file);
+    siblings.namedStates.forgetRampsAndCurrentState();
+    siblings.undoHistory.clear();
 
     // The old template's notes stop dead: their release tails would play over the new template.
-    samplerEngine.synth.allNotesOff (0, false);
+    siblings.samplerEngine.synth.allNotesOff (0, false);
 
     clearEffectTails();
 
     if (addToRecents)
         recentTemplates.addFile (file);
 
-    if (transport.isPlaying())
-        output.moveMetronomeTo (generativeEngine.getRenderPosition());
+    if (siblings.transport.isPlaying())
+        siblings.output.moveMetronomeTo (siblings.generativeEngine.getRenderPosition());
 
-    parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
-    parameterMirror.loadSelectedPartIntoParameters();
-    parameterMirror.loadTemplateWideParameters();
+    siblings.parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
+    siblings.parameterMirror.loadSelectedPartIntoParameters();
+    siblings.parameterMirror.loadTemplateWideParameters();
 
     unmatchedFiles.clear();
     missingInstrumentFiles.clear();
     clearChannelsOfPartsWithoutInstrument();
     loadEachPartsOwnInstrument (shouldStop);
 
-    auto& live = generativeEngine.getLiveTemplate();
+    auto& live = siblings.generativeEngine.getLiveTemplate();
 
     if (! live.states.empty())
     {
@@ -242,7 +242,7 @@ bool LiveTemplate::loadGenerativeTemplate (const juce::File& file, juce::String&
 
         // A copy: applying the state may change the live template's list of states.
         const auto state = first;
-        namedStates.applyTemplateState (state, 0.0, false, true);
+        siblings.namedStates.applyTemplateState (state, 0.0, false, true);
     }
 
     templateKindKnown = true;
@@ -251,46 +251,46 @@ bool LiveTemplate::loadGenerativeTemplate (const juce::File& file, juce::String&
 
 void LiveTemplate::newGenerativeTemplate()
 {
-    const ScopedProcessingSuspend suspend (suspender);
+    const ScopedProcessingSuspend suspend (siblings.suspender);
 
-    namedStates.forgetRampsAndCurrentState();
+    siblings.namedStates.forgetRampsAndCurrentState();
 
     forgetWorkOfTheOldParts();
-    generativeEngine.newBlankTemplate();
+    siblings.generativeEngine.newBlankTemplate();
 
     currentTemplateFile = {};
     templateKindKnown = false;
 
-    undoHistory.clear();
+    siblings.undoHistory.clear();
 
     clearEffectTails();
 
-    transport.stopForNewTemplate();
+    siblings.transport.stopForNewTemplate();
 
-    samplerEngine.synth.allNotesOff (0, false);
-    keyboardState.reset();
+    siblings.samplerEngine.synth.allNotesOff (0, false);
+    siblings.keyboardState.reset();
 
-    parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 0.0f);
-    parameterMirror.writeParameter (ParamIDs::generativeReverbFreeze, 0.0f);
-    parameterMirror.writeParameter (ParamIDs::masterGain, 0.0f);
-    parameterMirror.writeParameter (ParamIDs::generativeClockDiv, 2.0f);
-    parameterMirror.writeParameter (ParamIDs::generativeFilterCutoffAutomationChance, 0.0f);
-    parameterMirror.writeParameter (ParamIDs::generativeVolumeAutomationChance, 0.0f);
-    parameterMirror.writeParameter (ParamIDs::generativePanAutomationChance, 0.0f);
-    parameterMirror.writeParameter (ParamIDs::generativeFilterResonanceAutomationChance, 0.0f);
+    siblings.parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 0.0f);
+    siblings.parameterMirror.writeParameter (ParamIDs::generativeReverbFreeze, 0.0f);
+    siblings.parameterMirror.writeParameter (ParamIDs::masterGain, 0.0f);
+    siblings.parameterMirror.writeParameter (ParamIDs::generativeClockDiv, 2.0f);
+    siblings.parameterMirror.writeParameter (ParamIDs::generativeFilterCutoffAutomationChance, 0.0f);
+    siblings.parameterMirror.writeParameter (ParamIDs::generativeVolumeAutomationChance, 0.0f);
+    siblings.parameterMirror.writeParameter (ParamIDs::generativePanAutomationChance, 0.0f);
+    siblings.parameterMirror.writeParameter (ParamIDs::generativeFilterResonanceAutomationChance, 0.0f);
 
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
     {
-        samplerEngine.clearInstrumentForChannel (channel);
+        siblings.samplerEngine.clearInstrumentForChannel (channel);
         channelInstrumentFiles[(size_t) channel] = {};
         channelMissingInstrumentFiles[(size_t) channel] = {};
     }
 
-    parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
-    parameterMirror.loadSelectedPartIntoParameters();
-    parameterMirror.loadTemplateWideParameters();
+    siblings.parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
+    siblings.parameterMirror.loadSelectedPartIntoParameters();
+    siblings.parameterMirror.loadTemplateWideParameters();
 
-    parameterMirror.writeParameter (ParamIDs::generativeChordArpProbability, 0.0f);
+    siblings.parameterMirror.writeParameter (ParamIDs::generativeChordArpProbability, 0.0f);
 
     unmatchedFiles.clear();
     missingInstrumentFiles.clear();
@@ -354,8 +354,8 @@ void LiveTemplate::markTemplateSaved()
 {
     {
         // The audio block runs the same push; the two must never write the live template at once.
-        const ScopedProcessingSuspend suspend (suspender);
-        parameterMirror.updateEngineParameters();
+        const ScopedProcessingSuspend suspend (siblings.suspender);
+        siblings.parameterMirror.updateEngineParameters();
     }
 
     savedTemplateJson = templateJsonText (buildLiveTemplateSnapshot());
@@ -364,7 +364,7 @@ void LiveTemplate::markTemplateSaved()
 
 bool LiveTemplate::isTemplateDirty() const
 {
-    if (! generativeEngine.isTemplateLoaded())
+    if (! siblings.generativeEngine.isTemplateLoaded())
         return false;
 
     const auto current = templateJsonText (buildLiveTemplateSnapshot());
@@ -373,18 +373,18 @@ bool LiveTemplate::isTemplateDirty() const
         && ! GenerativeTemplate::jsonEquivalent (juce::JSON::parse (current), juce::JSON::parse (savedTemplateJson)))
         return true;
 
-    const auto& live = generativeEngine.getLiveTemplate();
+    const auto& live = siblings.generativeEngine.getLiveTemplate();
 
     // While a state fades in, its ramps are still on their way: judging the parts now would call
     // the recall itself a change.
-    if (live.states.empty() || namedStates.hasRunningRamps() || namedStates.getCurrentTemplateStateName().isEmpty())
+    if (live.states.empty() || siblings.namedStates.hasRunningRamps() || siblings.namedStates.getCurrentTemplateStateName().isEmpty())
         return false;
 
-    const auto wanted = namedStates.getCurrentTemplateStateName();
+    const auto wanted = siblings.namedStates.getCurrentTemplateStateName();
 
     for (const auto& state : live.states)
         if (state.name.equalsIgnoreCase (wanted))
-            return driftedFromState (namedStates.captureLiveState (state.name), state);
+            return driftedFromState (siblings.namedStates.captureLiveState (state.name), state);
 
     return false;
 }

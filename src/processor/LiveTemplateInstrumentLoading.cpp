@@ -26,13 +26,13 @@ bool isReloadableInstrumentFile (const juce::String& path)
 
 void LiveTemplate::loadInstrumentAsync (const juce::File& file, InstrumentLoadCallback callback)
 {
-    if (generativeEngine.getLiveTemplate().parts.empty())
+    if (siblings.generativeEngine.getLiveTemplate().parts.empty())
         addGenerativePart();
 
-    const auto& parts = generativeEngine.getLiveTemplate().parts;
+    const auto& parts = siblings.generativeEngine.getLiveTemplate().parts;
     const bool hasPart = ! parts.empty();
     const int channel = hasPart ? getSelectedChannel() : 1;
-    const int partIndex = hasPart ? parameterMirror.getSelectedPartIndex() : 0;
+    const int partIndex = hasPart ? siblings.parameterMirror.getSelectedPartIndex() : 0;
 
     const auto previousPath = SamplerEngine::isValidChannel (channel) ? channelInstrumentFiles[(size_t) channel] : juce::String();
     std::vector<DrumLane> previousLanes;
@@ -40,9 +40,9 @@ void LiveTemplate::loadInstrumentAsync (const juce::File& file, InstrumentLoadCa
     if (hasPart && parts[(size_t) partIndex].kind == GenerativePart::Drum)
         previousLanes = parts[(size_t) partIndex].drumLanes;
 
-    const std::weak_ptr<bool> alive = std::weak_ptr<bool> (lifetimeToken);
+    const std::weak_ptr<bool> alive = std::weak_ptr<bool> (siblings.lifetimeToken);
 
-    samplerAsync.loadInstrumentForChannelAsync (channel, file,
+    siblings.samplerAsync.loadInstrumentForChannelAsync (channel, file,
         [this, alive, channel, partIndex, file, previousPath, previousLanes, callback]
         (bool ok, const juce::StringArray& notes, const juce::StringArray& warnings, const juce::String& error)
         {
@@ -61,16 +61,16 @@ void LiveTemplate::loadInstrumentAsync (const juce::File& file, InstrumentLoadCa
                     {
                         // Without the old kit's file there is nothing an undo could bring back,
                         // and older steps would refer to lanes that no longer exist.
-                        undoHistory.clear();
+                        siblings.undoHistory.clear();
                     }
                     else
                     {
-                        const auto& partsNow = generativeEngine.getLiveTemplate().parts;
+                        const auto& partsNow = siblings.generativeEngine.getLiveTemplate().parts;
                         const int index = juce::jlimit (0, juce::jmax (0, (int) partsNow.size() - 1), partIndex);
                         auto newLanes = index < (int) partsNow.size() ? partsNow[(size_t) index].drumLanes : std::vector<DrumLane>();
                         const juce::File previousFile (previousPath);
 
-                        undoHistory.pushCustomAction ("Change Drum Kit",
+                        siblings.undoHistory.pushCustomAction ("Change Drum Kit",
                             [this, partIndex, channel, previousFile, previousLanes] { restoreDrumKit (partIndex, channel, previousFile, previousLanes); },
                             [this, partIndex, channel, file, newLanes] { restoreDrumKit (partIndex, channel, file, newLanes); });
                     }
@@ -84,9 +84,9 @@ void LiveTemplate::loadInstrumentAsync (const juce::File& file, InstrumentLoadCa
 
 void LiveTemplate::restoreDrumKit (int partIndex, int channel, const juce::File& file, std::vector<DrumLane> lanes)
 {
-    const std::weak_ptr<bool> alive = std::weak_ptr<bool> (lifetimeToken);
+    const std::weak_ptr<bool> alive = std::weak_ptr<bool> (siblings.lifetimeToken);
 
-    samplerAsync.loadInstrumentForChannelAsync (channel, file,
+    siblings.samplerAsync.loadInstrumentForChannelAsync (channel, file,
         [this, alive, partIndex, channel, file, lanes] (bool ok, const juce::StringArray&, const juce::StringArray&, const juce::String&)
         {
             if (! ok || alive.lock() == nullptr)
@@ -98,7 +98,7 @@ void LiveTemplate::restoreDrumKit (int partIndex, int channel, const juce::File&
             // The part may have been removed since the step was recorded; the kit still returns.
             setDrumLanes (partIndex, lanes);
 
-            if (onHistoryChanged)
-                onHistoryChanged();
+            if (siblings.onHistoryChanged)
+                siblings.onHistoryChanged();
         });
 }

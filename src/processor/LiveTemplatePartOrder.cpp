@@ -40,7 +40,7 @@ void permute (Sequence& items, const std::vector<int>& order)
 
 bool LiveTemplate::applyPartOrder (const std::vector<int>& order)
 {
-    auto& engine = generativeEngine;
+    auto& engine = siblings.generativeEngine;
     auto& parts = engine.getLiveTemplate().parts;
     const int n = (int) parts.size();
 
@@ -48,7 +48,7 @@ bool LiveTemplate::applyPartOrder (const std::vector<int>& order)
         || n > GenerativeEngine::numFlags)
         return false;
 
-    const int selected = parameterMirror.getSelectedPartIndex();
+    const int selected = siblings.parameterMirror.getSelectedPartIndex();
 
     std::vector<int> newIndexOf ((size_t) n, -1);
 
@@ -67,7 +67,7 @@ bool LiveTemplate::applyPartOrder (const std::vector<int>& order)
     // The selected part's level lives in its knob until the next block writes it back.
     auto liveVolumeOf = [&] (int k)
     {
-        return k == newIndexOf[(size_t) selected] ? parameterMirror.parameterValue (ParamIDs::generativePartGain) : parts[(size_t) k].gainDb;
+        return k == newIndexOf[(size_t) selected] ? siblings.parameterMirror.parameterValue (ParamIDs::generativePartGain) : parts[(size_t) k].gainDb;
     };
 
     // Jobs still running were asked for the channels and part indices that change hands here.
@@ -127,10 +127,10 @@ bool LiveTemplate::applyPartOrder (const std::vector<int>& order)
 
     // The sampler's channels with their records, the named states' glides and the automation
     // recording's part follow the parts to their new places.
-    partOrder.followPartOrder (newIndexOf);
+    siblings.partOrder.followPartOrder (newIndexOf);
 
-    undoHistory.clear();
-    parameterMirror.selectGenerativePartAndLoad (newIndexOf[(size_t) selected]);
+    siblings.undoHistory.clear();
+    siblings.parameterMirror.selectGenerativePartAndLoad (newIndexOf[(size_t) selected]);
     return true;
 }
 
@@ -172,7 +172,7 @@ void LiveTemplate::followPartOrder (const std::vector<int>& newIndexOf)
         taken[(size_t) freeChannel] = true;
     }
 
-    samplerEngine.moveChannels (newChannelOf);
+    siblings.samplerEngine.moveChannels (newChannelOf);
 
     const auto oldPaths = channelInstrumentFiles;
     const auto oldMissing = channelMissingInstrumentFiles;
@@ -187,15 +187,15 @@ void LiveTemplate::followPartOrder (const std::vector<int>& newIndexOf)
 
 void LiveTemplate::moveGenerativePart (int from, int to)
 {
-    const ScopedProcessingSuspend suspend (suspender);
-    const PartParameterMirror::ScopedLoadLock sl (parameterMirror);
-    const int n = (int) generativeEngine.getLiveTemplate().parts.size();
+    const ScopedProcessingSuspend suspend (siblings.suspender);
+    const PartParameterMirror::ScopedLoadLock sl (siblings.parameterMirror);
+    const int n = (int) siblings.generativeEngine.getLiveTemplate().parts.size();
 
     if (from < 1 || from > n || to < 1 || to > n || from == to)
         return;
 
     // Every voice changes channel with its part; fading them out avoids a click when they stop.
-    samplerEngine.declickStopVoicesOnEveryChannel();
+    siblings.samplerEngine.declickStopVoicesOnEveryChannel();
 
     std::vector<int> order;
 
@@ -206,7 +206,7 @@ void LiveTemplate::moveGenerativePart (int from, int to)
     order.insert (order.begin() + (to - 1), from - 1);
 
     if (applyPartOrder (order))
-        parameterMirror.selectGenerativePartAndLoad (to - 1);
+        siblings.parameterMirror.selectGenerativePartAndLoad (to - 1);
 }
 
 juce::Colour LiveTemplate::colourForPart (int index)

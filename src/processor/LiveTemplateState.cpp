@@ -30,8 +30,8 @@ bool keyRangeCoversEverything (const SamplerEngine::KeyRange& range)
 GenerativeTemplate LiveTemplate::copyLiveTemplate() const
 {
     // The audio callback runs each block under this lock.
-    const juce::ScopedLock sl (audioProcessor.getCallbackLock());
-    return generativeEngine.getLiveTemplate();
+    const juce::ScopedLock sl (siblings.audioProcessor.getCallbackLock());
+    return siblings.generativeEngine.getLiveTemplate();
 }
 
 void LiveTemplate::readLiveTemplate (const std::function<void (const GenerativeTemplate&)>& read) const
@@ -39,8 +39,8 @@ void LiveTemplate::readLiveTemplate (const std::function<void (const GenerativeT
     if (! read)
         return;
 
-    const juce::ScopedLock sl (audioProcessor.getCallbackLock());
-    read (generativeEngine.getLiveTemplate());
+    const juce::ScopedLock sl (siblings.audioProcessor.getCallbackLock());
+    read (siblings.generativeEngine.getLiveTemplate());
 }
 
 void LiveTemplate::readLiveTemplateWithImports (const std::function<void (const GenerativeTemplate&, const std::vector<ParsedMidiImport>&)>& read) const
@@ -48,8 +48,8 @@ void LiveTemplate::readLiveTemplateWithImports (const std::function<void (const 
     if (! read)
         return;
 
-    const juce::ScopedLock sl (audioProcessor.getCallbackLock());
-    read (generativeEngine.getLiveTemplate(), generativeEngine.getMidiImports());
+    const juce::ScopedLock sl (siblings.audioProcessor.getCallbackLock());
+    read (siblings.generativeEngine.getLiveTemplate(), siblings.generativeEngine.getMidiImports());
 }
 
 void LiveTemplate::editLiveTemplate (const std::function<void (GenerativeTemplate&)>& edit)
@@ -57,8 +57,8 @@ void LiveTemplate::editLiveTemplate (const std::function<void (GenerativeTemplat
     if (! edit)
         return;
 
-    const juce::ScopedLock sl (audioProcessor.getCallbackLock());
-    edit (generativeEngine.getLiveTemplate());
+    const juce::ScopedLock sl (siblings.audioProcessor.getCallbackLock());
+    edit (siblings.generativeEngine.getLiveTemplate());
 }
 
 GenerativeTemplate LiveTemplate::buildLiveTemplateSnapshot() const
@@ -67,8 +67,8 @@ GenerativeTemplate LiveTemplate::buildLiveTemplateSnapshot() const
 
     // The host's tempo has replaced the template's in the engine; the parameter still holds the
     // template's own.
-    if (transport.isFollowingHostTempo())
-        snapshot.tempoBpm = parameterMirror.parameterValue (ParamIDs::generativeTempo);
+    if (siblings.transport.isFollowingHostTempo())
+        snapshot.tempoBpm = siblings.parameterMirror.parameterValue (ParamIDs::generativeTempo);
 
     for (size_t i = 0; i < snapshot.parts.size(); ++i)
     {
@@ -78,7 +78,7 @@ GenerativeTemplate LiveTemplate::buildLiveTemplateSnapshot() const
         part.instrument = SamplerEngine::isValidChannel (channel) && channelInstrumentFiles[(size_t) channel].isNotEmpty()
                               ? juce::File (channelInstrumentFiles[(size_t) channel])
                               : juce::File();
-        part.muted = i < (size_t) GenerativeEngine::numFlags && generativeEngine.isPartMuted (i);
+        part.muted = i < (size_t) GenerativeEngine::numFlags && siblings.generativeEngine.isPartMuted (i);
 
         if (! part.lookAheadEnabled)
             part.lookAheadWatchPart = 0;
@@ -133,7 +133,7 @@ GenerativeTemplate LiveTemplate::buildLiveTemplateSnapshot() const
 //==============================================================================
 void LiveTemplate::clearChannelsOfPartsWithoutInstrument()
 {
-    const auto& parts = generativeEngine.getLiveTemplate().parts;
+    const auto& parts = siblings.generativeEngine.getLiveTemplate().parts;
     std::set<int> namedChannels;
 
     for (const auto& part : parts)
@@ -147,7 +147,7 @@ void LiveTemplate::clearChannelsOfPartsWithoutInstrument()
         if (! SamplerEngine::isValidChannel (channel) || namedChannels.count (channel) > 0)
             continue;
 
-        samplerEngine.clearInstrumentForChannel (channel);
+        siblings.samplerEngine.clearInstrumentForChannel (channel);
         channelInstrumentFiles[(size_t) channel] = {};
         channelMissingInstrumentFiles[(size_t) channel] = {};
     }
@@ -155,7 +155,7 @@ void LiveTemplate::clearChannelsOfPartsWithoutInstrument()
 
 void LiveTemplate::loadEachPartsOwnInstrument (const std::function<bool()>& shouldStop)
 {
-    const auto& parts = generativeEngine.getLiveTemplate().parts;
+    const auto& parts = siblings.generativeEngine.getLiveTemplate().parts;
 
     for (const auto& part : parts)
     {
@@ -171,20 +171,20 @@ void LiveTemplate::loadEachPartsOwnInstrument (const std::function<bool()>& shou
             continue;
 
         const auto ch = (size_t) channel;
-        samplerEngine.setLoadKeyRange (channel, { 0, 127 });
+        siblings.samplerEngine.setLoadKeyRange (channel, { 0, 127 });
 
-        bool loaded = templatePreload.installPreloadedSounds (part.instrument, channel);
+        bool loaded = siblings.templatePreload.installPreloadedSounds (part.instrument, channel);
 
         if (! loaded)
         {
-            const auto& source = samplerEngine.channels[ch].sources;
+            const auto& source = siblings.samplerEngine.channels[ch].sources;
             loaded = ! part.instrument.isDirectory()
-                     && samplerEngine.channels[ch].instrumentLoaded
+                     && siblings.samplerEngine.channels[ch].instrumentLoaded
                      && source.path.isNotEmpty() && source.path == path
                      && part.instrument.existsAsFile()
                      && fileModificationTimeMs (part.instrument) == source.modificationTime
                      && part.instrument.getSize() == source.size
-                     && keyRangeCoversEverything (samplerEngine.channels[ch].loadedKeyRange);
+                     && keyRangeCoversEverything (siblings.samplerEngine.channels[ch].loadedKeyRange);
         }
 
         if (! loaded)
@@ -194,13 +194,13 @@ void LiveTemplate::loadEachPartsOwnInstrument (const std::function<bool()>& shou
             if (part.instrument.isDirectory())
             {
                 juce::StringArray unmatched, notes;
-                loaded = SamplerEngineAutoMap::loadInstrumentFromFolderForChannel (samplerEngine, channel, part.instrument,
+                loaded = SamplerEngineAutoMap::loadInstrumentFromFolderForChannel (siblings.samplerEngine, channel, part.instrument,
                                                                                    AutoMapper::FileNames, unmatched, notes, error);
                 unmatchedFiles.addArray (unmatched);
             }
             else
             {
-                loaded = samplerEngine.loadInstrumentForChannel (channel, part.instrument, error);
+                loaded = siblings.samplerEngine.loadInstrumentForChannel (channel, part.instrument, error);
             }
         }
 
@@ -211,7 +211,7 @@ void LiveTemplate::loadEachPartsOwnInstrument (const std::function<bool()>& shou
         }
         else
         {
-            samplerEngine.clearInstrumentForChannel (channel);
+            siblings.samplerEngine.clearInstrumentForChannel (channel);
             channelInstrumentFiles[ch] = {};
             channelMissingInstrumentFiles[ch] = path;
             missingInstrumentFiles.add (part.name + ": " + path);
@@ -233,12 +233,12 @@ void LiveTemplate::loadEachPartsOwnInstrument (const std::function<bool()>& shou
 
         const auto noteCount = (int64_t) parsed.notes.size();
 
-        if (i < generativeEngine.getMidiImports().size())
-            generativeEngine.getMidiImports()[i] = std::move (parsed);
+        if (i < siblings.generativeEngine.getMidiImports().size())
+            siblings.generativeEngine.getMidiImports()[i] = std::move (parsed);
 
-        if ((int) i < generativeEngine.getNumPartStates())
+        if ((int) i < siblings.generativeEngine.getNumPartStates())
         {
-            auto& state = generativeEngine.getPartState ((int) i);
+            auto& state = siblings.generativeEngine.getPartState ((int) i);
             state.midiNoteIndex = noteCount > 0 ? std::min (state.midiNoteIndex, noteCount - 1) : 0;
         }
     }
