@@ -9,7 +9,12 @@
 #include <atomic>
 #include <vector>
 
-class OrvoSamplerAudioProcessor;
+class GenerativeEngine;
+class LiveTemplateSettings;
+class PartOrderFollowers;
+class PartParameterMirror;
+class ProcessingSuspender;
+class ProcessorTransport;
 
 /**
     The automation lanes of the parts and the recording of new lanes from the four recorded knobs
@@ -42,8 +47,14 @@ public:
         float value = 0.0f;
     };
 
-    /** Not yet watching the knobs; the processor starts that once its parameters exist. */
-    explicit AutomationRecording (OrvoSamplerAudioProcessor& owner);
+    /** Not yet watching the knobs of the parameter tree; the processor starts that once its
+        parameters exist. The block lock is the audio callback's, under which the transport's
+        position is read; the recording's part follows every reorder of the parts. */
+    AutomationRecording (ProcessingSuspender& suspender, juce::AudioProcessorValueTreeState& parameters,
+                         const juce::CriticalSection& blockLock,
+                         PartOrderFollowers& partOrder, GenerativeEngine& generativeEngine,
+                         PartParameterMirror& parameterMirror, const ProcessorTransport& transport,
+                         const LiveTemplateSettings& liveTemplate);
 
     /** Stops the drain timer; the processor stops the knob watching before this. */
     ~AutomationRecording();
@@ -158,7 +169,13 @@ private:
     /** automationRecordingNow with the position, tempo and meter read between two blocks. Message thread. */
     double automationRecordingNowBetweenBlocks (bool isPlaying, double clockMs) const;
 
-    OrvoSamplerAudioProcessor& processor;
+    ProcessingSuspender& suspender;
+    juce::AudioProcessorValueTreeState& parameters;
+    const juce::CriticalSection& blockLock;
+    GenerativeEngine& generativeEngine;
+    PartParameterMirror& parameterMirror;
+    const ProcessorTransport& transport;
+    const LiveTemplateSettings& liveTemplate;
 
     std::atomic<bool> automationRecordArmed { false };
     // Read by the knob listener on whichever thread moves a knob (the audio block for a MIDI

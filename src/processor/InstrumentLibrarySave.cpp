@@ -89,7 +89,7 @@ InstrumentLibrarySave::InstrumentLibrarySave (SamplerEngine& samplerEngine, Live
 
 std::unique_ptr<Instrument> InstrumentLibrarySave::buildConfirmedInstrumentForSave (const juce::String& name, juce::String& error)
 {
-    const auto* mapped = sampler.lastAutoMappedInstrument.get();
+    const auto* mapped = sampler.getLastAutoMappedInstrument();
 
     if (mapped == nullptr || mapped->zones.empty())
     {
@@ -161,7 +161,7 @@ void InstrumentLibrarySave::startSave (const juce::File& target, const juce::Str
         return;
     }
 
-    const int channel = sampler.lastAutoMappedChannel;
+    const int channel = sampler.getLastAutoMappedChannel();
     Request request { target, channel, liveTemplate.getJobGeneration(), liveTemplate.getChannelInstrumentFile (channel), std::move (onDone) };
     liveTemplate.addInstrumentSaveJob (new SaveJob (*this, std::move (instrument), convert, std::move (request)));
 }

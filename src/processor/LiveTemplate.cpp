@@ -1,14 +1,26 @@
 #include "processor/LiveTemplate.h"
 
 #include "base/AppFolders.h"
+#include "engine/GenerativeEngine.h"
+#include "processor/EffectLinesKeeper.h"
+#include "processor/NamedStates.h"
+#include "processor/PartOrderFollowers.h"
+#include "processor/PartParameterMirror.h"
+#include "processor/TemplatePreload.h"
+#include "processor/UndoHistory.h"
+#include "sampler/EffectsChain.h"
+#include "sampler/SamplerEngine.h"
+#include "sampler/SamplerEngineAsync.h"
 
-LiveTemplate::LiveTemplate (OrvoSamplerAudioProcessor& owner)
-    : processor (owner),
+LiveTemplate::LiveTemplate (const Siblings& s)
+    : siblings (s),
       templateDiffMarkerFile (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".orvo-log-dirty")),
       templateDiffLogFile (AppFolders::stateFolder().getChildFile ("dirty-diff.txt"))
 {
     recentTemplates.setMaxNumberOfItems (10);
     recentInstruments.setMaxNumberOfItems (10);
+
+    siblings.partOrder.add ([this] (const std::vector<int>& newIndexOf) { followPartOrder (newIndexOf); });
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "engine/GenerativeEngine.h"
 #include "model/PartRules.h"
+#include "processor/LiveTemplateSettings.h"
 #include "sampler/SamplerEngineAsync.h"
 
 #include <juce_core/juce_core.h>
@@ -12,9 +13,21 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
-class OrvoSamplerAudioProcessor;
+class AutomationRecording;
+class EffectLinesKeeper;
+class EffectsChain;
+class NamedStates;
+class OutputStages;
+class PartOrderFollowers;
+class PartParameterMirror;
+class ProcessingSuspender;
+class ProcessorTransport;
+class SamplerEngine;
+class TemplatePreload;
+class UndoHistory;
 
 /**
     The template the generative engine plays, as the user loads, edits and saves it.
@@ -32,7 +45,7 @@ class OrvoSamplerAudioProcessor;
     blocks) and structural changes inside a ScopedProcessingSuspend. The processor's destructor
     calls drainJobs before anything the jobs touch goes.
 */
-class LiveTemplate
+class LiveTemplate : public LiveTemplateSettings
 {
 public:
     /** Called with (ok, notes, warnings, error) once an instrument load or folder import ends. */
@@ -40,8 +53,36 @@ public:
     /** Called with (ok, error, warnings, key root 0..11, minor) once a MIDI import ends. */
     using MidiImportCallback = std::function<void (bool, const juce::String&, const juce::String&, int, bool)>;
 
-    /** Nothing loaded, no recents, no jobs; the owner's members are not touched here. */
-    explicit LiveTemplate (OrvoSamplerAudioProcessor& owner);
+    /** The siblings the live template drives: a template load or a part edit reaches the engine,
+        the sampler and its loaders, the parameter mirror, the transport, the output stages, the
+        master chain and its lines, the preloads, the named states, automation and the undo history. */
+    struct Siblings
+    {
+        juce::AudioProcessor& audioProcessor;
+        ProcessingSuspender& suspender;
+        const std::shared_ptr<bool>& lifetimeToken;
+        PartOrderFollowers& partOrder;
+        juce::AudioProcessorValueTreeState& parameters;
+        juce::MidiKeyboardState& keyboardState;
+        SamplerEngine& samplerEngine;
+        SamplerEngineAsync& samplerAsync;
+        GenerativeEngine& generativeEngine;
+        PartParameterMirror& parameterMirror;
+        ProcessorTransport& transport;
+        OutputStages& output;
+        EffectsChain& masterEffects;
+        EffectLinesKeeper& effectLines;
+        TemplatePreload& templatePreload;
+        NamedStates& namedStates;
+        AutomationRecording& automation;
+        UndoHistory& undoHistory;
+        /** Called after a finished job recorded an undo step. */
+        const std::function<void()>& onHistoryChanged;
+    };
+
+    /** Nothing loaded, no recents, no jobs; the siblings are only kept here, not touched. The
+        channels' records register with the part order, so that they move with their parts. */
+    explicit LiveTemplate (const Siblings& siblings);
 
     //==============================================================================
     // The live template as a whole (message thread).
@@ -51,10 +92,10 @@ public:
     GenerativeTemplate buildLiveTemplateSnapshot() const;
     /** The live template as one whole copy taken between two audio blocks: each block writes the
         selected part's knobs, the tempo and the meter into it. */
-    GenerativeTemplate copyLiveTemplate() const;
+    GenerativeTemplate copyLiveTemplate() const override;
     /** Lets a reader look at a few settings of the live template between two audio blocks
         without copying it whole; the reader must be short, since the audio block waits for it. */
-    void readLiveTemplate (const std::function<void (const GenerativeTemplate&)>& read) const;
+    void readLiveTemplate (const std::function<void (const GenerativeTemplate&)>& read) const override;
     /** The same look with the parsed file of every MIDI-import part beside the template (by part
         index, empty for other parts); the reader must be just as short. */
     void readLiveTemplateWithImports (const std::function<void (const GenerativeTemplate&, const std::vector<ParsedMidiImport>&)>& read) const;
@@ -104,7 +145,7 @@ public:
     void setKeyScaleChanges (GenerativeTemplate::KeyScalePlan plan);
     /** Sets the key and scale parameters in one step, so that no block composes with the new root
         in the old mode; does nothing when either parameter is missing. */
-    void setKeyAndScaleTogether (int keyRoot, int modeIndex);
+    void setKeyAndScaleTogether (int keyRoot, int modeIndex) override;
     /** Names a part between two blocks, cleaned as the engine cleans names (an empty name becomes
         "Part" and its channel); returns the name the part has now, empty for a part that does not
         exist. */
@@ -238,6 +279,10 @@ public:
         old index of the part that goes to place k. False, changing nothing, for anything that is
         not a permutation of the parts. The caller suspends processing. */
     bool applyPartOrder (const std::vector<int>& order);
+    /** Moves the channels' sounds and records along with a reorder or a removal of parts: entry k
+        is the new index of old part k, and a removed part's channel goes to the first channel the
+        kept parts leave free. The caller suspends processing. */
+    void followPartOrder (const std::vector<int>& newIndexOf);
     /** Moves the part with 1-based number `from` to number `to` and keeps it selected. */
     void moveGenerativePart (int from, int to);
     /** A stable display colour for a part index. */
@@ -275,7 +320,10 @@ private:
         LiveTemplate& liveTemplate;
     };
 
-    OrvoSamplerAudioProcessor& processor;
+    void clearEffectTails();
+    void forgetWorkOfTheOldParts();
+
+    const Siblings siblings;
 
     std::function<void (const juce::File&)> onTemplateFileRequested;
     juce::String savedTemplateJson;

@@ -63,9 +63,9 @@ LoudnessFitter::LoudnessFitter (std::function<int64_t()> nameOfLiveTemplate)
 {
 }
 
-std::function<int64_t()> LoudnessFitter::liveTemplateOf (OrvoSamplerAudioProcessor& processor)
+std::function<int64_t()> LoudnessFitter::liveTemplateOf (const LiveTemplate& liveTemplate)
 {
-    return [&processor] { return (int64_t) processor.liveTemplate.getJobGeneration(); };
+    return [&liveTemplate] { return (int64_t) liveTemplate.getJobGeneration(); };
 }
 
 LoudnessFitter::~LoudnessFitter()

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+class LiveTemplate;
 class OrvoSamplerAudioProcessor;
 
 /**
@@ -80,9 +81,9 @@ public:
         lets every result land. */
     explicit LoudnessFitter (std::function<int64_t()> liveTemplateName = {});
 
-    /** The name of a processor's live template for a fitter: it changes whenever a template
+    /** The name of the live template for a fitter: it changes whenever a template
         load, a new template, a restored state or a reorder makes a result of the old one stale. */
-    static std::function<int64_t()> liveTemplateOf (OrvoSamplerAudioProcessor& processor);
+    static std::function<int64_t()> liveTemplateOf (const LiveTemplate& liveTemplate);
 
     /** Stops a running fit, waiting for it to end; its callback is not called. */
     ~LoudnessFitter() override;

@@ -2,11 +2,17 @@
 
 #include "model/GenerativeTemplate.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
 #include <vector>
 
-class OrvoSamplerAudioProcessor;
+class GenerativeEngine;
+class LiveTemplateSettings;
+class PartOrderFollowers;
+class PartParameterMirror;
+class ProcessingSuspender;
+class ProcessorTransport;
 
 /**
     The live template's named states: capturing the live settings as a state, recalling a state,
@@ -36,8 +42,12 @@ public:
         float restoreDb = 0.0f;
     };
 
-    /** No current state and no glide. */
-    explicit NamedStates (OrvoSamplerAudioProcessor& owner);
+    /** No current state and no glide. Recalls write through the parameter mirror and the engine
+        with the audio block held off; the glides follow every reorder of the parts. */
+    NamedStates (ProcessingSuspender& suspender, const juce::AudioProcessorValueTreeState& parameters,
+                 const juce::CriticalSection& blockLock, PartOrderFollowers& partOrder,
+                 GenerativeEngine& generativeEngine, PartParameterMirror& parameterMirror, ProcessorTransport& transport,
+                 LiveTemplateSettings& liveTemplate);
 
     /** Applies a state at once, or with level glides over fadeSeconds; the state becomes the
         current one. Always returns an empty text. */
@@ -95,7 +105,13 @@ private:
         NamedStates& namedStates;
     };
 
-    OrvoSamplerAudioProcessor& processor;
+    ProcessingSuspender& suspender;
+    const juce::AudioProcessorValueTreeState& parameters;
+    const juce::CriticalSection& blockLock;
+    GenerativeEngine& generativeEngine;
+    PartParameterMirror& parameterMirror;
+    ProcessorTransport& transport;
+    LiveTemplateSettings& liveTemplate;
     std::vector<StateRamp> stateRamps;
     juce::String currentStateName;
     StateRampTimer stateRampTimer { *this };

@@ -144,23 +144,3 @@ void OrvoSamplerAudioProcessor::endProcessingSuspend()
     if (suspendDepth > 0 && --suspendDepth == 0)
         suspendProcessing (false);
 }
-
-//==============================================================================
-float PartParameterMirror::parameterValue (const juce::String& paramID) const noexcept
-{
-    if (auto* value = processor.parameters.getRawParameterValue (paramID))
-        return value->load (std::memory_order_relaxed);
-
-    return 0.0f;
-}
-
-void PartParameterMirror::writeParameter (const juce::String& paramID, float value)
-{
-    if (auto* parameter = processor.parameters.getParameter (paramID))
-    {
-        const float normalised = parameter->convertTo0to1 (value);
-        parameter->setValue (normalised);
-        parameter->sendValueChangedMessageToListeners (normalised);
-    }
-}
-

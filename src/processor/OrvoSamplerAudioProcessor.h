@@ -9,7 +9,9 @@
 #include "processor/NamedStates.h"
 #include "processor/OutputStages.h"
 #include "processor/PartListEdits.h"
+#include "processor/PartOrderFollowers.h"
 #include "processor/PartParameterMirror.h"
+#include "processor/ProcessingSuspender.h"
 #include "processor/ProcessorTransport.h"
 #include "processor/RemoteControl.h"
 #include "processor/TemplateCheck.h"
@@ -55,7 +57,8 @@
     message thread reads the template whole through copyLiveTemplate, because every block writes
     the selected part, the tempo and the meter into it.
 */
-class OrvoSamplerAudioProcessor : public juce::AudioProcessor
+class OrvoSamplerAudioProcessor : public juce::AudioProcessor,
+                                  public ProcessingSuspender
 {
 public:
     explicit OrvoSamplerAudioProcessor (bool offline = false);
@@ -101,8 +104,8 @@ public:
     //==============================================================================
     // Suspending the audio block around structural changes. Guards nest: processing resumes
     // when the outermost one ends.
-    void beginProcessingSuspend();
-    void endProcessingSuspend();
+    void beginProcessingSuspend() override;
+    void endProcessingSuspend() override;
 
     bool isOffline() const noexcept { return offline; }
 
@@ -119,13 +122,30 @@ public:
 
     using TemplateCheckFinding = ::TemplateCheckFinding;
     /** Why parts of the live template are silent or odd, in the live settings and every named state. */
-    std::vector<TemplateCheckFinding> checkTemplate() const { return TemplateCheck::check (*this); }
+    std::vector<TemplateCheckFinding> checkTemplate() const
+    {
+        return TemplateCheck::run (TemplateCheck::gather (liveTemplate, namedStates, samplerEngine, generativeEngine, parameters));
+    }
 
     //==============================================================================
-    // The topics and the engines, in construction order.
+    // The topics and the engines, in construction order. Each topic takes the siblings it uses;
+    // a reference to a sibling declared further down is only kept, never used, until the
+    // constructor's body runs.
 
-    // First, so destroyed last: the destructor drains its jobs and stops its timer beforehand.
-    LiveTemplate liveTemplate { *this };
+private:
+    // Before every topic, which copy it: jobs that call back later check it first.
+    std::shared_ptr<bool> lifetimeToken = std::make_shared<bool> (true);
+
+public:
+    // The keepers of per-part state register here as they are built; destroyed after all of them.
+    PartOrderFollowers partOrder;
+
+    // First of the topics, so destroyed last: the destructor drains its jobs and stops its timer
+    // beforehand.
+    LiveTemplate liveTemplate { LiveTemplate::Siblings { *this, *this, lifetimeToken, partOrder, parameters, keyboardState,
+                                                         samplerEngine, samplerAsync, generativeEngine, parameterMirror,
+                                                         transport, output, masterEffects, effectLines, templatePreload,
+                                                         namedStates, automation, undoHistory, onHistoryChanged } };
     /** Called on the message thread after an undo, a redo, or an undo step a finished job recorded;
         the editor installs it to refresh what it shows. */
     std::function<void()> onHistoryChanged;
@@ -133,45 +153,49 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     juce::MidiKeyboardState keyboardState;
 
+private:
+    // Looked up once, so that the engine update and the audio block read values without a lookup.
+    const ParameterValueTable parameterValues { parameters };
+
+public:
     SamplerEngine samplerEngine;
     SamplerEngineAsync samplerAsync { samplerEngine };
     /** Writes the reviewed auto-mapped instrument into the library (its jobs run on the live
         template's instrument-saving pool). */
     InstrumentLibrarySave librarySave { samplerEngine, liveTemplate };
 
-    OutputStages output { *this };
+    OutputStages output { generativeEngine, parameterValues };
 
     ExternalControlMap externalControlMap;
     juce::TimeSliceThread recordingThread { "ORVO Recording" };
 
     PerformanceRecorder recorder { recordingThread };
 
-    AutomationRecording automation { *this };
+    AutomationRecording automation { *this, parameters, getCallbackLock(), partOrder, generativeEngine, parameterMirror, transport, liveTemplate };
 
-    PartParameterMirror parameterMirror { *this };
+    PartParameterMirror parameterMirror { parameters, parameterValues, generativeEngine, samplerEngine, masterEffects, transport, output };
 
     UndoHistory undoHistory { *this };
 
     GenerativeEngine generativeEngine;
 
-    ProcessorTransport transport { *this };
+    ProcessorTransport transport { *this, parameterValues, generativeEngine, samplerEngine, output };
 
     EffectsChain masterEffects;
     EffectLinesKeeper effectLines { samplerEngine, masterEffects };
 
-    TemplatePreload templatePreload { *this };
+    TemplatePreload templatePreload { lifetimeToken, samplerEngine, samplerAsync, remoteControl };
 
     RemoteControl remoteControl;
 
-    NamedStates namedStates { *this };
+    NamedStates namedStates { *this, parameters, getCallbackLock(), partOrder, generativeEngine, parameterMirror, transport, liveTemplate };
 
-    PartListEdits partListEdits { *this };
+    PartListEdits partListEdits { *this, partOrder, generativeEngine, samplerEngine, liveTemplate, parameterMirror, undoHistory };
 
 private:
     juce::AudioBuffer<float> dryRecordBuffer;
     std::atomic<bool> recordDry { false };
     std::atomic<bool> audioRunning { false };
-    std::shared_ptr<bool> lifetimeToken = std::make_shared<bool> (true);
 
     std::function<juce::AudioProcessorEditor* (OrvoSamplerAudioProcessor&)> editorFactory;
     const bool offline;
@@ -184,20 +208,4 @@ private:
     bool restoreStateTemplate (const juce::XmlElement& state);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoSamplerAudioProcessor)
-};
-
-/**
-    Keeps the audio block from running for its lifetime: structural changes of the live template or
-    the sampler (loading a template, adding or moving parts, replacing lanes) happen inside one, so
-    that no block ever sees them half done. Guards nest.
-*/
-class ScopedProcessingSuspend
-{
-public:
-    explicit ScopedProcessingSuspend (OrvoSamplerAudioProcessor& p) : processor (p) { processor.beginProcessingSuspend(); }
-    ~ScopedProcessingSuspend() { processor.endProcessingSuspend(); }
-
-private:
-    OrvoSamplerAudioProcessor& processor;
-    JUCE_DECLARE_NON_COPYABLE (ScopedProcessingSuspend)
 };

@@ -10,7 +10,8 @@
 #include <atomic>
 #include <cstdint>
 
-class OrvoSamplerAudioProcessor;
+class GenerativeEngine;
+class ParameterValueTable;
 
 /**
     The stages the processor runs on the mix after the sampler and the master chain, and its own
@@ -35,8 +36,9 @@ class OrvoSamplerAudioProcessor;
 class OutputStages
 {
 public:
-    /** Stages at unity: no fade, no trim, no tone sounding, metronome at position 0. */
-    explicit OutputStages (OrvoSamplerAudioProcessor& owner);
+    /** Stages at unity: no fade, no trim, no tone sounding, metronome at position 0. The metronome
+        reads the engine's live template and the metronome parameters. */
+    OutputStages (const GenerativeEngine& generativeEngine, const ParameterValueTable& parameterValues);
 
     /** Takes the device's sample rate for the fade and both previews (44100 when it is not above 0)
         and reserves the preview capture's event storage. prepareToPlay only. */
@@ -136,7 +138,8 @@ public:
     FileAuditioner& getFileAuditioner() noexcept        { return fileAuditioner; }
 
 private:
-    OrvoSamplerAudioProcessor& processor;
+    const GenerativeEngine& generativeEngine;
+    const ParameterValueTable& parameterValues;
 
     FileAuditioner fileAuditioner;
     std::array<PreviewTone, 128> previewTones {};

@@ -1,27 +1,38 @@
 #include "processor/PartListEdits.h"
 
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "engine/GenerativeEngine.h"
+#include "processor/LiveTemplate.h"
+#include "processor/PartOrderFollowers.h"
+#include "processor/PartParameterMirror.h"
+#include "processor/ProcessingSuspender.h"
+#include "processor/UndoHistory.h"
+#include "sampler/SamplerEngine.h"
 #include "processor/ParamIDs.h"
 #include "sampler/SamplerEngineAutoMap.h"
 
 #include <array>
 #include <vector>
 
-PartListEdits::PartListEdits (OrvoSamplerAudioProcessor& owner) : processor (owner) {}
+PartListEdits::PartListEdits (ProcessingSuspender& processingSuspender, PartOrderFollowers& followers, GenerativeEngine& engine,
+                              SamplerEngine& sampler, LiveTemplate& live, PartParameterMirror& mirror, UndoHistory& undo)
+    : suspender (processingSuspender), partOrder (followers), generativeEngine (engine), samplerEngine (sampler),
+      liveTemplate (live), parameterMirror (mirror), undoHistory (undo)
+{
+}
 
 uint64_t PartListEdits::getPartListGeneration() const noexcept
 {
-    return processor.liveTemplate.getJobGeneration();
+    return liveTemplate.getJobGeneration();
 }
 
 bool PartListEdits::addDrumPart()
 {
-    const ScopedProcessingSuspend suspend (processor);
+    const ScopedProcessingSuspend suspend (suspender);
 
-    if (! processor.liveTemplate.addGenerativePart())
+    if (! liveTemplate.addGenerativePart())
         return false;
 
-    auto& part = processor.generativeEngine.getLiveTemplate().parts.back();
+    auto& part = generativeEngine.getLiveTemplate().parts.back();
     part.kind = GenerativePart::Drum;
     // Drum hits use the whole velocity range; the melodic default would flatten the accents.
     part.velocityMin = 1;
@@ -31,40 +42,39 @@ bool PartListEdits::addDrumPart()
     part.drumSwing = 0.0f;
     part.drumLanes.clear();
 
-    processor.parameterMirror.loadSelectedPartIntoParameters();
+    parameterMirror.loadSelectedPartIntoParameters();
     return true;
 }
 
 bool PartListEdits::addMidiPart (const juce::File& midiFile)
 {
-    const ScopedProcessingSuspend suspend (processor);
+    const ScopedProcessingSuspend suspend (suspender);
 
-    if (! processor.liveTemplate.addGenerativePart())
+    if (! liveTemplate.addGenerativePart())
         return false;
 
-    auto& part = processor.generativeEngine.getLiveTemplate().parts.back();
+    auto& part = generativeEngine.getLiveTemplate().parts.back();
     part.kind = GenerativePart::MidiImport;
     part.importedMidi = midiFile;
 
-    processor.parameterMirror.loadSelectedPartIntoParameters();
+    parameterMirror.loadSelectedPartIntoParameters();
     return true;
 }
 
 bool PartListEdits::duplicatePart (int partIndex)
 {
-    const ScopedProcessingSuspend suspend (processor);
-    const PartParameterMirror::ScopedLoadLock loadLock (processor.parameterMirror);
+    const ScopedProcessingSuspend suspend (suspender);
+    const PartParameterMirror::ScopedLoadLock loadLock (parameterMirror);
 
-    auto& engine = processor.generativeEngine;
-    auto& liveTemplate = processor.liveTemplate;
-    auto& sampler = processor.samplerEngine;
+    auto& engine = generativeEngine;
+    auto& sampler = samplerEngine;
     const int count = (int) engine.getLiveTemplate().parts.size();
 
     if (partIndex < 0 || partIndex >= count || count >= GenerativeEngine::maxParts)
         return false;
 
     // The copy takes the knob values the user hears, not the ones the last block wrote back.
-    processor.parameterMirror.storeSelectedPartFromParameters();
+    parameterMirror.storeSelectedPartFromParameters();
 
     sampler.declickStopVoicesOnEveryChannel();
 
@@ -126,31 +136,30 @@ bool PartListEdits::duplicatePart (int partIndex)
     if (! liveTemplate.applyPartOrder (order))
         return false;
 
-    processor.parameterMirror.selectGenerativePartAndLoad (partIndex + 1);
+    parameterMirror.selectGenerativePartAndLoad (partIndex + 1);
     return true;
 }
 
 bool PartListEdits::movePart (int partIndex, int newIndex)
 {
-    const ScopedProcessingSuspend suspend (processor);
-    const PartParameterMirror::ScopedLoadLock loadLock (processor.parameterMirror);
-    const int count = (int) processor.generativeEngine.getLiveTemplate().parts.size();
+    const ScopedProcessingSuspend suspend (suspender);
+    const PartParameterMirror::ScopedLoadLock loadLock (parameterMirror);
+    const int count = (int) generativeEngine.getLiveTemplate().parts.size();
 
     if (partIndex < 0 || partIndex >= count || newIndex < 0 || newIndex >= count || partIndex == newIndex)
         return false;
 
-    processor.parameterMirror.storeSelectedPartFromParameters();
-    processor.liveTemplate.moveGenerativePart (partIndex + 1, newIndex + 1);
+    parameterMirror.storeSelectedPartFromParameters();
+    liveTemplate.moveGenerativePart (partIndex + 1, newIndex + 1);
     return true;
 }
 
 bool PartListEdits::removePart (int partIndex)
 {
-    const ScopedProcessingSuspend suspend (processor);
-    const PartParameterMirror::ScopedLoadLock loadLock (processor.parameterMirror);
+    const ScopedProcessingSuspend suspend (suspender);
+    const PartParameterMirror::ScopedLoadLock loadLock (parameterMirror);
 
-    auto& engine = processor.generativeEngine;
-    auto& liveTemplate = processor.liveTemplate;
+    auto& engine = generativeEngine;
     const int count = (int) engine.getLiveTemplate().parts.size();
 
     if (partIndex < 0 || partIndex >= count)
@@ -158,9 +167,9 @@ bool PartListEdits::removePart (int partIndex)
 
     // The selected part's latest knob values are still only in the parameters; they go into the
     // part before it moves, or the reload below would bring back older ones.
-    processor.parameterMirror.storeSelectedPartFromParameters();
+    parameterMirror.storeSelectedPartFromParameters();
 
-    processor.samplerEngine.declickStopVoicesOnEveryChannel();
+    samplerEngine.declickStopVoicesOnEveryChannel();
 
     // Loads and imports under way were asked for the places that change hands here.
     liveTemplate.supersedePendingJobs();
@@ -170,43 +179,28 @@ bool PartListEdits::removePart (int partIndex)
 
     const int remaining = count - 1;
 
-    // The removed part's channel goes to the end of the old part channels, where it is cleared;
-    // every later channel moves down one with its instrument, effects tails and records.
-    std::array<int, 17> newChannelOf {};
+    // Every keeper of per-part state follows: the removed part's channel goes to the end of the
+    // old part channels, and every later channel moves down one with its instrument, effects
+    // tails and records.
     std::vector<int> newIndexOf ((size_t) count);
 
-    for (int channel = 0; channel <= SamplerEngine::numChannels; ++channel)
-        newChannelOf[(size_t) channel] = channel;
+    for (int index = 0; index < count; ++index)
+        newIndexOf[(size_t) index] = index < partIndex ? index : (index == partIndex ? -1 : index - 1);
 
-    for (int index = 0; index < count && index < SamplerEngine::numChannels; ++index)
-    {
-        const int newIndex = index < partIndex ? index : (index == partIndex ? count - 1 : index - 1);
-        newChannelOf[(size_t) index + 1] = newIndex + 1;
-        newIndexOf[(size_t) index] = index == partIndex ? -1 : newIndex;
-    }
-
-    processor.samplerEngine.moveChannels (newChannelOf);
-
-    for (int index = partIndex; index < remaining; ++index)
-    {
-        liveTemplate.setChannelInstrumentFile (index + 1, liveTemplate.getChannelInstrumentFile (index + 2));
-        liveTemplate.setChannelMissingInstrumentFile (index + 1, liveTemplate.getChannelMissingInstrumentFile (index + 2));
-    }
+    partOrder.followPartOrder (newIndexOf);
 
     // No part owns the channels past the last one any more.
     for (int channel = remaining + 1; channel <= SamplerEngine::numChannels; ++channel)
         liveTemplate.clearChannelInstrument (channel);
 
-    processor.namedStates.followPartOrder (newIndexOf);
-    processor.automation.followPartOrder (newIndexOf);
-    processor.undoHistory.clear();
+    undoHistory.clear();
 
     // The selected number stays: after an earlier part goes, the part that moved into the number
     // is selected, and a number past the end falls back to the last part.
-    const int selectedNumber = (int) processor.parameterMirror.parameterValue (ParamIDs::generativeSelectedPart);
+    const int selectedNumber = (int) parameterMirror.parameterValue (ParamIDs::generativeSelectedPart);
 
     if (remaining > 0)
-        processor.parameterMirror.selectGenerativePartAndLoad (juce::jlimit (1, remaining, selectedNumber) - 1);
+        parameterMirror.selectGenerativePartAndLoad (juce::jlimit (1, remaining, selectedNumber) - 1);
 
     return true;
 }

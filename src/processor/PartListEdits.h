@@ -4,7 +4,13 @@
 
 #include <cstdint>
 
-class OrvoSamplerAudioProcessor;
+class GenerativeEngine;
+class LiveTemplate;
+class PartOrderFollowers;
+class PartParameterMirror;
+class ProcessingSuspender;
+class SamplerEngine;
+class UndoHistory;
 
 /**
     The structural edits of the part list beside appending and reordering (which the live template
@@ -29,8 +35,12 @@ class OrvoSamplerAudioProcessor;
 class PartListEdits
 {
 public:
-    /** Edits the owner's template, engines and records; touches nothing until asked. */
-    explicit PartListEdits (OrvoSamplerAudioProcessor& owner);
+    /** Edits the engine's parts, the sampler's channels and the live template's records, with the
+        audio block held off; a removal reaches every keeper of per-part state through partOrder.
+        Touches nothing until asked. */
+    PartListEdits (ProcessingSuspender& suspender, PartOrderFollowers& partOrder, GenerativeEngine& generativeEngine,
+                   SamplerEngine& samplerEngine, LiveTemplate& liveTemplate, PartParameterMirror& parameterMirror,
+                   UndoHistory& undoHistory);
 
     /** Appends a Drum part (16 steps of 1/16, no swing, no lanes, velocities 1..127) on a cleared
         channel and selects it; false, changing nothing, when the template already holds 15 parts. */
@@ -63,7 +73,13 @@ public:
     uint64_t getPartListGeneration() const noexcept;
 
 private:
-    OrvoSamplerAudioProcessor& processor;
+    ProcessingSuspender& suspender;
+    PartOrderFollowers& partOrder;
+    GenerativeEngine& generativeEngine;
+    SamplerEngine& samplerEngine;
+    LiveTemplate& liveTemplate;
+    PartParameterMirror& parameterMirror;
+    UndoHistory& undoHistory;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PartListEdits)
 };

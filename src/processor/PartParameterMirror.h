@@ -9,7 +9,11 @@
 #include <set>
 #include <vector>
 
-class OrvoSamplerAudioProcessor;
+class EffectsChain;
+class GenerativeEngine;
+class OutputStages;
+class ProcessorTransport;
+class SamplerEngine;
 
 /**
     Keeps the part-view parameters and the live template in step.
@@ -30,8 +34,13 @@ class OrvoSamplerAudioProcessor;
 class PartParameterMirror
 {
 public:
-    /** Reads the processor's parameter tree, which must already exist and outlive the mirror. */
-    explicit PartParameterMirror (OrvoSamplerAudioProcessor& owner);
+    /** Mirrors the parameter tree (which, with its value table, must already exist and outlive the
+        mirror) into the engine's live template; the sampler's channels and voices, the master chain
+        and the output stages' trim take the sound settings, and the transport tells whether the
+        host's tempo and meter replace the template's. */
+    PartParameterMirror (juce::AudioProcessorValueTreeState& parameters, const ParameterValueTable& parameterValues,
+                         GenerativeEngine& generativeEngine, SamplerEngine& samplerEngine, EffectsChain& masterEffects,
+                         const ProcessorTransport& transport, OutputStages& output);
 
     /** The 0-based selected part from "Gen. Selected Part", 0 when the template has no parts. */
     int getSelectedPartIndex() const;
@@ -111,10 +120,13 @@ private:
     void pushPartSoundSettings (int partIndex) noexcept;
     void pushMasterEffects() noexcept;
 
-    OrvoSamplerAudioProcessor& processor;
-
-    // Looked up once, so that the engine update reads values without a lookup.
-    const ParameterValueTable parameterValueTable;
+    juce::AudioProcessorValueTreeState& parameters;
+    const ParameterValueTable& parameterValueTable;
+    GenerativeEngine& generativeEngine;
+    SamplerEngine& samplerEngine;
+    EffectsChain& masterEffects;
+    const ProcessorTransport& transport;
+    OutputStages& output;
 
     /** A continuous effect setting and the range of its parameter: every chain plays the setting
         within that range, whether it came through the parameter or straight from a template.

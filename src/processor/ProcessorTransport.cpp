@@ -1,5 +1,8 @@
 #include "processor/ProcessorTransport.h"
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "engine/GenerativeEngine.h"
+#include "processor/OutputStages.h"
+#include "processor/ParameterValueTable.h"
+#include "sampler/SamplerEngine.h"
 
 #include "engine/ArrangementWindow.h"
 #include "model/ModelNames.h"
@@ -247,7 +250,7 @@ void ProcessorTransport::restoreTempoChoice (bool useTemplate, double hostTempoA
 //==============================================================================
 bool ProcessorTransport::runTransport (juce::MidiBuffer& midi, int numSamples) noexcept
 {
-    auto& synth = processor.samplerEngine.synth;
+    auto& synth = samplerEngine.synth;
 
     switch (transportCommand.exchange (noCommand))
     {
@@ -261,7 +264,7 @@ bool ProcessorTransport::runTransport (juce::MidiBuffer& midi, int numSamples) n
 
     if (const double countdown = stopCountdownSeconds.load(); countdown > 0.0)
     {
-        const double left = countdown - numSamples / std::max (processor.getSampleRate(), 1.0);
+        const double left = countdown - numSamples / std::max (audioProcessor.getSampleRate(), 1.0);
         stopCountdownSeconds.store (left > 0.0 ? left : -1.0);
 
         if (left <= 0.0)
@@ -275,10 +278,10 @@ bool ProcessorTransport::runTransport (juce::MidiBuffer& midi, int numSamples) n
     if (! render)
         return false;
 
-    processor.generativeEngine.renderNextBlock (midi, numSamples);
+    generativeEngine.renderNextBlock (midi, numSamples);
 
     // A key/scale plan that ends the song stops the transport like the Stop button.
-    if (processor.generativeEngine.hasKeyScalePlanEnded() && playing.exchange (false))
+    if (generativeEngine.hasKeyScalePlanEnded() && playing.exchange (false))
     {
         allNotesOffRequested.store (true);
         stopCountdownSeconds.store (stopTailSeconds);
@@ -290,7 +293,7 @@ bool ProcessorTransport::runTransport (juce::MidiBuffer& midi, int numSamples) n
 void ProcessorTransport::readPlayHead (int numSamples, bool& render) noexcept
 {
     render = false;
-    const auto host = readHost (processor.getPlayHead());
+    const auto host = readHost (audioProcessor.getPlayHead());
 
     // Moving the host's tempo away from the one the user overruled hands control back to the host.
     if (host.tempoValid && useTemplateTempo.load() && std::abs (host.tempo - tempoAtChoice.load()) >= 0.5)
@@ -301,7 +304,7 @@ void ProcessorTransport::readPlayHead (int numSamples, bool& render) noexcept
     hostPositionValid = host.positionValid;
     followHostTempo = host.tempoValid && ! useTemplateTempo.load();
 
-    auto& live = processor.generativeEngine.getLiveTemplate();
+    auto& live = generativeEngine.getLiveTemplate();
 
     if (host.tempoValid)
         hostTempo = host.tempo;
@@ -317,7 +320,7 @@ void ProcessorTransport::readPlayHead (int numSamples, bool& render) noexcept
         live.meterDenominator = host.denominator;
     }
 
-    if (host.positionValid && processor.parameterMirror.getValueTable().syncToHostTransport.get() >= 0.5f)
+    if (host.positionValid && parameterValues.syncToHostTransport.get() >= 0.5f)
     {
         const bool running = host.hostPlaying && playing.load();
 
@@ -339,18 +342,18 @@ void ProcessorTransport::readPlayHead (int numSamples, bool& render) noexcept
 
             if (playing.load())
             {
-                processor.samplerEngine.synth.allNotesOff (0, true);
+                samplerEngine.synth.allNotesOff (0, true);
                 stopCountdownSeconds.store (stopTailSeconds);
             }
 
             return;
         }
 
-        if (! running || ! barLineInBlock (host, numSamples, processor.getSampleRate()))
+        if (! running || ! barLineInBlock (host, numSamples, audioProcessor.getSampleRate()))
             return;
 
-        processor.generativeEngine.reset();
-        processor.output.moveMetronomeTo (processor.generativeEngine.getRenderPosition());
+        generativeEngine.reset();
+        output.moveMetronomeTo (generativeEngine.getRenderPosition());
         restartRequested.store (false);
         restartMeasure.store (1);
         hostSyncActive = true;
@@ -375,9 +378,9 @@ void ProcessorTransport::readPlayHead (int numSamples, bool& render) noexcept
         if (measure > 1)
             seekEngineToMeasure (measure);
         else
-            processor.generativeEngine.reset();
+            generativeEngine.reset();
 
-        processor.output.moveMetronomeTo (processor.generativeEngine.getRenderPosition());
+        output.moveMetronomeTo (generativeEngine.getRenderPosition());
     }
 
     render = true;
@@ -385,7 +388,7 @@ void ProcessorTransport::readPlayHead (int numSamples, bool& render) noexcept
 
 void ProcessorTransport::seekEngineToMeasure (int measure) noexcept
 {
-    auto& engine = processor.generativeEngine;
+    auto& engine = generativeEngine;
     engine.reset();
 
     // The truncated measure is the grid of the arrangement windows, so a seek lands on a window's
@@ -417,13 +420,13 @@ void ProcessorTransport::seekEngineToMeasure (int measure) noexcept
 
 void ProcessorTransport::changeEngineSampleRate (double newRate) noexcept
 {
-    auto& engine = processor.generativeEngine;
+    auto& engine = generativeEngine;
 
     if (! playing.load())
     {
         engine.setSampleRate (newRate);
         engine.reset();
-        processor.output.changeMetronomeSampleRate (newRate, 0);
+        output.changeMetronomeSampleRate (newRate, 0);
         return;
     }
 
@@ -438,5 +441,5 @@ void ProcessorTransport::changeEngineSampleRate (double newRate) noexcept
         engine.rescaleSampleRate (newRate);
     }
 
-    processor.output.changeMetronomeSampleRate (newRate, engine.getRenderPosition());
+    output.changeMetronomeSampleRate (newRate, engine.getRenderPosition());
 }

@@ -4,7 +4,10 @@
 
 #include <atomic>
 
-class OrvoSamplerAudioProcessor;
+class GenerativeEngine;
+class OutputStages;
+class ParameterValueTable;
+class SamplerEngine;
 
 /**
     The processor's own transport (play, stop, play from a measure) and its following of a host
@@ -23,7 +26,15 @@ class OrvoSamplerAudioProcessor;
 class ProcessorTransport
 {
 public:
-    explicit ProcessorTransport (OrvoSamplerAudioProcessor& owner) : processor (owner) {}
+    /** Stopped, following nothing. The audio processor gives the sample rate and the host's play
+        head; the engine is what the transport starts, stops and seeks, the sampler's voices are
+        silenced on a stop, and the output stages' metronome is re-based with the engine. */
+    ProcessorTransport (juce::AudioProcessor& audioProcessor, const ParameterValueTable& parameterValues,
+                        GenerativeEngine& generativeEngine, SamplerEngine& samplerEngine, OutputStages& output)
+        : audioProcessor (audioProcessor), parameterValues (parameterValues), generativeEngine (generativeEngine),
+          samplerEngine (samplerEngine), output (output)
+    {
+    }
 
     //==============================================================================
     // Requests (message thread). The audio thread serves them at its next block.
@@ -112,7 +123,11 @@ private:
     void readPlayHead (int numSamples, bool& render) noexcept;
     void seekEngineToMeasure (int measure) noexcept;
 
-    OrvoSamplerAudioProcessor& processor;
+    juce::AudioProcessor& audioProcessor;
+    const ParameterValueTable& parameterValues;
+    GenerativeEngine& generativeEngine;
+    SamplerEngine& samplerEngine;
+    OutputStages& output;
 
     std::atomic<bool> playing { false };
     std::atomic<bool> followHostTempo { false };

@@ -4,7 +4,9 @@
 #include "engine/MidiEmptyMeasures.h"
 #include "model/ModelNames.h"
 #include "model/PartSettingsTable.h"
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/LiveTemplate.h"
+#include "processor/NamedStates.h"
+#include "sampler/SamplerEngine.h"
 #include "processor/ParamIDs.h"
 #include "sampler/SampleNameReader.h"
 #include "sampler/SamplerSound.h"
@@ -464,23 +466,25 @@ juce::String TemplateCheck::knobValueText (double value)
     return text == "-0" ? juce::String ("0") : text;
 }
 
-TemplateCheck::Inputs TemplateCheck::gather (const OrvoSamplerAudioProcessor& processor)
+TemplateCheck::Inputs TemplateCheck::gather (const LiveTemplate& liveTemplate, const NamedStates& namedStates,
+                                             const SamplerEngine& samplerEngine, const GenerativeEngine& generativeEngine,
+                                             const juce::AudioProcessorValueTreeState& parameters)
 {
     Inputs in;
-    in.live = processor.liveTemplate.copyLiveTemplate();
-    in.imports = processor.generativeEngine.getMidiImports();
-    in.recordedStateName = processor.namedStates.getRecordedStateName();
+    in.live = liveTemplate.copyLiveTemplate();
+    in.imports = generativeEngine.getMidiImports();
+    in.recordedStateName = namedStates.getRecordedStateName();
 
     for (size_t i = 0; i < in.muted.size(); ++i)
-        in.muted[i] = processor.generativeEngine.isPartMuted ((int) i);
+        in.muted[i] = generativeEngine.isPartMuted ((int) i);
 
-    const auto& sampler = processor.samplerEngine;
+    const auto& sampler = samplerEngine;
 
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
     {
         const auto& record = sampler.channels[(size_t) channel];
         auto& instrument = in.channels[(size_t) channel];
-        instrument.missingFile = processor.liveTemplate.getChannelMissingInstrumentFile (channel);
+        instrument.missingFile = liveTemplate.getChannelMissingInstrumentFile (channel);
         instrument.loaded = record.instrumentLoaded;
 
         if (record.instrumentRangeLow >= 0)
@@ -514,7 +518,7 @@ TemplateCheck::Inputs TemplateCheck::gather (const OrvoSamplerAudioProcessor& pr
     }
 
     for (const auto& knob : knobs())
-        if (const auto* parameter = processor.parameters.getParameter (knob.parameterId))
+        if (const auto* parameter = parameters.getParameter (knob.parameterId))
             in.knobRanges[knob.parameterId] = { parameter->getNormalisableRange().start, parameter->getNormalisableRange().end };
 
     return in;
@@ -576,7 +580,3 @@ std::vector<TemplateCheckFinding> TemplateCheck::run (const Inputs& in)
     return findings.take();
 }
 
-std::vector<TemplateCheckFinding> TemplateCheck::check (const OrvoSamplerAudioProcessor& processor)
-{
-    return run (gather (processor));
-}

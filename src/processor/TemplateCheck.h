@@ -3,13 +3,16 @@
 #include "engine/ParsedMidiImport.h"
 #include "model/GenerativeTemplate.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <map>
 #include <vector>
 
-class OrvoSamplerAudioProcessor;
+class GenerativeEngine;
+class LiveTemplate;
+class NamedStates;
+class SamplerEngine;
 
 /** One finding of the template check: a problem (the part is silent, or merely selecting it
     changes how it plays) or a note, what it is about ("Part 3 (Bass)" or "Whole template") and
@@ -78,15 +81,14 @@ public:
         std::map<juce::String, KnobRange> knobRanges;
     };
 
-    /** Copies what the check reads out of the processor. Message thread. */
-    static Inputs gather (const OrvoSamplerAudioProcessor& processor);
+    /** Copies what the check reads out of the live template, the named states, the sampler's
+        channels, the engine's mutes and imports and the parameter tree. Message thread. */
+    static Inputs gather (const LiveTemplate& liveTemplate, const NamedStates& namedStates, const SamplerEngine& samplerEngine,
+                          const GenerativeEngine& generativeEngine, const juce::AudioProcessorValueTreeState& parameters);
 
     /** Every finding, problems before notes, each group in the order it was found; empty for a
         template without parts. */
     static std::vector<TemplateCheckFinding> run (const Inputs& inputs);
-
-    /** run (gather (processor)). */
-    static std::vector<TemplateCheckFinding> check (const OrvoSamplerAudioProcessor& processor);
 
     /** A knob value as the findings print it: three decimals at most, no trailing zeros. */
     static juce::String knobValueText (double value);

@@ -10,7 +10,9 @@
 #include <set>
 #include <vector>
 
-class OrvoSamplerAudioProcessor;
+class RemoteControl;
+class SamplerEngine;
+class SamplerEngineAsync;
 
 /**
     Decodes the instruments of a template before it is loaded, so that switching templates leaves
@@ -34,7 +36,14 @@ public:
     using PreparedSounds = TemplatePreloadCache::PreparedSounds;
 
     /** Nothing preloaded and nothing running. */
-    explicit TemplatePreload (OrvoSamplerAudioProcessor& owner) : processor (owner) {}
+    /** Nothing preloaded. Decoding runs on the sampler's loaders and preloaded sounds are installed
+        into its channels; a preload's problems are posted to remote control; late callbacks check
+        the processor's lifetime token. */
+    TemplatePreload (const std::shared_ptr<bool>& lifetimeToken, SamplerEngine& samplerEngine, SamplerEngineAsync& samplerAsync,
+                     RemoteControl& remoteControl)
+        : lifetimeToken (lifetimeToken), samplerEngine (samplerEngine), samplerAsync (samplerAsync), remoteControl (remoteControl)
+    {
+    }
 
     /** Decodes the instruments of a template into the preload cache ahead of its load, or joins
         a running preload of it, or finds it already cached (onDone is then called before the
@@ -100,7 +109,10 @@ private:
     /** One instrument of a preload has come back, decoded or not; the last one ends the preload. */
     void completeNeed (PreloadRun& run, const Need& need, std::shared_ptr<PreparedSounds> sounds, const juce::String& error);
 
-    OrvoSamplerAudioProcessor& processor;
+    const std::shared_ptr<bool>& lifetimeToken;
+    SamplerEngine& samplerEngine;
+    SamplerEngineAsync& samplerAsync;
+    RemoteControl& remoteControl;
 
     TemplatePreloadCache preloadCache;
     std::set<juce::String> preloadsInProgress;

@@ -541,3 +541,34 @@ int SamplerEngine::firstNonFiniteSide (const juce::AudioBuffer<float>& buffer, i
 
     return -1;
 }
+
+void SamplerEngine::setLoadKeyRange (int channel, KeyRange range)
+{
+    if (isValidChannel (channel))
+        channels[(size_t) channel].loadKeyRange = range;
+}
+
+void SamplerEngine::recordInstalledSource (int channel, KeyRange decodedRange, const InstrumentSource& source)
+{
+    if (! isValidChannel (channel))
+        return;
+
+    channels[(size_t) channel].loadedKeyRange = decodedRange;
+    channels[(size_t) channel].sources = source;
+}
+
+void SamplerEngine::rememberAutoMap (int channel, std::unique_ptr<Instrument> instrument,
+                                     std::vector<AutoMapper::FileResult> results, int transpose)
+{
+    lastAutoMappedInstrument = std::move (instrument);
+    lastAutoMappedChannel = channel;
+    lastAutoMapResults = std::move (results);
+    lastAutoMapTranspose = transpose;
+}
+
+void SamplerEngine::forgetLastAutoMap()
+{
+    lastAutoMappedInstrument.reset();
+    lastAutoMapResults.clear();
+    lastAutoMappedChannel = 0;
+}

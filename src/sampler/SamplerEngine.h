@@ -170,6 +170,40 @@ public:
         importer, "oin" the container reader, anything else the JSON loader. */
     static std::unique_ptr<Instrument> readInstrumentFile (const juce::File& file, juce::String& errorText);
 
+    /** The gain the whole mix is scaled by, as a linear factor; the audio block reads it. Any thread. */
+    void setMasterGain (float linearGain) noexcept        { masterGainLinear.store (linearGain); }
+    float getMasterGain() const noexcept                  { return masterGainLinear.load(); }
+
+    /** Message thread. The keys a later load of the channel builds sounds for; invalid channels
+        are ignored. */
+    void setLoadKeyRange (int channel, KeyRange range);
+
+    /** Message thread. Records where sounds installed from elsewhere (a preload) came from: the
+        keys they were decoded for and their file, as a load of that file would have recorded them. */
+    void recordInstalledSource (int channel, KeyRange decodedRange, const InstrumentSource& source);
+
+    /** The last instrument auto-mapped from a folder as it was read (before any transposition), kept
+        for the import review and the library save; null when none is kept. */
+    const Instrument* getLastAutoMappedInstrument() const noexcept              { return lastAutoMappedInstrument.get(); }
+    /** The channel the last auto-mapped instrument plays on; 0 when none is kept. */
+    int getLastAutoMappedChannel() const noexcept                               { return lastAutoMappedChannel; }
+    /** What the review learnt of each file of the last auto-mapped folder; empty when not reviewed. */
+    const std::vector<AutoMapper::FileResult>& getLastAutoMapResults() const noexcept { return lastAutoMapResults; }
+    /** The same results for the import review to place files on other notes, which
+        SamplerEngineAutoMap::reapplyAutoMapResults then builds into the instrument. Message thread. */
+    std::vector<AutoMapper::FileResult>& getLastAutoMapResultsForReview() noexcept { return lastAutoMapResults; }
+    /** The semitones the review has shifted the last auto-mapped instrument by. */
+    int getLastAutoMapTranspose() const noexcept                                { return lastAutoMapTranspose; }
+
+    /** Message thread. Keeps an auto-mapped instrument, the channel it plays on, its file results and
+        its shift as the last auto-map, as a folder import does. */
+    void rememberAutoMap (int channel, std::unique_ptr<Instrument> instrument,
+                          std::vector<AutoMapper::FileResult> results = {}, int transpose = 0);
+
+    /** Message thread. Drops the last auto-mapped instrument, its file results and its channel:
+        the part they were made for is about to be replaced. */
+    void forgetLastAutoMap();
+
     /** True for the MIDI channels the engine addresses, 1..16. */
     static bool isValidChannel (int channel) noexcept     { return channel >= 1 && channel <= numChannels; }
 
@@ -181,13 +215,18 @@ public:
     std::array<Channel, 17> channels;   // indexed by MIDI channel; entry 0 is never used
     std::atomic<bool> nonFiniteSeen { false };
     std::atomic<int> nonFiniteSide { -1 };
-    std::atomic<float> masterGainLinear { 1.0f };
+
+private:
+    // The engine's own loaders and the auto-map review keep the last auto-map up to date.
+    friend class SamplerEngineAsync;
+    friend class SamplerEngineAutoMap;
+
     std::unique_ptr<Instrument> lastAutoMappedInstrument;
     int lastAutoMappedChannel = 0;
     std::vector<AutoMapper::FileResult> lastAutoMapResults;
     int lastAutoMapTranspose = 0;
+    std::atomic<float> masterGainLinear { 1.0f };
 
-private:
     void removeSoundsOfChannel (int channel);
     void installSounds (int channel, const juce::String& name, const juce::String& about,
                         int rangeLow, int rangeHigh, const std::vector<juce::SynthesiserSound::Ptr>& sounds);

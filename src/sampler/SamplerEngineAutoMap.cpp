@@ -41,10 +41,11 @@ std::vector<SamplerSound*> soundsOfChannel (SamplerEngine& engine, int channel)
 
     return sounds;
 }
+} // namespace
 
-/** Installs the sounds in the channel keeping its texts, range, source and the auto-map results,
-    which a plain install would treat as belonging to a new instrument. */
-void replaceChannelSounds (SamplerEngine& engine, int channel, const SoundList& sounds)
+// Installs the sounds in the channel keeping its texts, range, source and the auto-map results,
+// which a plain install would treat as belonging to a new instrument.
+void SamplerEngineAutoMap::replaceChannelSounds (SamplerEngine& engine, int channel, const std::vector<juce::SynthesiserSound::Ptr>& sounds)
 {
     auto& record = engine.channels[(size_t) channel];
     auto results = std::move (engine.lastAutoMapResults);
@@ -60,7 +61,6 @@ void replaceChannelSounds (SamplerEngine& engine, int channel, const SoundList& 
     record.loadedKeyRange = keyRange;
     record.instrumentLoaded = loaded;
 }
-} // namespace
 
 bool SamplerEngineAutoMap::loadInstrumentFromFolderForChannel (SamplerEngine& engine, int channel, const juce::File& folder,
                                                                AutoMapper::PitchSource pitchSource, juce::StringArray& unmatched,

@@ -49,4 +49,7 @@ public:
 
     static const char* const nothingToTransposeText;
     static const char* const outOfRangeText;
+
+private:
+    static void replaceChannelSounds (SamplerEngine& engine, int channel, const std::vector<juce::SynthesiserSound::Ptr>& sounds);
 };

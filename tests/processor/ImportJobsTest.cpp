@@ -263,7 +263,7 @@ TEST (ImportJobs, DiscardingAnAutoMapBringsBackOnlyTheOwningPartsOwnInstrument)
 
         EXPECT_FALSE (h->samplerEngine.channels[1].instrumentLoaded) << c.name;
         EXPECT_TRUE (h->liveTemplate.getChannelInstrumentFile (1).isEmpty()) << c.name;
-        EXPECT_TRUE (h->samplerEngine.lastAutoMappedInstrument == nullptr) << c.name;
+        EXPECT_TRUE (h->samplerEngine.getLastAutoMappedInstrument() == nullptr) << c.name;
         EXPECT_TRUE (h->liveTemplate.getPathBeforeAutoMap().isEmpty()) << c.name;
 
         const bool reloaded = runMessageLoopUntil ([&] { return h->liveTemplate.getChannelInstrumentFile (1) == before.getFullPathName(); }, c.expectReload ? 10000 : 200);

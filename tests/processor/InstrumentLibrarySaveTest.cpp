@@ -12,7 +12,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+
+namespace
+{
+/** Changes the kept auto-mapped instrument, as an edit made after the import would. */
+void editAutoMapped (SamplerEngine& engine, const std::function<void (Instrument&)>& edit)
+{
+    auto copy = std::make_unique<Instrument> (*engine.getLastAutoMappedInstrument());
+    edit (*copy);
+    engine.rememberAutoMap (engine.getLastAutoMappedChannel(), std::move (copy), engine.getLastAutoMapResults(),
+                            engine.getLastAutoMapTranspose());
+}
+} // namespace
 #include <vector>
 
 using namespace orvo::test;
@@ -89,8 +102,7 @@ struct InstrumentLibrarySaveTest : ::testing::Test
         mapped->rangeHigh = 80;
         mapped->zones = { zone, zone };
 
-        processor->samplerEngine.lastAutoMappedInstrument = std::move (mapped);
-        processor->samplerEngine.lastAutoMappedChannel = 3;
+        processor->samplerEngine.rememberAutoMap (3, std::move (mapped));
         processor->liveTemplate.setChannelInstrumentFile (3, samples.getFolder().getFullPathName());
     }
 
@@ -114,7 +126,7 @@ struct InstrumentLibrarySaveTest : ::testing::Test
     {
         Instrument old;
         old.name = "Old";
-        old.zones = processor->samplerEngine.lastAutoMappedInstrument->zones;
+        old.zones = processor->samplerEngine.getLastAutoMappedInstrument()->zones;
         const auto file = instruments.getChildFile ("old.oin");
         juce::String error;
         EXPECT_TRUE (InstrumentContainer::writeInstrumentContainer (old, file, error, {})) << error;
@@ -162,14 +174,14 @@ TEST_F (InstrumentLibrarySaveTest, SaveWritesANewLibraryInstrumentAndRecordsIt)
         ASSERT_EQ (saved->zones.size(), 2u);
 
         // Unconverted, the zone keeps its 48 kHz file and loop; converted, both move to 44.1 kHz.
-        const auto sourceSize = processor->samplerEngine.lastAutoMappedInstrument->zones[0].sampleFile.getSize();
+        const auto sourceSize = processor->samplerEngine.getLastAutoMappedInstrument()->zones[0].sampleFile.getSize();
         EXPECT_EQ (saved->zones[0].containerLength, convert ? 44 + 8820 * 2 : sourceSize) << convert;
         EXPECT_EQ (saved->zones[0].loopStart, convert ? 4410 : 4800) << convert;
         EXPECT_EQ (saved->zones[0].loopEnd, convert ? 8820 : 9600) << convert;
 
         EXPECT_EQ (processor->liveTemplate.getRecentInstruments().getFile (0), file);
         EXPECT_EQ (processor->liveTemplate.getChannelInstrumentFile (3), file.getFullPathName());
-        EXPECT_EQ (processor->samplerEngine.lastAutoMappedInstrument->name, "Warm Pad");
+        EXPECT_EQ (processor->samplerEngine.getLastAutoMappedInstrument()->name, "Warm Pad");
         EXPECT_EQ (processor->samplerEngine.channels[3].instrumentNames, "Warm Pad");
     }
 }
@@ -215,7 +227,7 @@ TEST_F (InstrumentLibrarySaveTest, OverwriteReplacesOnlyContainersOfTheInstrumen
     runMessageLoopFor (100);
     EXPECT_EQ (InstrumentContainer::readInstrumentDisplayName (target), "New");
     EXPECT_EQ (InstrumentContainer::readInstrumentDisplayName (elsewhere), "New");
-    EXPECT_EQ (processor->samplerEngine.lastAutoMappedInstrument->name, "New");
+    EXPECT_EQ (processor->samplerEngine.getLastAutoMappedInstrument()->name, "New");
 }
 
 TEST_F (InstrumentLibrarySaveTest, RefusalsAnswerAtOnceAndWriteNothing)
@@ -235,9 +247,9 @@ TEST_F (InstrumentLibrarySaveTest, RefusalsAnswerAtOnceAndWriteNothing)
           "Set a ORVO Library location first (see the ORVO menu).", true },
         { "library folder gone", [] (InstrumentLibrarySaveTest& t) { useLibraryRoot (t.library.getChildFile ("gone").getFullPathName()); }, "Pad",
           "Set a ORVO Library location first (see the ORVO menu).", true },
-        { "nothing auto-mapped", [] (InstrumentLibrarySaveTest& t) { t.processor->samplerEngine.lastAutoMappedInstrument.reset(); }, "Pad",
+        { "nothing auto-mapped", [] (InstrumentLibrarySaveTest& t) { t.processor->samplerEngine.forgetLastAutoMap(); }, "Pad",
           "No auto-mapped instrument to save.", false },
-        { "auto-mapped without zones", [] (InstrumentLibrarySaveTest& t) { t.processor->samplerEngine.lastAutoMappedInstrument->zones.clear(); }, "Pad",
+        { "auto-mapped without zones", [] (InstrumentLibrarySaveTest& t) { editAutoMapped (t.processor->samplerEngine, [] (Instrument& i) { i.zones.clear(); }); }, "Pad",
           "No auto-mapped instrument to save.", false },
         { "blank name", [] (InstrumentLibrarySaveTest&) {}, " \t ", "Enter a name for the instrument.", false },
     };
@@ -249,8 +261,7 @@ TEST_F (InstrumentLibrarySaveTest, RefusalsAnswerAtOnceAndWriteNothing)
             auto mapped = std::make_unique<Instrument>();
             mapped->name = "samples";
             mapped->zones.resize (1);
-            processor->samplerEngine.lastAutoMappedInstrument = std::move (mapped);
-            processor->samplerEngine.lastAutoMappedChannel = 3;
+            processor->samplerEngine.rememberAutoMap (3, std::move (mapped));
             useLibraryRoot (library.getFolder().getFullPathName());
             c.arrange (*this);
 
@@ -267,7 +278,7 @@ TEST_F (InstrumentLibrarySaveTest, RefusalsAnswerAtOnceAndWriteNothing)
             EXPECT_EQ (outcome.error, c.error) << c.name;
             EXPECT_EQ (processor->librarySave.getSaveAsSixteenBit44k(), c.conversionStillAsked) << c.name;
 
-            if (auto* kept = processor->samplerEngine.lastAutoMappedInstrument.get())
+            if (auto* kept = processor->samplerEngine.getLastAutoMappedInstrument())
             {
                 EXPECT_EQ (kept->name, "samples") << c.name;
             }
@@ -283,7 +294,7 @@ TEST_F (InstrumentLibrarySaveTest, RefusalsAnswerAtOnceAndWriteNothing)
 TEST_F (InstrumentLibrarySaveTest, FailedWriteReportsAndRecordsNothing)
 {
     const auto missingSample = samples.getChildFile ("gone.wav");
-    processor->samplerEngine.lastAutoMappedInstrument->zones[1].sampleFile = missingSample;
+    editAutoMapped (processor->samplerEngine, [&] (Instrument& i) { i.zones[1].sampleFile = missingSample; });
 
     for (const bool convert : { false, true })
     {
@@ -339,13 +350,16 @@ TEST_F (InstrumentLibrarySaveTest, ImpossibleConversionsEndTheSaveWithOneErrorWi
         { "1 Hz header", oneHertz, 16 << 20,
           "Sample rate of 1 Hz is outside the 1000 to 768000 Hz that can be converted: " + oneHertz.getFullPathName() },
         // The 48 kHz sample's filter table alone takes about 300 kB.
-        { "memory running short", processor->samplerEngine.lastAutoMappedInstrument->zones[0].sampleFile, 200 << 10, {} },
+        { "memory running short", processor->samplerEngine.getLastAutoMappedInstrument()->zones[0].sampleFile, 200 << 10, {} },
     };
 
     for (const auto& c : cases)
     {
-        for (auto& zone : processor->samplerEngine.lastAutoMappedInstrument->zones)
-            zone.sampleFile = c.sample;
+        editAutoMapped (processor->samplerEngine, [&] (Instrument& i)
+        {
+            for (auto& zone : i.zones)
+                zone.sampleFile = c.sample;
+        });
 
         SaveOutcome outcome;
         {

@@ -275,7 +275,7 @@ TEST_F (LoudnessFitterThreads, AFitterDestroyedMidRenderNeverCallsBack)
 TEST (LoudnessFitterLiveTemplate, TheProcessorsTemplateNameChangesWhenAResultWouldBeStale)
 {
     ProcessorHarness h;
-    const auto name = LoudnessFitter::liveTemplateOf (*h);
+    const auto name = LoudnessFitter::liveTemplateOf (h->liveTemplate);
 
     h->liveTemplate.addGenerativePart();
     h->liveTemplate.addGenerativePart();

@@ -178,11 +178,11 @@ TEST (PartListEditsDuplicate, AnAutoMapUnderReviewStaysWithItsPartWhenThePartIsC
     ASSERT_TRUE (SamplerEngineAutoMap::loadInstrumentFromFolderForChannel (f.h->samplerEngine, 1, samples, AutoMapper::FileNames,
                                                                            unmatched, notes, error)) << error;
     f.h->liveTemplate.setChannelInstrumentFile (1, samples.getFullPathName());
-    f.h->samplerEngine.lastAutoMapResults.resize (1);
+    f.h->samplerEngine.getLastAutoMapResultsForReview().resize (1);
 
     ASSERT_TRUE (f.h->partListEdits.duplicatePart (0));
-    EXPECT_EQ (f.h->samplerEngine.lastAutoMappedChannel, 1);
-    EXPECT_EQ (f.h->samplerEngine.lastAutoMapResults.size(), 1u) << "the review still lists its files";
+    EXPECT_EQ (f.h->samplerEngine.getLastAutoMappedChannel(), 1);
+    EXPECT_EQ (f.h->samplerEngine.getLastAutoMapResults().size(), 1u) << "the review still lists its files";
     ASSERT_FALSE (f.rootsOnChannel (2).empty());
 
     // Discarding the reviewed map takes it from the part it was made for, not from the copy.

@@ -653,7 +653,7 @@ TEST_F (ProcessorParameters, masterChainSyncIgnoresClockDivisionAndGainsFollowTh
         set (ParamIDs::masterGain, g.db);
         templ().loudnessTrimDb = g.db;
         p.parameterMirror.updateEngineParameters();
-        EXPECT_NEAR (p.samplerEngine.masterGainLinear.load(), g.linear, 1.0e-5f) << g.db;
+        EXPECT_NEAR (p.samplerEngine.getMasterGain(), g.linear, 1.0e-5f) << g.db;
         EXPECT_NEAR (p.output.getTrimGainLinear(), g.linear, 1.0e-5f) << g.db;
     }
 }

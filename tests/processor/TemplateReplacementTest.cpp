@@ -148,7 +148,7 @@ TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
 
         EXPECT_FALSE (stale.called) << c.name;
         EXPECT_EQ (h->liveTemplate.getRecentInstruments().getNumFiles(), 0) << c.name;
-        EXPECT_TRUE (h->samplerEngine.lastAutoMappedInstrument == nullptr) << c.name;
+        EXPECT_TRUE (h->samplerEngine.getLastAutoMappedInstrument() == nullptr) << c.name;
 
         // The channel of the new template's drum part plays the new kit; the other channel of
         // the pair holds nothing, whatever the stale job asked for.

@@ -166,7 +166,7 @@ TEST (SamplerEngineAsync, ReportsReaderAndMapperFailuresAndKeepsTheChannel)
     EXPECT_EQ (drums.unmatched, juce::StringArray ("Boom.wav"));
     EXPECT_TRUE (drums.error.startsWith ("Couldn't work out a key for any audio file."));
     EXPECT_EQ (engine.channels[2].instrumentNames, "Good");
-    EXPECT_EQ (engine.lastAutoMappedChannel, 0);
+    EXPECT_EQ (engine.getLastAutoMappedChannel(), 0);
 }
 
 TEST (SamplerEngineAsync, FolderImportKeepsItsResultsForTheReview)
@@ -180,7 +180,7 @@ TEST (SamplerEngineAsync, FolderImportKeepsItsResultsForTheReview)
 
     SamplerEngine engine;
     SamplerEngineAsync async (engine);
-    engine.lastAutoMapTranspose = 5;
+    engine.rememberAutoMap (0, nullptr, {}, 5);
 
     LoadReport report;
     async.loadInstrumentFromFolderForChannelAsync (7, pads, AutoMapper::FileNames, AutoMapper::Melodic, report.callback());
@@ -190,11 +190,11 @@ TEST (SamplerEngineAsync, FolderImportKeepsItsResultsForTheReview)
     EXPECT_TRUE (report.error.isEmpty());
     EXPECT_EQ (report.unmatched, juce::StringArray ("Pad.wav"));
     EXPECT_EQ (report.notes, juce::StringArray ("Hum.wav: no note name in filename, used detected pitch A4"));
-    EXPECT_EQ (engine.lastAutoMappedChannel, 7);
-    ASSERT_NE (engine.lastAutoMappedInstrument, nullptr);
-    EXPECT_EQ (engine.lastAutoMappedInstrument->zones.size(), 3u);
-    EXPECT_EQ (engine.lastAutoMapResults.size(), 4u);
-    EXPECT_EQ (engine.lastAutoMapTranspose, 0);
+    EXPECT_EQ (engine.getLastAutoMappedChannel(), 7);
+    ASSERT_NE (engine.getLastAutoMappedInstrument(), nullptr);
+    EXPECT_EQ (engine.getLastAutoMappedInstrument()->zones.size(), 3u);
+    EXPECT_EQ (engine.getLastAutoMapResults().size(), 4u);
+    EXPECT_EQ (engine.getLastAutoMapTranspose(), 0);
     EXPECT_EQ (engine.channels[7].instrumentNames, "Pads");
     EXPECT_EQ (engine.getInstrumentFactsForChannel (7).zoneCount, 3);
 
@@ -208,7 +208,7 @@ TEST (SamplerEngineAsync, FolderImportKeepsItsResultsForTheReview)
     EXPECT_EQ (empty.unmatched, juce::StringArray ("Pad.wav"));
     EXPECT_EQ (engine.channels[7].instrumentNames, "Unnamed");
     EXPECT_EQ (engine.getInstrumentFactsForChannel (7).zoneCount, 0);
-    EXPECT_EQ (engine.lastAutoMapResults.size(), 1u);
+    EXPECT_EQ (engine.getLastAutoMapResults().size(), 1u);
 
     // A drum kit keeps no results.
     const auto kit = folder.getChildFile ("Kit");
@@ -217,7 +217,7 @@ TEST (SamplerEngineAsync, FolderImportKeepsItsResultsForTheReview)
     async.loadInstrumentFromFolderForChannelAsync (7, kit, AutoMapper::FileNames, AutoMapper::DrumKit, drums.callback());
     ASSERT_TRUE (finished (drums));
     EXPECT_TRUE (drums.ok);
-    EXPECT_TRUE (engine.lastAutoMapResults.empty());
+    EXPECT_TRUE (engine.getLastAutoMapResults().empty());
     EXPECT_EQ (engine.getInstrumentFactsForChannel (7).lowestRoot, 36);
 }
 

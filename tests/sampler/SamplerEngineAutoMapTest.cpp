@@ -48,7 +48,10 @@ struct MappedFolder
         EXPECT_TRUE (SamplerEngineAutoMap::loadInstrumentFromFolderForChannel (engine, channel, keys, AutoMapper::FileNames,
                                                                                unmatched, notes, error)) << error;
         juce::String analysisError;
-        engine.lastAutoMapResults = AutoMapper::analyseFolder (keys, engine.formatManager, AutoMapper::FileNames, analysisError);
+        auto results = AutoMapper::analyseFolder (keys, engine.formatManager, AutoMapper::FileNames, analysisError);
+        const auto* kept = engine.getLastAutoMappedInstrument();
+        engine.rememberAutoMap (engine.getLastAutoMappedChannel(), kept != nullptr ? std::make_unique<Instrument> (*kept) : nullptr,
+                                std::move (results));
     }
 };
 } // namespace
@@ -59,9 +62,9 @@ TEST (SamplerEngineAutoMap, LoadsAFolderSynchronouslyIntoAValidChannelOnly)
     auto& engine = mapped.engine;
 
     EXPECT_EQ (mapped.unmatched, juce::StringArray ("K_x.wav"));
-    EXPECT_EQ (engine.lastAutoMappedChannel, 6);
-    ASSERT_NE (engine.lastAutoMappedInstrument, nullptr);
-    EXPECT_EQ (engine.lastAutoMappedInstrument->name, "Keys");
+    EXPECT_EQ (engine.getLastAutoMappedChannel(), 6);
+    ASSERT_NE (engine.getLastAutoMappedInstrument(), nullptr);
+    EXPECT_EQ (engine.getLastAutoMappedInstrument()->name, "Keys");
     EXPECT_EQ (engine.channels[6].instrumentNames, "Keys");
     EXPECT_EQ ((rootsByFile (engine, 6)), (std::map<juce::String, int> { { "K_C3.wav", 48 }, { "K_C4.wav", 60 } }));
 
@@ -71,7 +74,7 @@ TEST (SamplerEngineAutoMap, LoadsAFolderSynchronouslyIntoAValidChannelOnly)
         juce::String error;
         EXPECT_FALSE (SamplerEngineAutoMap::loadInstrumentFromFolderForChannel (engine, channel, mapped.folder.getChildFile ("Keys"),
                                                                                 AutoMapper::FileNames, unmatched, notes, error));
-        EXPECT_EQ (engine.lastAutoMappedChannel, 6);
+        EXPECT_EQ (engine.getLastAutoMappedChannel(), 6);
     }
 
     juce::StringArray unmatched, notes;
@@ -79,7 +82,7 @@ TEST (SamplerEngineAutoMap, LoadsAFolderSynchronouslyIntoAValidChannelOnly)
     EXPECT_FALSE (SamplerEngineAutoMap::loadInstrumentFromFolderForChannel (engine, 3, mapped.folder.getChildFile ("none"),
                                                                             AutoMapper::FileNames, unmatched, notes, error));
     EXPECT_TRUE (error.startsWith ("Not a folder: "));
-    EXPECT_EQ (engine.lastAutoMappedChannel, 6);
+    EXPECT_EQ (engine.getLastAutoMappedChannel(), 6);
 }
 
 TEST (SamplerEngineAutoMap, TransposesWithNewSoundsLeavingSharedOnesAlone)
@@ -96,10 +99,10 @@ TEST (SamplerEngineAutoMap, TransposesWithNewSoundsLeavingSharedOnesAlone)
     juce::String error;
     ASSERT_TRUE (SamplerEngineAutoMap::transposeLastAutoMappedInstrument (engine, 2, error)) << error;
     EXPECT_TRUE (error.isEmpty());
-    EXPECT_EQ (engine.lastAutoMapTranspose, 2);
-    EXPECT_EQ (engine.lastAutoMappedInstrument->zones[0].rootNote, 50);
+    EXPECT_EQ (engine.getLastAutoMapTranspose(), 2);
+    EXPECT_EQ (engine.getLastAutoMappedInstrument()->zones[0].rootNote, 50);
     EXPECT_EQ ((rootsByFile (engine, 2)), (std::map<juce::String, int> { { "K_C3.wav", 50 }, { "K_C4.wav", 62 } }));
-    EXPECT_EQ (engine.lastAutoMapResults.size(), 2u);
+    EXPECT_EQ (engine.getLastAutoMapResults().size(), 2u);
 
     for (auto& held : heldElsewhere)
     {
@@ -123,7 +126,7 @@ TEST (SamplerEngineAutoMap, TransposesWithNewSoundsLeavingSharedOnesAlone)
     EXPECT_FALSE (SamplerEngineAutoMap::transposeLastAutoMappedInstrument (engine, 66, error));
     EXPECT_EQ (error, "Can't shift further - a sample would go out of MIDI range.");
     EXPECT_EQ ((rootsByFile (engine, 2)), (std::map<juce::String, int> { { "K_C3.wav", 50 }, { "K_C4.wav", 62 } }));
-    EXPECT_EQ (engine.lastAutoMapTranspose, 2);
+    EXPECT_EQ (engine.getLastAutoMapTranspose(), 2);
 
     SamplerEngine fresh;
     EXPECT_FALSE (SamplerEngineAutoMap::transposeLastAutoMappedInstrument (fresh, 1, error));
@@ -145,11 +148,11 @@ TEST (SamplerEngineAutoMap, ReappliesEditedResultsKeepingDecodedAudio)
     juce::String error;
     ASSERT_TRUE (SamplerEngineAutoMap::transposeLastAutoMappedInstrument (engine, 2, error));
     SamplerEngineAutoMap::setLastAutoMappedAbout (engine, "  Recorded in the hall.\n");
-    EXPECT_EQ (engine.lastAutoMappedInstrument->about, "Recorded in the hall.");
+    EXPECT_EQ (engine.getLastAutoMappedInstrument()->about, "Recorded in the hall.");
     EXPECT_EQ (engine.channels[2].instrumentAbouts, "Recorded in the hall.");
 
     // The review moves K_C4 up an octave and places the unnamed file by hand.
-    auto& results = engine.lastAutoMapResults;
+    auto& results = engine.getLastAutoMapResultsForReview();
     ASSERT_EQ (results.size(), 3u);
     results[1].rootNote = 72;
     results[1].placedByUser = true;
@@ -159,9 +162,9 @@ TEST (SamplerEngineAutoMap, ReappliesEditedResultsKeepingDecodedAudio)
 
     ASSERT_TRUE (SamplerEngineAutoMap::reapplyAutoMapResults (engine));
     EXPECT_EQ ((rootsByFile (engine, 2)), (std::map<juce::String, int> { { "K_C3.wav", 50 }, { "K_C4.wav", 74 }, { "K_x.wav", 86 } }));
-    EXPECT_EQ (engine.lastAutoMapResults.size(), 3u);
-    EXPECT_EQ (engine.lastAutoMappedInstrument->about, "");
-    EXPECT_EQ (engine.lastAutoMappedInstrument->zones.size(), 3u);
+    EXPECT_EQ (engine.getLastAutoMapResults().size(), 3u);
+    EXPECT_EQ (engine.getLastAutoMappedInstrument()->about, "");
+    EXPECT_EQ (engine.getLastAutoMappedInstrument()->zones.size(), 3u);
 
     for (auto* sound : soundsOf (engine, 2))
     {

@@ -717,7 +717,7 @@ TEST_F (SamplerEngineTest, OutputGainAndChannelLayouts)
         EXPECT_TRUE (e.loadInstrumentForChannel (1, file, error)) << error;
         EXPECT_TRUE (e.loadInstrumentForChannel (2, file, error)) << error;
         e.synth.setChannelLevel (2, 0.0f, 1.0f);    // channel 2 hard right
-        e.masterGainLinear = master;
+        e.setMasterGain (master);
         return render (e, noteOn ({ 1, 2 }), outputChannels, dry, trim);
     };
 

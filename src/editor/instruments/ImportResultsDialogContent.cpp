@@ -178,7 +178,7 @@ ImportResultsDialogContent::~ImportResultsDialogContent()
 
 std::vector<AutoMapper::FileResult>& ImportResultsDialogContent::results()
 {
-    return sampler.lastAutoMapResults;
+    return sampler.getLastAutoMapResultsForReview();
 }
 
 //==============================================================================
@@ -320,7 +320,7 @@ void ImportResultsDialogContent::rebuildRows()
     saveButton.setEnabled (placed > 0);
     onlyToCheckToggle.setEnabled (toCheck > 0 || onlyToCheckToggle.getToggleState());
 
-    const int shift = sampler.lastAutoMapTranspose;
+    const int shift = sampler.getLastAutoMapTranspose();
     if (shift == 0)
     {
         pitchShiftLabel.setText ("Pitch shift: none", juce::dontSendNotification);

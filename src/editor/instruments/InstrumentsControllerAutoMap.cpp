@@ -80,7 +80,7 @@ void InstrumentsController::autoMapFinished (const juce::File& folder, AutoMappe
 
     bool needsReview = false;
     if (mappingMode == AutoMapper::Melodic)
-        for (const auto& result : sampler.lastAutoMapResults)
+        for (const auto& result : sampler.getLastAutoMapResults())
             needsReview = needsReview || ImportResultsDialogContent::isToCheck (result);
 
     if (needsReview)

@@ -45,7 +45,7 @@ protected:
 
     int rowOf (const juce::String& fileName)
     {
-        const auto& results = processor().samplerEngine.lastAutoMapResults;
+        const auto& results = processor().samplerEngine.getLastAutoMapResults();
         for (size_t i = 0; i < results.size(); ++i)
             if (results[i].file.getFileName() == fileName)
                 return (int) i;
@@ -179,7 +179,7 @@ TEST_F (AutoMapFolderTest, ATemplateLoadedMeanwhileKeepsTheStaleResultOut)
     EXPECT_EQ (review(), nullptr);
     EXPECT_TRUE (prompts.partDialogs.empty());
     EXPECT_FALSE (channelHasInstrument (1));
-    EXPECT_TRUE (processor().samplerEngine.lastAutoMapResults.empty());
+    EXPECT_TRUE (processor().samplerEngine.getLastAutoMapResults().empty());
 }
 
 TEST_F (AutoMapFolderTest, AFileOffItsNameOpensTheReviewWhereItCanBeCorrectedAndAuditioned)
@@ -209,7 +209,7 @@ TEST_F (AutoMapFolderTest, AFileOffItsNameOpensTheReviewWhereItCanBeCorrectedAnd
     // Selecting the row lights its key; choosing the name's note moves it there by hand.
     rows[(size_t) g4]->noteMenu.setSelectedId (67 + 2, juce::sendNotificationSync);
     EXPECT_EQ (EditorAccess::keyboard (*editor).getAuditionNote(), 69);
-    const auto& result = processor().samplerEngine.lastAutoMapResults[(size_t) g4];
+    const auto& result = processor().samplerEngine.getLastAutoMapResults()[(size_t) g4];
     EXPECT_TRUE (result.placedByUser);
     EXPECT_EQ (result.rootNote, 67);
     EXPECT_EQ (result.outcome, AutoMapper::KeptName);
@@ -227,7 +227,7 @@ TEST_F (AutoMapFolderTest, AFileOffItsNameOpensTheReviewWhereItCanBeCorrectedAnd
     content->getRows()[0]->playButton.triggerClick();
     orvo::test::runMessageLoopFor (20);
     EXPECT_TRUE (auditioner.isPlaying.load());
-    EXPECT_EQ (auditioner.filePath, processor().samplerEngine.lastAutoMapResults[0].file.getFullPathName());
+    EXPECT_EQ (auditioner.filePath, processor().samplerEngine.getLastAutoMapResults()[0].file.getFullPathName());
     EXPECT_EQ (content->getRows()[0]->playButton.getButtonText(), "Stop");
     EXPECT_EQ (content->getRows()[1]->playButton.getButtonText(), "Play");
     content->playOrStop (0);
@@ -237,10 +237,10 @@ TEST_F (AutoMapFolderTest, AFileOffItsNameOpensTheReviewWhereItCanBeCorrectedAnd
     // A file that is not audio says so and changes nothing.
     std::vector<juce::String> errors;
     content->onError = [&] (const juce::String& text) { errors.push_back (text); };
-    processor().samplerEngine.lastAutoMapResults[1].file.replaceWithText ("not audio");
+    processor().samplerEngine.getLastAutoMapResults()[1].file.replaceWithText ("not audio");
     content->playOrStop (1);
     ASSERT_EQ (errors.size(), 1u);
-    EXPECT_EQ (errors[0], "Could not play \"" + processor().samplerEngine.lastAutoMapResults[1].file.getFileName() + "\".");
+    EXPECT_EQ (errors[0], "Could not play \"" + processor().samplerEngine.getLastAutoMapResults()[1].file.getFileName() + "\".");
 
     // Cancel Import throws the map away, closes the review and gives the keys back.
     content->cancelImportButton.triggerClick();

@@ -66,7 +66,7 @@ TEST (ImportResultsRows, TextAndColourOfEveryStatus)
 
 TEST_F (InstrumentWorkflowTest, ImportResultsCountsFilesToCheckAndFiltersThem)
 {
-    auto& stored = processor().samplerEngine.lastAutoMapResults;
+    auto& stored = processor().samplerEngine.getLastAutoMapResultsForReview();
     for (int i = 0; i < 12; ++i)
         stored.push_back (fileResult ("placed.wav", 40 + i, 40 + i, 40 + i, 0));
     for (int i = 0; i < 8; ++i)
@@ -96,7 +96,7 @@ TEST_F (InstrumentWorkflowTest, ImportResultsCountsFilesToCheckAndFiltersThem)
 
 TEST_F (InstrumentWorkflowTest, ImportResultsCorrectionsKeepHandPlacedFilesAndSettleDuplicates)
 {
-    auto& stored = processor().samplerEngine.lastAutoMapResults;
+    auto& stored = processor().samplerEngine.getLastAutoMapResultsForReview();
     stored = { fileResult ("a_C4.wav", 60, 62, 62, 1), fileResult ("b_D4.wav", 62, 62, 62, 0, 62), fileResult ("c_E4.wav", 64, 65, 64, 2) };
     AutoMapper::settleDuplicatesInResults (stored);
     ASSERT_EQ (stored[0].outcome, AutoMapper::Duplicate);   // b agrees, so it keeps D4
@@ -131,9 +131,7 @@ TEST_F (InstrumentWorkflowTest, ImportResultsPitchStepsShowTheShiftOrTheRefusal)
     zone.rootNote = 125;
     auto mapped = std::make_unique<Instrument>();
     mapped->zones = { zone };
-    processor().samplerEngine.lastAutoMappedInstrument = std::move (mapped);
-    processor().samplerEngine.lastAutoMappedChannel = 1;
-    processor().samplerEngine.lastAutoMapResults = { fileResult ("a.wav", 60, 60, 60, 0) };
+    processor().samplerEngine.rememberAutoMap (1, std::move (mapped), { fileResult ("a.wav", 60, 60, 60, 0) });
 
     ImportResultsDialogContent content (processor().samplerEngine, processor().liveTemplate, processor().output);
     juce::StringArray errors;

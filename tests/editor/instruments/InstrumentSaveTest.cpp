@@ -21,8 +21,7 @@ protected:
         auto mapped = std::make_unique<Instrument>();
         mapped->name = "Cello";
         mapped->zones = { zone };
-        processor().samplerEngine.lastAutoMappedInstrument = std::move (mapped);
-        processor().samplerEngine.lastAutoMappedChannel = 1;
+        processor().samplerEngine.rememberAutoMap (1, std::move (mapped));
     }
 
     /** Opens the save menu for the Cello folder at the banner and picks an item. */
@@ -83,7 +82,7 @@ TEST_F (InstrumentSaveTest, SavingAsNewWritesARandomlyNamedFileAndClosesTheOverl
     EXPECT_NE (files[0].getFileName(), files[1].getFileName());
     EXPECT_EQ (files[0].getFileNameWithoutExtension().length(), 32);
     EXPECT_EQ (InstrumentContainer::readInstrumentDisplayName (files[0]), "Dark Cello");
-    EXPECT_EQ (processor().samplerEngine.lastAutoMappedInstrument->about, "Recorded at Home");
+    EXPECT_EQ (processor().samplerEngine.getLastAutoMappedInstrument()->about, "Recorded at Home");
 }
 
 TEST_F (InstrumentSaveTest, FailuresCloseTheOverlayAndSayWhy)
@@ -131,7 +130,7 @@ TEST_F (InstrumentSaveTest, OverwritingAsksFirstAndReplacesTheChosenFile)
     // Cancelled: nothing is written, but the description and the conversion stay asked for.
     prompts.partDialogs[0].answer (0, {});
     EXPECT_TRUE (prompts.savingNotices.isEmpty());
-    EXPECT_EQ (processor().samplerEngine.lastAutoMappedInstrument->about, "Bowed");
+    EXPECT_EQ (processor().samplerEngine.getLastAutoMappedInstrument()->about, "Bowed");
     EXPECT_TRUE (processor().librarySave.getSaveAsSixteenBit44k());
     EXPECT_EQ (InstrumentContainer::readInstrumentDisplayName (old), "Old Cello");
 

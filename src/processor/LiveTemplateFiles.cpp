@@ -1,7 +1,19 @@
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/LiveTemplate.h"
 
 #include "base/AtomicFile.h"
+#include "engine/GenerativeEngine.h"
+#include "processor/AutomationRecording.h"
+#include "processor/EffectLinesKeeper.h"
+#include "processor/NamedStates.h"
+#include "processor/OutputStages.h"
 #include "processor/ParamIDs.h"
+#include "processor/PartParameterMirror.h"
+#include "processor/ProcessingSuspender.h"
+#include "processor/ProcessorTransport.h"
+#include "processor/TemplatePreload.h"
+#include "processor/UndoHistory.h"
+#include "sampler/EffectsChain.h"
+#include "sampler/SamplerEngine.h"
 
 #include <cmath>
 #include <cstring>
@@ -90,7 +102,7 @@ void copyImportedMidiFiles (GenerativeTemplate& snapshot, const juce::File& temp
 }
 
 /** Tolerance of the named-state check: loudness and tempo may move by half a percent plus a
-    little before the state counts as left, so rounding in the parameters never marks it dirty. */
+    little before the state counts as left, so rounding in the siblings.parameters never marks it dirty. */
 bool differsBeyond (double live, double stored, double slack)
 {
     return std::abs (live - stored) > std::abs (stored) * 0.005 + slack;
@@ -137,36 +149,36 @@ juce::String templateJsonText (const GenerativeTemplate& snapshot)
     return juce::JSON::toString (snapshot.toJsonVar(), false);
 }
 
-/** Prepares the master and channel effects chains again, which drops the old template's delay and
-    reverb tails. A processor that was never prepared has no rate yet; prepareToPlay does it then. */
-void clearEffectTails (OrvoSamplerAudioProcessor& processor)
+} // namespace
+
+//==============================================================================
+// Prepares the master and channel effects chains again, which drops the old template's delay and
+// reverb tails. A processor that was never prepared has no rate yet; prepareToPlay does it then.
+void LiveTemplate::clearEffectTails()
 {
-    if (processor.getSampleRate() <= 0.0)
+    if (siblings.audioProcessor.getSampleRate() <= 0.0)
         return;
 
-    const juce::dsp::ProcessSpec spec { processor.getSampleRate(),
-                                        (juce::uint32) juce::jmax (1, processor.getBlockSize()),
-                                        (juce::uint32) juce::jmax (1, processor.getTotalNumOutputChannels()) };
-    processor.masterEffects.prepare (spec);
-    processor.samplerEngine.resetEffectsChainsState (spec);
-    processor.effectLines.allocateFor (processor.generativeEngine.getLiveTemplate(), 0);
+    const juce::dsp::ProcessSpec spec { siblings.audioProcessor.getSampleRate(),
+                                        (juce::uint32) juce::jmax (1, siblings.audioProcessor.getBlockSize()),
+                                        (juce::uint32) juce::jmax (1, siblings.audioProcessor.getTotalNumOutputChannels()) };
+    siblings.masterEffects.prepare (spec);
+    siblings.samplerEngine.resetEffectsChainsState (spec);
+    siblings.effectLines.allocateFor (siblings.generativeEngine.getLiveTemplate(), 0);
 }
 
-/** Everything still under way for the parts of the template being replaced: pending jobs and a
-    running knob recording would land in the new template's parts and channels, and discarding an
-    auto-map would clear a new part's channel and load the old instrument back into it. */
-void forgetWorkOfTheOldParts (OrvoSamplerAudioProcessor& processor, juce::String& pathBeforeAutoMap)
+// Everything still under way for the parts of the template being replaced: pending jobs and a
+// running knob recording would land in the new template's parts and channels, and discarding an
+// auto-map would clear a new part's channel and load the old instrument back into it.
+void LiveTemplate::forgetWorkOfTheOldParts()
 {
-    processor.liveTemplate.supersedePendingJobs();
+    supersedePendingJobs();
     // A recording still armed was made for a part of the old template.
-    processor.automation.followPartOrder ({});
+    siblings.automation.followPartOrder ({});
 
-    processor.samplerEngine.lastAutoMappedInstrument.reset();
-    processor.samplerEngine.lastAutoMapResults.clear();
-    processor.samplerEngine.lastAutoMappedChannel = 0;
+    siblings.samplerEngine.forgetLastAutoMap();
     pathBeforeAutoMap = {};
 }
-} // namespace
 
 //==============================================================================
 bool LiveTemplate::isUsableTemplateName (const juce::String& name)
@@ -184,39 +196,39 @@ bool LiveTemplate::isUsableTemplateName (const juce::String& name)
 bool LiveTemplate::loadGenerativeTemplate (const juce::File& file, juce::String& error, bool addToRecents,
                                            const std::function<bool()>& shouldStop)
 {
-    const ScopedProcessingSuspend suspend (processor);
+    const ScopedProcessingSuspend suspend (siblings.suspender);
 
-    if (! processor.generativeEngine.loadTemplate (file, error))
+    if (! siblings.generativeEngine.loadTemplate (file, error))
         return false;
 
-    forgetWorkOfTheOldParts (processor, pathBeforeAutoMap);
+    forgetWorkOfTheOldParts();
 
     currentTemplateFile = file.getFullPathName();
-    processor.templatePreload.markPreloadUsed (file);
-    processor.namedStates.forgetRampsAndCurrentState();
-    processor.undoHistory.clear();
+    siblings.templatePreload.markPreloadUsed (file);
+    siblings.namedStates.forgetRampsAndCurrentState();
+    siblings.undoHistory.clear();
 
     // The old template's notes stop dead: their release tails would play over the new template.
-    processor.samplerEngine.synth.allNotesOff (0, false);
+    siblings.samplerEngine.synth.allNotesOff (0, false);
 
-    clearEffectTails (processor);
+    clearEffectTails();
 
     if (addToRecents)
         recentTemplates.addFile (file);
 
-    if (processor.transport.isPlaying())
-        processor.output.moveMetronomeTo (processor.generativeEngine.getRenderPosition());
+    if (siblings.transport.isPlaying())
+        siblings.output.moveMetronomeTo (siblings.generativeEngine.getRenderPosition());
 
-    processor.parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
-    processor.parameterMirror.loadSelectedPartIntoParameters();
-    processor.parameterMirror.loadTemplateWideParameters();
+    siblings.parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
+    siblings.parameterMirror.loadSelectedPartIntoParameters();
+    siblings.parameterMirror.loadTemplateWideParameters();
 
     unmatchedFiles.clear();
     missingInstrumentFiles.clear();
     clearChannelsOfPartsWithoutInstrument();
     loadEachPartsOwnInstrument (shouldStop);
 
-    auto& live = processor.generativeEngine.getLiveTemplate();
+    auto& live = siblings.generativeEngine.getLiveTemplate();
 
     if (! live.states.empty())
     {
@@ -230,7 +242,7 @@ bool LiveTemplate::loadGenerativeTemplate (const juce::File& file, juce::String&
 
         // A copy: applying the state may change the live template's list of states.
         const auto state = first;
-        processor.namedStates.applyTemplateState (state, 0.0, false, true);
+        siblings.namedStates.applyTemplateState (state, 0.0, false, true);
     }
 
     templateKindKnown = true;
@@ -239,46 +251,46 @@ bool LiveTemplate::loadGenerativeTemplate (const juce::File& file, juce::String&
 
 void LiveTemplate::newGenerativeTemplate()
 {
-    const ScopedProcessingSuspend suspend (processor);
+    const ScopedProcessingSuspend suspend (siblings.suspender);
 
-    processor.namedStates.forgetRampsAndCurrentState();
+    siblings.namedStates.forgetRampsAndCurrentState();
 
-    forgetWorkOfTheOldParts (processor, pathBeforeAutoMap);
-    processor.generativeEngine.newBlankTemplate();
+    forgetWorkOfTheOldParts();
+    siblings.generativeEngine.newBlankTemplate();
 
     currentTemplateFile = {};
     templateKindKnown = false;
 
-    processor.undoHistory.clear();
+    siblings.undoHistory.clear();
 
-    clearEffectTails (processor);
+    clearEffectTails();
 
-    processor.transport.stopForNewTemplate();
+    siblings.transport.stopForNewTemplate();
 
-    processor.samplerEngine.synth.allNotesOff (0, false);
-    processor.keyboardState.reset();
+    siblings.samplerEngine.synth.allNotesOff (0, false);
+    siblings.keyboardState.reset();
 
-    processor.parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 0.0f);
-    processor.parameterMirror.writeParameter (ParamIDs::generativeReverbFreeze, 0.0f);
-    processor.parameterMirror.writeParameter (ParamIDs::masterGain, 0.0f);
-    processor.parameterMirror.writeParameter (ParamIDs::generativeClockDiv, 2.0f);
-    processor.parameterMirror.writeParameter (ParamIDs::generativeFilterCutoffAutomationChance, 0.0f);
-    processor.parameterMirror.writeParameter (ParamIDs::generativeVolumeAutomationChance, 0.0f);
-    processor.parameterMirror.writeParameter (ParamIDs::generativePanAutomationChance, 0.0f);
-    processor.parameterMirror.writeParameter (ParamIDs::generativeFilterResonanceAutomationChance, 0.0f);
+    siblings.parameterMirror.writeParameter (ParamIDs::metronomeEnabled, 0.0f);
+    siblings.parameterMirror.writeParameter (ParamIDs::generativeReverbFreeze, 0.0f);
+    siblings.parameterMirror.writeParameter (ParamIDs::masterGain, 0.0f);
+    siblings.parameterMirror.writeParameter (ParamIDs::generativeClockDiv, 2.0f);
+    siblings.parameterMirror.writeParameter (ParamIDs::generativeFilterCutoffAutomationChance, 0.0f);
+    siblings.parameterMirror.writeParameter (ParamIDs::generativeVolumeAutomationChance, 0.0f);
+    siblings.parameterMirror.writeParameter (ParamIDs::generativePanAutomationChance, 0.0f);
+    siblings.parameterMirror.writeParameter (ParamIDs::generativeFilterResonanceAutomationChance, 0.0f);
 
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
     {
-        processor.samplerEngine.clearInstrumentForChannel (channel);
+        siblings.samplerEngine.clearInstrumentForChannel (channel);
         channelInstrumentFiles[(size_t) channel] = {};
         channelMissingInstrumentFiles[(size_t) channel] = {};
     }
 
-    processor.parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
-    processor.parameterMirror.loadSelectedPartIntoParameters();
-    processor.parameterMirror.loadTemplateWideParameters();
+    siblings.parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
+    siblings.parameterMirror.loadSelectedPartIntoParameters();
+    siblings.parameterMirror.loadTemplateWideParameters();
 
-    processor.parameterMirror.writeParameter (ParamIDs::generativeChordArpProbability, 0.0f);
+    siblings.parameterMirror.writeParameter (ParamIDs::generativeChordArpProbability, 0.0f);
 
     unmatchedFiles.clear();
     missingInstrumentFiles.clear();
@@ -342,8 +354,8 @@ void LiveTemplate::markTemplateSaved()
 {
     {
         // The audio block runs the same push; the two must never write the live template at once.
-        const ScopedProcessingSuspend suspend (processor);
-        processor.parameterMirror.updateEngineParameters();
+        const ScopedProcessingSuspend suspend (siblings.suspender);
+        siblings.parameterMirror.updateEngineParameters();
     }
 
     savedTemplateJson = templateJsonText (buildLiveTemplateSnapshot());
@@ -352,7 +364,7 @@ void LiveTemplate::markTemplateSaved()
 
 bool LiveTemplate::isTemplateDirty() const
 {
-    if (! processor.generativeEngine.isTemplateLoaded())
+    if (! siblings.generativeEngine.isTemplateLoaded())
         return false;
 
     const auto current = templateJsonText (buildLiveTemplateSnapshot());
@@ -361,18 +373,18 @@ bool LiveTemplate::isTemplateDirty() const
         && ! GenerativeTemplate::jsonEquivalent (juce::JSON::parse (current), juce::JSON::parse (savedTemplateJson)))
         return true;
 
-    const auto& live = processor.generativeEngine.getLiveTemplate();
+    const auto& live = siblings.generativeEngine.getLiveTemplate();
 
     // While a state fades in, its ramps are still on their way: judging the parts now would call
     // the recall itself a change.
-    if (live.states.empty() || processor.namedStates.hasRunningRamps() || processor.namedStates.getCurrentTemplateStateName().isEmpty())
+    if (live.states.empty() || siblings.namedStates.hasRunningRamps() || siblings.namedStates.getCurrentTemplateStateName().isEmpty())
         return false;
 
-    const auto wanted = processor.namedStates.getCurrentTemplateStateName();
+    const auto wanted = siblings.namedStates.getCurrentTemplateStateName();
 
     for (const auto& state : live.states)
         if (state.name.equalsIgnoreCase (wanted))
-            return driftedFromState (processor.namedStates.captureLiveState (state.name), state);
+            return driftedFromState (siblings.namedStates.captureLiveState (state.name), state);
 
     return false;
 }

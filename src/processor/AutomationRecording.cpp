@@ -1,4 +1,11 @@
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/AutomationRecording.h"
+
+#include "engine/GenerativeEngine.h"
+#include "processor/LiveTemplateSettings.h"
+#include "processor/PartOrderFollowers.h"
+#include "processor/PartParameterMirror.h"
+#include "processor/ProcessingSuspender.h"
+#include "processor/ProcessorTransport.h"
 
 #include "processor/ParamIDs.h"
 
@@ -75,8 +82,13 @@ const juce::String& AutomationRecording::knobParameterId (AutomationTarget targe
     return target >= 0 && target < numAutomationTargets ? parametersOf (target).knob : none;
 }
 
-AutomationRecording::AutomationRecording (OrvoSamplerAudioProcessor& owner) : processor (owner)
+AutomationRecording::AutomationRecording (ProcessingSuspender& processingSuspender, juce::AudioProcessorValueTreeState& parameterTree, const juce::CriticalSection& lock,
+                                          PartOrderFollowers& partOrder, GenerativeEngine& engine, PartParameterMirror& mirror,
+                                          const ProcessorTransport& processorTransport, const LiveTemplateSettings& live)
+    : suspender (processingSuspender), parameters (parameterTree), blockLock (lock), generativeEngine (engine), parameterMirror (mirror),
+      transport (processorTransport), liveTemplate (live)
 {
+    partOrder.add ([this] (const std::vector<int>& newIndexOf) { followPartOrder (newIndexOf); });
 }
 
 AutomationRecording::~AutomationRecording()
@@ -87,13 +99,13 @@ AutomationRecording::~AutomationRecording()
 void AutomationRecording::startListening()
 {
     for (int target = 0; target < numAutomationTargets; ++target)
-        processor.parameters.addParameterListener (parametersOf (target).knob, &automationListener);
+        parameters.addParameterListener (parametersOf (target).knob, &automationListener);
 }
 
 void AutomationRecording::stopListening()
 {
     for (int target = 0; target < numAutomationTargets; ++target)
-        processor.parameters.removeParameterListener (parametersOf (target).knob, &automationListener);
+        parameters.removeParameterListener (parametersOf (target).knob, &automationListener);
 }
 
 //==============================================================================
@@ -107,7 +119,7 @@ void AutomationRecording::applyAutomationLane (int partIndex, AutomationTarget t
     if (std::isnan (lane.chance))
         lane.chance = 0.0f;
 
-    auto& parts = processor.generativeEngine.getLiveTemplate().parts;
+    auto& parts = generativeEngine.getLiveTemplate().parts;
     const bool partExists = partIndex >= 0 && partIndex < (int) parts.size();
 
     // A lane that would never play is a lane nobody can hear being switched on; only a lane that
@@ -120,20 +132,20 @@ void AutomationRecording::applyAutomationLane (int partIndex, AutomationTarget t
     {
         parts[(size_t) partIndex].automation[(size_t) target] = lane;
 
-        if (partIndex < (int) processor.generativeEngine.getNumPartStates())
-            processor.generativeEngine.getPartState ((size_t) partIndex).automation[target].resetOutput();
+        if (partIndex < (int) generativeEngine.getNumPartStates())
+            generativeEngine.getPartState ((size_t) partIndex).automation[target].resetOutput();
     }
 
-    if (partIndex == processor.parameterMirror.getSelectedPartIndex())
+    if (partIndex == parameterMirror.getSelectedPartIndex())
     {
         // The chance knob follows the model here; it is no user move to be written back or recorded.
-        processor.parameterMirror.writeParameterFromModel (parametersOf (target).chance, lanePlays (lane) ? lane.chance : 0.0f);
+        parameterMirror.writeParameterFromModel (parametersOf (target).chance, lanePlays (lane) ? lane.chance : 0.0f);
     }
 }
 
 void AutomationRecording::setAutomationLane (int partIndex, AutomationTarget target, AutomationLane lane)
 {
-    const ScopedProcessingSuspend suspend (processor);
+    const ScopedProcessingSuspend suspend (suspender);
     applyAutomationLane (partIndex, target, std::move (lane));
 }
 
@@ -144,9 +156,9 @@ void AutomationRecording::clearAutomationLane (AutomationTarget target)
 
     // Every block writes the selected part's chance knob into this lane, so it is read with the
     // blocks held off too.
-    const ScopedProcessingSuspend suspend (processor);
-    const int selected = processor.parameterMirror.getSelectedPartIndex();
-    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
+    const ScopedProcessingSuspend suspend (suspender);
+    const int selected = parameterMirror.getSelectedPartIndex();
+    const auto& parts = generativeEngine.getLiveTemplate().parts;
 
     AutomationLane lane;
 
@@ -160,7 +172,7 @@ void AutomationRecording::clearAutomationLane (AutomationTarget target)
 //==============================================================================
 double AutomationRecording::automationMeasuresPerSecond() const noexcept
 {
-    const auto& templ = processor.generativeEngine.getLiveTemplate();
+    const auto& templ = generativeEngine.getLiveTemplate();
     const int denominator = templ.meterDenominator < 2 ? 1 : templ.meterDenominator;
     const double quarterNotesPerMeasure = 4.0 / denominator * templ.meterNumerator;
     return std::max (templ.tempoBpm, 1.0) / 60.0 / std::max (quarterNotesPerMeasure, 0.01);
@@ -168,12 +180,12 @@ double AutomationRecording::automationMeasuresPerSecond() const noexcept
 
 double AutomationRecording::automationTransportMeasures() const noexcept
 {
-    const double rate = processor.generativeEngine.getSampleRate();
+    const double rate = generativeEngine.getSampleRate();
 
     if (! (rate > 0.0))
         return 0.0;
 
-    return (double) processor.generativeEngine.getPublishedRenderPosition() / rate * automationMeasuresPerSecond();
+    return (double) generativeEngine.getPublishedRenderPosition() / rate * automationMeasuresPerSecond();
 }
 
 double AutomationRecording::automationRecordingNow (bool isPlaying, double transportMeasures, double clockMs,
@@ -189,13 +201,13 @@ double AutomationRecording::automationRecordingNow (bool isPlaying, double trans
 double AutomationRecording::automationRecordingNowBetweenBlocks (bool isPlaying, double clockMs) const
 {
     // The audio block advances the position and writes tempo and meter under this lock.
-    const juce::ScopedLock sl (processor.getCallbackLock());
+    const juce::ScopedLock sl (blockLock);
     return automationRecordingNow (isPlaying, automationTransportMeasures(), clockMs, automationMeasuresPerSecond());
 }
 
 void AutomationRecording::recordAutomationMove (int target, float value)
 {
-    const bool isPlaying = processor.transport.isPlaying();
+    const bool isPlaying = transport.isPlaying();
     const double clockMs = juce::Time::getMillisecondCounterHiRes();
 
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -245,7 +257,7 @@ void AutomationRecording::drainPostedAutomationMoves()
 
 void AutomationRecording::AutomationRecordingListener::parameterChanged (const juce::String& parameterID, float)
 {
-    auto& p = recording.processor;
+    auto& p = recording;
 
     if (p.parameterMirror.isLoadingPartParameters())
         return;
@@ -279,8 +291,8 @@ void AutomationRecording::resumeAutomation (AutomationTarget target)
     if (target < 0 || target >= numAutomationTargets)
         return;
 
-    const int selected = processor.parameterMirror.getSelectedPartIndex();
-    auto& engine = processor.generativeEngine;
+    const int selected = parameterMirror.getSelectedPartIndex();
+    auto& engine = generativeEngine;
 
     if (selected < engine.getNumPartStates())
         engine.getPartState (selected).automation[target].held.exchange (false);
@@ -291,8 +303,8 @@ int AutomationRecording::automationLaneState (AutomationTarget target) const
     if (target < 0 || target >= numAutomationTargets)
         return 0;
 
-    const int selected = processor.parameterMirror.getSelectedPartIndex();
-    const auto& engine = processor.generativeEngine;
+    const int selected = parameterMirror.getSelectedPartIndex();
+    const auto& engine = generativeEngine;
     const auto& parts = engine.getLiveTemplate().parts;
 
     if (selected >= (int) parts.size() || selected >= engine.getNumPartStates()
@@ -315,7 +327,7 @@ AutomationRecording::PartLane AutomationRecording::readPartLane (int partIndex, 
     if (target < 0 || target >= numAutomationTargets)
         return result;
 
-    processor.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& templ)
+    liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& templ)
     {
         if (partIndex < 0 || partIndex >= (int) templ.parts.size())
             return;
@@ -331,7 +343,7 @@ AutomationRecording::PartLane AutomationRecording::readPartLane (int partIndex, 
 
 double AutomationRecording::transportMeasures() const
 {
-    const juce::ScopedLock sl (processor.getCallbackLock());
+    const juce::ScopedLock sl (blockLock);
     return automationTransportMeasures();
 }
 
@@ -350,18 +362,18 @@ void AutomationRecording::startAutomationRecording()
     ++automationRecordGeneration;
     drainPostedAutomationMoves();
 
-    automationRecordPart = processor.parameterMirror.getSelectedPartIndex();
+    automationRecordPart = parameterMirror.getSelectedPartIndex();
     automationRecordStartMs = juce::Time::getMillisecondCounterHiRes();
 
     {
-        const juce::ScopedLock sl (processor.getCallbackLock());
+        const juce::ScopedLock sl (blockLock);
         automationRecordStartMeasure = automationTransportMeasures();
     }
 
     for (int target = 0; target < numAutomationTargets; ++target)
     {
         automationSamples[(size_t) target].clear();
-        automationRecordStartValues[target] = processor.parameterMirror.parameterValue (parametersOf (target).knob);
+        automationRecordStartValues[target] = parameterMirror.parameterValue (parametersOf (target).knob);
     }
 
     automationRecordArmed = true;
@@ -374,7 +386,7 @@ void AutomationRecording::stopAutomationRecording()
     if (! automationRecordArmed.load())
         return;
 
-    const double now = automationRecordingNowBetweenBlocks (processor.transport.isPlaying(), juce::Time::getMillisecondCounterHiRes());
+    const double now = automationRecordingNowBetweenBlocks (transport.isPlaying(), juce::Time::getMillisecondCounterHiRes());
     automationRecordArmed = false;
     automationDrainTimer.stopTimer();
 
@@ -388,13 +400,13 @@ void AutomationRecording::stopAutomationRecording()
     }
 
     // Waits for a running block, so every move it posted is in the FIFO before the drain.
-    const ScopedProcessingSuspend suspend (processor);
+    const ScopedProcessingSuspend suspend (suspender);
     drainPostedAutomationMoves();
 
     const auto loopLength = std::max ((float) (std::round (span * 4.0) / 4.0), 0.25f);
     const double scale = loopLength / span;
     const int partIndex = automationRecordPart.load();
-    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
+    const auto& parts = generativeEngine.getLiveTemplate().parts;
     const bool partExists = partIndex >= 0 && partIndex < (int) parts.size();
 
     for (int target = 0; target < numAutomationTargets; ++target)

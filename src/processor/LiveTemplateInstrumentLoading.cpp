@@ -1,4 +1,10 @@
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/LiveTemplate.h"
+
+#include "engine/GenerativeEngine.h"
+#include "processor/PartParameterMirror.h"
+#include "processor/UndoHistory.h"
+#include "sampler/SamplerEngine.h"
+#include "sampler/SamplerEngineAsync.h"
 
 // Loading an instrument file into the selected part's channel in the background, and the
 // bookkeeping once the sampler has installed it: the channel's path, the recent instruments, the
@@ -20,13 +26,13 @@ bool isReloadableInstrumentFile (const juce::String& path)
 
 void LiveTemplate::loadInstrumentAsync (const juce::File& file, InstrumentLoadCallback callback)
 {
-    if (processor.generativeEngine.getLiveTemplate().parts.empty())
+    if (siblings.generativeEngine.getLiveTemplate().parts.empty())
         addGenerativePart();
 
-    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
+    const auto& parts = siblings.generativeEngine.getLiveTemplate().parts;
     const bool hasPart = ! parts.empty();
     const int channel = hasPart ? getSelectedChannel() : 1;
-    const int partIndex = hasPart ? processor.parameterMirror.getSelectedPartIndex() : 0;
+    const int partIndex = hasPart ? siblings.parameterMirror.getSelectedPartIndex() : 0;
 
     const auto previousPath = SamplerEngine::isValidChannel (channel) ? channelInstrumentFiles[(size_t) channel] : juce::String();
     std::vector<DrumLane> previousLanes;
@@ -34,9 +40,9 @@ void LiveTemplate::loadInstrumentAsync (const juce::File& file, InstrumentLoadCa
     if (hasPart && parts[(size_t) partIndex].kind == GenerativePart::Drum)
         previousLanes = parts[(size_t) partIndex].drumLanes;
 
-    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
+    const std::weak_ptr<bool> alive = std::weak_ptr<bool> (siblings.lifetimeToken);
 
-    processor.samplerAsync.loadInstrumentForChannelAsync (channel, file,
+    siblings.samplerAsync.loadInstrumentForChannelAsync (channel, file,
         [this, alive, channel, partIndex, file, previousPath, previousLanes, callback]
         (bool ok, const juce::StringArray& notes, const juce::StringArray& warnings, const juce::String& error)
         {
@@ -55,16 +61,16 @@ void LiveTemplate::loadInstrumentAsync (const juce::File& file, InstrumentLoadCa
                     {
                         // Without the old kit's file there is nothing an undo could bring back,
                         // and older steps would refer to lanes that no longer exist.
-                        processor.undoHistory.clear();
+                        siblings.undoHistory.clear();
                     }
                     else
                     {
-                        const auto& partsNow = processor.generativeEngine.getLiveTemplate().parts;
+                        const auto& partsNow = siblings.generativeEngine.getLiveTemplate().parts;
                         const int index = juce::jlimit (0, juce::jmax (0, (int) partsNow.size() - 1), partIndex);
                         auto newLanes = index < (int) partsNow.size() ? partsNow[(size_t) index].drumLanes : std::vector<DrumLane>();
                         const juce::File previousFile (previousPath);
 
-                        processor.undoHistory.pushCustomAction ("Change Drum Kit",
+                        siblings.undoHistory.pushCustomAction ("Change Drum Kit",
                             [this, partIndex, channel, previousFile, previousLanes] { restoreDrumKit (partIndex, channel, previousFile, previousLanes); },
                             [this, partIndex, channel, file, newLanes] { restoreDrumKit (partIndex, channel, file, newLanes); });
                     }
@@ -78,9 +84,9 @@ void LiveTemplate::loadInstrumentAsync (const juce::File& file, InstrumentLoadCa
 
 void LiveTemplate::restoreDrumKit (int partIndex, int channel, const juce::File& file, std::vector<DrumLane> lanes)
 {
-    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
+    const std::weak_ptr<bool> alive = std::weak_ptr<bool> (siblings.lifetimeToken);
 
-    processor.samplerAsync.loadInstrumentForChannelAsync (channel, file,
+    siblings.samplerAsync.loadInstrumentForChannelAsync (channel, file,
         [this, alive, partIndex, channel, file, lanes] (bool ok, const juce::StringArray&, const juce::StringArray&, const juce::String&)
         {
             if (! ok || alive.lock() == nullptr)
@@ -92,7 +98,7 @@ void LiveTemplate::restoreDrumKit (int partIndex, int channel, const juce::File&
             // The part may have been removed since the step was recorded; the kit still returns.
             setDrumLanes (partIndex, lanes);
 
-            if (processor.onHistoryChanged)
-                processor.onHistoryChanged();
+            if (siblings.onHistoryChanged)
+                siblings.onHistoryChanged();
         });
 }

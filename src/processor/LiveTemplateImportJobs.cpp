@@ -1,7 +1,13 @@
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/LiveTemplate.h"
 
+#include "engine/GenerativeEngine.h"
 #include "engine/MidiEmptyMeasures.h"
 #include "processor/ParamIDs.h"
+#include "processor/PartParameterMirror.h"
+#include "processor/ProcessingSuspender.h"
+#include "processor/UndoHistory.h"
+#include "sampler/SamplerEngine.h"
+#include "sampler/SamplerEngineAsync.h"
 
 // Filling a part from something other than an instrument file: a folder of samples mapped by the
 // sampler, or a Standard MIDI File parsed on the MIDI-import pool. Results come back on the
@@ -46,15 +52,15 @@ juce::StringArray emptyMeasurePhrases (const ParsedMidiImport& import, int numer
 void LiveTemplate::loadInstrumentFromFolderAsync (const juce::File& folder, AutoMapper::PitchSource pitchSource,
                                                                AutoMapper::MappingMode mappingMode, InstrumentLoadCallback callback)
 {
-    if (processor.generativeEngine.getLiveTemplate().parts.empty())
+    if (siblings.generativeEngine.getLiveTemplate().parts.empty())
         addGenerativePart();
 
-    const int channel = processor.generativeEngine.getLiveTemplate().parts.empty() ? 1 : getSelectedChannel();
+    const int channel = siblings.generativeEngine.getLiveTemplate().parts.empty() ? 1 : getSelectedChannel();
     pathBeforeAutoMap = SamplerEngine::isValidChannel (channel) ? channelInstrumentFiles[(size_t) channel] : juce::String();
 
-    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
+    const std::weak_ptr<bool> alive = std::weak_ptr<bool> (siblings.lifetimeToken);
 
-    processor.samplerAsync.loadInstrumentFromFolderForChannelAsync (channel, folder, pitchSource, mappingMode,
+    siblings.samplerAsync.loadInstrumentFromFolderForChannelAsync (channel, folder, pitchSource, mappingMode,
         [this, alive, channel, folder, callback]
         (bool ok, const juce::StringArray& notes, const juce::StringArray& warnings, const juce::String& error)
         {
@@ -67,7 +73,7 @@ void LiveTemplate::loadInstrumentFromFolderAsync (const juce::File& folder, Auto
                 // A mapped kit cannot be mapped again the same way from a step, so it records
                 // none, and older steps would refer to lanes that are gone.
                 if (syncDrumLanesToInstrument())
-                    processor.undoHistory.clear();
+                    siblings.undoHistory.clear();
             }
 
             if (callback != nullptr)
@@ -79,24 +85,22 @@ void LiveTemplate::clearChannelInstrument (int channel)
 {
     if (! SamplerEngine::isValidChannel (channel))
         return;
-    processor.samplerEngine.clearInstrumentForChannel (channel);
+    siblings.samplerEngine.clearInstrumentForChannel (channel);
     channelInstrumentFiles[(size_t) channel] = {};
     channelMissingInstrumentFiles[(size_t) channel] = {};
 }
 
 void LiveTemplate::cancelAutoMapImport()
 {
-    const int channel = processor.samplerEngine.lastAutoMappedChannel;
+    const int channel = siblings.samplerEngine.getLastAutoMappedChannel();
     const bool validChannel = SamplerEngine::isValidChannel (channel);
 
     if (validChannel)
-        processor.samplerEngine.clearInstrumentForChannel (channel);
+        siblings.samplerEngine.clearInstrumentForChannel (channel);
 
     // The whole record goes, its channel with it, so a second discard cannot clear a channel
     // that has been given another instrument since.
-    processor.samplerEngine.lastAutoMappedInstrument.reset();
-    processor.samplerEngine.lastAutoMapResults.clear();
-    processor.samplerEngine.lastAutoMappedChannel = 0;
+    siblings.samplerEngine.forgetLastAutoMap();
 
     if (! validChannel)
         return;
@@ -111,32 +115,32 @@ void LiveTemplate::cancelAutoMapImport()
 
     // Only the part that owns the channel gets its instrument back; after the selection has moved
     // on, a reload would land in another part's channel.
-    const int selectedChannel = processor.generativeEngine.getLiveTemplate().parts.empty() ? 1 : getSelectedChannel();
+    const int selectedChannel = siblings.generativeEngine.getLiveTemplate().parts.empty() ? 1 : getSelectedChannel();
 
     if (channel != selectedChannel)
         return;
 
-    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
+    const std::weak_ptr<bool> alive = std::weak_ptr<bool> (siblings.lifetimeToken);
 
     loadInstrumentAsync (juce::File (previous), [this, alive] (bool, const juce::StringArray&, const juce::StringArray&, const juce::String&)
     {
-        if (alive.lock() != nullptr && processor.onHistoryChanged)
-            processor.onHistoryChanged();
+        if (alive.lock() != nullptr && siblings.onHistoryChanged)
+            siblings.onHistoryChanged();
     });
 }
 
 //==============================================================================
 void LiveTemplate::loadImportedMidiAsync (const juce::File& file, MidiImportCallback callback)
 {
-    const bool hadPart = ! processor.generativeEngine.getLiveTemplate().parts.empty();
-    const int partIndex = hadPart ? processor.parameterMirror.getSelectedPartIndex() : 0;
+    const bool hadPart = ! siblings.generativeEngine.getLiveTemplate().parts.empty();
+    const int partIndex = hadPart ? siblings.parameterMirror.getSelectedPartIndex() : 0;
 
-    const auto quantise = (GenerativePart::MidiQuantize) (int) processor.parameterMirror.parameterValue (ParamIDs::generativeMidiNoteLengthQuantize);
-    const bool melodyOnly = processor.parameterMirror.parameterValue (ParamIDs::generativeMidiMelodyOnly) >= 0.5f;
-    const bool snapTriplets = processor.parameterMirror.parameterValue (ParamIDs::generativeMidiSnapTriplets) >= 0.5f;
+    const auto quantise = (GenerativePart::MidiQuantize) (int) siblings.parameterMirror.parameterValue (ParamIDs::generativeMidiNoteLengthQuantize);
+    const bool melodyOnly = siblings.parameterMirror.parameterValue (ParamIDs::generativeMidiMelodyOnly) >= 0.5f;
+    const bool snapTriplets = siblings.parameterMirror.parameterValue (ParamIDs::generativeMidiSnapTriplets) >= 0.5f;
 
     const int request = ++midiImportGeneration;
-    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
+    const std::weak_ptr<bool> alive = std::weak_ptr<bool> (siblings.lifetimeToken);
 
     midiImportPool.addJob ([this, alive, file, quantise, melodyOnly, snapTriplets, request, partIndex, hadPart, callback]
     {
@@ -162,20 +166,20 @@ void LiveTemplate::loadImportedMidiAsync (const juce::File& file, MidiImportCall
                 // The audio block replays the part's notes and moves its cursor in every block,
                 // and reads its kind to choose how it plays; it also writes the meter that the
                 // warnings measure in.
-                const ScopedProcessingSuspend suspend (processor);
-                const auto& templ = processor.generativeEngine.getLiveTemplate();
+                const ScopedProcessingSuspend suspend (siblings.suspender);
+                const auto& templ = siblings.generativeEngine.getLiveTemplate();
                 warnings = midiImportWarnings (file, *parsed, templ.meterNumerator, templ.meterDenominator);
 
-                auto& imports = processor.generativeEngine.getMidiImports();
+                auto& imports = siblings.generativeEngine.getMidiImports();
 
                 if (partIndex < (int) imports.size())
                 {
                     auto& old = imports[(size_t) partIndex];
                     const bool restart = old.notes.empty() || parsed->notes.empty();
 
-                    if (partIndex < (int) processor.generativeEngine.getNumPartStates())
+                    if (partIndex < (int) siblings.generativeEngine.getNumPartStates())
                     {
-                        auto& cursor = processor.generativeEngine.getPartState ((size_t) partIndex).midiNoteIndex;
+                        auto& cursor = siblings.generativeEngine.getPartState ((size_t) partIndex).midiNoteIndex;
                         cursor = restart ? 0 : juce::jmin (cursor, (int64_t) parsed->notes.size() - 1);
                     }
 
@@ -183,7 +187,7 @@ void LiveTemplate::loadImportedMidiAsync (const juce::File& file, MidiImportCall
 
                     // Kind and file change together with the notes, so the part never names a
                     // file whose notes it does not play.
-                    auto& parts = processor.generativeEngine.getLiveTemplate().parts;
+                    auto& parts = siblings.generativeEngine.getLiveTemplate().parts;
 
                     if (hadPart && partIndex < (int) parts.size())
                     {
@@ -201,8 +205,8 @@ void LiveTemplate::loadImportedMidiAsync (const juce::File& file, MidiImportCall
 
 void LiveTemplate::replaceSelectedPartMidiAsync (const juce::File& file, MidiImportCallback callback)
 {
-    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
-    const int index = processor.parameterMirror.getSelectedPartIndex();
+    const auto& parts = siblings.generativeEngine.getLiveTemplate().parts;
+    const int index = siblings.parameterMirror.getSelectedPartIndex();
 
     if (parts.empty() || parts[(size_t) index].kind != GenerativePart::MidiImport)
     {
@@ -217,7 +221,7 @@ void LiveTemplate::replaceSelectedPartMidiAsync (const juce::File& file, MidiImp
     loadImportedMidiAsync (file, [this, index, previous, callback] (bool ok, const juce::String& error, const juce::String& warnings,
                                                                     int keyRoot, bool keyIsMinor)
     {
-        auto& partsNow = processor.generativeEngine.getLiveTemplate().parts;
+        auto& partsNow = siblings.generativeEngine.getLiveTemplate().parts;
 
         if (! ok && previous.getFullPathName().isNotEmpty() && index < (int) partsNow.size())
         {
@@ -225,7 +229,7 @@ void LiveTemplate::replaceSelectedPartMidiAsync (const juce::File& file, MidiImp
 
             if (part.kind != GenerativePart::MidiImport || part.importedMidi != previous)
             {
-                const ScopedProcessingSuspend suspend (processor);
+                const ScopedProcessingSuspend suspend (siblings.suspender);
                 part.kind = GenerativePart::MidiImport;
                 part.importedMidi = previous;
             }
@@ -240,7 +244,7 @@ void LiveTemplate::supersedePendingJobs()
 {
     // Each result checks its request number against the latest before it touches anything, so a
     // new number is all it takes: nothing of the old requests lands and none of them calls back.
-    processor.samplerAsync.supersedePendingLoads();
+    siblings.samplerAsync.supersedePendingLoads();
     ++midiImportGeneration;
     ++jobGeneration;
 }

@@ -1,6 +1,12 @@
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/LiveTemplate.h"
 
+#include "engine/GenerativeEngine.h"
 #include "processor/ParamIDs.h"
+#include "processor/PartOrderFollowers.h"
+#include "processor/PartParameterMirror.h"
+#include "processor/ProcessingSuspender.h"
+#include "processor/UndoHistory.h"
+#include "sampler/SamplerEngine.h"
 
 #include <cmath>
 
@@ -34,7 +40,7 @@ void permute (Sequence& items, const std::vector<int>& order)
 
 bool LiveTemplate::applyPartOrder (const std::vector<int>& order)
 {
-    auto& engine = processor.generativeEngine;
+    auto& engine = siblings.generativeEngine;
     auto& parts = engine.getLiveTemplate().parts;
     const int n = (int) parts.size();
 
@@ -42,7 +48,7 @@ bool LiveTemplate::applyPartOrder (const std::vector<int>& order)
         || n > GenerativeEngine::numFlags)
         return false;
 
-    const int selected = processor.parameterMirror.getSelectedPartIndex();
+    const int selected = siblings.parameterMirror.getSelectedPartIndex();
 
     std::vector<int> newIndexOf ((size_t) n, -1);
 
@@ -61,7 +67,7 @@ bool LiveTemplate::applyPartOrder (const std::vector<int>& order)
     // The selected part's level lives in its knob until the next block writes it back.
     auto liveVolumeOf = [&] (int k)
     {
-        return k == newIndexOf[(size_t) selected] ? processor.parameterMirror.parameterValue (ParamIDs::generativePartGain) : parts[(size_t) k].gainDb;
+        return k == newIndexOf[(size_t) selected] ? siblings.parameterMirror.parameterValue (ParamIDs::generativePartGain) : parts[(size_t) k].gainDb;
     };
 
     // Jobs still running were asked for the channels and part indices that change hands here.
@@ -119,45 +125,77 @@ bool LiveTemplate::applyPartOrder (const std::vector<int>& order)
         state.parts = std::move (settings);
     }
 
+    // The sampler's channels with their records, the named states' glides and the automation
+    // recording's part follow the parts to their new places.
+    siblings.partOrder.followPartOrder (newIndexOf);
+
+    siblings.undoHistory.clear();
+    siblings.parameterMirror.selectGenerativePartAndLoad (newIndexOf[(size_t) selected]);
+    return true;
+}
+
+void LiveTemplate::followPartOrder (const std::vector<int>& newIndexOf)
+{
+    const int n = (int) newIndexOf.size();
+
+    if (n > SamplerEngine::numChannels)
+        return;
+
+    // Part k plays on channel k + 1. A removed part's channel goes to the first channel that the
+    // kept parts leave free, so that the caller finds it past the last part and clears it.
     std::array<int, 17> newChannelOf {};
+    std::array<bool, 17> taken {};
 
     for (int channel = 0; channel <= SamplerEngine::numChannels; ++channel)
         newChannelOf[(size_t) channel] = channel;
 
-    for (int from = 0; from < n; ++from)
-        newChannelOf[(size_t) from + 1] = newIndexOf[(size_t) from] + 1;
+    for (const int to : newIndexOf)
+        if (to >= 0 && to < n)
+            taken[(size_t) to + 1] = true;
 
-    processor.samplerEngine.moveChannels (newChannelOf);
+    int freeChannel = 1;
+
+    for (int from = 0; from < n; ++from)
+    {
+        const int to = newIndexOf[(size_t) from];
+
+        if (to >= 0 && to < n)
+        {
+            newChannelOf[(size_t) from + 1] = to + 1;
+            continue;
+        }
+
+        while (taken[(size_t) freeChannel])
+            ++freeChannel;
+
+        newChannelOf[(size_t) from + 1] = freeChannel;
+        taken[(size_t) freeChannel] = true;
+    }
+
+    siblings.samplerEngine.moveChannels (newChannelOf);
 
     const auto oldPaths = channelInstrumentFiles;
     const auto oldMissing = channelMissingInstrumentFiles;
 
     for (int from = 0; from < n; ++from)
     {
-        const auto to = (size_t) newIndexOf[(size_t) from] + 1;
+        const auto to = (size_t) newChannelOf[(size_t) from + 1];
         channelInstrumentFiles[to] = oldPaths[(size_t) from + 1];
         channelMissingInstrumentFiles[to] = oldMissing[(size_t) from + 1];
     }
-
-    processor.namedStates.followPartOrder (newIndexOf);
-    processor.automation.followPartOrder (newIndexOf);
-
-    processor.undoHistory.clear();
-    processor.parameterMirror.selectGenerativePartAndLoad (newIndexOf[(size_t) selected]);
-    return true;
 }
 
 void LiveTemplate::moveGenerativePart (int from, int to)
 {
-    const ScopedProcessingSuspend suspend (processor);
-    const PartParameterMirror::ScopedLoadLock sl (processor.parameterMirror);
-    const int n = (int) processor.generativeEngine.getLiveTemplate().parts.size();
+    const ScopedProcessingSuspend suspend (siblings.suspender);
+    const PartParameterMirror::ScopedLoadLock sl (siblings.parameterMirror);
+    const int n = (int) siblings.generativeEngine.getLiveTemplate().parts.size();
 
     if (from < 1 || from > n || to < 1 || to > n || from == to)
         return;
 
     // Every voice changes channel with its part; fading them out avoids a click when they stop.
-    processor.samplerEngine.declickStopVoicesOnEveryChannel();
+    siblings.samplerEngine.declickStopVoicesOnEveryChannel();
 
     std::vector<int> order;
 
@@ -168,7 +206,7 @@ void LiveTemplate::moveGenerativePart (int from, int to)
     order.insert (order.begin() + (to - 1), from - 1);
 
     if (applyPartOrder (order))
-        processor.parameterMirror.selectGenerativePartAndLoad (to - 1);
+        siblings.parameterMirror.selectGenerativePartAndLoad (to - 1);
 }
 
 juce::Colour LiveTemplate::colourForPart (int index)

@@ -1,7 +1,12 @@
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/LiveTemplate.h"
 
+#include "engine/GenerativeEngine.h"
 #include "model/ModelNames.h"
 #include "processor/ParamIDs.h"
+#include "processor/PartParameterMirror.h"
+#include "processor/ProcessingSuspender.h"
+#include "processor/UndoHistory.h"
+#include "sampler/SamplerEngine.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -77,20 +82,20 @@ std::array<int, N> clampedWeights (const std::array<int, N>& weights)
 //==============================================================================
 bool LiveTemplate::addGenerativePart()
 {
-    const ScopedProcessingSuspend suspend (processor);
-    auto& parts = processor.generativeEngine.getLiveTemplate().parts;
+    const ScopedProcessingSuspend suspend (siblings.suspender);
+    auto& parts = siblings.generativeEngine.getLiveTemplate().parts;
     const int newChannel = (int) parts.size() + 1;
 
     // Voices left on the channel from an earlier template would otherwise be cut off hard.
-    processor.samplerEngine.declickStopVoicesForChannel (newChannel);
+    siblings.samplerEngine.declickStopVoicesForChannel (newChannel);
 
-    if (! processor.generativeEngine.addPart())
+    if (! siblings.generativeEngine.addPart())
         return false;
 
-    processor.undoHistory.clear();
+    siblings.undoHistory.clear();
 
     // A new part starts silent rather than with whatever an earlier template left on its channel.
-    processor.samplerEngine.clearInstrumentForChannel (newChannel);
+    siblings.samplerEngine.clearInstrumentForChannel (newChannel);
 
     if (SamplerEngine::isValidChannel (newChannel))
     {
@@ -98,14 +103,14 @@ bool LiveTemplate::addGenerativePart()
         channelMissingInstrumentFiles[(size_t) newChannel] = {};
     }
 
-    processor.parameterMirror.selectGenerativePartAndLoad ((int) parts.size() - 1);
+    siblings.parameterMirror.selectGenerativePartAndLoad ((int) parts.size() - 1);
     return true;
 }
 
 void LiveTemplate::setDrumLanes (int partIndex, std::vector<DrumLane> lanes)
 {
-    const ScopedProcessingSuspend suspend (processor);
-    auto& parts = processor.generativeEngine.getLiveTemplate().parts;
+    const ScopedProcessingSuspend suspend (siblings.suspender);
+    auto& parts = siblings.generativeEngine.getLiveTemplate().parts;
 
     if (partIndex >= 0 && partIndex < (int) parts.size())
         parts[(size_t) partIndex].drumLanes = std::move (lanes);
@@ -129,7 +134,7 @@ void LiveTemplate::setDrumStepSettings (int partIndex, int steps, int resolution
 
 bool LiveTemplate::setPartRules (int partIndex, const PartRules& rules)
 {
-    auto& templ = processor.generativeEngine.getLiveTemplate();
+    auto& templ = siblings.generativeEngine.getLiveTemplate();
 
     if (partIndex < 0 || partIndex >= (int) templ.parts.size()
         || templ.parts[(size_t) partIndex].kind != GenerativePart::Generative)
@@ -143,7 +148,7 @@ bool LiveTemplate::setPartRules (int partIndex, const PartRules& rules)
 
     // The audio block draws from these tables without suspension; holding its callback lock for
     // the copy means no decision ever reads a table half old and half new, and no block is lost.
-    const juce::ScopedLock sl (processor.getCallbackLock());
+    const juce::ScopedLock sl (siblings.audioProcessor.getCallbackLock());
     auto& part = templ.parts[(size_t) partIndex];
     part.scaleRule = scale;
     part.scaleRuleIsDefault = scaleIsDefault;
@@ -172,12 +177,12 @@ std::vector<DrumLane> LiveTemplate::drumLanesForKit (const std::vector<DrumLane>
 
 bool LiveTemplate::syncDrumLanesToInstrument()
 {
-    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
+    const auto& parts = siblings.generativeEngine.getLiveTemplate().parts;
 
     if (parts.empty())
         return false;
 
-    const int partIndex = processor.parameterMirror.getSelectedPartIndex();
+    const int partIndex = siblings.parameterMirror.getSelectedPartIndex();
     const auto& part = parts[(size_t) partIndex];
     const int channel = part.midiChannel;
 
@@ -186,9 +191,9 @@ bool LiveTemplate::syncDrumLanesToInstrument()
 
     std::array<bool, 128> kitKey {};
 
-    for (int i = 0; i < processor.samplerEngine.synth.getNumSounds(); ++i)
+    for (int i = 0; i < siblings.samplerEngine.synth.getNumSounds(); ++i)
     {
-        const auto sound = processor.samplerEngine.synth.getSound (i);
+        const auto sound = siblings.samplerEngine.synth.getSound (i);
         const auto* samplerSound = dynamic_cast<const SamplerSound*> (sound.get());
 
         if (samplerSound == nullptr || samplerSound->midiChannel != channel)
@@ -227,20 +232,20 @@ bool LiveTemplate::syncDrumLanesToInstrument()
 
 void LiveTemplate::snapPartRangeToInstrument()
 {
-    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
+    const auto& parts = siblings.generativeEngine.getLiveTemplate().parts;
 
     if (parts.empty())
         return;
 
-    const auto& part = parts[(size_t) processor.parameterMirror.getSelectedPartIndex()];
+    const auto& part = parts[(size_t) siblings.parameterMirror.getSelectedPartIndex()];
     const int channel = part.midiChannel;
 
     if (part.kind == GenerativePart::MidiImport || ! part.rangeFollowsInstrument || ! SamplerEngine::isValidChannel (channel))
         return;
 
     const auto ch = (size_t) channel;
-    int low = processor.samplerEngine.channels[ch].instrumentRangeLow;
-    int high = processor.samplerEngine.channels[ch].instrumentRangeHigh;
+    int low = siblings.samplerEngine.channels[ch].instrumentRangeLow;
+    int high = siblings.samplerEngine.channels[ch].instrumentRangeHigh;
 
     // Without a declared range the zones on the channel tell what the instrument covers.
     if (low < 0 || high < low)
@@ -249,9 +254,9 @@ void LiveTemplate::snapPartRangeToInstrument()
         high = 0;
         bool anySound = false;
 
-        for (int i = 0; i < processor.samplerEngine.synth.getNumSounds(); ++i)
+        for (int i = 0; i < siblings.samplerEngine.synth.getNumSounds(); ++i)
         {
-            const auto sound = processor.samplerEngine.synth.getSound (i);
+            const auto sound = siblings.samplerEngine.synth.getSound (i);
             const auto* samplerSound = dynamic_cast<const SamplerSound*> (sound.get());
 
             if (samplerSound == nullptr || samplerSound->midiChannel != channel)
@@ -270,12 +275,12 @@ void LiveTemplate::snapPartRangeToInstrument()
     if (low <= 0 && high >= 127)
         return;
 
-    processor.parameterMirror.writeParameter (ParamIDs::generativePitchRangeLow, (float) low);
-    processor.parameterMirror.writeParameter (ParamIDs::generativePitchRangeHigh, (float) high);
+    siblings.parameterMirror.writeParameter (ParamIDs::generativePitchRangeLow, (float) low);
+    siblings.parameterMirror.writeParameter (ParamIDs::generativePitchRangeHigh, (float) high);
 }
 
 int LiveTemplate::getSelectedChannel() const
 {
-    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
-    return parts.empty() ? 1 : parts[(size_t) processor.parameterMirror.getSelectedPartIndex()].midiChannel;
+    const auto& parts = siblings.generativeEngine.getLiveTemplate().parts;
+    return parts.empty() ? 1 : parts[(size_t) siblings.parameterMirror.getSelectedPartIndex()].midiChannel;
 }

@@ -1,4 +1,9 @@
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/PartParameterMirror.h"
+
+#include "engine/GenerativeEngine.h"
+#include "processor/OutputStages.h"
+#include "processor/ProcessorTransport.h"
+#include "sampler/SamplerEngine.h"
 
 #include "engine/LookAheadLinks.h"
 
@@ -211,8 +216,11 @@ void applyEffects (EffectsChain& chain, const EffectSettings& settings, const Bo
 } // namespace
 
 //==============================================================================
-PartParameterMirror::PartParameterMirror (OrvoSamplerAudioProcessor& owner)
-    : processor (owner), parameterValueTable (owner.parameters)
+PartParameterMirror::PartParameterMirror (juce::AudioProcessorValueTreeState& parameterTree, const ParameterValueTable& values,
+                                          GenerativeEngine& engine, SamplerEngine& sampler, EffectsChain& master,
+                                          const ProcessorTransport& processorTransport, OutputStages& outputStages)
+    : parameters (parameterTree), parameterValueTable (values), generativeEngine (engine), samplerEngine (sampler),
+      masterEffects (master), transport (processorTransport), output (outputStages)
 {
     visitEffectParameters (
         parameterValueTable,
@@ -220,7 +228,7 @@ PartParameterMirror::PartParameterMirror (OrvoSamplerAudioProcessor& owner)
         {
             if constexpr (std::is_same_v<decltype (field), float EffectSettings::*>)
             {
-                if (const auto* parameter = processor.parameters.getParameter (id))
+                if (const auto* parameter = parameters.getParameter (id))
                 {
                     const auto& range = parameter->getNormalisableRange();
                     effectBounds.push_back ({ field, range.start, range.end, parameter->convertFrom0to1 (parameter->getDefaultValue()) });
@@ -238,7 +246,7 @@ void PartParameterMirror::writeParameterFromModel (const juce::String& paramID, 
 
 int PartParameterMirror::getSelectedPartIndex() const
 {
-    const int count = (int) processor.generativeEngine.getLiveTemplate().parts.size();
+    const int count = (int) generativeEngine.getLiveTemplate().parts.size();
 
     if (count == 0)
         return 0;
@@ -258,7 +266,7 @@ void PartParameterMirror::selectGenerativePartAndLoad (int index)
 
 void PartParameterMirror::loadSelectedPartIntoParameters()
 {
-    const auto& templ = processor.generativeEngine.getLiveTemplate();
+    const auto& templ = generativeEngine.getLiveTemplate();
     const bool masterMode = masterFxMode.load();
 
     if (templ.parts.empty() && ! masterMode)
@@ -287,7 +295,7 @@ void PartParameterMirror::loadSelectedPartIntoParameters()
         visitEffectParameters (
             parameterValueTable,
             [&] (const juce::String& id, const auto&, auto field) { show (id, shownValue (part.effects.*field)); },
-            [&] (const juce::String& id, const auto&) { show (id, shownValue (processor.generativeEngine.isPartReverbFreeze (selected))); });
+            [&] (const juce::String& id, const auto&) { show (id, shownValue (generativeEngine.isPartReverbFreeze (selected))); });
 
         show (ParamIDs::generativeFilterCutoffAutomationChance, shownAutomationChance (part.automation[AutomationCutoff]));
         show (ParamIDs::generativeFilterResonanceAutomationChance, shownAutomationChance (part.automation[AutomationResonance]));
@@ -306,10 +314,10 @@ void PartParameterMirror::loadSelectedPartIntoParameters()
 
 void PartParameterMirror::loadTemplateWideParameters()
 {
-    if (! processor.generativeEngine.isTemplateLoaded())
+    if (! generativeEngine.isTemplateLoaded())
         return;
 
-    const auto& templ = processor.generativeEngine.getLiveTemplate();
+    const auto& templ = generativeEngine.getLiveTemplate();
 
     writeParameter (ParamIDs::generativeKeyRoot, (float) templ.key);
     writeParameter (ParamIDs::generativeKeyMode, (float) templ.mode);
@@ -320,11 +328,11 @@ void PartParameterMirror::loadTemplateWideParameters()
 //==============================================================================
 void PartParameterMirror::updateEngineParameters() noexcept
 {
-    auto& templ = processor.generativeEngine.getLiveTemplate();
+    auto& templ = generativeEngine.getLiveTemplate();
     const auto& v = parameterValueTable;
 
-    processor.samplerEngine.masterGainLinear.store (PolySynth::gainForDb (v.masterGain.get()));
-    processor.output.setTrimGainLinear (PolySynth::gainForDb (templ.loudnessTrimDb));
+    samplerEngine.setMasterGain (PolySynth::gainForDb (v.masterGain.get()));
+    output.setTrimGainLinear (PolySynth::gainForDb (templ.loudnessTrimDb));
 
     // The message thread holds this lock while it fills the parameters from a part; writing the
     // parameters back then would store a mix of the old part and the new one.
@@ -335,13 +343,13 @@ void PartParameterMirror::updateEngineParameters() noexcept
 
     // While the key/scale plan runs, it owns the key.
     if (! templ.keyScalePlan.keyScaleScheduleEnabled)
-        processor.generativeEngine.setKey (choiceOf (v.generativeKeyRoot.get(), numPitchClasses),
+        generativeEngine.setKey (choiceOf (v.generativeKeyRoot.get(), numPitchClasses),
                                            (GenerativeTemplate::Mode) choiceOf (v.generativeKeyMode.get(), numModes));
 
-    const double tempo = processor.transport.isFollowingHostTempo() ? processor.transport.getHostTempo() : (double) v.generativeTempo.get();
+    const double tempo = transport.isFollowingHostTempo() ? transport.getHostTempo() : (double) v.generativeTempo.get();
     templ.tempoBpm = ! (tempo >= 20.0) ? 20.0 : juce::jmin (300.0, tempo);
 
-    const auto meter = processor.transport.isHostMeterValid() ? Tables::Meter { processor.transport.getHostNumerator(), processor.transport.getHostDenominator() }
+    const auto meter = transport.isHostMeterValid() ? Tables::Meter { transport.getHostNumerator(), transport.getHostDenominator() }
                                                        : Tables::meterOptions[choiceOf (v.generativeMeter.get(), Tables::numMeters)];
     templ.meterNumerator = meter.numerator < 2 ? 1 : meter.numerator;
     templ.meterDenominator = meter.denominator < 2 ? 1 : meter.denominator;
@@ -362,7 +370,7 @@ void PartParameterMirror::storeSelectedPartFromParameters() noexcept
 
 void PartParameterMirror::writeSelectedPartBack() noexcept
 {
-    auto& templ = processor.generativeEngine.getLiveTemplate();
+    auto& templ = generativeEngine.getLiveTemplate();
     const auto& v = parameterValueTable;
 
     const int count = (int) templ.parts.size();
@@ -406,13 +414,13 @@ void PartParameterMirror::writeSelectedPartBack() noexcept
         visitEffectParameters (
             v,
             [&] (const juce::String&, const auto& value, auto field) { storeParameter (part.effects.*field, value.get()); },
-            [&] (const juce::String&, const auto& value) { processor.generativeEngine.setPartReverbFreeze (s, isOn (value.get())); });
+            [&] (const juce::String&, const auto& value) { generativeEngine.setPartReverbFreeze (s, isOn (value.get())); });
     }
 }
 
 void PartParameterMirror::pushPartSoundSettings (int partIndex) noexcept
 {
-    const auto& templ = processor.generativeEngine.getLiveTemplate();
+    const auto& templ = generativeEngine.getLiveTemplate();
 
     if (partIndex < 0 || partIndex >= (int) templ.parts.size())
         return;
@@ -422,15 +430,15 @@ void PartParameterMirror::pushPartSoundSettings (int partIndex) noexcept
     const double tempo = templ.tempoBpm;
     const double k = juce::jmax (1.0, (double) part.tempoMultiplier * tempo);
     const double measureSeconds = 4.0 / templ.meterDenominator * templ.meterNumerator * 60.0 / juce::jmax (1.0, tempo);
-    const bool freeze = partIndex < GenerativeEngine::numFlags && processor.generativeEngine.isPartReverbFreeze (partIndex);
+    const bool freeze = partIndex < GenerativeEngine::numFlags && generativeEngine.isPartReverbFreeze (partIndex);
 
     // The engine evaluated the part's automation for this block; an active lane takes the place
     // of the part's own setting without changing it.
     auto automated = [&] (AutomationTarget target, float own)
     {
-        if (partIndex < (int) processor.generativeEngine.getNumPartStates())
+        if (partIndex < (int) generativeEngine.getNumPartStates())
         {
-            const auto& output = processor.generativeEngine.getPartState ((size_t) partIndex).automation[target];
+            const auto& output = generativeEngine.getPartState ((size_t) partIndex).automation[target];
 
             if (output.active.load (std::memory_order_relaxed))
                 return output.value.load (std::memory_order_relaxed);
@@ -441,7 +449,7 @@ void PartParameterMirror::pushPartSoundSettings (int partIndex) noexcept
 
     if (SamplerEngine::isValidChannel (channel))
     {
-        auto& synth = processor.samplerEngine.synth;
+        auto& synth = samplerEngine.synth;
 
         synth.setChannelEnvelope (channel, { part.attack, part.decay, part.sustain, part.release });
         synth.setChannelLevel (channel, automated (AutomationVolume, part.gainDb), automated (AutomationPan, part.pan));
@@ -450,19 +458,39 @@ void PartParameterMirror::pushPartSoundSettings (int partIndex) noexcept
         synth.setChannelGlide (channel, part.glideAmount > 0.0f,
                                (float) (glideDialToMeasures ((double) part.glideAmount) * measureSeconds));
 
-        applyEffects (processor.samplerEngine.channels[(size_t) channel].effects, part.effects, effectBounds, freeze, k);
+        applyEffects (samplerEngine.channels[(size_t) channel].effects, part.effects, effectBounds, freeze, k);
     }
 
     // Channel 16 previews the selected part's sound, so it carries that part's effects as well.
     if (partIndex == getSelectedPartIndex())
-        applyEffects (processor.samplerEngine.channels[(size_t) SamplerEngine::numChannels].effects, part.effects, effectBounds, freeze, k);
+        applyEffects (samplerEngine.channels[(size_t) SamplerEngine::numChannels].effects, part.effects, effectBounds, freeze, k);
 }
 
 void PartParameterMirror::pushMasterEffects() noexcept
 {
-    const auto& templ = processor.generativeEngine.getLiveTemplate();
+    const auto& templ = generativeEngine.getLiveTemplate();
 
     // The master chain follows the template's tempo itself; no part's clock division applies.
-    applyEffects (processor.masterEffects, templ.masterEffectSettings, effectBounds, masterReverbFreeze.load(),
+    applyEffects (masterEffects, templ.masterEffectSettings, effectBounds, masterReverbFreeze.load(),
                   juce::jmax (1.0, templ.tempoBpm));
 }
+
+//==============================================================================
+float PartParameterMirror::parameterValue (const juce::String& paramID) const noexcept
+{
+    if (auto* value = parameters.getRawParameterValue (paramID))
+        return value->load (std::memory_order_relaxed);
+
+    return 0.0f;
+}
+
+void PartParameterMirror::writeParameter (const juce::String& paramID, float value)
+{
+    if (auto* parameter = parameters.getParameter (paramID))
+    {
+        const float normalised = parameter->convertTo0to1 (value);
+        parameter->setValue (normalised);
+        parameter->sendValueChangedMessageToListeners (normalised);
+    }
+}
+

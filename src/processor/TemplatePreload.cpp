@@ -2,7 +2,10 @@
 // so that switching templates has no gap. Everything here runs on the message thread; the sampler
 // decodes on its pool and reports progress and results back on the message thread.
 
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/TemplatePreload.h"
+
+#include "processor/RemoteControl.h"
+#include "sampler/SamplerEngineAsync.h"
 
 #include "base/FileModificationTime.h"
 #include "base/OrvoLog.h"
@@ -77,7 +80,7 @@ void TemplatePreload::completeNeed (PreloadRun& run, const Need& need, std::shar
     if (sounds != nullptr)
         run.entry.items.push_back ({ instrument, need.modificationTimeMs, need.channel, std::move (sounds) });
     else
-        processor.remoteControl.setLastProblem ("/orvo/template/preload: \"" + run.name + "\" uses " + instrument.getFileName()
+        remoteControl.setLastProblem ("/orvo/template/preload: \"" + run.name + "\" uses " + instrument.getFileName()
                                    + ", which could not be loaded (" + error + ")");
 
     --run.remaining;
@@ -256,7 +259,7 @@ juce::String TemplatePreload::preloadTemplate (const juce::File& templateFile, s
     SamplerSound::stageDecodedZones = 0;
     SamplerSound::stageSharedZones = 0;
 
-    const std::weak_ptr<bool> alive = processor.getLifetimeToken();
+    const std::weak_ptr<bool> alive = std::weak_ptr<bool> (lifetimeToken);
 
     for (const auto& need : needs)
     {
@@ -308,7 +311,7 @@ juce::String TemplatePreload::preloadTemplate (const juce::File& templateFile, s
             notifyProgress (run->key, (float) std::min (overall, 0.999));
         };
 
-        processor.samplerAsync.prepareSoundsAsync (need.channel, juce::File (need.instrumentPath), std::move (onDecoded),
+        samplerAsync.prepareSoundsAsync (need.channel, juce::File (need.instrumentPath), std::move (onDecoded),
                                          need.lowKey, need.highKey, std::move (onDecodeProgress));
     }
 
@@ -376,4 +379,22 @@ void TemplatePreload::markPreloadUsed (const juce::File& templateFile)
 void TemplatePreload::cachePreparedTemplate (TemplatePreloadCache::Entry entry)
 {
     preloadCache.add (std::move (entry));
+}
+
+bool TemplatePreload::installPreloadedSounds (const juce::File& instrument, int channel)
+{
+    // Only the first cached item for the channel and file is considered: when it is stale the
+    // instrument is decoded afresh rather than taken from an older entry further on.
+    const auto item = preloadCache.findItem (channel, instrument.getFullPathName());
+
+    if (! item.has_value() || ! TemplatePreloadCache::isShareable (*item))
+        return false;
+
+    const auto& prepared = *item->sounds;
+
+    samplerEngine.applySoundsForChannel (channel, prepared.name, prepared.about,
+                                         prepared.rangeLow, prepared.rangeHigh, prepared.sounds);
+    samplerEngine.recordInstalledSource (channel, { prepared.decodedLow, prepared.decodedHigh },
+                                         { prepared.sourcePath, prepared.modificationTime, prepared.size });
+    return true;
 }

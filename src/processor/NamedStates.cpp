@@ -1,4 +1,11 @@
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/NamedStates.h"
+
+#include "engine/GenerativeEngine.h"
+#include "processor/LiveTemplateSettings.h"
+#include "processor/PartOrderFollowers.h"
+#include "processor/PartParameterMirror.h"
+#include "processor/ProcessingSuspender.h"
+#include "processor/ProcessorTransport.h"
 
 #include "processor/ParamIDs.h"
 
@@ -25,11 +32,12 @@ using TemplateState = GenerativeTemplate::TemplateState;
 
 /** The level a part plays at now: the part-gain knob for the selected part (the audio block copies
     the knob into that part), the part's own gain for the others. */
-float currentPartVolumeDb (const OrvoSamplerAudioProcessor& p, const GenerativeTemplate& t, int partIndex)
+float currentPartVolumeDb (const PartParameterMirror& mirror, const juce::AudioProcessorValueTreeState& parameters,
+                           const GenerativeTemplate& t, int partIndex)
 {
-    if (partIndex == p.parameterMirror.getSelectedPartIndex())
-        if (p.parameters.getParameter (ParamIDs::generativePartGain) != nullptr)
-            return p.parameterMirror.parameterValue (ParamIDs::generativePartGain);
+    if (partIndex == mirror.getSelectedPartIndex())
+        if (parameters.getParameter (ParamIDs::generativePartGain) != nullptr)
+            return mirror.parameterValue (ParamIDs::generativePartGain);
 
     return t.parts[(size_t) partIndex].gainDb;
 }
@@ -61,7 +69,15 @@ bool planDecidesKey (const TemplateState& state)
 } // namespace
 
 //==============================================================================
-NamedStates::NamedStates (OrvoSamplerAudioProcessor& owner) : processor (owner) {}
+NamedStates::NamedStates (ProcessingSuspender& processingSuspender, const juce::AudioProcessorValueTreeState& parameterTree,
+                          const juce::CriticalSection& lock, PartOrderFollowers& partOrder,
+                          GenerativeEngine& engine, PartParameterMirror& mirror, ProcessorTransport& processorTransport,
+                          LiveTemplateSettings& live)
+    : suspender (processingSuspender), parameters (parameterTree), blockLock (lock), generativeEngine (engine), parameterMirror (mirror),
+      transport (processorTransport), liveTemplate (live)
+{
+    partOrder.add ([this] (const std::vector<int>& newIndexOf) { followPartOrder (newIndexOf); });
+}
 
 // Guards nest, so this function takes its own suspensions whether or not the caller already holds
 // one; processingAlreadySuspended only chooses how key and mode reach their parameters.
@@ -71,7 +87,7 @@ juce::String NamedStates::applyTemplateState (const GenerativeTemplate::Template
 {
     // The state may live inside the template this changes.
     const TemplateState state = stateToApply;
-    auto& engine = processor.generativeEngine;
+    auto& engine = generativeEngine;
     auto& parts = engine.getLiveTemplate().parts;
 
     if (! std::isfinite (fadeSeconds))
@@ -80,7 +96,7 @@ juce::String NamedStates::applyTemplateState (const GenerativeTemplate::Template
     currentStateName = state.name;
 
     {
-        const ScopedProcessingSuspend suspend (processor);
+        const ScopedProcessingSuspend suspend (suspender);
         engine.setKeyScaleChanges (state.keyScalePlan);
 
         // Notes of the old scale still pending when the key changes are cut short instead of
@@ -92,16 +108,16 @@ juce::String NamedStates::applyTemplateState (const GenerativeTemplate::Template
     {
         if (processingAlreadySuspended)
         {
-            processor.parameterMirror.writeParameter (ParamIDs::generativeKeyRoot, (float) state.key);
-            processor.parameterMirror.writeParameter (ParamIDs::generativeKeyMode, (float) state.mode);
+            parameterMirror.writeParameter (ParamIDs::generativeKeyRoot, (float) state.key);
+            parameterMirror.writeParameter (ParamIDs::generativeKeyMode, (float) state.mode);
         }
         else
         {
-            processor.liveTemplate.setKeyAndScaleTogether (state.key, (int) state.mode);
+            liveTemplate.setKeyAndScaleTogether (state.key, (int) state.mode);
         }
     }
 
-    processor.parameterMirror.writeParameter (ParamIDs::generativeTempo, state.tempoBpm);
+    parameterMirror.writeParameter (ParamIDs::generativeTempo, state.tempoBpm);
 
     stateRamps.clear();
 
@@ -110,8 +126,8 @@ juce::String NamedStates::applyTemplateState (const GenerativeTemplate::Template
     {
         // The block would otherwise write the part-view knobs back into the selected part between
         // the setters below and the copy of the new values into the knobs, undoing the state.
-        const ScopedProcessingSuspend suspend (processor);
-        processor.parameterMirror.updateEngineParameters();
+        const ScopedProcessingSuspend suspend (suspender);
+        parameterMirror.updateEngineParameters();
 
         bool anySet = false;
 
@@ -128,7 +144,7 @@ juce::String NamedStates::applyTemplateState (const GenerativeTemplate::Template
         }
 
         if (anySet && ! parts.empty())
-            processor.parameterMirror.loadSelectedPartIntoParameters();
+            parameterMirror.loadSelectedPartIntoParameters();
     }
 
     const double now = juce::Time::getMillisecondCounterHiRes();
@@ -140,7 +156,7 @@ juce::String NamedStates::applyTemplateState (const GenerativeTemplate::Template
         const auto& setting = state.parts[i];
         const bool hasFlags = i < (size_t) GenerativeEngine::numFlags;
         const bool mutedNow = hasFlags && engine.isPartMuted (i);
-        float currentDb = currentPartVolumeDb (processor, engine.getLiveTemplate(), part);
+        float currentDb = currentPartVolumeDb (parameterMirror, parameters, engine.getLiveTemplate(), part);
 
         if (fadeSeconds <= 0.0 || (mutedNow && setting.muted))
         {
@@ -187,7 +203,7 @@ juce::String NamedStates::applyTemplateState (const GenerativeTemplate::Template
         measure = planDecidesKey (state) ? 1 : 0;
 
     if (restartAtStateMeasure && measure != 0)
-        processor.transport.restartWhilePlaying (measure);
+        transport.restartWhilePlaying (measure);
 
     return {};
 }
@@ -195,10 +211,10 @@ juce::String NamedStates::applyTemplateState (const GenerativeTemplate::Template
 //==============================================================================
 GenerativeTemplate::TemplateState NamedStates::captureLiveState (const juce::String& name) const
 {
-    const auto& engine = processor.generativeEngine;
+    const auto& engine = generativeEngine;
 
     // The audio block writes the selected part, the tempo and the meter while this reads.
-    const auto t = processor.liveTemplate.copyLiveTemplate();
+    const auto t = liveTemplate.copyLiveTemplate();
 
     TemplateState state;
     state.name = name;
@@ -218,7 +234,7 @@ GenerativeTemplate::TemplateState NamedStates::captureLiveState (const juce::Str
     {
         TemplateState::PartSetting setting;
         setting.muted = i < (size_t) GenerativeEngine::numFlags && engine.isPartMuted (i);
-        setting.volumeDb = currentPartVolumeDb (processor, t, (int) i);
+        setting.volumeDb = currentPartVolumeDb (parameterMirror, parameters, t, (int) i);
 
         for (const auto& field : GenerativeTemplate::stateFields())
             setting.values[field.name] = field.get (t.parts[i]);
@@ -239,7 +255,7 @@ bool NamedStates::captureTemplateState (const juce::String& name, juce::String& 
         return false;
     }
 
-    auto& states = processor.generativeEngine.getLiveTemplate().states;
+    auto& states = generativeEngine.getLiveTemplate().states;
     auto* existing = findState (states, trimmed);
 
     if (existing == nullptr && (int) states.size() >= GenerativeTemplate::maxStates)
@@ -251,8 +267,8 @@ bool NamedStates::captureTemplateState (const juce::String& name, juce::String& 
     {
         // The selected part's knobs belong in the snapshot; the audio block must not run this at
         // the same time.
-        const ScopedProcessingSuspend suspend (processor);
-        processor.parameterMirror.updateEngineParameters();
+        const ScopedProcessingSuspend suspend (suspender);
+        parameterMirror.updateEngineParameters();
     }
 
     const auto stateName = existing != nullptr ? existing->name : trimmed;
@@ -274,7 +290,7 @@ bool NamedStates::captureTemplateState (const juce::String& name, juce::String& 
 
 bool NamedStates::deleteTemplateState (const juce::String& name)
 {
-    auto& states = processor.generativeEngine.getLiveTemplate().states;
+    auto& states = generativeEngine.getLiveTemplate().states;
     const auto* state = findState (states, name.trim());
 
     if (state == nullptr)
@@ -288,7 +304,7 @@ bool NamedStates::deleteTemplateState (const juce::String& name)
 
 juce::String NamedStates::getCurrentTemplateStateName() const
 {
-    if (auto* state = findState (processor.generativeEngine.getLiveTemplate().states, currentStateName.trim()))
+    if (auto* state = findState (generativeEngine.getLiveTemplate().states, currentStateName.trim()))
         return state->name;
 
     return {};
@@ -298,7 +314,7 @@ juce::String NamedStates::recallTemplateState (const juce::String& name, double 
 {
     const auto trimmed = name.trim();
 
-    if (auto* state = findState (processor.generativeEngine.getLiveTemplate().states, trimmed))
+    if (auto* state = findState (generativeEngine.getLiveTemplate().states, trimmed))
         return applyTemplateState (*state, fadeSeconds, true, false);
 
     return "no state named \"" + trimmed + "\" in this template";
@@ -307,30 +323,30 @@ juce::String NamedStates::recallTemplateState (const juce::String& name, double 
 //==============================================================================
 void NamedStates::setPartVolumeDb (int partIndex, float volumeDb)
 {
-    auto& parts = processor.generativeEngine.getLiveTemplate().parts;
+    auto& parts = generativeEngine.getLiveTemplate().parts;
 
     // A level that is no number would silence the whole mix once it reaches the sampler.
     if (partIndex < 0 || partIndex >= (int) parts.size() || ! std::isfinite (volumeDb))
         return;
 
-    if (partIndex == processor.parameterMirror.getSelectedPartIndex())
+    if (partIndex == parameterMirror.getSelectedPartIndex())
     {
         // The audio block copies the knob into the part, so writing the part would not last. A
         // state's level is no move of the user's hand: it must neither take a playing volume lane
         // over nor be recorded into one.
-        processor.parameterMirror.writeParameterFromModel (ParamIDs::generativePartGain, volumeDb);
+        parameterMirror.writeParameterFromModel (ParamIDs::generativePartGain, volumeDb);
         return;
     }
 
     // The audio block reads the gain; the callback lock keeps the store between two blocks.
-    const juce::ScopedLock sl (processor.getCallbackLock());
+    const juce::ScopedLock sl (blockLock);
     parts[(size_t) partIndex].gainDb = volumeDb;
 }
 
 void NamedStates::advanceRamps (double now)
 {
     auto& ramps = stateRamps;
-    auto& engine = processor.generativeEngine;
+    auto& engine = generativeEngine;
 
     size_t kept = 0;
 

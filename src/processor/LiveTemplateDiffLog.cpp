@@ -1,4 +1,4 @@
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/LiveTemplate.h"
 
 namespace
 {

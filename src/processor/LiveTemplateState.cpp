@@ -1,8 +1,13 @@
-#include "processor/OrvoSamplerAudioProcessor.h"
+#include "processor/LiveTemplate.h"
 
+#include "base/FileModificationTime.h"
+#include "engine/GenerativeEngine.h"
 #include "engine/MidiImportParser.h"
 #include "processor/ParamIDs.h"
-#include "base/FileModificationTime.h"
+#include "processor/PartParameterMirror.h"
+#include "processor/ProcessorTransport.h"
+#include "processor/TemplatePreload.h"
+#include "sampler/SamplerEngine.h"
 #include "sampler/SamplerEngineAutoMap.h"
 
 #include <set>
@@ -25,8 +30,8 @@ bool keyRangeCoversEverything (const SamplerEngine::KeyRange& range)
 GenerativeTemplate LiveTemplate::copyLiveTemplate() const
 {
     // The audio callback runs each block under this lock.
-    const juce::ScopedLock sl (processor.getCallbackLock());
-    return processor.generativeEngine.getLiveTemplate();
+    const juce::ScopedLock sl (siblings.audioProcessor.getCallbackLock());
+    return siblings.generativeEngine.getLiveTemplate();
 }
 
 void LiveTemplate::readLiveTemplate (const std::function<void (const GenerativeTemplate&)>& read) const
@@ -34,8 +39,8 @@ void LiveTemplate::readLiveTemplate (const std::function<void (const GenerativeT
     if (! read)
         return;
 
-    const juce::ScopedLock sl (processor.getCallbackLock());
-    read (processor.generativeEngine.getLiveTemplate());
+    const juce::ScopedLock sl (siblings.audioProcessor.getCallbackLock());
+    read (siblings.generativeEngine.getLiveTemplate());
 }
 
 void LiveTemplate::readLiveTemplateWithImports (const std::function<void (const GenerativeTemplate&, const std::vector<ParsedMidiImport>&)>& read) const
@@ -43,8 +48,8 @@ void LiveTemplate::readLiveTemplateWithImports (const std::function<void (const 
     if (! read)
         return;
 
-    const juce::ScopedLock sl (processor.getCallbackLock());
-    read (processor.generativeEngine.getLiveTemplate(), processor.generativeEngine.getMidiImports());
+    const juce::ScopedLock sl (siblings.audioProcessor.getCallbackLock());
+    read (siblings.generativeEngine.getLiveTemplate(), siblings.generativeEngine.getMidiImports());
 }
 
 void LiveTemplate::editLiveTemplate (const std::function<void (GenerativeTemplate&)>& edit)
@@ -52,8 +57,8 @@ void LiveTemplate::editLiveTemplate (const std::function<void (GenerativeTemplat
     if (! edit)
         return;
 
-    const juce::ScopedLock sl (processor.getCallbackLock());
-    edit (processor.generativeEngine.getLiveTemplate());
+    const juce::ScopedLock sl (siblings.audioProcessor.getCallbackLock());
+    edit (siblings.generativeEngine.getLiveTemplate());
 }
 
 GenerativeTemplate LiveTemplate::buildLiveTemplateSnapshot() const
@@ -62,8 +67,8 @@ GenerativeTemplate LiveTemplate::buildLiveTemplateSnapshot() const
 
     // The host's tempo has replaced the template's in the engine; the parameter still holds the
     // template's own.
-    if (processor.transport.isFollowingHostTempo())
-        snapshot.tempoBpm = processor.parameterMirror.parameterValue (ParamIDs::generativeTempo);
+    if (siblings.transport.isFollowingHostTempo())
+        snapshot.tempoBpm = siblings.parameterMirror.parameterValue (ParamIDs::generativeTempo);
 
     for (size_t i = 0; i < snapshot.parts.size(); ++i)
     {
@@ -73,7 +78,7 @@ GenerativeTemplate LiveTemplate::buildLiveTemplateSnapshot() const
         part.instrument = SamplerEngine::isValidChannel (channel) && channelInstrumentFiles[(size_t) channel].isNotEmpty()
                               ? juce::File (channelInstrumentFiles[(size_t) channel])
                               : juce::File();
-        part.muted = i < (size_t) GenerativeEngine::numFlags && processor.generativeEngine.isPartMuted (i);
+        part.muted = i < (size_t) GenerativeEngine::numFlags && siblings.generativeEngine.isPartMuted (i);
 
         if (! part.lookAheadEnabled)
             part.lookAheadWatchPart = 0;
@@ -128,7 +133,7 @@ GenerativeTemplate LiveTemplate::buildLiveTemplateSnapshot() const
 //==============================================================================
 void LiveTemplate::clearChannelsOfPartsWithoutInstrument()
 {
-    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
+    const auto& parts = siblings.generativeEngine.getLiveTemplate().parts;
     std::set<int> namedChannels;
 
     for (const auto& part : parts)
@@ -142,7 +147,7 @@ void LiveTemplate::clearChannelsOfPartsWithoutInstrument()
         if (! SamplerEngine::isValidChannel (channel) || namedChannels.count (channel) > 0)
             continue;
 
-        processor.samplerEngine.clearInstrumentForChannel (channel);
+        siblings.samplerEngine.clearInstrumentForChannel (channel);
         channelInstrumentFiles[(size_t) channel] = {};
         channelMissingInstrumentFiles[(size_t) channel] = {};
     }
@@ -150,7 +155,7 @@ void LiveTemplate::clearChannelsOfPartsWithoutInstrument()
 
 void LiveTemplate::loadEachPartsOwnInstrument (const std::function<bool()>& shouldStop)
 {
-    const auto& parts = processor.generativeEngine.getLiveTemplate().parts;
+    const auto& parts = siblings.generativeEngine.getLiveTemplate().parts;
 
     for (const auto& part : parts)
     {
@@ -166,20 +171,20 @@ void LiveTemplate::loadEachPartsOwnInstrument (const std::function<bool()>& shou
             continue;
 
         const auto ch = (size_t) channel;
-        processor.samplerEngine.channels[ch].loadKeyRange = { 0, 127 };
+        siblings.samplerEngine.setLoadKeyRange (channel, { 0, 127 });
 
-        bool loaded = processor.templatePreload.installPreloadedSounds (part.instrument, channel);
+        bool loaded = siblings.templatePreload.installPreloadedSounds (part.instrument, channel);
 
         if (! loaded)
         {
-            const auto& source = processor.samplerEngine.channels[ch].sources;
+            const auto& source = siblings.samplerEngine.channels[ch].sources;
             loaded = ! part.instrument.isDirectory()
-                     && processor.samplerEngine.channels[ch].instrumentLoaded
+                     && siblings.samplerEngine.channels[ch].instrumentLoaded
                      && source.path.isNotEmpty() && source.path == path
                      && part.instrument.existsAsFile()
                      && fileModificationTimeMs (part.instrument) == source.modificationTime
                      && part.instrument.getSize() == source.size
-                     && keyRangeCoversEverything (processor.samplerEngine.channels[ch].loadedKeyRange);
+                     && keyRangeCoversEverything (siblings.samplerEngine.channels[ch].loadedKeyRange);
         }
 
         if (! loaded)
@@ -189,13 +194,13 @@ void LiveTemplate::loadEachPartsOwnInstrument (const std::function<bool()>& shou
             if (part.instrument.isDirectory())
             {
                 juce::StringArray unmatched, notes;
-                loaded = SamplerEngineAutoMap::loadInstrumentFromFolderForChannel (processor.samplerEngine, channel, part.instrument,
+                loaded = SamplerEngineAutoMap::loadInstrumentFromFolderForChannel (siblings.samplerEngine, channel, part.instrument,
                                                                                    AutoMapper::FileNames, unmatched, notes, error);
                 unmatchedFiles.addArray (unmatched);
             }
             else
             {
-                loaded = processor.samplerEngine.loadInstrumentForChannel (channel, part.instrument, error);
+                loaded = siblings.samplerEngine.loadInstrumentForChannel (channel, part.instrument, error);
             }
         }
 
@@ -206,7 +211,7 @@ void LiveTemplate::loadEachPartsOwnInstrument (const std::function<bool()>& shou
         }
         else
         {
-            processor.samplerEngine.clearInstrumentForChannel (channel);
+            siblings.samplerEngine.clearInstrumentForChannel (channel);
             channelInstrumentFiles[ch] = {};
             channelMissingInstrumentFiles[ch] = path;
             missingInstrumentFiles.add (part.name + ": " + path);
@@ -228,32 +233,13 @@ void LiveTemplate::loadEachPartsOwnInstrument (const std::function<bool()>& shou
 
         const auto noteCount = (int64_t) parsed.notes.size();
 
-        if (i < processor.generativeEngine.getMidiImports().size())
-            processor.generativeEngine.getMidiImports()[i] = std::move (parsed);
+        if (i < siblings.generativeEngine.getMidiImports().size())
+            siblings.generativeEngine.getMidiImports()[i] = std::move (parsed);
 
-        if ((int) i < processor.generativeEngine.getNumPartStates())
+        if ((int) i < siblings.generativeEngine.getNumPartStates())
         {
-            auto& state = processor.generativeEngine.getPartState ((int) i);
+            auto& state = siblings.generativeEngine.getPartState ((int) i);
             state.midiNoteIndex = noteCount > 0 ? std::min (state.midiNoteIndex, noteCount - 1) : 0;
         }
     }
-}
-
-bool TemplatePreload::installPreloadedSounds (const juce::File& instrument, int channel)
-{
-    // Only the first cached item for the channel and file is considered: when it is stale the
-    // instrument is decoded afresh rather than taken from an older entry further on.
-    const auto item = preloadCache.findItem (channel, instrument.getFullPathName());
-
-    if (! item.has_value() || ! TemplatePreloadCache::isShareable (*item))
-        return false;
-
-    const auto& prepared = *item->sounds;
-    const auto ch = (size_t) channel;
-
-    processor.samplerEngine.applySoundsForChannel (channel, prepared.name, prepared.about,
-                                                   prepared.rangeLow, prepared.rangeHigh, prepared.sounds);
-    processor.samplerEngine.channels[ch].loadedKeyRange = { prepared.decodedLow, prepared.decodedHigh };
-    processor.samplerEngine.channels[ch].sources = { prepared.sourcePath, prepared.modificationTime, prepared.size };
-    return true;
 }
