@@ -1,4 +1,4 @@
-#include "base/AppFolders.h"
+#include "StarterLibrary.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -20,32 +20,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double seconds = 300.0;
-
-/** The built starter templates and the instruments they name, copied as the installation lays
-    them out into a temporary folder. */
-class StarterTemplates
-{
-public:
-    StarterTemplates()
-    {
-        const auto starter = AppFolders::resourcesFolder().getChildFile ("StarterContent");
-        const auto instruments = root.getFile().getChildFile ("ORVO Sample Libraries/Instruments");
-        instruments.createDirectory();
-        starter.getChildFile ("Templates").copyDirectoryTo (root.getFile().getChildFile ("Templates"));
-
-        for (const auto* folder : { "Instruments", "Extra Instruments" })
-            for (const auto& file : starter.getChildFile (folder).findChildFiles (juce::File::findFiles, false, "*.oin"))
-                file.copyFileTo (instruments.getChildFile (file.getFileName()));
-
-        files = root.getFile().getChildFile ("Templates").findChildFiles (juce::File::findFiles, true, "*.otp");
-        files.sort();
-    }
-
-    ~StarterTemplates()  { root.getFile().deleteRecursively(); }
-
-    const juce::TemporaryFile root;
-    juce::Array<juce::File> files;
-};
 
 struct Fnv1a
 {
@@ -70,18 +44,18 @@ struct Fnv1a
 
 static void PerformanceDigest (benchmark::State& state)
 {
-    const StarterTemplates starter;
+    const orvo::bench::StarterLibrary starter;
     const auto number = (int) state.range (0);
     const auto seed = (int64_t) state.range (1);
 
-    if (! juce::isPositiveAndBelow (number, starter.files.size()))
+    if (! juce::isPositiveAndBelow (number, starter.templates.size()))
     {
-        state.SkipWithError (starter.files.isEmpty() ? "the starter content is not built (target orvo_resources)"
+        state.SkipWithError (starter.templates.isEmpty() ? "the starter content is not built (target orvo_resources)"
                                                      : "no starter template of that number");
         return;
     }
 
-    const auto file = starter.files[number];
+    const auto file = starter.templates[number];
 
     for (auto _ : state)
     {

@@ -1,5 +1,5 @@
 #include "ResidentMemory.h"
-#include "base/AppFolders.h"
+#include "StarterLibrary.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +23,7 @@
 namespace
 {
 using orvo::bench::ResidentMemory;
+using orvo::bench::StarterLibrary;
 using orvo::bench::mebibyte;
 
 constexpr double sampleRate = 48000.0;
@@ -63,32 +64,6 @@ double countGrowthSince (const ResidentMemory& before, benchmark::State& state)
     state.counters["allocated_MiB"] = (double) (now.allocated - before.allocated) / mebibyte;
     return resident;
 }
-
-/** A library as the installation leaves it, in a temporary folder: the built starter templates in
-    "Templates" and the starter instruments they name in "ORVO Sample Libraries/Instruments". */
-class StarterLibrary
-{
-public:
-    StarterLibrary()
-    {
-        const auto starter = AppFolders::resourcesFolder().getChildFile ("StarterContent");
-        const auto instruments = root.getFile().getChildFile ("ORVO Sample Libraries/Instruments");
-        instruments.createDirectory();
-        starter.getChildFile ("Templates").copyDirectoryTo (root.getFile().getChildFile ("Templates"));
-
-        for (const auto* folder : { "Instruments", "Extra Instruments" })
-            for (const auto& file : starter.getChildFile (folder).findChildFiles (juce::File::findFiles, false, "*.oin"))
-                file.copyFileTo (instruments.getChildFile (file.getFileName()));
-
-        templates = root.getFile().getChildFile ("Templates").findChildFiles (juce::File::findFiles, true, "*.otp");
-        templates.sort();
-    }
-
-    ~StarterLibrary()  { root.getFile().deleteRecursively(); }
-
-    const juce::TemporaryFile root;
-    juce::Array<juce::File> templates;
-};
 
 /** Bytes of decoded audio behind the sampler's sounds, each shared copy counted once. */
 int64_t decodedBytes (SamplerEngine& sampler)
