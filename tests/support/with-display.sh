@@ -4,9 +4,11 @@
 # virtual X server for this one program.
 #
 # Suites that type into windows need the display's keyboard focus to stay with their window; on a
-# shared display the windows of tests running beside them take it away. They get a private virtual
-# X server even when a shared one answers.
-focus_suites='TypingDialogsTest|StatesDialogTest|ModelessToolWindow|LaneEditorTest|MenusTest'
+# shared display the windows of tests running beside them take it away. Suites that count paints
+# need their window left alone: another test's window opening over it or closing makes the server
+# ask for a repaint of what it uncovered. They get a private virtual X server even when a shared
+# one answers.
+focus_suites='TypingDialogsTest|StatesDialogTest|ModelessToolWindow|LaneEditorTest|MenusTest|RefreshTest'
 
 needs_own_display=false
 for argument in "$@"; do
