@@ -205,7 +205,7 @@ void applyEffects (EffectsChain& chain, const EffectSettings& settings, const Bo
     chain.setReverbParameters (e.reverbEnabled,
                                (ReverbEngine::Type) juce::jlimit (0, ReverbEngine::numTypes - 1, e.reverbType),
                                e.reverbRoomSize, e.reverbDamping, e.reverbMix, e.reverbDiffuseSharp, freeze);
-    chain.reverbBeforeDelay.store (e.reverbBeforeDelay, std::memory_order_relaxed);
+    chain.setReverbBeforeDelay (e.reverbBeforeDelay);
     chain.setDelayParameters (e.delayEnabled,
                               (EffectsChain::DelayType) juce::jlimit (0, EffectsChain::numDelayTypes - 1, e.delayType),
                               timeMs, e.delayFeedback, e.delayMix);

@@ -1,6 +1,5 @@
 #include "sampler/EffectsChain.h"
 
-#include "sampler/AtomicSwap.h"
 #include "sampler/FastEffectMath.h"
 
 #include <algorithm>
@@ -19,6 +18,7 @@ struct EffectsChain::State
 {
     std::atomic<int> firstNonFiniteStage { -1 };
     std::atomic<int> firstNonFiniteChannel { -1 };
+    std::atomic<bool> reverbBeforeDelay { false };
 
     ModulationEffect modulation;
     DelayEffect delay;
@@ -84,7 +84,16 @@ void EffectsChain::swapWith (EffectsChain& other) noexcept
     // The states change hands whole; the lines' memory goes with them, and every pointer into it
     // stays valid.
     std::swap (state, other.state);
-    swapAtomicValues (reverbBeforeDelay, other.reverbBeforeDelay);
+}
+
+void EffectsChain::setReverbBeforeDelay (bool reverbFirst) noexcept
+{
+    state->reverbBeforeDelay.store (reverbFirst, std::memory_order_relaxed);
+}
+
+bool EffectsChain::isReverbBeforeDelay() const noexcept
+{
+    return state->reverbBeforeDelay.load (std::memory_order_relaxed);
 }
 
 void EffectsChain::setChorusParameters (bool enabled, ModulationEffect::Type type, float rateHz, float depth, float mix) noexcept
@@ -147,7 +156,7 @@ double EffectsChain::tailSamples() const noexcept
     double total = s.modulation.tailSamples (level, quietFloor);
     level = s.modulation.outputLevel (level);
 
-    if (reverbBeforeDelay.load())
+    if (isReverbBeforeDelay())
     {
         total += s.reverb.tailSamples (level, quietFloor);
         total += s.delay.tailSamples (s.reverb.outputLevel (level), quietFloor);
@@ -238,7 +247,7 @@ void EffectsChain::process (juce::AudioBuffer<float>& buffer) noexcept
             recoverFrom (afterReverb, buffer);
     };
 
-    if (reverbBeforeDelay.load())
+    if (isReverbBeforeDelay())
     {
         runReverb();
         runDelay();

@@ -18,9 +18,9 @@
 
     The sampler engine runs every instrument channel's block through its own chain, and the processor
     runs the summed output through one more, the master chain. The owner pushes the part's or the
-    template's settings through the three setters once per block, before process, and flips
-    reverbBeforeDelay beside them; the chain converts nothing itself (tempo-synced times arrive as
-    milliseconds and hertz). The chain also remembers the first place where a non-finite sample
+    template's settings through the three setters once per block, before process, and the order
+    of reverb and delay beside them; the chain converts nothing itself (tempo-synced times arrive
+    as milliseconds and hertz). The chain also remembers the first place where a non-finite sample
     appeared, for the processor's diagnostic.
 
     A chain is used with one or two channels: channel 0 uses the first of every per-side state, every
@@ -38,9 +38,8 @@
     serve effects the audio thread found switched on without their lines, such as by automation).
     Until then such an effect is silent and the block passes through it unchanged.
 
-    Everything the chain holds but the owner's reverbBeforeDelay lives in one object it owns, so
-    that a part reorder moves a chain by exchanging two pointers: nothing is copied or allocated,
-    and nothing can be left behind.
+    Everything the chain holds lives in one object it owns, so that a part reorder moves a chain by
+    exchanging two pointers: nothing is copied or allocated, and nothing can be left behind.
 */
 class EffectsChain
 {
@@ -133,7 +132,8 @@ public:
     const ReverbEngine& getReverb() const noexcept;
 
     /** When set, the reverb runs before the delay; written by the owner beside the setters. */
-    std::atomic<bool> reverbBeforeDelay { false };
+    void setReverbBeforeDelay (bool reverbFirst) noexcept;
+    bool isReverbBeforeDelay() const noexcept;
 
 private:
     struct State;

@@ -592,7 +592,7 @@ TEST_F (ProcessorParameters, syncedEffectTimesFollowThePartsClockDivision)
 
     EXPECT_NEAR (echoDelayInSamples (p.samplerEngine.channels[2].effects, 30000), 24000, 1);
     EXPECT_NEAR (echoDelayInSamples (p.samplerEngine.channels[16].effects, 30000), 24000, 1);
-    EXPECT_TRUE (p.samplerEngine.channels[16].effects.reverbBeforeDelay == part (1).effects.reverbBeforeDelay);
+    EXPECT_TRUE (p.samplerEngine.channels[16].effects.isReverbBeforeDelay() == part (1).effects.reverbBeforeDelay);
 }
 
 TEST_F (ProcessorParameters, delayTimesOutsideTheirKindsRangePlayAtItsLimit)
@@ -645,7 +645,7 @@ TEST_F (ProcessorParameters, masterChainSyncIgnoresClockDivisionAndGainsFollowTh
     p.parameterMirror.updateEngineParameters();
 
     EXPECT_NEAR (echoDelayInSamples (p.masterEffects, 40000), 28800, 1) << "1/4 at 100 BPM is 600 ms";
-    EXPECT_TRUE (p.masterEffects.reverbBeforeDelay.load());
+    EXPECT_TRUE (p.masterEffects.isReverbBeforeDelay());
 
     const struct { float db; float linear; } gains[] { { 0.0f, 1.0f }, { -6.0f, 0.501187f }, { -100.0f, 0.0f }, { 12.0f, 3.981072f } };
     for (const auto& g : gains)

@@ -238,7 +238,7 @@ TEST (EffectsChain, RecordsTheFirstStageThatTurnsNonFinite)
         EXPECT_EQ (chain.getFirstNonFiniteStage(), -1);
         EXPECT_EQ (chain.getFirstNonFiniteChannel(), -1);
 
-        chain.reverbBeforeDelay = c.reverbFirst;
+        chain.setReverbBeforeDelay (c.reverbFirst);
         chain.setDelayParameters (c.runawayDelay, EffectsChain::Digital, 1.0f, 1.0e20f, 0.5f);
         chain.setReverbParameters (c.hugeReverb, ReverbEngine::Room, 0.5f, 0.5f, 1.0f, false, false);
         chain.allocateLines (false, false);
@@ -412,7 +412,7 @@ TEST (EffectsChain, SwappedChainsEachPlayOnAsTheOtherWould)
         for (auto* chain : { &swapped[n], &kept[n] })
         {
             chain->prepare ({ 48000.0, 300, 2 });
-            chain->reverbBeforeDelay = s.reverbFirst;
+            chain->setReverbBeforeDelay (s.reverbFirst);
             chain->setChorusParameters (true, s.modulation, 0.9f + (float) n, 0.6f, 0.5f);
             chain->setDelayParameters (true, s.delay, s.timeMs, 0.6f, 0.4f);
             chain->setReverbParameters (true, s.space, 0.4f + 0.3f * (float) n, 0.3f, 0.5f, n == 1, false);
@@ -431,7 +431,7 @@ TEST (EffectsChain, SwappedChainsEachPlayOnAsTheOtherWould)
         EXPECT_EQ (play (chain, 5, 10, true), play (other, 5, 10, true)) << n;
         EXPECT_EQ (play (chain, 6, 400, false), play (other, 6, 400, false)) << n << ": the tails";
         EXPECT_EQ (chain.isResting(), other.isResting()) << n;
-        EXPECT_EQ (chain.reverbBeforeDelay.load(), other.reverbBeforeDelay.load()) << n;
+        EXPECT_EQ (chain.isReverbBeforeDelay(), other.isReverbBeforeDelay()) << n;
         EXPECT_EQ (chain.getFirstNonFiniteStage(), other.getFirstNonFiniteStage()) << n;
         EXPECT_EQ (chain.getReverb().getPublishedPeak(), other.getReverb().getPublishedPeak()) << n;
     }
@@ -570,7 +570,10 @@ TEST (EffectsChain, EveryEffectPlaysAsBeforeWithinItsTolerance)
             using Modulation = std::conditional_t<former, orvo::test::former::ModulationEffect, ModulationEffect>;
             using Reverb = std::conditional_t<former, orvo::test::former::ReverbEngine, ReverbEngine>;
 
-            chain.reverbBeforeDelay = s.reverbFirst;
+            if constexpr (former)
+                chain.reverbBeforeDelay = s.reverbFirst;
+            else
+                chain.setReverbBeforeDelay (s.reverbFirst);
             chain.setChorusParameters (s.modulationOn, (typename Modulation::Type) s.modulationType, 1.3f, s.depth, 0.6f);
             // A negative feedback marks the short delay, whose reads overlap the block's writes.
             chain.setDelayParameters (s.delayOn, (typename Chain::DelayType) s.delayType, s.feedback < 0.0f ? 2.0f : 23.0f,
