@@ -27,9 +27,9 @@
     render, and anyone may read a record through getChannelState. The processor's parameter
     update writes the channel settings through the setChannel... calls every block; those only
     write the record, and each sounding voice takes the changes from it when it renders, so a
-    push costs the same however many voices sound. The voices are added once
-    through addSamplerVoices and kept as typed pointers, so no render or push has to look them up
-    under the lock or cast them.
+    push costs the same however many voices sound. The voices are added once through
+    addSamplerVoices and kept as typed pointers, so no render or push has to look them up under
+    the lock or cast them.
 */
 class PolySynth : public juce::Synthesiser
 {

@@ -226,7 +226,8 @@ public:
     std::atomic<int> nonFiniteSide { -1 };
 
 private:
-    // The engine's own loaders and the auto-map review keep the last auto-map up to date.
+    // The engine's own loaders and the auto-map review keep the last auto-map and the channel
+    // records up to date.
     friend class SamplerEngineAsync;
     friend class SamplerEngineAutoMap;
 
