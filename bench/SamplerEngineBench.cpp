@@ -92,11 +92,11 @@ void setUpChains (SamplerEngine& engine)
 {
     engine.synth.setCurrentPlaybackSampleRate (sampleRate);
     engine.resetEffectsChainsState ({ sampleRate, (juce::uint32) blockSize, 2 });
+    engine.synth.prepareChannelBuffers (2, blockSize);
 
     for (int channel = 1; channel <= 16; ++channel)
     {
-        engine.synth.channels[(size_t) channel].channelBuffers.setSize (2, blockSize);
-        auto& chain = engine.channels[(size_t) channel].effects;
+        auto& chain = engine.getChannelEffects (channel);
         chain.setChorusParameters (true, ModulationEffect::Chorus, 0.8f, 0.4f, 0.3f);
         chain.setDelayParameters (true, EffectsChain::Analog, 375.0f, 0.4f, 0.25f);
         chain.setReverbParameters (true, ReverbEngine::Hall, 0.7f, 0.4f, 0.3f, false, false);

@@ -180,9 +180,7 @@ static void SamplerHeldNotesOneMinute (benchmark::State& state)
     SamplerEngine engine;
     engine.synth.setCurrentPlaybackSampleRate (sampleRate);
     engine.resetEffectsChainsState ({ sampleRate, (juce::uint32) blockSize, 2 });
-
-    for (int c = 1; c <= SamplerEngine::numChannels; ++c)
-        engine.synth.channels[(size_t) c].channelBuffers.setSize (2, blockSize);
+    engine.synth.prepareChannelBuffers (2, blockSize);
 
     const juce::TemporaryFile folder;
     folder.getFile().createDirectory();

@@ -65,10 +65,11 @@ void renderHeldVoices (benchmark::State& state, float cutoffHz, float resonance)
     zone.loopStart = 1000;
     zone.loopEnd = 47000;
 
+    synth.prepareChannelBuffers (2, blockSize);
+
     for (int channel = 1; channel <= 16; ++channel)
     {
         synth.addSound (new SamplerSound (zone, formats, channel));
-        synth.channels[(size_t) channel].channelBuffers.setSize (2, blockSize);
         synth.setChannelFilter (channel, cutoffHz, resonance);
         synth.setChannelGlide (channel, true, 30.0f);   // long enough to glide through the whole run
         synth.noteOn (channel, 40, 1.0f);               // arms the glide of the channel's next notes
@@ -85,11 +86,9 @@ void renderHeldVoices (benchmark::State& state, float cutoffHz, float resonance)
 
     for (auto _ : state)
     {
-        for (int channel = 1; channel <= 16; ++channel)
-            synth.channels[(size_t) channel].channelBuffers.clear();
-
+        synth.prepareChannelBuffers (2, blockSize);   // silences every channel's buffer, as the engine does per block
         synth.renderNextBlock (ignored, noMidi, 0, blockSize);
-        benchmark::DoNotOptimize (synth.channels[1].channelBuffers.getReadPointer (0)[blockSize - 1]);
+        benchmark::DoNotOptimize (synth.getChannelState (1).channelBuffers.getReadPointer (0)[blockSize - 1]);
     }
 
     int active = 0;

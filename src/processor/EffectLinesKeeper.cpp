@@ -24,10 +24,10 @@ void EffectLinesKeeper::allocateFor (const GenerativeTemplate& templ, int select
         const auto& effects = parts[i].effects;
 
         if (SamplerEngine::isValidChannel (parts[i].midiChannel))
-            sampler.channels[(size_t) parts[i].midiChannel].effects.allocateLines (effects.delayEnabled, effects.reverbEnabled);
+            sampler.getChannelEffects (parts[i].midiChannel).allocateLines (effects.delayEnabled, effects.reverbEnabled);
 
         if ((int) i == selectedPart)
-            sampler.channels[(size_t) SamplerEngine::numChannels].effects.allocateLines (effects.delayEnabled, effects.reverbEnabled);
+            sampler.getChannelEffects (SamplerEngine::numChannels).allocateLines (effects.delayEnabled, effects.reverbEnabled);
     }
 
     masterChain.allocateLines (templ.masterEffectSettings.delayEnabled, templ.masterEffectSettings.reverbEnabled);
@@ -37,7 +37,7 @@ void EffectLinesKeeper::allocateFor (const GenerativeTemplate& templ, int select
 void EffectLinesKeeper::serveRequests()
 {
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
-        if (auto& chain = sampler.channels[(size_t) channel].effects; chain.isWaitingForLines())
+        if (auto& chain = sampler.getChannelEffects (channel); chain.isWaitingForLines())
             chain.allocateLines (false, false);
 
     if (masterChain.isWaitingForLines())

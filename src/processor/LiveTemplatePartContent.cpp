@@ -243,9 +243,8 @@ void LiveTemplate::snapPartRangeToInstrument()
     if (part.kind == GenerativePart::MidiImport || ! part.rangeFollowsInstrument || ! SamplerEngine::isValidChannel (channel))
         return;
 
-    const auto ch = (size_t) channel;
-    int low = siblings.samplerEngine.channels[ch].instrumentRangeLow;
-    int high = siblings.samplerEngine.channels[ch].instrumentRangeHigh;
+    int low = siblings.samplerEngine.getChannel (channel).instrumentRangeLow;
+    int high = siblings.samplerEngine.getChannel (channel).instrumentRangeHigh;
 
     // Without a declared range the zones on the channel tell what the instrument covers.
     if (low < 0 || high < low)

@@ -177,14 +177,14 @@ void LiveTemplate::loadEachPartsOwnInstrument (const std::function<bool()>& shou
 
         if (! loaded)
         {
-            const auto& source = siblings.samplerEngine.channels[ch].sources;
+            const auto& source = siblings.samplerEngine.getChannel (channel).sources;
             loaded = ! part.instrument.isDirectory()
-                     && siblings.samplerEngine.channels[ch].instrumentLoaded
+                     && siblings.samplerEngine.getChannel (channel).instrumentLoaded
                      && source.path.isNotEmpty() && source.path == path
                      && part.instrument.existsAsFile()
                      && fileModificationTimeMs (part.instrument) == source.modificationTime
                      && part.instrument.getSize() == source.size
-                     && keyRangeCoversEverything (siblings.samplerEngine.channels[ch].loadedKeyRange);
+                     && keyRangeCoversEverything (siblings.samplerEngine.getChannel (channel).loadedKeyRange);
         }
 
         if (! loaded)

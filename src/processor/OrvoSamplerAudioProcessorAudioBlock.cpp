@@ -11,13 +11,8 @@ void OrvoSamplerAudioProcessor::prepareToPlay (double sampleRate, int blockSize)
 
     samplerEngine.synth.setCurrentPlaybackSampleRate (sampleRate);
 
-    for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
-    {
-        samplerEngine.channels[(size_t) channel].effects.prepare (spec);
-        auto& channelBuffer = samplerEngine.synth.channels[(size_t) channel].channelBuffers;
-        if (channelBuffer.getNumChannels() != numChannels || channelBuffer.getNumSamples() != blockSize)
-            channelBuffer.setSize (numChannels, blockSize, false, true, false);
-    }
+    samplerEngine.resetEffectsChainsState (spec);
+    samplerEngine.synth.prepareChannelBuffers (numChannels, blockSize);
 
     output.prepare (sampleRate);
 
@@ -111,7 +106,7 @@ const EffectsChain& OrvoSamplerAudioProcessor::getEffectsChainInView() const
         channel = juce::jlimit (1, SamplerEngine::numChannels, parts[index].midiChannel);
     }
 
-    return samplerEngine.channels[(size_t) channel].effects;
+    return samplerEngine.getChannel (channel).effects;
 }
 
 juce::String OrvoSamplerAudioProcessor::getNonFiniteDiagnostic() const

@@ -458,12 +458,12 @@ void PartParameterMirror::pushPartSoundSettings (int partIndex) noexcept
         synth.setChannelGlide (channel, part.glideAmount > 0.0f,
                                (float) (glideDialToMeasures ((double) part.glideAmount) * measureSeconds));
 
-        applyEffects (samplerEngine.channels[(size_t) channel].effects, part.effects, effectBounds, freeze, k);
+        applyEffects (samplerEngine.getChannelEffects (channel), part.effects, effectBounds, freeze, k);
     }
 
     // Channel 16 previews the selected part's sound, so it carries that part's effects as well.
     if (partIndex == getSelectedPartIndex())
-        applyEffects (samplerEngine.channels[(size_t) SamplerEngine::numChannels].effects, part.effects, effectBounds, freeze, k);
+        applyEffects (samplerEngine.getChannelEffects (SamplerEngine::numChannels), part.effects, effectBounds, freeze, k);
 }
 
 void PartParameterMirror::pushMasterEffects() noexcept

@@ -482,7 +482,7 @@ TemplateCheck::Inputs TemplateCheck::gather (const LiveTemplate& liveTemplate, c
 
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
     {
-        const auto& record = sampler.channels[(size_t) channel];
+        const auto& record = sampler.getChannel (channel);
         auto& instrument = in.channels[(size_t) channel];
         instrument.missingFile = liveTemplate.getChannelMissingInstrumentFile (channel);
         instrument.loaded = record.instrumentLoaded;

@@ -207,6 +207,19 @@ void PolySynth::setChannelGlide (int midiChannel, bool enabled, float seconds)
     channels[(size_t) midiChannel].channelGlideSeconds = seconds;
 }
 
+void PolySynth::prepareChannelBuffers (int numOutputChannels, int blockSize)
+{
+    for (size_t channel = 1; channel < (size_t) numChannelSlots; ++channel)
+    {
+        auto& buffer = channels[channel].channelBuffers;
+
+        if (buffer.getNumChannels() != numOutputChannels || buffer.getNumSamples() != blockSize)
+            buffer.setSize (numOutputChannels, blockSize, false, true, false);
+
+        buffer.clear();
+    }
+}
+
 void PolySynth::renderVoices (juce::AudioBuffer<float>&, int startSample, int numSamples)
 {
     for (auto* voice : samplerVoices)

@@ -21,13 +21,15 @@
     engine can run every channel (one part of the template) through its own effects chain before
     mixing.
 
-    The per-channel records (channels) have 17 entries indexed directly by MIDI channel; entry 0 is
-    never used for a real channel. The engine sizes, clears and reads each record's channelBuffers.
-    The processor's parameter update writes the channel settings through the setChannel... calls
-    every block; those only write the record, and each sounding voice takes the changes from it
-    when it renders, so a push costs the same however many voices sound. The voices are added once
-    through addSamplerVoices and kept as typed pointers, so no render or push has to look them up
-    under the lock or cast them.
+    The per-channel records have 17 entries indexed directly by MIDI channel; entry 0 is never
+    used for a real channel. They are private: the processor sizes the render buffers through
+    prepareChannelBuffers, the engine (the synthesiser's owner) clears and reads them around each
+    render, and anyone may read a record through getChannelState. The processor's parameter
+    update writes the channel settings through the setChannel... calls every block; those only
+    write the record, and each sounding voice takes the changes from it when it renders, so a
+    push costs the same however many voices sound. The voices are added once through
+    addSamplerVoices and kept as typed pointers, so no render or push has to look them up under
+    the lock or cast them.
 */
 class PolySynth : public juce::Synthesiser
 {
@@ -63,6 +65,11 @@ public:
 
     /** Stores the channel's glide switch and time; they apply from the next note. */
     void setChannelGlide (int midiChannel, bool enabled, float seconds);
+
+    /** Gives every channel's render buffer numOutputChannels sides and room for blockSize
+        samples, and silences it. Allocates when the size changes: call it while processing is
+        suspended. */
+    void prepareChannelBuffers (int numOutputChannels, int blockSize);
 
     /** Moves what each of channels 1..16 keeps between notes to another channel: its settings,
         the note its next glide starts from, its pitch-wheel value, its render buffer and its
@@ -120,8 +127,14 @@ public:
         juce::AudioBuffer<float> channelBuffers;
     };
 
+    /** The record of a MIDI channel, to read. Channels outside 0..16 read entry 0, which no
+        real channel uses. */
+    const ChannelState& getChannelState (int midiChannel) const noexcept
+    {
+        return channels[midiChannel >= 0 && midiChannel < numChannelSlots ? (size_t) midiChannel : 0];
+    }
+
     RoundRobinSelector roundRobinSelector;
-    std::array<ChannelState, numChannelSlots> channels;
 
 protected:
     /** Renders each active voice into the buffer of its channel; the output is ignored. */
@@ -135,7 +148,13 @@ protected:
     juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* sound, int midiChannel, int midiNote) const override;
 
 private:
+    // The engine sizes a buffer the preparation missed, clears the block's region before the
+    // voices add into it, and checks, runs through the effects and mixes it afterwards.
+    friend class SamplerEngine;
+
     static bool isRealChannel (int midiChannel) noexcept   { return midiChannel >= 1 && midiChannel <= 16; }
+
+    std::array<ChannelState, numChannelSlots> channels;
 
     // The voices as added, typed once so that rendering needs no cast.
     std::vector<SamplerVoice*> samplerVoices;

@@ -28,9 +28,11 @@
     installs sounds that were decoded elsewhere, clears a channel, fades out a channel's voices and
     reports facts about a channel's instrument.
 
-    The processor owns exactly one engine for its whole life and reads and writes the per-channel
-    records directly (each moves with its part when parts are reordered). The asynchronous loads
-    run their jobs on the engine's pool; the engine drains that pool before any other member goes.
+    The processor owns exactly one engine for its whole life. The per-channel records are the
+    engine's own: the loads, clears and moves above write them (each record moves with its part
+    when parts are reordered), everyone else reads them through getChannel, and the processor
+    drives each channel's effects chain through getChannelEffects. The asynchronous loads run
+    their jobs on the engine's pool; the engine drains that pool before any other member goes.
 */
 class SamplerEngine
 {
@@ -207,19 +209,33 @@ public:
     /** True for the MIDI channels the engine addresses, 1..16. */
     static bool isValidChannel (int channel) noexcept     { return channel >= 1 && channel <= numChannels; }
 
+    /** The record of a MIDI channel, to read; the engine's loads, clears and moves write it on
+        the message thread. An invalid channel reads as an empty channel. */
+    const Channel& getChannel (int midiChannel) const noexcept     { return channels[recordIndex (midiChannel)]; }
+
+    /** The channel's effects chain, for the processor to prepare, set and give its lines. An
+        invalid channel gets a chain that is never rendered. */
+    EffectsChain& getChannelEffects (int midiChannel) noexcept      { return channels[recordIndex (midiChannel)].effects; }
+
     //==============================================================================
     juce::ThreadPool pool { 1 };
     std::atomic<uint64_t> loadGeneration { 0 };
     PolySynth synth;
     juce::AudioFormatManager formatManager;
-    std::array<Channel, 17> channels;   // indexed by MIDI channel; entry 0 is never used
     std::atomic<bool> nonFiniteSeen { false };
     std::atomic<int> nonFiniteSide { -1 };
 
 private:
-    // The engine's own loaders and the auto-map review keep the last auto-map up to date.
+    // The engine's own loaders and the auto-map review keep the last auto-map and the channel
+    // records up to date.
     friend class SamplerEngineAsync;
     friend class SamplerEngineAutoMap;
+
+    // Indexed by MIDI channel. Entry 0 stands in for an invalid channel: no load, clear or move
+    // writes it, so it reads as an empty channel, and its chain is never rendered.
+    std::array<Channel, 17> channels;
+
+    static size_t recordIndex (int midiChannel) noexcept   { return isValidChannel (midiChannel) ? (size_t) midiChannel : 0; }
 
     std::unique_ptr<Instrument> lastAutoMappedInstrument;
     int lastAutoMappedChannel = 0;

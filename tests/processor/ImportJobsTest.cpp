@@ -261,7 +261,7 @@ TEST (ImportJobs, DiscardingAnAutoMapBringsBackOnlyTheOwningPartsOwnInstrument)
         externalChanges = 0;
         h->liveTemplate.cancelAutoMapImport();
 
-        EXPECT_FALSE (h->samplerEngine.channels[1].instrumentLoaded) << c.name;
+        EXPECT_FALSE (h->samplerEngine.getChannel (1).instrumentLoaded) << c.name;
         EXPECT_TRUE (h->liveTemplate.getChannelInstrumentFile (1).isEmpty()) << c.name;
         EXPECT_TRUE (h->samplerEngine.getLastAutoMappedInstrument() == nullptr) << c.name;
         EXPECT_TRUE (h->liveTemplate.getPathBeforeAutoMap().isEmpty()) << c.name;
@@ -272,6 +272,6 @@ TEST (ImportJobs, DiscardingAnAutoMapBringsBackOnlyTheOwningPartsOwnInstrument)
 
         // A second discard has nothing left to throw away, so the reloaded instrument stays.
         h->liveTemplate.cancelAutoMapImport();
-        EXPECT_EQ (h->samplerEngine.channels[1].instrumentLoaded, c.expectReload) << c.name;
+        EXPECT_EQ (h->samplerEngine.getChannel (1).instrumentLoaded, c.expectReload) << c.name;
     }
 }

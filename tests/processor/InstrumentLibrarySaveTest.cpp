@@ -182,7 +182,7 @@ TEST_F (InstrumentLibrarySaveTest, SaveWritesANewLibraryInstrumentAndRecordsIt)
         EXPECT_EQ (processor->liveTemplate.getRecentInstruments().getFile (0), file);
         EXPECT_EQ (processor->liveTemplate.getChannelInstrumentFile (3), file.getFullPathName());
         EXPECT_EQ (processor->samplerEngine.getLastAutoMappedInstrument()->name, "Warm Pad");
-        EXPECT_EQ (processor->samplerEngine.channels[3].instrumentNames, "Warm Pad");
+        EXPECT_EQ (processor->samplerEngine.getChannel (3).instrumentNames, "Warm Pad");
     }
 }
 

@@ -123,10 +123,10 @@ TEST (PartInstruments, missingInstrumentIsListedAndTheOtherPartsStillLoad)
     processor.liveTemplate.loadEachPartsOwnInstrument();
 
     EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (1), keys.getFullPathName());
-    EXPECT_TRUE (processor.samplerEngine.channels[1].instrumentLoaded);
+    EXPECT_TRUE (processor.samplerEngine.getChannel (1).instrumentLoaded);
     EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (2), "");
     EXPECT_EQ (processor.liveTemplate.getChannelMissingInstrumentFile (2), missing.getFullPathName());
-    EXPECT_FALSE (processor.samplerEngine.channels[2].instrumentLoaded);
+    EXPECT_FALSE (processor.samplerEngine.getChannel (2).instrumentLoaded);
     EXPECT_EQ (processor.liveTemplate.getMissingInstrumentFiles(), juce::StringArray ("Ghost: " + missing.getFullPathName()));
     EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (3), "/kept/as/it/was.json");   // empty path: untouched
 }
@@ -147,11 +147,11 @@ TEST (PartInstruments, unchangedFilesAreKeptAndTouchedFilesReload)
     installTemplate (processor, t);
     processor.liveTemplate.loadEachPartsOwnInstrument();
 
-    const auto sourceBefore = processor.samplerEngine.channels[1].sources;
+    const auto sourceBefore = processor.samplerEngine.getChannel (1).sources;
     const int soundsBefore = processor.samplerEngine.synth.getNumSounds();
     ASSERT_GT (soundsBefore, 0);
     const auto* firstSound = processor.samplerEngine.synth.getSound (0).get();
-    EXPECT_TRUE (processor.samplerEngine.channels[2].instrumentLoaded);   // the same file on its own channel
+    EXPECT_TRUE (processor.samplerEngine.getChannel (2).instrumentLoaded);   // the same file on its own channel
 
     processor.liveTemplate.loadEachPartsOwnInstrument();
     EXPECT_EQ (processor.samplerEngine.synth.getNumSounds(), soundsBefore);
@@ -161,7 +161,7 @@ TEST (PartInstruments, unchangedFilesAreKeptAndTouchedFilesReload)
     juce::Thread::sleep (20);
     keys.replaceWithText (keys.loadFileAsString() + " ");
     processor.liveTemplate.loadEachPartsOwnInstrument();
-    EXPECT_NE (processor.samplerEngine.channels[1].sources.modificationTime, sourceBefore.modificationTime);
+    EXPECT_NE (processor.samplerEngine.getChannel (1).sources.modificationTime, sourceBefore.modificationTime);
 }
 
 TEST (PartInstruments, reparsedMidiIsStoredByPartIndexNotByChannel)

@@ -305,8 +305,8 @@ TEST_F (LoudnessFitterTest, AStopRequestEndsTheLoadingOfInstrumentsBetweenTwoOfT
     int asked = 0;
     ASSERT_TRUE (h->liveTemplate.loadGenerativeTemplate (file, error, false, [&asked] { return ++asked > 1; })) << error;
     EXPECT_EQ (asked, 2);
-    EXPECT_TRUE (h->samplerEngine.channels[1].instrumentLoaded);
-    EXPECT_FALSE (h->samplerEngine.channels[2].instrumentLoaded);
+    EXPECT_TRUE (h->samplerEngine.getChannel (1).instrumentLoaded);
+    EXPECT_FALSE (h->samplerEngine.getChannel (2).instrumentLoaded);
 
     // A fit's thread asked to stop before its instruments are loaded renders nothing at all.
     struct StoppedFit : juce::Thread

@@ -99,7 +99,7 @@ TEST (PartContent, AddingTheFifteenthPartSelectsItOnAClearedChannelAndTheSixteen
     EXPECT_EQ (h->parameterMirror.getSelectedPartIndex(), 14);
     EXPECT_EQ (h->liveTemplate.getSelectedChannel(), 15);
     EXPECT_FALSE (h->undoHistory.getUndoManager().canUndo());
-    EXPECT_FALSE (h->samplerEngine.channels[15].instrumentLoaded);
+    EXPECT_FALSE (h->samplerEngine.getChannel (15).instrumentLoaded);
     EXPECT_EQ (h->samplerEngine.getInstrumentFactsForChannel (15).zoneCount, 0);
     EXPECT_TRUE (h->liveTemplate.getChannelInstrumentFile (15).isEmpty());
 
@@ -221,10 +221,8 @@ TEST (PartContent, PitchRangeFollowsTheInstrument)
         h->parameterMirror.writeParameter (ParamIDs::generativePitchRangeLow, 50.0f);
         h->parameterMirror.writeParameter (ParamIDs::generativePitchRangeHigh, 70.0f);
 
-        juce::String error;
-        ASSERT_TRUE (h->samplerEngine.loadInstrumentForChannel (1, writeZonesInstrument (folder.getFolder(), "Keys", c.zones), error)) << error;
-        h->samplerEngine.channels[1].instrumentRangeLow = c.declaredLow;
-        h->samplerEngine.channels[1].instrumentRangeHigh = c.declaredHigh;
+        ASSERT_TRUE (loadEditedInstrument (h->samplerEngine, 1, writeZonesInstrument (folder.getFolder(), "Keys", c.zones),
+                                           [&] (Instrument& i) { i.rangeLow = c.declaredLow; i.rangeHigh = c.declaredHigh; }));
 
         h->liveTemplate.snapPartRangeToInstrument();
 
@@ -322,7 +320,7 @@ TEST (InstrumentLoading, AKitChangeIsOneUndoStepThatSwapsKitAndLanes)
     auto kitOnChannel = [&] (const juce::File& kit, const std::vector<DrumLane>& lanes)
     {
         return h->liveTemplate.getChannelInstrumentFile (1) == kit.getFullPathName() && partAt (h, 0).drumLanes == lanes
-               && h->samplerEngine.channels[1].instrumentNames == kit.getFileNameWithoutExtension();
+               && h->samplerEngine.getChannel (1).instrumentNames == kit.getFileNameWithoutExtension();
     };
 
     ASSERT_TRUE (h->undoHistory.undo());
@@ -386,7 +384,7 @@ TEST (InstrumentLoading, OnlyTheLaterOfTwoQuickLoadsCompletes)
     EXPECT_FALSE (earlier.called);
     EXPECT_EQ (h->liveTemplate.getChannelInstrumentFile (2), second.getFullPathName());
     EXPECT_TRUE (h->liveTemplate.getChannelInstrumentFile (1).isEmpty());
-    EXPECT_FALSE (h->samplerEngine.channels[1].instrumentLoaded);
+    EXPECT_FALSE (h->samplerEngine.getChannel (1).instrumentLoaded);
     EXPECT_EQ (h->liveTemplate.getRecentInstruments().getNumFiles(), 1);
 }
 

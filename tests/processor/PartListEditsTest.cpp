@@ -158,7 +158,7 @@ TEST (PartListEdits, RemovingTheLastSelectedOrOnlyPartAndOutOfRangeIndices)
     EXPECT_TRUE (f.h->generativeEngine.getMidiImports().empty());
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
     {
-        EXPECT_FALSE (f.h->samplerEngine.channels[(size_t) channel].instrumentLoaded) << channel;
+        EXPECT_FALSE (f.h->samplerEngine.getChannel (channel).instrumentLoaded) << channel;
         EXPECT_TRUE (f.h->liveTemplate.getChannelInstrumentFile (channel).isEmpty()) << channel;
     }
     f.h.renderBlock (512); // nothing left to play, and nothing to trip over

@@ -51,7 +51,7 @@ TEST (PartOrderChannelState, frozenReverbTailMovesWithItsPart)
     {
         const auto& out = h.renderBlock (480);
         EXPECT_GT (peakOf (out, 480), 0.5f * held) << "block " << block << " after the move";
-        EXPECT_GT (peakOf (h->samplerEngine.synth.channels[3].channelBuffers, 480), 0.5f * held) << "block " << block;
-        EXPECT_LT (peakOf (h->samplerEngine.synth.channels[1].channelBuffers, 480), 0.01f * held) << "block " << block;
+        EXPECT_GT (peakOf (h->samplerEngine.synth.getChannelState (3).channelBuffers, 480), 0.5f * held) << "block " << block;
+        EXPECT_LT (peakOf (h->samplerEngine.synth.getChannelState (1).channelBuffers, 480), 0.01f * held) << "block " << block;
     }
 }

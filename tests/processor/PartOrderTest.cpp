@@ -121,7 +121,7 @@ TEST (PartOrder, MovingPartOneToThreeCarriesEverythingAlongAndClearsTheHistory)
     EXPECT_EQ (f.rootsOnChannel (2), std::vector<int> { 62 });
     EXPECT_EQ (f.h->liveTemplate.getChannelInstrumentFile (3), f.instruments[0].getFullPathName());
     EXPECT_EQ (f.h->liveTemplate.getChannelInstrumentFile (1), f.instruments[1].getFullPathName());
-    EXPECT_EQ (f.h->samplerEngine.channels[3].instrumentNames, "Sine0");
+    EXPECT_EQ (f.h->samplerEngine.getChannel (3).instrumentNames, "Sine0");
 
     const auto& imports = f.h->generativeEngine.getMidiImports();
     EXPECT_EQ (imports[2].notes.front().note, 60);

@@ -266,7 +266,7 @@ TEST (ProcessorAudioBlock, nonFiniteDiagnosticNamesTheFirstPlaceItWasSeen)
     broken.setSample (1, 10, std::numeric_limits<float>::quiet_NaN());
 
     // A template without parts shows the chain of channel 1.
-    p.samplerEngine.channels[1].effects.process (broken);
+    p.samplerEngine.getChannelEffects (1).process (broken);
     EXPECT_EQ (p.getNonFiniteDiagnostic(), "NaN/Inf: After Modulation R");
 
     p.parameterMirror.setMasterFxMode (true);
@@ -560,7 +560,7 @@ TEST (ProcessorAllocation, blocksOfEveryChainAllocateNothing)
     EXPECT_GT (h.output.getMagnitude (0, 512), 0.0f);
 
     // The late part's chain asked for its lines and got none from the audio thread.
-    auto& lateChain = p.samplerEngine.channels[(size_t) late.midiChannel].effects;
+    auto& lateChain = p.samplerEngine.getChannelEffects (late.midiChannel);
     EXPECT_TRUE (lateChain.isWaitingForLines());
     p.effectLines.serveRequests();
     EXPECT_FALSE (lateChain.isWaitingForLines());

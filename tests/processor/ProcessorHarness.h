@@ -3,6 +3,7 @@
 
 #include "processor/OrvoSamplerAudioProcessor.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -122,6 +123,25 @@ inline juce::File writeSineInstrument (const juce::File& folder, const juce::Str
                           + "\"loop\": { \"enabled\": true, \"start\": 0, \"end\": " + juce::String (frames) + " } } ] }");
     return json;
 }
+
+/** Loads the instrument file into the channel as loadInstrumentForChannel does, after edit has
+    changed what the file says (a description, a declared range the JSON format cannot hold).
+    False when the file cannot be read. */
+inline bool loadEditedInstrument (SamplerEngine& engine, int channel, const juce::File& file,
+                                  const std::function<void (Instrument&)>& edit)
+{
+    juce::String error;
+    auto instrument = SamplerEngine::readInstrumentFile (file, error);
+
+    if (instrument == nullptr)
+        return false;
+
+    edit (*instrument);
+    engine.applyInstrumentForChannel (channel, std::move (instrument));
+    engine.recordInstalledSource (channel, engine.getChannel (channel).loadedKeyRange, SamplerEngine::sourceRecordFor (file));
+    return true;
+}
+
 /** A part with its name and MIDI channel set and every other field at its default. */
 inline GenerativePart partOnChannel (const juce::String& name, int channel)
 {

@@ -38,7 +38,7 @@ struct BusyJob : juce::ThreadPoolJob
         while (! shouldExit())
         {
             // Reads members the destructor must keep alive until the job has finished.
-            touched += processor.generativeEngine.getLiveTemplate().parts.size() + (size_t) processor.samplerEngine.channels.size();
+            touched += processor.generativeEngine.getLiveTemplate().parts.size() + (size_t) processor.samplerEngine.synth.getNumVoices();
             juce::Thread::sleep (1);
         }
         return jobHasFinished;

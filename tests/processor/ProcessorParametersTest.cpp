@@ -503,15 +503,15 @@ TEST_F (ProcessorParameters, glideDialBecomesAGlideTimeAtTheTempo)
     {
         set (ParamIDs::glideTimeMs, c.dial);
         p.parameterMirror.updateEngineParameters();
-        EXPECT_EQ (p.samplerEngine.synth.channels[(size_t) channel].channelGlideEnabled, c.on) << c.dial;
-        EXPECT_NEAR (p.samplerEngine.synth.channels[(size_t) channel].channelGlideSeconds, c.seconds, 1.0e-4f) << c.dial;
+        EXPECT_EQ (p.samplerEngine.synth.getChannelState (channel).channelGlideEnabled, c.on) << c.dial;
+        EXPECT_NEAR (p.samplerEngine.synth.getChannelState (channel).channelGlideSeconds, c.seconds, 1.0e-4f) << c.dial;
     }
 
     // In 6/8 a measure is three beats: 50 on the dial is one measure, 1.5 s at 120 BPM.
     set (ParamIDs::generativeMeter, 4.0f);
     set (ParamIDs::glideTimeMs, 50.0f);
     p.parameterMirror.updateEngineParameters();
-    EXPECT_NEAR (p.samplerEngine.synth.channels[(size_t) channel].channelGlideSeconds, 1.5f, 1.0e-4f);
+    EXPECT_NEAR (p.samplerEngine.synth.getChannelState (channel).channelGlideSeconds, 1.5f, 1.0e-4f);
 }
 
 TEST_F (ProcessorParameters, partSoundSettingsReachTheirChannelAndAutomationOverridesThem)
@@ -533,23 +533,23 @@ TEST_F (ProcessorParameters, partSoundSettingsReachTheirChannelAndAutomationOver
     p.parameterMirror.updateEngineParameters();
 
     const auto& synth = p.samplerEngine.synth;
-    EXPECT_FLOAT_EQ (synth.channels[5].channelEnvelope.attack, 0.2f);
-    EXPECT_FLOAT_EQ (synth.channels[5].channelEnvelope.sustain, 0.6f);
-    EXPECT_FLOAT_EQ (synth.channels[5].channelGainDb, -6.0f);
-    EXPECT_FLOAT_EQ (synth.channels[5].channelPan, 0.25f);
-    EXPECT_FLOAT_EQ (synth.channels[5].channelCutoff, 800.0f);
+    EXPECT_FLOAT_EQ (synth.getChannelState (5).channelEnvelope.attack, 0.2f);
+    EXPECT_FLOAT_EQ (synth.getChannelState (5).channelEnvelope.sustain, 0.6f);
+    EXPECT_FLOAT_EQ (synth.getChannelState (5).channelGainDb, -6.0f);
+    EXPECT_FLOAT_EQ (synth.getChannelState (5).channelPan, 0.25f);
+    EXPECT_FLOAT_EQ (synth.getChannelState (5).channelCutoff, 800.0f);
     EXPECT_FLOAT_EQ (part (1).gainDb, -3.0f) << "automation does not change the part";
     EXPECT_FLOAT_EQ (part (1).filterCutoff, 5000.0f);
 
     automation[AutomationVolume].active = false;
     p.parameterMirror.updateEngineParameters();
-    EXPECT_FLOAT_EQ (synth.channels[5].channelGainDb, -3.0f);
+    EXPECT_FLOAT_EQ (synth.getChannelState (5).channelGainDb, -3.0f);
 
     // A part on a channel the sampler does not have changes no channel and does not crash.
     part (1).midiChannel = 40;
     part (1).gainDb = -9.0f;
     p.parameterMirror.updateEngineParameters();
-    EXPECT_FLOAT_EQ (synth.channels[5].channelGainDb, -3.0f);
+    EXPECT_FLOAT_EQ (synth.getChannelState (5).channelGainDb, -3.0f);
 }
 
 TEST_F (ProcessorParameters, syncedEffectTimesFollowThePartsClockDivision)
@@ -576,11 +576,11 @@ TEST_F (ProcessorParameters, syncedEffectTimesFollowThePartsClockDivision)
     first.effects.chorusSyncDivision = 8;
     first.effects.chorusRate = 1.0f;
     p.parameterMirror.updateEngineParameters();
-    EXPECT_NEAR (tremoloCyclesPerSecond (p.samplerEngine.channels[1].effects, h.rate), 4.0, 0.5) << "1/4 at x2 and 120 BPM";
+    EXPECT_NEAR (tremoloCyclesPerSecond (p.samplerEngine.getChannelEffects (1), h.rate), 4.0, 0.5) << "1/4 at x2 and 120 BPM";
 
     first.effects.delayEnabled = true;
     p.parameterMirror.updateEngineParameters();
-    EXPECT_NEAR (echoDelayInSamples (p.samplerEngine.channels[1].effects, 20000), 6000, 1);
+    EXPECT_NEAR (echoDelayInSamples (p.samplerEngine.getChannelEffects (1), 20000), 6000, 1);
 
     // The selected part (1, channel 2) also plays through channel 16's chain: x1, 1/4 delay = 500 ms.
     set (ParamIDs::generativeDelayEnabled, 1.0f);
@@ -590,9 +590,9 @@ TEST_F (ProcessorParameters, syncedEffectTimesFollowThePartsClockDivision)
     set (ParamIDs::generativeDelaySyncDivision, 8.0f);
     p.parameterMirror.updateEngineParameters();
 
-    EXPECT_NEAR (echoDelayInSamples (p.samplerEngine.channels[2].effects, 30000), 24000, 1);
-    EXPECT_NEAR (echoDelayInSamples (p.samplerEngine.channels[16].effects, 30000), 24000, 1);
-    EXPECT_TRUE (p.samplerEngine.channels[16].effects.isReverbBeforeDelay() == part (1).effects.reverbBeforeDelay);
+    EXPECT_NEAR (echoDelayInSamples (p.samplerEngine.getChannelEffects (2), 30000), 24000, 1);
+    EXPECT_NEAR (echoDelayInSamples (p.samplerEngine.getChannelEffects (16), 30000), 24000, 1);
+    EXPECT_TRUE (p.samplerEngine.getChannelEffects (16).isReverbBeforeDelay() == part (1).effects.reverbBeforeDelay);
 }
 
 TEST_F (ProcessorParameters, delayTimesOutsideTheirKindsRangePlayAtItsLimit)
@@ -624,7 +624,7 @@ TEST_F (ProcessorParameters, delayTimesOutsideTheirKindsRangePlayAtItsLimit)
 
         // Analog and tape lines wander a little around their time.
         const double expected = c.expectedMs * h.rate / 1000.0;
-        EXPECT_NEAR (echoDelayInSamples (p.samplerEngine.channels[1].effects, 110000), expected, 1.0 + expected * 0.01)
+        EXPECT_NEAR (echoDelayInSamples (p.samplerEngine.getChannelEffects (1), 110000), expected, 1.0 + expected * 0.01)
             << "kind " << c.type << ", " << c.timeMs << " ms";
     }
 }

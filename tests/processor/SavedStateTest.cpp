@@ -118,7 +118,7 @@ TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
     EXPECT_NEAR (target.parameterMirror.parameterValue (ParamIDs::masterGain), -7.5f, 1.0e-4f);
 
     EXPECT_EQ (target.liveTemplate.getChannelInstrumentFile (1), sine.getFullPathName());
-    EXPECT_TRUE (target.samplerEngine.channels[1].instrumentLoaded);
+    EXPECT_TRUE (target.samplerEngine.getChannel (1).instrumentLoaded);
     EXPECT_EQ (target.liveTemplate.getChannelInstrumentFile (3), sine.getFullPathName());
     EXPECT_EQ (target.liveTemplate.getChannelInstrumentFile (9), "") << "channels past the parts are cleared";
 
@@ -284,9 +284,9 @@ TEST (SavedState, withoutATemplateEachChannelGetsItsInstrumentPath)
         restore (processor, stateWith (c.changes, c.removals));
 
         EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (2), sine.getFullPathName()) << c.what;
-        EXPECT_TRUE (processor.samplerEngine.channels[2].instrumentLoaded) << c.what;
+        EXPECT_TRUE (processor.samplerEngine.getChannel (2).instrumentLoaded) << c.what;
         EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (5), sampleFolder.getFullPathName()) << c.what;
-        EXPECT_TRUE (processor.samplerEngine.channels[5].instrumentLoaded) << c.what;
+        EXPECT_TRUE (processor.samplerEngine.getChannel (5).instrumentLoaded) << c.what;
         EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (6), "") << c.what;
         EXPECT_TRUE (processor.generativeEngine.getLiveTemplate().parts.empty()) << c.what;
     }

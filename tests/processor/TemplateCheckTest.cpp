@@ -301,9 +301,9 @@ TEST_F (TemplateCheckTest, PitchRangeBeyondTheSamples)
         t.parts[0].kind = c.kind;
         t.parts[0].pitchRangeLow = c.low;
         t.parts[0].pitchRangeHigh = c.high;
-        installWithInstrumentOnChannelOne (t, ranged);
-        h->samplerEngine.channels[1].instrumentRangeLow = c.declaredLow;
-        h->samplerEngine.channels[1].instrumentRangeHigh = c.declaredHigh;
+        installTemplate (*h, std::move (t));
+        ASSERT_TRUE (loadEditedInstrument (h->samplerEngine, 1, ranged,
+                                           [&] (Instrument& i) { i.rangeLow = c.declaredLow; i.rangeHigh = c.declaredHigh; }));
 
         EXPECT_EQ (check(), c.expected.isEmpty() ? std::vector<std::string>() : std::vector<std::string> { note ("Part 1", c.expected) });
     }

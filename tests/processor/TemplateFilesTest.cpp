@@ -133,7 +133,7 @@ TEST_F (TemplateFiles, loadingSelectsPartOneClearsHistoryAndReportsMissingInstru
     EXPECT_EQ (processor.liveTemplate.getMissingInstrumentFiles(), juce::StringArray ({ "Bass: " + gone.getFullPathName() }));
     EXPECT_EQ (processor.liveTemplate.getChannelMissingInstrumentFile (2), gone.getFullPathName());
     EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (1), sine.getFullPathName());
-    EXPECT_TRUE (processor.samplerEngine.channels[1].instrumentLoaded);
+    EXPECT_TRUE (processor.samplerEngine.getChannel (1).instrumentLoaded);
 }
 
 TEST_F (TemplateFiles, theFirstNamedStateIsAppliedOnLoad)
@@ -244,7 +244,7 @@ TEST_F (TemplateFiles, aNewTemplateStopsEverythingAndStartsClean)
     EXPECT_TRUE (processor.generativeEngine.getLiveTemplate().parts.empty());
     EXPECT_TRUE (processor.liveTemplate.getCurrentTemplateFile().isEmpty());
     EXPECT_FALSE (processor.liveTemplate.isTemplateKindKnown());
-    EXPECT_FALSE (processor.samplerEngine.channels[1].instrumentLoaded);
+    EXPECT_FALSE (processor.samplerEngine.getChannel (1).instrumentLoaded);
     EXPECT_TRUE (processor.liveTemplate.getChannelInstrumentFile (1).isEmpty());
     EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::generativeSelectedPart), 1.0f);
     EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::masterGain), 0.0f);

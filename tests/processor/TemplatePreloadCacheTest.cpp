@@ -251,14 +251,14 @@ TEST (TemplatePreloadCache, templateLoadTakesSharedSoundsAndDecodesStaleOnesAgai
     ASSERT_TRUE (processor.liveTemplate.loadGenerativeTemplate (templateFile, error, true)) << error;
     EXPECT_GT (processor.templatePreload.getPreloadCache().getEntries().front().lastUsed, usedBefore);
     EXPECT_TRUE (channelHoldsPrepared());
-    EXPECT_EQ (processor.samplerEngine.channels[1].sources.path, instrument.getFullPathName());
-    EXPECT_EQ (processor.samplerEngine.channels[1].instrumentNames, prepared->name);
+    EXPECT_EQ (processor.samplerEngine.getChannel (1).sources.path, instrument.getFullPathName());
+    EXPECT_EQ (processor.samplerEngine.getChannel (1).instrumentNames, prepared->name);
     EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (1), instrument.getFullPathName());
 
     // The instrument changes on disk after it was preloaded: it is read again instead.
     ASSERT_TRUE (instrument.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (10)));
     ASSERT_TRUE (processor.liveTemplate.loadGenerativeTemplate (templateFile, error, true)) << error;
     EXPECT_FALSE (channelHoldsPrepared());
-    EXPECT_TRUE (processor.samplerEngine.channels[1].instrumentLoaded);
-    EXPECT_EQ (processor.samplerEngine.channels[1].sources.modificationTime, fileModificationTimeMs (instrument));
+    EXPECT_TRUE (processor.samplerEngine.getChannel (1).instrumentLoaded);
+    EXPECT_EQ (processor.samplerEngine.getChannel (1).sources.modificationTime, fileModificationTimeMs (instrument));
 }

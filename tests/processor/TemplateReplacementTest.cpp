@@ -157,9 +157,9 @@ TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
         const bool hasParts = c.then != Then::newTemplate;
 
         EXPECT_EQ (h->liveTemplate.getChannelInstrumentFile (drumChannel), hasParts ? files.newKit.getFullPathName() : juce::String()) << c.name;
-        EXPECT_EQ (h->samplerEngine.channels[(size_t) drumChannel].instrumentNames, hasParts ? juce::String ("New Kit") : juce::String()) << c.name;
+        EXPECT_EQ (h->samplerEngine.getChannel (drumChannel).instrumentNames, hasParts ? juce::String ("New Kit") : juce::String()) << c.name;
         EXPECT_TRUE (h->liveTemplate.getChannelInstrumentFile (otherChannel).isEmpty()) << c.name;
-        EXPECT_FALSE (h->samplerEngine.channels[(size_t) otherChannel].instrumentLoaded) << c.name;
+        EXPECT_FALSE (h->samplerEngine.getChannel (otherChannel).instrumentLoaded) << c.name;
 
         const auto& parts = h->generativeEngine.getLiveTemplate().parts;
         ASSERT_EQ (parts.size(), partsBefore.size()) << c.name;
@@ -219,7 +219,7 @@ TEST (StaleJobs, DiscardingAnAutoMapOfTheOldTemplateLeavesTheNewOneAlone)
 
         EXPECT_EQ (h->generativeEngine.getLiveTemplate().parts.size(), partsBefore) << newTemplate;
         EXPECT_EQ (h->liveTemplate.getChannelInstrumentFile (1), newTemplate ? juce::String() : files.newKit.getFullPathName()) << newTemplate;
-        EXPECT_EQ (h->samplerEngine.channels[1].instrumentLoaded, ! newTemplate) << newTemplate;
+        EXPECT_EQ (h->samplerEngine.getChannel (1).instrumentLoaded, ! newTemplate) << newTemplate;
         EXPECT_EQ (h->liveTemplate.getRecentInstruments().getNumFiles(), 0) << newTemplate;
         EXPECT_FALSE (h->liveTemplate.isTemplateDirty()) << newTemplate;
     }
@@ -319,7 +319,7 @@ TEST (TemplateInstruments, APartWithoutAnInstrumentStartsOnACleanChannel)
     first.parts[0].instrument = sine;
     first.parts[1].instrument = gone;
     loadAsEditorDoes (h, writeTemplateFile (folder.getChildFile ("First.otp"), first));
-    ASSERT_TRUE (h->samplerEngine.channels[1].instrumentLoaded);
+    ASSERT_TRUE (h->samplerEngine.getChannel (1).instrumentLoaded);
     ASSERT_EQ (h->liveTemplate.getChannelMissingInstrumentFile (2), gone.getFullPathName());
 
     GenerativeTemplate second;
@@ -328,7 +328,7 @@ TEST (TemplateInstruments, APartWithoutAnInstrumentStartsOnACleanChannel)
 
     for (const int channel : { 1, 2 })
     {
-        EXPECT_FALSE (h->samplerEngine.channels[(size_t) channel].instrumentLoaded) << channel;
+        EXPECT_FALSE (h->samplerEngine.getChannel (channel).instrumentLoaded) << channel;
         EXPECT_EQ (h->samplerEngine.getInstrumentFactsForChannel (channel).zoneCount, 0) << channel;
         EXPECT_TRUE (h->liveTemplate.getChannelInstrumentFile (channel).isEmpty()) << channel;
         EXPECT_TRUE (h->liveTemplate.getChannelMissingInstrumentFile (channel).isEmpty()) << channel;
@@ -363,7 +363,7 @@ TEST (TemplateInstruments, ARestoredStateClearsTheChannelOfAPartWithoutAnInstrum
     withInstrument.parts = { partOnChannel ("Lead", 1) };
     withInstrument.parts[0].instrument = sine;
     loadAsEditorDoes (h, writeTemplateFile (folder.getChildFile ("With.otp"), withInstrument));
-    ASSERT_TRUE (h->samplerEngine.channels[1].instrumentLoaded);
+    ASSERT_TRUE (h->samplerEngine.getChannel (1).instrumentLoaded);
 
     // The state of a processor whose part 1 has no instrument.
     juce::MemoryBlock state;
@@ -377,7 +377,7 @@ TEST (TemplateInstruments, ARestoredStateClearsTheChannelOfAPartWithoutAnInstrum
 
     h->setStateInformation (state.getData(), (int) state.getSize());
 
-    EXPECT_FALSE (h->samplerEngine.channels[1].instrumentLoaded);
+    EXPECT_FALSE (h->samplerEngine.getChannel (1).instrumentLoaded);
     EXPECT_TRUE (h->liveTemplate.getChannelInstrumentFile (1).isEmpty());
     EXPECT_EQ (h->liveTemplate.buildLiveTemplateSnapshot().parts[0].instrument, juce::File());
 }

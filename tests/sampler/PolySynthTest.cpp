@@ -170,7 +170,7 @@ TEST (PolySynth, AStolenVoiceIsTheOneTheBaseSynthesiserWouldTake)
     Probe synth;
     synth.addSamplerVoices();
     synth.setCurrentPlaybackSampleRate (48000.0);
-    synth.channels[1].channelEnvelope = { 0.0f, 0.0f, 1.0f, 1.0f };   // released notes sound on
+    synth.setChannelEnvelope (1, { 0.0f, 0.0f, 1.0f, 1.0f });   // released notes sound on
     auto* sound = new SamplerSound (rig.zoneFor (halfScaleDc (4000), 48000.0, true), rig.formats, 1);
     synth.addSound (sound);
 
@@ -228,7 +228,7 @@ TEST (PolySynth, EachChannelRendersIntoItsOwnBuffer)
     EXPECT_GT (three.getSample (0, 0), 0.2f);
     EXPECT_EQ (three.getSample (0, 2999), 0.0f);             // pan +1: left gain 0
     EXPECT_NEAR (three.getSample (1, 2999), 0.25f, 1e-4f);
-    EXPECT_EQ (rig.synth.channels[1].channelBuffers.getMagnitude (0, SynthRig::blockSize), 0.0f);
+    EXPECT_EQ (rig.synth.getChannelState (1).channelBuffers.getMagnitude (0, SynthRig::blockSize), 0.0f);
 }
 
 TEST (PolySynth, ChannelSettingsReachNewNotes)
@@ -248,7 +248,7 @@ TEST (PolySynth, ChannelSettingsReachNewNotes)
 
     // A note that no zone answers still becomes the origin of the channel's next glide.
     rig.synth.noteOn (1, 200, 1.0f);
-    EXPECT_EQ (rig.synth.channels[1].channelLastNote, 200.0);
+    EXPECT_EQ (rig.synth.getChannelState (1).channelLastNote, 200.0);
     rig.synth.noteOn (1, 61, 1.0f);
     EXPECT_EQ (rig.voicePlaying (61)->glideFromNote, 200.0);
 }

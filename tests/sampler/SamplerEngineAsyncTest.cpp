@@ -78,10 +78,10 @@ TEST (SamplerEngineAsync, OnlyTheNewestOfTwoQuickLoadsCompletes)
     EXPECT_EQ (newer.calls, 1);
     EXPECT_TRUE (newer.ok);
     EXPECT_EQ (engine.loadGeneration.load(), 2u);
-    EXPECT_EQ (engine.channels[3].instrumentNames, "Second");
+    EXPECT_EQ (engine.getChannel (3).instrumentNames, "Second");
     EXPECT_EQ (engine.getInstrumentFactsForChannel (3).zoneCount, 1);
-    EXPECT_EQ (engine.channels[3].sources.path, second.getFullPathName());
-    EXPECT_EQ (engine.channels[3].sources.size, second.getSize());
+    EXPECT_EQ (engine.getChannel (3).sources.path, second.getFullPathName());
+    EXPECT_EQ (engine.getChannel (3).sources.size, second.getSize());
 
     // A folder load makes a pending file load stale too.
     orvo::test::writeSineWav (folder.getChildFile ("Pads/Pad_C4.wav"), 0.0);
@@ -92,8 +92,8 @@ TEST (SamplerEngineAsync, OnlyTheNewestOfTwoQuickLoadsCompletes)
     ASSERT_TRUE (finished (mapped));
     drain (engine);
     EXPECT_EQ (file.calls, 0);
-    EXPECT_FALSE (engine.channels[4].instrumentLoaded);
-    EXPECT_TRUE (engine.channels[5].instrumentLoaded);
+    EXPECT_FALSE (engine.getChannel (4).instrumentLoaded);
+    EXPECT_TRUE (engine.getChannel (5).instrumentLoaded);
 }
 
 TEST (SamplerEngineAsync, RefusesAnInvalidChannelBeforeTheCallReturns)
@@ -155,7 +155,7 @@ TEST (SamplerEngineAsync, ReportsReaderAndMapperFailuresAndKeepsTheChannel)
     ASSERT_TRUE (finished (missing));
     EXPECT_FALSE (missing.ok);
     EXPECT_TRUE (missing.error.contains (nowhere.getFullPathName())) << missing.error;
-    EXPECT_EQ (engine.channels[2].instrumentNames, "Good");
+    EXPECT_EQ (engine.getChannel (2).instrumentNames, "Good");
 
     const auto kit = folder.getChildFile ("Kit");
     orvo::test::writeText (kit.getChildFile ("Boom.wav"), "");
@@ -165,7 +165,7 @@ TEST (SamplerEngineAsync, ReportsReaderAndMapperFailuresAndKeepsTheChannel)
     EXPECT_FALSE (drums.ok);
     EXPECT_EQ (drums.unmatched, juce::StringArray ("Boom.wav"));
     EXPECT_TRUE (drums.error.startsWith ("Couldn't work out a key for any audio file."));
-    EXPECT_EQ (engine.channels[2].instrumentNames, "Good");
+    EXPECT_EQ (engine.getChannel (2).instrumentNames, "Good");
     EXPECT_EQ (engine.getLastAutoMappedChannel(), 0);
 }
 
@@ -195,7 +195,7 @@ TEST (SamplerEngineAsync, FolderImportKeepsItsResultsForTheReview)
     EXPECT_EQ (engine.getLastAutoMappedInstrument()->zones.size(), 3u);
     EXPECT_EQ (engine.getLastAutoMapResults().size(), 4u);
     EXPECT_EQ (engine.getLastAutoMapTranspose(), 0);
-    EXPECT_EQ (engine.channels[7].instrumentNames, "Pads");
+    EXPECT_EQ (engine.getChannel (7).instrumentNames, "Pads");
     EXPECT_EQ (engine.getInstrumentFactsForChannel (7).zoneCount, 3);
 
     // Nothing placeable still installs an empty instrument named after the folder.
@@ -206,7 +206,7 @@ TEST (SamplerEngineAsync, FolderImportKeepsItsResultsForTheReview)
     ASSERT_TRUE (finished (empty));
     EXPECT_TRUE (empty.ok);
     EXPECT_EQ (empty.unmatched, juce::StringArray ("Pad.wav"));
-    EXPECT_EQ (engine.channels[7].instrumentNames, "Unnamed");
+    EXPECT_EQ (engine.getChannel (7).instrumentNames, "Unnamed");
     EXPECT_EQ (engine.getInstrumentFactsForChannel (7).zoneCount, 0);
     EXPECT_EQ (engine.getLastAutoMapResults().size(), 1u);
 
@@ -269,7 +269,7 @@ TEST (SamplerEngineAsync, PreparesSoundsForAKeyRangeFallingBackToEveryZone)
         EXPECT_LT (fraction, 1.0f);
 
     EXPECT_FALSE (outside->progressAfterDone);
-    EXPECT_FALSE (engine.channels[4].instrumentLoaded);   // preparing touches no channel
+    EXPECT_FALSE (engine.getChannel (4).instrumentLoaded);   // preparing touches no channel
     EXPECT_EQ (engine.loadGeneration.load(), 0u);
 
     // Zones that all fail to decode give no result.
@@ -296,5 +296,5 @@ TEST (SamplerEngineAsync, DropsCompletionsOnceItsOwnerHasGone)
 
     drain (engine);
     EXPECT_EQ (report.calls, 0);
-    EXPECT_FALSE (engine.channels[1].instrumentLoaded);
+    EXPECT_FALSE (engine.getChannel (1).instrumentLoaded);
 }

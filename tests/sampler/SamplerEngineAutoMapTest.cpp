@@ -65,7 +65,7 @@ TEST (SamplerEngineAutoMap, LoadsAFolderSynchronouslyIntoAValidChannelOnly)
     EXPECT_EQ (engine.getLastAutoMappedChannel(), 6);
     ASSERT_NE (engine.getLastAutoMappedInstrument(), nullptr);
     EXPECT_EQ (engine.getLastAutoMappedInstrument()->name, "Keys");
-    EXPECT_EQ (engine.channels[6].instrumentNames, "Keys");
+    EXPECT_EQ (engine.getChannel (6).instrumentNames, "Keys");
     EXPECT_EQ ((rootsByFile (engine, 6)), (std::map<juce::String, int> { { "K_C3.wav", 48 }, { "K_C4.wav", 60 } }));
 
     for (int channel : { 0, 17 })
@@ -149,7 +149,7 @@ TEST (SamplerEngineAutoMap, ReappliesEditedResultsKeepingDecodedAudio)
     ASSERT_TRUE (SamplerEngineAutoMap::transposeLastAutoMappedInstrument (engine, 2, error));
     SamplerEngineAutoMap::setLastAutoMappedAbout (engine, "  Recorded in the hall.\n");
     EXPECT_EQ (engine.getLastAutoMappedInstrument()->about, "Recorded in the hall.");
-    EXPECT_EQ (engine.channels[2].instrumentAbouts, "Recorded in the hall.");
+    EXPECT_EQ (engine.getChannel (2).instrumentAbouts, "Recorded in the hall.");
 
     // The review moves K_C4 up an octave and places the unnamed file by hand.
     auto& results = engine.getLastAutoMapResultsForReview();

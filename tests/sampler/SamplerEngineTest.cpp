@@ -137,9 +137,7 @@ void prepare (SamplerEngine& engine, int channels = 2)
 {
     engine.synth.setCurrentPlaybackSampleRate (engineRate);
     engine.resetEffectsChainsState ({ engineRate, (juce::uint32) engineBlock, (juce::uint32) channels });
-
-    for (int channel = 1; channel <= 16; ++channel)
-        engine.synth.channels[(size_t) channel].channelBuffers.setSize (channels, engineBlock);
+    engine.synth.prepareChannelBuffers (channels, engineBlock);
 }
 
 /** Renders one block into a fresh output of the given width. */
@@ -221,11 +219,11 @@ TEST_F (SamplerEngineTest, ChoosesTheReaderByExtension)
         const bool ok = fresh.loadInstrumentForChannel (3, root.getChildFile (c.file), error);
 
         EXPECT_EQ (ok, c.ok) << c.file << ": " << error;
-        EXPECT_EQ (fresh.channels[3].instrumentLoaded, c.ok) << c.file;
+        EXPECT_EQ (fresh.getChannel (3).instrumentLoaded, c.ok) << c.file;
 
         if (c.ok)
         {
-            EXPECT_EQ (fresh.channels[3].instrumentNames, c.nameOrError) << c.file;
+            EXPECT_EQ (fresh.getChannel (3).instrumentNames, c.nameOrError) << c.file;
             EXPECT_EQ (fresh.getInstrumentFactsForChannel (3).zoneCount, 1) << c.file;
         }
         else
@@ -254,7 +252,18 @@ TEST_F (SamplerEngineTest, ChannelsOutsideOneToSixteenAreRefused)
     EXPECT_EQ (engine.synth.getNumSounds(), 0);
 
     for (int channel = 0; channel <= 16; ++channel)
-        EXPECT_FALSE (engine.channels[(size_t) channel].instrumentLoaded);
+        EXPECT_FALSE (engine.getChannel (channel).instrumentLoaded);
+
+    // An invalid channel reads as an empty one, and what is written to its chain or read of its
+    // synthesiser record reaches no real channel.
+    for (int channel : { 0, 17, -1, 1000 })
+    {
+        EXPECT_EQ (engine.getChannel (channel).instrumentRangeLow, -1) << channel;
+        EXPECT_EQ (&engine.synth.getChannelState (channel), &engine.synth.getChannelState (0)) << channel;
+
+        for (int real = 1; real <= 16; ++real)
+            EXPECT_NE (&engine.getChannelEffects (channel), &engine.getChannelEffects (real)) << channel;
+    }
 }
 
 TEST_F (SamplerEngineTest, FailedLoadKeepsTheChannelAndSourcesFollowTheFile)
@@ -263,15 +272,15 @@ TEST_F (SamplerEngineTest, FailedLoadKeepsTheChannelAndSourcesFollowTheFile)
     juce::String error;
     ASSERT_TRUE (engine.loadInstrumentForChannel (2, file, error)) << error;
 
-    const auto& source = engine.channels[2].sources;
+    const auto& source = engine.getChannel (2).sources;
     EXPECT_EQ (source.path, file.getFullPathName());
     EXPECT_EQ (source.modificationTime, fileModificationTimeMs (file));
     EXPECT_EQ (source.size, file.getSize());
 
     EXPECT_FALSE (engine.loadInstrumentForChannel (2, folder.getChildFile ("nothing.json"), error));
     EXPECT_TRUE (error.startsWith ("Instrument file not found: ")) << error;
-    EXPECT_EQ (engine.channels[2].instrumentNames, "Sine");
-    EXPECT_EQ (engine.channels[2].sources.path, file.getFullPathName());
+    EXPECT_EQ (engine.getChannel (2).instrumentNames, "Sine");
+    EXPECT_EQ (engine.getChannel (2).sources.path, file.getFullPathName());
     EXPECT_EQ (engine.getInstrumentFactsForChannel (2).zoneCount, 1);
 
     // Sounds installed without a file carry no source record.
@@ -281,11 +290,11 @@ TEST_F (SamplerEngineTest, FailedLoadKeepsTheChannelAndSourcesFollowTheFile)
     sounds.push_back (std::make_unique<SamplerSound> (zone, engine.formatManager, 2));
     engine.applySoundsForChannel (2, "Ready", "made elsewhere", 40, 80, std::move (sounds));
 
-    EXPECT_TRUE (engine.channels[2].sources.path.isEmpty());
-    EXPECT_EQ (engine.channels[2].sources.size, 0);
-    EXPECT_EQ (engine.channels[2].instrumentAbouts, "made elsewhere");
-    EXPECT_EQ (engine.channels[2].instrumentRangeLow, 40);
-    EXPECT_EQ (engine.channels[2].instrumentRangeHigh, 80);
+    EXPECT_TRUE (engine.getChannel (2).sources.path.isEmpty());
+    EXPECT_EQ (engine.getChannel (2).sources.size, 0);
+    EXPECT_EQ (engine.getChannel (2).instrumentAbouts, "made elsewhere");
+    EXPECT_EQ (engine.getChannel (2).instrumentRangeLow, 40);
+    EXPECT_EQ (engine.getChannel (2).instrumentRangeHigh, 80);
 }
 
 TEST_F (SamplerEngineTest, DecodesOnlyZonesMeetingTheLoadKeyRange)
@@ -306,15 +315,15 @@ TEST_F (SamplerEngineTest, DecodesOnlyZonesMeetingTheLoadKeyRange)
     for (const auto& c : cases)
     {
         const auto decodedBefore = SamplerSound::stageDecodedZones.load();
-        engine.channels[5].loadKeyRange = c.wanted;
+        engine.setLoadKeyRange (5, c.wanted);
 
         juce::String error;
         ASSERT_TRUE (engine.loadInstrumentForChannel (5, file, error)) << error;
 
         EXPECT_EQ (engine.getInstrumentFactsForChannel (5).zoneCount, c.zones) << c.wanted.low;
         EXPECT_EQ (SamplerSound::stageDecodedZones.load() - decodedBefore, c.zones) << c.wanted.low;
-        EXPECT_EQ (engine.channels[5].loadedKeyRange.low, c.applied.low) << c.wanted.low;
-        EXPECT_EQ (engine.channels[5].loadedKeyRange.high, c.applied.high) << c.wanted.low;
+        EXPECT_EQ (engine.getChannel (5).loadedKeyRange.low, c.applied.low) << c.wanted.low;
+        EXPECT_EQ (engine.getChannel (5).loadedKeyRange.high, c.applied.high) << c.wanted.low;
     }
 }
 
@@ -389,9 +398,9 @@ TEST_F (SamplerEngineTest, FactsDescribeTheChannelsSounds)
 
     engine.clearInstrumentForChannel (9);
     EXPECT_EQ (engine.getInstrumentFactsForChannel (9).zoneCount, 0);
-    EXPECT_FALSE (engine.channels[9].instrumentLoaded);
-    EXPECT_TRUE (engine.channels[9].instrumentNames.isEmpty());
-    EXPECT_EQ (engine.channels[9].instrumentRangeLow, -1);
+    EXPECT_FALSE (engine.getChannel (9).instrumentLoaded);
+    EXPECT_TRUE (engine.getChannel (9).instrumentNames.isEmpty());
+    EXPECT_EQ (engine.getChannel (9).instrumentRangeLow, -1);
 }
 
 //==============================================================================
@@ -407,10 +416,10 @@ TEST_F (SamplerEngineTest, RendersEachPlayingChannelThroughItsOwnChain)
     }
 
     // Channel 2 plays dry; channels 7 and 11 hear only their own delays of 5 and 10 ms.
-    engine.channels[7].effects.setDelayParameters (true, EffectsChain::Digital, 5.0f, 0.0f, 1.0f);
-    engine.channels[7].effects.allocateLines (false, false);   // the message thread's part
-    engine.channels[11].effects.setDelayParameters (true, EffectsChain::Digital, 10.0f, 0.0f, 1.0f);
-    engine.channels[11].effects.allocateLines (false, false);   // the message thread's part
+    engine.getChannelEffects (7).setDelayParameters (true, EffectsChain::Digital, 5.0f, 0.0f, 1.0f);
+    engine.getChannelEffects (7).allocateLines (false, false);   // the message thread's part
+    engine.getChannelEffects (11).setDelayParameters (true, EffectsChain::Digital, 10.0f, 0.0f, 1.0f);
+    engine.getChannelEffects (11).allocateLines (false, false);   // the message thread's part
 
     juce::MidiBuffer first = noteOn ({ 2, 7, 11 });
     juce::MidiBuffer second;
@@ -437,7 +446,7 @@ TEST_F (SamplerEngineTest, RendersEachPlayingChannelThroughItsOwnChain)
             dry.copyFrom (c, block * engineBlock, dryBlock, c, 0, engineBlock);
 
             for (int channel = 1; channel <= 16; ++channel)
-                perChannel[(size_t) channel].copyFrom (c, block * engineBlock, engine.synth.channels[(size_t) channel].channelBuffers, c, 0, engineBlock);
+                perChannel[(size_t) channel].copyFrom (c, block * engineBlock, engine.synth.getChannelState (channel).channelBuffers, c, 0, engineBlock);
         }
     }
 
@@ -500,15 +509,15 @@ TEST_F (SamplerEngineTest, ClearingLetsANoteFinishAndDeclickSilencesItWithin5ms)
     juce::String error;
     ASSERT_TRUE (engine.loadInstrumentForChannel (3, file, error)) << error;
     ASSERT_TRUE (engine.loadInstrumentForChannel (4, file, error)) << error;
-    engine.channels[4].effects.setReverbParameters (true, ReverbEngine::Hall, 0.8f, 0.3f, 0.5f, false, false);
-    engine.channels[4].effects.allocateLines (false, false);   // the message thread's part
+    engine.getChannelEffects (4).setReverbParameters (true, ReverbEngine::Hall, 0.8f, 0.3f, 0.5f, false, false);
+    engine.getChannelEffects (4).allocateLines (false, false);   // the message thread's part
 
     render (engine, noteOn ({ 3, 4 }));
 
     // Without a declick the voice keeps its sound alive after the channel lost it.
     engine.clearInstrumentForChannel (3);
     render (engine);
-    EXPECT_GT (peak (engine.synth.channels[3].channelBuffers), 0.05f);
+    EXPECT_GT (peak (engine.synth.getChannelState (3).channelBuffers), 0.05f);
 
     const int declick = (int) (engineRate * 0.005);
     ASSERT_EQ (declick, 240);
@@ -519,7 +528,7 @@ TEST_F (SamplerEngineTest, ClearingLetsANoteFinishAndDeclickSilencesItWithin5ms)
     engine.clearInstrumentForChannel (4);
     render (engine);
 
-    const auto& held = engine.synth.channels[3].channelBuffers;
+    const auto& held = engine.synth.getChannelState (3).channelBuffers;
     EXPECT_GT (std::abs (held.getSample (0, 0)), 0.0f);
     EXPECT_EQ (peak (held, declick), 0.0f);
 
@@ -529,7 +538,7 @@ TEST_F (SamplerEngineTest, ClearingLetsANoteFinishAndDeclickSilencesItWithin5ms)
     for (int block = 0; block < 20; ++block)
     {
         const auto out = render (engine);
-        EXPECT_EQ (peak (engine.synth.channels[3].channelBuffers), 0.0f);
+        EXPECT_EQ (peak (engine.synth.getChannelState (3).channelBuffers), 0.0f);
         tail = juce::jmax (tail, peak (out));
     }
 
@@ -537,7 +546,7 @@ TEST_F (SamplerEngineTest, ClearingLetsANoteFinishAndDeclickSilencesItWithin5ms)
 
     // A new note on the cleared channel finds no sound.
     render (engine, noteOn ({ 3 }));
-    EXPECT_EQ (peak (engine.synth.channels[3].channelBuffers), 0.0f);
+    EXPECT_EQ (peak (engine.synth.getChannelState (3).channelBuffers), 0.0f);
 }
 
 // A part that changes place takes its channel's state along: the echoes still in its delay, the
@@ -562,10 +571,10 @@ TEST_F (SamplerEngineTest, MovedChannelKeepsItsTailsGlideOriginAndRoundRobinTurn
         ASSERT_TRUE (engine.loadInstrumentForChannel (channel, file, error)) << error;
     }
 
-    engine.synth.channels[1].channelEnvelope = { 0.001f, 0.001f, 1.0f, 0.005f };
+    engine.synth.setChannelEnvelope (1, { 0.001f, 0.001f, 1.0f, 0.005f });
     engine.synth.setChannelGlide (1, true, 0.05f);
-    engine.channels[1].effects.setDelayParameters (true, EffectsChain::Digital, 10.0f, 0.5f, 1.0f);
-    engine.channels[1].effects.allocateLines (false, false);   // the message thread's part
+    engine.getChannelEffects (1).setDelayParameters (true, EffectsChain::Digital, 10.0f, 0.5f, 1.0f);
+    engine.getChannelEffects (1).allocateLines (false, false);   // the message thread's part
 
     juce::MidiBuffer notes;
     notes.addEvent (juce::MidiMessage::noteOn (1, 69, 1.0f), 0);
@@ -584,8 +593,8 @@ TEST_F (SamplerEngineTest, MovedChannelKeepsItsTailsGlideOriginAndRoundRobinTurn
     ASSERT_TRUE (engine.moveChannels (swapOneAndThree));
     render (engine);
 
-    EXPECT_GT (peak (engine.synth.channels[3].channelBuffers), 0.02f) << "the echoes ring on the new channel";
-    EXPECT_EQ (peak (engine.synth.channels[1].channelBuffers), 0.0f) << "and nowhere else";
+    EXPECT_GT (peak (engine.synth.getChannelState (3).channelBuffers), 0.02f) << "the echoes ring on the new channel";
+    EXPECT_EQ (peak (engine.synth.getChannelState (1).channelBuffers), 0.0f) << "and nowhere else";
 
     render (engine, noteOn ({ 3 }));
     SamplerVoice* voice = nullptr;
@@ -610,14 +619,12 @@ TEST_F (SamplerEngineTest, ARotationMovesEveryInstrumentRecordToItsNewChannel)
         const auto name = "Instrument " + juce::String (channel);
         engine.applySoundsForChannel (channel, name, "about " + name, 10 * channel, 10 * channel + 5,
                                       std::vector<std::unique_ptr<SamplerSound>>());
-        auto& record = engine.channels[(size_t) channel];
-        record.loadKeyRange = { channel, 100 + channel };
-        record.loadedKeyRange = { 20 + channel, 120 + channel };
-        record.sources = { "/samples/" + name, 1000 + channel, 2000 + channel };
+        engine.setLoadKeyRange (channel, { channel, 100 + channel });
+        engine.recordInstalledSource (channel, { 20 + channel, 120 + channel }, { "/samples/" + name, 1000 + channel, 2000 + channel });
     }
 
     engine.clearInstrumentForChannel (4);   // an empty record moves as well
-    engine.channels[4].loadKeyRange = { 4, 104 };
+    engine.setLoadKeyRange (4, { 4, 104 });
 
     std::array<int, 17> rotation {};
 
@@ -631,7 +638,7 @@ TEST_F (SamplerEngineTest, ARotationMovesEveryInstrumentRecordToItsNewChannel)
 
     for (int from : { 1, 2, 3 })
     {
-        const auto& record = engine.channels[(size_t) rotation[(size_t) from]];
+        const auto& record = engine.getChannel (rotation[(size_t) from]);
         const auto name = "Instrument " + juce::String (from);
         SCOPED_TRACE (name);
 
@@ -649,7 +656,7 @@ TEST_F (SamplerEngineTest, ARotationMovesEveryInstrumentRecordToItsNewChannel)
         EXPECT_EQ (record.sources.size, 2000 + from);
     }
 
-    const auto& emptied = engine.channels[1];
+    const auto& emptied = engine.getChannel (1);
     EXPECT_FALSE (emptied.instrumentLoaded);
     EXPECT_TRUE (emptied.instrumentNames.isEmpty());
     EXPECT_EQ (emptied.instrumentRangeLow, -1);
@@ -676,8 +683,8 @@ TEST_F (SamplerEngineTest, NonFiniteSoundIsReportedAndKeptFromTheOtherChannels)
     broken->zones.push_back (zone);
     engine.applyInstrumentForChannel (4, std::move (broken));
 
-    engine.channels[4].effects.setReverbParameters (true, ReverbEngine::Room, 0.5f, 0.5f, 0.5f, false, false);
-    engine.channels[4].effects.allocateLines (false, false);   // the message thread's part
+    engine.getChannelEffects (4).setReverbParameters (true, ReverbEngine::Room, 0.5f, 0.5f, 0.5f, false, false);
+    engine.getChannelEffects (4).allocateLines (false, false);   // the message thread's part
 
     for (int block = 0; block < 4; ++block)
     {
@@ -689,7 +696,7 @@ TEST_F (SamplerEngineTest, NonFiniteSoundIsReportedAndKeptFromTheOtherChannels)
         EXPECT_EQ (engine.getNonFiniteDiagnostic(), "NaN/Inf: Synthesis L");
 
         // The healthy channel reaches the mix untouched; the broken one not at all.
-        const auto& healthy = engine.synth.channels[6].channelBuffers;
+        const auto& healthy = engine.synth.getChannelState (6).channelBuffers;
         EXPECT_GT (peak (healthy), 0.05f);
 
         for (int c = 0; c < 2; ++c)
@@ -699,8 +706,8 @@ TEST_F (SamplerEngineTest, NonFiniteSoundIsReportedAndKeptFromTheOtherChannels)
                 ASSERT_TRUE (std::isfinite (dry.getSample (c, i)));
             }
 
-        EXPECT_EQ (engine.channels[4].effects.getFirstNonFiniteStage(), -1);
-        EXPECT_EQ (engine.channels[6].effects.getFirstNonFiniteStage(), -1);
+        EXPECT_EQ (engine.getChannelEffects (4).getFirstNonFiniteStage(), -1);
+        EXPECT_EQ (engine.getChannelEffects (6).getFirstNonFiniteStage(), -1);
     }
 }
 

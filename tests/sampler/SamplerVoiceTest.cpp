@@ -141,7 +141,7 @@ TEST (SamplerVoice, NoteStartFadesInAndForcedFadeOutEndsTheVoice)
 TEST (SamplerVoice, ReleaseOfZeroEndsTheVoiceAtItsNextSample)
 {
     SynthRig rig (48000.0);
-    rig.synth.channels[1].channelEnvelope = { 0.0f, 0.0f, 1.0f, 0.0f };
+    rig.synth.setChannelEnvelope (1, { 0.0f, 0.0f, 1.0f, 0.0f });
     rig.add (rig.zoneFor (halfScaleDc (4000), 48000.0, true));
 
     rig.synth.noteOn (1, 60, 1.0f);
@@ -168,7 +168,7 @@ TEST (SamplerVoice, ZoneGainAndPanShapeBothSidesAndMonoGetsTheirAverage)
         for (const int bufferChannels : { 2, 1 })
         {
             SynthRig rig (48000.0);
-            rig.synth.channels[1].channelBuffers.setSize (bufferChannels, SynthRig::blockSize);
+            rig.bufferChannels = bufferChannels;
             auto zone = rig.zoneFor (halfScaleDc (4000), 48000.0, true);
             zone.gainDb = c.gainDb;
             zone.pan = c.pan;
@@ -230,8 +230,7 @@ TEST (SamplerVoice, CutoffNearHalfTheDeviceRateStaysFinite)
     for (const double rate : { 32000.0, 22050.0 })
     {
         SynthRig rig (rate);
-        rig.synth.channels[1].channelCutoff = 20000.0f;
-        rig.synth.channels[1].channelResonance = 4.0f;
+        rig.synth.setChannelFilter (1, 20000.0f, 4.0f);
         rig.add (rig.zoneFor (sine16 (300.0, rate, 8000), rate, true));
         rig.synth.noteOn (1, 60, 1.0f);
 
@@ -265,7 +264,7 @@ TEST (SamplerVoice, PendingForcedFadeOutEndsWithItsNote)
     for (const auto& c : cases)
     {
         SynthRig rig (48000.0);
-        rig.synth.channels[1].channelEnvelope = { 0.0f, 0.0f, 1.0f, 0.001f };    // releases in 48 samples
+        rig.synth.setChannelEnvelope (1, { 0.0f, 0.0f, 1.0f, 0.001f });    // releases in 48 samples
         rig.add (rig.zoneFor (halfScaleDc (2000), 48000.0));
 
         rig.synth.noteOn (1, 60, 1.0f);
@@ -472,7 +471,7 @@ TEST (SamplerVoice, ChannelSettingsReachOnlyTheVoicesOfTheirChannel)
     rig.render (1000);
 
     rig.synth.setChannelLevel (2, -100.0f, 0.0f);
-    rig.synth.channels[2].channelCutoff = 100.0f;     // written straight into the record, as a move does
+    rig.synth.setChannelFilter (2, 100.0f, rig.synth.getChannelState (2).channelResonance);
     const auto one = rig.render (4000, 1);
     const auto two = rig.render (512, 2);
 

@@ -17,13 +17,11 @@ struct SynthRig
         formats.registerBasicFormats();
         synth.addSamplerVoices (voices);
         synth.setCurrentPlaybackSampleRate (sampleRate);
-
-        for (int n = 1; n <= 16; ++n)
-            synth.channels[(size_t) n].channelBuffers.setSize (2, blockSize);
+        synth.prepareChannelBuffers (bufferChannels, blockSize);
 
         // Envelope without attack or decay so that levels can be read directly.
         for (int n = 1; n <= 16; ++n)
-            synth.channels[(size_t) n].channelEnvelope = { 0.0f, 0.0f, 1.0f, 0.3f };
+            synth.setChannelEnvelope (n, { 0.0f, 0.0f, 1.0f, 0.3f });
     }
 
     /** A zone over a generated 16-bit file; looped over its whole length when asked. */
@@ -48,20 +46,19 @@ struct SynthRig
         return sound;
     }
 
-    /** Renders numSamples into the channel buffers, in blocks of at most blockLength samples,
-        and returns what the channel received. */
+    /** Renders numSamples into channel buffers of bufferChannels sides, in blocks of at most
+        blockLength samples, and returns what the channel received. */
     juce::AudioBuffer<float> render (int numSamples, int channel = 1, int blockLength = blockSize)
     {
-        auto& buffer = synth.channels[(size_t) channel].channelBuffers;
-        juce::AudioBuffer<float> result (buffer.getNumChannels(), numSamples);
+        const auto& buffer = synth.getChannelState (channel).channelBuffers;
+        juce::AudioBuffer<float> result (bufferChannels, numSamples);
         result.clear();
 
         for (int done = 0; done < numSamples;)
         {
             const int n = juce::jmin (juce::jlimit (1, blockSize, blockLength), numSamples - done);
 
-            for (auto& state : synth.channels)
-                state.channelBuffers.clear();
+            synth.prepareChannelBuffers (bufferChannels, blockSize);
 
             juce::AudioBuffer<float> ignored (2, n);
             synth.renderNextBlock (ignored, {}, 0, n);
@@ -98,6 +95,7 @@ struct SynthRig
     }
 
     static constexpr int blockSize = 512;
+    int bufferChannels = 2;
     TemporaryFolder folder;
     juce::AudioFormatManager formats;
     PolySynth synth;

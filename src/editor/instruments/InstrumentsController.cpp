@@ -270,7 +270,7 @@ void InstrumentsController::showInstrumentAboutWindow()
     if (! SamplerEngine::isValidChannel (channel))
         return;
 
-    const auto& record = sampler.channels[(size_t) channel];
+    const auto& record = sampler.getChannel (channel);
     if (! record.instrumentLoaded)
         return;
 

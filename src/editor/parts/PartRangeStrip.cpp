@@ -624,7 +624,7 @@ std::optional<PartRangeStrip::RowLook> PartRangeStrip::rowLook (const RowPaintCo
     const int channel = part.midiChannel;
     if (part.kind != GenerativePart::MidiImport && SamplerEngine::isValidChannel (channel))
     {
-        const auto& record = topics.sampler.channels[(size_t) channel];
+        const auto& record = topics.sampler.getChannel (channel);
         if (record.instrumentRangeLow >= 0 && record.instrumentLoaded)
             row.covered = juce::Range<int> (record.instrumentRangeLow, record.instrumentRangeHigh);
         else

@@ -158,9 +158,9 @@ void PartStrip::updateInstrumentLabel()
     auto& liveTemplate = topics.liveTemplate;
     const int channel = liveTemplate.getSelectedChannel();
     const auto missing = liveTemplate.getChannelMissingInstrumentFile (channel);
-    const bool loaded = SamplerEngine::isValidChannel (channel) && topics.sampler.channels[(size_t) channel].instrumentLoaded;
+    const bool loaded = SamplerEngine::isValidChannel (channel) && topics.sampler.getChannel (channel).instrumentLoaded;
 
-    juce::String text = loaded                ? "Instrument: " + topics.sampler.channels[(size_t) channel].instrumentNames
+    juce::String text = loaded                ? "Instrument: " + topics.sampler.getChannel (channel).instrumentNames
                       : missing.isNotEmpty()  ? "Instrument not found: " + juce::File (missing).getFileName()
                                               : juce::String ("No instrument loaded");
     instrument.setColour (juce::Label::textColourId, missing.isNotEmpty() && ! loaded ? juce::Colours::red : OrvoLookAndFeel::textDim);

@@ -71,8 +71,8 @@ TEST_F (InstrumentWorkflowTest, AboutWindowShowsTheSelectedChannelsInstrumentAnd
     EXPECT_TRUE (prompts.toolWindows.empty());
 
     juce::String error;
-    ASSERT_TRUE (processor().samplerEngine.loadInstrumentForChannel (1, orvo::test::writeSineInstrument (samples.getFolder(), "Glass"), error));
-    processor().samplerEngine.channels[1].instrumentAbouts = "Wet fingers on a wine glass.";
+    ASSERT_TRUE (orvo::test::loadEditedInstrument (processor().samplerEngine, 1, orvo::test::writeSineInstrument (samples.getFolder(), "Glass"),
+                                                   [] (Instrument& i) { i.about = "Wet fingers on a wine glass."; }));
 
     editor->instruments().showInstrumentAboutWindow();
     ASSERT_EQ (prompts.toolWindows.size(), 1u);

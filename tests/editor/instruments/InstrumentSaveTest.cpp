@@ -70,7 +70,7 @@ TEST_F (InstrumentSaveTest, SavingAsNewWritesARandomlyNamedFileAndClosesTheOverl
 
     prompts.instrumentNames[0].save ("Dark Cello", "Recorded at Home", false);
     EXPECT_EQ (prompts.savingNotices[0], "shown: Saving \"Dark Cello\" to your ORVO Library...");
-    EXPECT_EQ (processor().samplerEngine.channels[1].instrumentNames, "Dark Cello");   // at once, before the file exists
+    EXPECT_EQ (processor().samplerEngine.getChannel (1).instrumentNames, "Dark Cello");   // at once, before the file exists
     ASSERT_TRUE (waitForOverlayToClose());
     EXPECT_TRUE (prompts.partDialogs.empty());
 

@@ -117,7 +117,7 @@ protected:
 
     bool channelHasInstrument (int channel)
     {
-        return processor().samplerEngine.channels[(size_t) channel].instrumentLoaded;
+        return processor().samplerEngine.getChannel (channel).instrumentLoaded;
     }
 
     orvo::test::TemporaryFolder library, samples;

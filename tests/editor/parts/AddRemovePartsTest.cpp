@@ -81,9 +81,9 @@ TEST_F (AddRemovePartsTest, RemovingAMiddlePartKeepsTheSelectedNumberAndMovesIns
     for (int k = 0; k < 4; ++k)
     {
         EXPECT_EQ (partAt (harness, k).midiChannel, k + 1);
-        EXPECT_EQ (processor().samplerEngine.channels[(size_t) k + 1].instrumentNames, instruments[k]);
+        EXPECT_EQ (processor().samplerEngine.getChannel (k + 1).instrumentNames, instruments[k]);
     }
-    EXPECT_FALSE (processor().samplerEngine.channels[5].instrumentLoaded);
+    EXPECT_FALSE (processor().samplerEngine.getChannel (5).instrumentLoaded);
     EXPECT_EQ (processor().parameterMirror.getSelectedPartIndex(), 3);
     EXPECT_EQ (EditorAccess::readoutText (*editor), "Generative Part 4 / 4");
     EXPECT_EQ (EditorAccess::instrumentLabel (*editor).getText().upToFirstOccurrenceOf (",", false, false), "Instrument: Sine4");

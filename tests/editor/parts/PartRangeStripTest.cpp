@@ -265,6 +265,12 @@ protected:
         return selected ? colour : juce::Colours::black.overlaidWith (colour.withAlpha ((juce::uint8) 0x66));
     }
     static juce::Colour dimmed() { return juce::Colours::black.overlaidWith (OrvoLookAndFeel::textDim.withAlpha ((juce::uint8) 0x66)); }
+
+    /** Gives channel 2 an instrument that declares the notes low..high and has no sounds. */
+    void declareChannelTwoRange (int low, int high)
+    {
+        harness->samplerEngine.applySoundsForChannel (2, "Declared", {}, low, high, std::vector<juce::SynthesiserSound::Ptr>());
+    }
 };
 
 TEST_F (PartRangeStripPaintTest, BarsOfPartsThatCannotBeHeardAreDimmed)
@@ -296,10 +302,7 @@ TEST_F (PartRangeStripPaintTest, BarsOfPartsThatCannotBeHeardAreDimmed)
 TEST_F (PartRangeStripPaintTest, ARangeOutsideTheInstrumentIsShadedWhole)
 {
     // Channel 2's instrument declares notes 20..45: part 2's range 50..70 lies wholly above it.
-    auto& record = harness->samplerEngine.channels[2];
-    record.instrumentRangeLow = 20;
-    record.instrumentRangeHigh = 45;
-    record.instrumentLoaded = true;
+    declareChannelTwoRange (20, 45);
 
     const auto shaded = barColourOf (1);
     EXPECT_TRUE (paintprobe::near (shaded, heard (1, false).overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 0x8c))))
@@ -307,7 +310,7 @@ TEST_F (PartRangeStripPaintTest, ARangeOutsideTheInstrumentIsShadedWhole)
     EXPECT_TRUE (paintprobe::near (barColourOf (2), heard (2, false))) << "channel 3 has no instrument";
 
     // Only the notes above the instrument are shaded when the range reaches into it.
-    record.instrumentRangeHigh = 60;
+    declareChannelTwoRange (20, 60);
     EXPECT_TRUE (paintprobe::near (barColourOf (1), heard (1, false))) << "note 60 is covered";
 }
 
@@ -324,7 +327,6 @@ TEST_F (PartRangeStripPaintTest, ATickRepaintsTheStripOnlyWhenWhatItShowsChanged
     tickRepaints();
 
     auto& engine = harness->generativeEngine;
-    auto& record = harness->samplerEngine.channels[2];
     struct Case { const char* name; std::function<void()> change; };
     const Case cases[] {
         { "nothing", [] {} },
@@ -334,7 +336,7 @@ TEST_F (PartRangeStripPaintTest, ATickRepaintsTheStripOnlyWhenWhatItShowsChanged
         { "another part's range", [&] { partAt (harness, 1).pitchRangeLow = 40; } },
         { "the selected range", [&] { harness->parameterMirror.writeParameter (ParamIDs::generativePitchRangeHigh, 75.0f); } },
         { "another part selected", [&] { harness->parameterMirror.selectGenerativePartAndLoad (2); } },
-        { "an instrument's notes", [&] { record.instrumentRangeLow = 20; record.instrumentRangeHigh = 45; record.instrumentLoaded = true; } },
+        { "an instrument's notes", [&] { declareChannelTwoRange (20, 45); } },
         { "the keyboard's keys widened", [&] { keyboard.setKeyWidth (9.0f); } },
     };
     for (const auto& c : cases)
