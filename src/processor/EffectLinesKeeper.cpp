@@ -24,13 +24,13 @@ void EffectLinesKeeper::allocateFor (const GenerativeTemplate& templ, int select
         const auto& effects = parts[i].effects;
 
         if (SamplerEngine::isValidChannel (parts[i].midiChannel))
-            sampler.channels[(size_t) parts[i].midiChannel].effects.allocateLines (effects.delayEnabled, effects.reverbEnabled);
+            sampler.channels[(size_t) parts[i].midiChannel].effects.allocateLinesFor (effects);
 
         if ((int) i == selectedPart)
-            sampler.channels[(size_t) SamplerEngine::numChannels].effects.allocateLines (effects.delayEnabled, effects.reverbEnabled);
+            sampler.channels[(size_t) SamplerEngine::numChannels].effects.allocateLinesFor (effects);
     }
 
-    masterChain.allocateLines (templ.masterEffectSettings.delayEnabled, templ.masterEffectSettings.reverbEnabled);
+    masterChain.allocateLinesFor (templ.masterEffectSettings);
     serveRequests();
 }
 

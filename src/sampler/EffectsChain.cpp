@@ -54,6 +54,16 @@ void EffectsChain::allocateLines (bool forDelay, bool forReverb)
     state->reverb.allocateLines (forReverb);
 }
 
+void EffectsChain::allocateLinesFor (const EffectSettings& settings)
+{
+    state->delay.allocateLines (settings.delayEnabled);
+
+    if (settings.reverbEnabled)
+        state->reverb.allocateLinesFor (settings.reverbType);
+    else
+        state->reverb.allocateLines (false);
+}
+
 bool EffectsChain::isWaitingForLines() const noexcept
 {
     return state->delay.isWaitingForLines() || state->reverb.isWaitingForLines();
