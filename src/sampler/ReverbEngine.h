@@ -28,11 +28,14 @@
     its longest comb at the largest size with the LFO's swing (with the all-pass lines, 0.22 MB for
     Room at 48 kHz, 0.54 MB for Cathedral). A change to a space that reads further asks for the
     longest lines any space needs and plays nothing until they come, as on switching on; a change
-    back keeps them. The frozen comb lines (the comb lines' size again) come the same way at the
-    first freeze, which takes effect once they are there; the live lines play on meanwhile. A
-    frozen tail moves into longer lines with all it holds. A block runs each line over a stretch of samples in turn, with the
-    size's glide and the LFO worked out for the stretch beforehand, which gives the same values as
-    running every line for each sample.
+    back keeps them. The reads are worked out as on lines of that longest length, so the length of
+    the lines changes nothing that sounds. The frozen comb lines (the comb lines' size again) come
+    the same way at the first freeze, which takes effect once they are there; the live lines play
+    on meanwhile. A frozen tail moves into longer lines with all it holds.
+
+    A block runs each line over a stretch of samples in turn, with the size's glide and the LFO
+    worked out for the stretch beforehand, which gives the same values as running every line for
+    each sample.
 */
 class ReverbEngine
 {
@@ -240,8 +243,9 @@ private:
     float lfoPhase[2] { 0.0f, 0.25f };
     float modulationRate = 0.0f, modulationDepth = 0.0f;
 
-    // Every comb line attached has combLength samples. longestCombLength (0.25 s) is the most
-    // any space reads, and so also the bound on a comb's round trip that the tail estimate uses.
+    // Every comb line attached has combLength samples. longestCombLength (0.25 s) is more than
+    // any space reads: the length of grown lines, the clock the reads are worked out on, and the
+    // bound on a comb's round trip that the tail estimate uses.
     int combLength = 4, longestCombLength = 4, allPassLength = 4;
 
     // The space the message thread sizes a first block for: the audio thread's, as it last set it.
