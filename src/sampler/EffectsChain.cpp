@@ -58,8 +58,9 @@ void EffectsChain::allocateLinesFor (const EffectSettings& settings)
 {
     state->delay.allocateLines (settings.delayEnabled);
 
+    // Held within the known spaces, as the settings are when they reach the reverb.
     if (settings.reverbEnabled)
-        state->reverb.allocateLinesFor (settings.reverbType);
+        state->reverb.allocateLinesFor (juce::jlimit (0, ReverbEngine::numTypes - 1, settings.reverbType));
     else
         state->reverb.allocateLines (false);
 }
