@@ -24,13 +24,13 @@ void EffectLinesKeeper::allocateFor (const GenerativeTemplate& templ, int select
         const auto& effects = parts[i].effects;
 
         if (SamplerEngine::isValidChannel (parts[i].midiChannel))
-            sampler.getChannelEffects (parts[i].midiChannel).allocateLines (effects.delayEnabled, effects.reverbEnabled);
+            sampler.getChannelEffects (parts[i].midiChannel).allocateLinesFor (effects);
 
         if ((int) i == selectedPart)
-            sampler.getChannelEffects (SamplerEngine::numChannels).allocateLines (effects.delayEnabled, effects.reverbEnabled);
+            sampler.getChannelEffects (SamplerEngine::numChannels).allocateLinesFor (effects);
     }
 
-    masterChain.allocateLines (templ.masterEffectSettings.delayEnabled, templ.masterEffectSettings.reverbEnabled);
+    masterChain.allocateLinesFor (templ.masterEffectSettings);
     serveRequests();
 }
 

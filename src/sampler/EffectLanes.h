@@ -73,6 +73,7 @@ struct OneLane
     static Float toFloat (Int value) noexcept                       { return (float) value; }
     static Int truncate (Float value) noexcept                      { return (int) value; }
     static Int addInt (Int a, Int b) noexcept                       { return a + b; }
+    static Int subInt (Int a, Int b) noexcept                       { return a - b; }
     static Int minInt (Int a, Int b) noexcept                       { return a > b ? b : a; }
     /** a, less b where a is above `above`. */
     static Int subIntAbove (Int a, Int above, Int b) noexcept       { return a > above ? a - b : a; }
@@ -136,6 +137,7 @@ struct FourLanes
     static Float toFloat (Int value) noexcept                       { return _mm_cvtepi32_ps (value); }
     static Int truncate (Float value) noexcept                      { return _mm_cvttps_epi32 (value); }
     static Int addInt (Int a, Int b) noexcept                       { return _mm_add_epi32 (a, b); }
+    static Int subInt (Int a, Int b) noexcept                       { return _mm_sub_epi32 (a, b); }
 
     static Int minInt (Int a, Int b) noexcept
     {
@@ -233,6 +235,7 @@ struct EightLanes
     static Float toFloat (Int value) noexcept                       { return _mm256_cvtepi32_ps (value); }
     static Int truncate (Float value) noexcept                      { return _mm256_cvttps_epi32 (value); }
     static Int addInt (Int a, Int b) noexcept                       { return _mm256_add_epi32 (a, b); }
+    static Int subInt (Int a, Int b) noexcept                       { return _mm256_sub_epi32 (a, b); }
     static Int minInt (Int a, Int b) noexcept                       { return _mm256_min_epi32 (a, b); }
 
     static Int subIntAbove (Int a, Int above, Int b) noexcept

@@ -54,6 +54,17 @@ void EffectsChain::allocateLines (bool forDelay, bool forReverb)
     state->reverb.allocateLines (forReverb);
 }
 
+void EffectsChain::allocateLinesFor (const EffectSettings& settings)
+{
+    state->delay.allocateLines (settings.delayEnabled);
+
+    // Held within the known spaces, as the settings are when they reach the reverb.
+    if (settings.reverbEnabled)
+        state->reverb.allocateLinesFor (juce::jlimit (0, ReverbEngine::numTypes - 1, settings.reverbType));
+    else
+        state->reverb.allocateLines (false);
+}
+
 bool EffectsChain::isWaitingForLines() const noexcept
 {
     return state->delay.isWaitingForLines() || state->reverb.isWaitingForLines();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/EffectSettings.h"
 #include "model/ModelNames.h"
 
 #include "sampler/DelayEffect.h"
@@ -89,6 +90,11 @@ public:
         the reverb when asked for here or when the audio thread found the effect switched on
         without them; what is there already stays. Does nothing before prepare. */
     void allocateLines (bool forDelay, bool forReverb);
+
+    /** As allocateLines for the effects `settings` switch on, with the reverb's lines sized for
+        the space they set: for settings just loaded (a template), which reach the chain only
+        with the next block. */
+    void allocateLinesFor (const EffectSettings& settings);
 
     /** True while an effect switched on waits for allocateLines. */
     bool isWaitingForLines() const noexcept;

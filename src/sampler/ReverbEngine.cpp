@@ -30,6 +30,7 @@ struct CombStretch
     const float* lfos[2];
     const float* freezeAmounts;
     int count;
+    int clockLength;   // the longest line any space needs, on which the reads are worked out
 };
 
 /** One comb line as a stretch sees it: live or frozen, left or right. */
@@ -82,19 +83,30 @@ void ReverbEngine::prepare (double newSampleRate)
     sampleRate = newSampleRate;
     prepared = true;
 
-    combLength = juce::jmax (4, juce::roundToInt (0.25 * sampleRate));
+    longestCombLength = juce::jmax (4, juce::roundToInt (0.25 * sampleRate));
     allPassLength = juce::jmax (4, juce::roundToInt (0.035 * sampleRate));
 
-    memory.resize (memorySize());
-    frozenMemory.resize (frozenMemorySize());
+    // Lines that were there, or asked for, come back sized for the space set now; longer ones
+    // too go back to that size.
+    const bool linesWanted = enabled || memory.isRequested() || longerMemory.isRequested();
+    const bool frozenWanted = frozenMemory.get() != nullptr || frozenMemory.isRequested()
+                           || longerFrozenMemory.get() != nullptr || longerFrozenMemory.isRequested();
+    const int firstLength = combLengthFor (type);
+    spaceForLines.store ((int) type, std::memory_order_relaxed);
 
-    if (enabled || memory.isRequested())
-        provideLines();
+    longerMemory.release();
+    longerFrozenMemory.release();
+    memory.resize (combBankSize (firstLength) + allPassesSize());
+    frozenMemory.resize (combBankSize (firstLength));
 
-    if (frozenMemory.isRequested())
-        frozenMemory.allocate (frozenMemorySize());
+    if (linesWanted)
+        provideLines (type);
+
+    if (frozenWanted && memory.get() != nullptr)
+        frozenMemory.allocate (combBankSize (firstCombLength()));
 
     attached = attachedFrozen = nullptr;
+    grown = false;
     attachLines();
 
     for (auto& state : states)
@@ -123,16 +135,29 @@ void ReverbEngine::prepare (double newSampleRate)
     }
 }
 
-size_t ReverbEngine::memorySize() const noexcept
+int ReverbEngine::combLengthFor (int space) const noexcept
 {
-    // The live comb lines and every all-pass line, the frozen ones' too: the diffusers run all
-    // four sets side by side.
-    return frozenMemorySize() + states.size() * (size_t) (maxAllPasses * allPassLength);
+    // The furthest a comb of the space reads: its longest line at the largest size (scale 1.5) on
+    // the right side (1.0075), swung further by the widest LFO of any space, since a frozen tail
+    // keeps its lengths while the space that plays beside it swings its reads. The kernels keep
+    // every read two samples short of the line's end, for the interpolation's neighbour; two more
+    // cover the rounding of the read position in float arithmetic. So no read is ever held back
+    // by the line.
+    const auto& preset = presetFor (space);
+    const float longestMs = *std::max_element (preset.combMs, preset.combMs + preset.numCombs);
+    float widestSwingMs = 0.0f;
+
+    for (int other = 0; other < numTypes; ++other)
+        widestSwingMs = juce::jmax (widestSwingMs, presetFor (other).modulationDepthMs);
+
+    const double reach = ((double) longestMs * 1.5 * 1.0075 + (double) widestSwingMs) * 0.001 * sampleRate;
+    return juce::jlimit (4, longestCombLength, (int) std::ceil (reach) + 4);
 }
 
-size_t ReverbEngine::frozenMemorySize() const noexcept
+int ReverbEngine::firstCombLength() const noexcept
 {
-    return 2 * (size_t) (maxCombs * combLength);
+    // The first block holds both sides' live comb lines and then every all-pass line.
+    return (int) ((memory.size() - allPassesSize()) / combBankSize (1));
 }
 
 void ReverbEngine::allocateLines (bool evenIfNotRequested)
@@ -141,13 +166,44 @@ void ReverbEngine::allocateLines (bool evenIfNotRequested)
         return;
 
     if (evenIfNotRequested || memory.isRequested())
-        provideLines();
+        provideLines (spaceForLines.load (std::memory_order_relaxed));
 
-    if (frozenMemory.isRequested())
-        frozenMemory.allocate (frozenMemorySize());
+    serveLongerLines();
 }
 
-void ReverbEngine::provideLines()
+void ReverbEngine::allocateLinesFor (int space)
+{
+    if (! prepared)
+        return;
+
+    provideLines (space);
+
+    // Lines kept from before (a prepare keeps them) that the space outgrows get their longer ones
+    // now, so that its first blocks do not wait for them.
+    if (firstCombLength() < combLengthFor (space))
+    {
+        longerMemory.allocate (combBankSize (longestCombLength));
+
+        if (frozenMemory.get() != nullptr)
+            longerFrozenMemory.allocate (combBankSize (longestCombLength));
+    }
+
+    serveLongerLines();
+}
+
+void ReverbEngine::serveLongerLines()
+{
+    if (frozenMemory.isRequested() && memory.get() != nullptr)
+        frozenMemory.allocate (combBankSize (firstCombLength()));
+
+    if (longerMemory.isRequested())
+        longerMemory.allocate (combBankSize (longestCombLength));
+
+    if (longerFrozenMemory.isRequested())
+        longerFrozenMemory.allocate (combBankSize (longestCombLength));
+}
+
+void ReverbEngine::provideLines (int space)
 {
     // A reverb without lines runs nothing, so the audio thread cannot be using the scratch yet:
     // it is touched here, before the lines are published, and the audio thread never meets its
@@ -155,64 +211,144 @@ void ReverbEngine::provideLines()
     if (memory.get() == nullptr)
         scratch = {};
 
-    memory.allocate (memorySize());
+    memory.allocate (combBankSize (combLengthFor (space)) + allPassesSize());
+}
+
+void ReverbEngine::placeCombs (ChannelState& state, float*& from) const noexcept
+{
+    // A fresh block is zeroed: the lines start empty at their first sample.
+    for (auto& comb : state.combs)
+    {
+        comb.buffer = from;
+        comb.length = combLength;
+        comb.writeIndex = comb.clockIndex = 0;
+        comb.filterState = 0.0f;
+        comb.limiterGain = 1.0f;
+        comb.clear = {};
+
+        if (from != nullptr)
+            from += combLength;
+    }
 }
 
 void ReverbEngine::attachLines() noexcept
 {
-    float* base = memory.get();
-    float* frozenBase = frozenMemory.get();
-
-    if (base == attached && frozenBase == attachedFrozen)
-        return;
-
-    // Only the frozen comb lines' block is new: it comes before the first freeze, which waits for
-    // it, so those lines have never played.
-    const bool frozenCombsOnly = base == attached;
-
-    // A fresh block is zeroed: the lines start empty at their first sample.
-    if (! frozenCombsOnly)
+    // The first block comes once after each prepare, which forgets the one it had.
+    if (float* base = memory.get(); base != attached)
+    {
+        attached = base;
+        attachedFrozen = nullptr;
+        grown = false;
+        combLength = base != nullptr ? firstCombLength() : 4;
         liveLinesQuiet = true;
 
-    attached = base;
-    attachedFrozen = frozenBase;
+        for (auto set : { liveLeft, liveRight })
+            placeCombs (states[(size_t) set], base);
 
-    for (size_t set = 0; set < states.size(); ++set)
-    {
-        auto& state = states[set];
-        const bool frozenSet = set == frozenLeft || set == frozenRight;
-
-        if (frozenCombsOnly && ! frozenSet)
-            continue;
-
-        for (auto& comb : state.combs)
+        for (auto set : { frozenLeft, frozenRight })
         {
-            float*& from = frozenSet ? frozenBase : base;
-            comb.buffer = from;
-            comb.length = combLength;
-            comb.writeIndex = 0;
-            comb.filterState = 0.0f;
-            comb.limiterGain = 1.0f;
-            comb.clear = {};
-
-            if (from != nullptr)
-                from += combLength;
+            float* none = nullptr;
+            placeCombs (states[(size_t) set], none);
         }
 
-        if (frozenCombsOnly)
-            continue;
-
-        for (auto& allPass : state.allPasses)
+        for (auto& state : states)
         {
-            allPass.buffer = base;
-            allPass.length = allPassLength;
-            allPass.index = 0;
-            allPass.clear = {};
+            for (auto& allPass : state.allPasses)
+            {
+                allPass.buffer = base;
+                allPass.length = allPassLength;
+                allPass.index = 0;
+                allPass.clear = {};
 
-            if (base != nullptr)
-                base += allPassLength;
+                if (base != nullptr)
+                    base += allPassLength;
+            }
         }
     }
+
+    if (attached == nullptr)
+        return;
+
+    if (! grown && longerMemory.get() != nullptr && (attachedFrozen == nullptr || longerFrozenMemory.get() != nullptr))
+        growLines();
+
+    // The frozen comb lines come before the first freeze, which waits for them, so they have
+    // never played.
+    const auto& frozenBlock = grown ? longerFrozenMemory : frozenMemory;
+
+    if (float* frozenBase = frozenBlock.get(); attachedFrozen == nullptr && frozenBase != nullptr)
+    {
+        attachedFrozen = frozenBase;
+
+        for (auto set : { frozenLeft, frozenRight })
+            placeCombs (states[(size_t) set], frozenBase);
+    }
+}
+
+void ReverbEngine::growLines() noexcept
+{
+    // Every line moves across with all it holds. Mostly the live lines were just cleared by the
+    // change of space that outgrew them and only a frozen tail has anything to move; but longer
+    // lines that came early (given ahead for loaded settings, or asked for by a space that was
+    // left again before they came) take over lines that are playing.
+    combLength = longestCombLength;
+    grown = true;
+    float* liveBase = longerMemory.get();
+
+    for (auto set : { liveLeft, liveRight })
+    {
+        for (auto& comb : states[(size_t) set].combs)
+        {
+            moveComb (comb, liveBase);
+            liveBase += combLength;
+        }
+    }
+
+    if (attachedFrozen == nullptr)
+        return;
+
+    attachedFrozen = longerFrozenMemory.get();
+    float* frozenBase = attachedFrozen;
+
+    for (auto set : { frozenLeft, frozenRight })
+    {
+        for (auto& comb : states[(size_t) set].combs)
+        {
+            moveComb (comb, frozenBase);
+            frozenBase += combLength;
+        }
+    }
+}
+
+void ReverbEngine::moveComb (CombLine& comb, float* to) const noexcept
+{
+    // Oldest sample first, so that every delay the line could read reads the same sample; the
+    // rest of the longer line is silence. A clear under way moves only what was written since.
+    // The clock goes on as it was: the reads keep rounding as they did.
+    int moved = 0;
+
+    if (! comb.clear.pending)
+        moved = (int) (std::copy (comb.buffer + comb.writeIndex, comb.buffer + comb.length, to) - to);
+
+    moved = (int) (std::copy (comb.buffer, comb.buffer + comb.writeIndex, to + moved) - to);
+    comb.buffer = to;
+    comb.length = combLength;
+    comb.writeIndex = moved == combLength ? 0 : moved;
+    comb.clear = {};
+}
+
+bool ReverbEngine::linesFit() const noexcept
+{
+    return grown || combLength >= combLengthFor (type);
+}
+
+void ReverbEngine::requestLongerLines() noexcept
+{
+    if (longerMemory.get() == nullptr)
+        longerMemory.request();
+
+    if (attachedFrozen != nullptr && longerFrozenMemory.get() == nullptr)
+        longerFrozenMemory.request();
 }
 
 void ReverbEngine::setParameters (bool shouldBeEnabled, Type newType, float roomSize, float newDamping, float newMix,
@@ -226,6 +362,7 @@ void ReverbEngine::setParameters (bool shouldBeEnabled, Type newType, float room
         mix = juce::jlimit (0.0f, 1.0f, newMix);
         diffuseSharp = sharp;
         freeze = freezeAsked = shouldFreeze;
+        spaceForLines.store ((int) newType, std::memory_order_relaxed);
         return;
     }
 
@@ -242,8 +379,12 @@ void ReverbEngine::setParameters (bool shouldBeEnabled, Type newType, float room
     if (newType != type)
     {
         type = newType;
+        spaceForLines.store ((int) newType, std::memory_order_relaxed);
         reset();
     }
+
+    if (enabled && attached != nullptr && ! linesFit())
+        requestLongerLines();
 
     roomSizeSmoother.setTargetValue (juce::jlimit (0.0f, 1.0f, roomSize));
     damping = juce::jlimit (0.0f, 1.0f, newDamping);
@@ -261,19 +402,27 @@ void ReverbEngine::takeFreeze() noexcept
 {
     if (freezeAsked && ! freeze)
     {
+        // Lines that play: not while they wait to grow for a new space, which cleared them.
+        const bool linesPlay = attached != nullptr && linesFit();
+
         // The first freeze waits for the frozen comb lines (see allocateLines); the live lines
         // play on meanwhile.
-        if (attached != nullptr && attachedFrozen == nullptr)
+        if (linesPlay && attachedFrozen == nullptr)
         {
-            frozenMemory.request();
+            (grown ? longerFrozenMemory : frozenMemory).request();
             return;
         }
 
-        // Lines that never sounded, or whose tail died away, would freeze silence and keep the
-        // chain busy for nothing.
-        moveLines (states[liveLeft], states[frozenLeft]);
-        moveLines (states[liveRight], states[frozenRight]);
-        frozenTailValid = attached != nullptr && ! liveLinesQuiet;
+        // Without frozen lines (the live ones wait to grow) there is nothing to exchange, and
+        // the live lines must keep theirs. Lines that never sounded, or whose tail died away,
+        // would freeze silence and keep the chain busy for nothing.
+        if (attachedFrozen != nullptr)
+        {
+            moveLines (states[liveLeft], states[frozenLeft]);
+            moveLines (states[liveRight], states[frozenRight]);
+        }
+
+        frozenTailValid = linesPlay && ! liveLinesQuiet;
         reset();
     }
 
@@ -291,6 +440,7 @@ void ReverbEngine::moveLines (ChannelState& source, ChannelState& target) noexce
         auto& to = target.combs[k];
         std::swap (from.buffer, to.buffer);
         to.writeIndex = from.writeIndex;
+        to.clockIndex = from.clockIndex;
         to.delay = from.delay;
         to.feedback = from.feedback;
         to.damping = from.damping;
@@ -319,7 +469,7 @@ void ReverbEngine::clearLines (ChannelState& state) noexcept
     // through megabytes of lines.
     for (auto& comb : state.combs)
     {
-        comb.writeIndex = 0;
+        comb.writeIndex = comb.clockIndex = 0;
         comb.filterState = 0.0f;
         comb.limiterGain = 1.0f;
         comb.clear.start();
@@ -447,7 +597,7 @@ void ReverbEngine::runCombs (bool withFrozen, const float* const* inputs, float*
     }
 
     const CombStretch stretch { scratch.sizes, { inputs[0], inputs[1] }, { scratch.lfo[0], scratch.lfo[1] },
-                                scratch.freezeAmounts, count };
+                                scratch.freezeAmounts, count, longestCombLength };
     int done = 0;
 
    #if ORVO_EIGHT_LANES
@@ -783,6 +933,14 @@ bool ReverbEngine::process (juce::AudioBuffer<float>& buffer) noexcept
         return false;
     }
 
+    // A space that reads beyond the lines waits for longer ones, as a reverb switched on waits
+    // for its first.
+    if (! linesFit())
+    {
+        requestLongerLines();
+        return false;
+    }
+
     // A freeze that waited for its lines takes them before the block.
     if (freezeAsked != freeze)
         takeFreeze();
@@ -811,7 +969,9 @@ double ReverbEngine::tailSamples (float level, float floor) const noexcept
         return std::numeric_limits<double>::infinity();
 
     // Every comb keeps at most its feedback per round trip (the damping and the limiter only take
-    // away), and a round trip is shorter than the line; the diffusers then ring on for a while.
+    // away), and a round trip is shorter than the longest line any space needs (whatever the lines
+    // now attached, so that the estimate does not move with them); the diffusers then ring on for
+    // a while.
     float feedback = 0.0f;
 
     for (const auto& state : states)
@@ -819,7 +979,7 @@ double ReverbEngine::tailSamples (float level, float floor) const noexcept
             feedback = juce::jmax (feedback, comb.feedback);
 
     const float combLevel = level * inputGain / (1.0f - juce::jmin (feedback, 0.995f));
-    return (double) combLength * fastEffectMath::roundTripsUntilQuiet (level * inputGain, feedback, floor)
+    return (double) longestCombLength * fastEffectMath::roundTripsUntilQuiet (level * inputGain, feedback, floor)
          + (double) allPassLength * fastEffectMath::roundTripsUntilQuiet (combLevel * makeupGain, 0.5f, floor);
 }
 

@@ -22,12 +22,20 @@
 
     EffectsChain owns one, prepares it and forwards its settings once per block; all of it runs on
     the audio thread except the published diagnostic values, which the editor reads, and the
-    allocation of the lines. The lines (0.6 MB at 48 kHz) are allocated only for a reverb that is
-    switched on, by the message thread (see LineMemory); until they are there the reverb stays
-    silent. The frozen comb lines (as much again) come the same way at the first freeze, which
-    takes effect once they are there; the live lines play on meanwhile. A block runs each line over a stretch of samples in turn, with the size's glide and the
-    LFO worked out for the stretch beforehand, which gives the same values as running every line
-    for each sample.
+    allocation of the lines. The lines are allocated only for a reverb that is switched on, by the
+    message thread (see LineMemory); until they are there the reverb stays silent. The comb lines
+    all share one length (the lane kernels run them side by side), sized for the space that plays:
+    its longest comb at the largest size with the LFO's swing (with the all-pass lines, 0.22 MB for
+    Room at 48 kHz, 0.54 MB for Cathedral). A change to a space that reads further asks for the
+    longest lines any space needs and plays nothing until they come, as on switching on; a change
+    back keeps them. The reads are worked out as on lines of that longest length, so the length of
+    the lines changes nothing that sounds. The frozen comb lines (the comb lines' size again) come
+    the same way at the first freeze, which takes effect once they are there; the live lines play
+    on meanwhile. A frozen tail moves into longer lines with all it holds.
+
+    A block runs each line over a stretch of samples in turn, with the size's glide and the LFO
+    worked out for the stretch beforehand, which gives the same values as running every line for
+    each sample.
 */
 class ReverbEngine
 {
@@ -66,6 +74,7 @@ public:
         float* buffer = nullptr;
         int length = 0;
         int writeIndex = 0;
+        int clockIndex = 0;   // the write position on a line of the longest length (see the kernels)
         float delay = 0.0f;
         float feedback = 0.5f;
         float damping = 0.2f;
@@ -96,14 +105,21 @@ public:
     /** The preset of a space; a value outside the known ones gives Room. */
     static const Preset& presetFor (int type) noexcept;
 
-    /** Sizes every line for the sample rate, drops any frozen tail and starts the room size
-        from 0.5. Allocates the lines when the reverb is on or has asked for them: call it outside
-        the audio callback. */
+    /** Sizes every line for the sample rate and the space set, drops any frozen tail and starts
+        the room size from 0.5. Allocates the lines when the reverb is on or has asked for them,
+        or had them: call it outside the audio callback. */
     void prepare (double newSampleRate);
 
     /** Message thread, safe while the audio thread processes. Allocates the lines when asked to,
-        or when the audio thread found the reverb on without them; once prepared only. */
+        or when the audio thread found the reverb on without them or its space outgrew them;
+        lines asked for here are sized for the space the audio thread set last. Once prepared
+        only. */
     void allocateLines (bool evenIfNotRequested);
+
+    /** As allocateLines (true), with the lines sized for `space`: for an owner that has just
+        loaded settings which the audio thread has not set yet, so that the reverb does not first
+        get lines for the space it played before. */
+    void allocateLinesFor (int space);
 
     /** Takes one block's settings. Switching on or off, changing the space or the diffusion
         clears the live lines; a rising freeze moves the present tail into the frozen lines, the
@@ -124,10 +140,16 @@ public:
     /** Switched on and prepared, whether or not the lines are there yet. */
     bool isSwitchedOn() const noexcept { return enabled && prepared; }
 
-    /** True while the reverb is on without its lines and waits for allocateLines. */
-    bool isWaitingForLines() const noexcept { return memory.isRequested() || frozenMemory.isRequested(); }
+    /** True while the reverb is on without its lines, or with lines too short for its space, and
+        waits for allocateLines. */
+    bool isWaitingForLines() const noexcept
+    {
+        return memory.isRequested() || frozenMemory.isRequested() || longerMemory.isRequested()
+            || longerFrozenMemory.isRequested();
+    }
 
-    /** On, prepared and with its lines. */
+    /** On, prepared and with its lines. While they wait to grow for a new space the reverb counts
+        as active for its tail and glides, but its blocks pass untouched until the lines come. */
     bool isActive() const noexcept { return enabled && prepared && attached != nullptr; }
 
     /** A frozen tail that is held (or still gliding back) keeps sounding without input. */
@@ -173,10 +195,18 @@ private:
     void configureCoefficients() noexcept;
     void updateDelayLengths (float size) noexcept;
     void attachLines() noexcept;
-    void provideLines();
+    void placeCombs (ChannelState& state, float*& from) const noexcept;
+    void growLines() noexcept;
+    void moveComb (CombLine& comb, float* to) const noexcept;
+    void provideLines (int space);
+    void serveLongerLines();
+    void requestLongerLines() noexcept;
+    bool linesFit() const noexcept;
     void takeFreeze() noexcept;
-    size_t memorySize() const noexcept;
-    size_t frozenMemorySize() const noexcept;
+    int combLengthFor (int space) const noexcept;
+    int firstCombLength() const noexcept;
+    static size_t combBankSize (int length) noexcept { return 2 * (size_t) (maxCombs * length); }
+    size_t allPassesSize() const noexcept { return states.size() * (size_t) (maxAllPasses * allPassLength); }
     void processStretch (juce::AudioBuffer<float>& buffer, int start, int count, float& peak) noexcept;
     void zeroPendingReads (int count) noexcept;
     void runCombs (bool withFrozen, const float* const* inputs, float* const* liveOuts, float* const* frozenOuts,
@@ -213,12 +243,22 @@ private:
     float lfoPhase[2] { 0.0f, 0.25f };
     float modulationRate = 0.0f, modulationDepth = 0.0f;
 
-    int combLength = 4, allPassLength = 4;
+    // Every comb line attached has combLength samples. longestCombLength (0.25 s) is more than
+    // any space reads: the length of grown lines, the clock the reads are worked out on, and the
+    // bound on a comb's round trip that the tail estimate uses.
+    int combLength = 4, longestCombLength = 4, allPassLength = 4;
+
+    // The space the message thread sizes a first block for: the audio thread's, as it last set it.
+    std::atomic<int> spaceForLines { Room };
+
     // The live comb lines and all the all-pass lines; the frozen comb lines, which only a freeze
-    // uses, in a block of their own that the first freeze asks for.
-    LineMemory memory, frozenMemory;
+    // uses, in a block of their own that the first freeze asks for. A space that reads further
+    // than the first block's comb lines reach gets both comb banks again at the longest length
+    // (the all-pass lines stay); the first blocks stay until the next prepare.
+    LineMemory memory, frozenMemory, longerMemory, longerFrozenMemory;
     float* attached = nullptr;
     float* attachedFrozen = nullptr;
+    bool grown = false;   // the comb lines live in the longer blocks
     bool liveLinesQuiet = true;
     Stretch scratch;
 

@@ -23,14 +23,41 @@ struct LaneRing
         by comparison. */
     Float readBehind (float* const* buffers, Int index, Float delay) const noexcept
     {
+        Int first;
+        Float fraction;
+        locate (index, delay, first, fraction);
+        return interpolate (buffers, first, fraction);
+    }
+
+    /** Where a read `delay` samples behind `index` falls: the sample before it and the fraction
+        towards the next. */
+    void locate (Int index, Float delay, Int& first, Float& fraction) const noexcept
+    {
         Float position = Lane::sub (Lane::toFloat (index), delay);
         position = Lane::addWhere (Lane::less (position, Lane::broadcast (0.0f)), position, lengthAsFloat);
         position = Lane::subWhere (Lane::notLess (position, lengthAsFloat), position, lengthAsFloat);
-        const Int first = Lane::minInt (Lane::truncate (position), lastIndex);
-        const Float fraction = Lane::sub (position, Lane::toFloat (first));
+        first = Lane::minInt (Lane::truncate (position), lastIndex);
+        fraction = Lane::sub (position, Lane::toFloat (first));
+    }
+
+    /** The samples at `first` blended with the ones after them by `fraction`. */
+    Float interpolate (float* const* buffers, Int first, Float fraction) const noexcept
+    {
         const Float a = Lane::gather (buffers, first);
         const Float b = Lane::gather (buffers, step (first, 1));
         return Lane::add (a, Lane::mul (fraction, Lane::sub (b, a)));
+    }
+
+    /** How many samples `position` lies behind `index` (0 .. length - 1). */
+    Int distance (Int position, Int index) const noexcept
+    {
+        return Lane::subIntAbove (Lane::subInt (Lane::addInt (index, lengthAsInt), position), lastIndex, lengthAsInt);
+    }
+
+    /** The position `back` samples behind `index` (back within 0 .. length). */
+    Int behind (Int index, Int back) const noexcept
+    {
+        return Lane::subIntAbove (Lane::subInt (Lane::addInt (index, lengthAsInt), back), lastIndex, lengthAsInt);
     }
 
     /** The positions `by` on (at most the length), wrapping at the length. */
@@ -73,8 +100,11 @@ void runCombLanes (const CombLane* lanes, const CombStretch& stretch) noexcept
     const float* sizes = stretch.sizes;
     const float* const* lfos = stretch.lfos;
     const float* const* inputs = stretch.inputs;
+    // The lines may be shorter than the longest a space needs, but their reads are worked out on
+    // a clock of that length, as if the lines were that long, and found as far behind the line's
+    // own write position: so every read rounds exactly alike whatever the lines' length.
     const int length = combs[0]->length;
-    const LaneRing<Lane> ring (length);
+    const LaneRing<Lane> ring (length), clock (stretch.clockLength);
 
     const auto rightLanes = Lane::maskFromLanes ([lanes] (int l) { return lanes[l].side != 0; });
     const auto frozenLanes = Lane::maskFromLanes ([lanes] (int l) { return lanes[l].frozen; });
@@ -93,6 +123,7 @@ void runCombLanes (const CombLane* lanes, const CombStretch& stretch) noexcept
     Float filterState = ofCombs (&ReverbEngine::CombLine::filterState);
     Float limiterGain = ofCombs (&ReverbEngine::CombLine::limiterGain);
     auto writeIndex = Lane::intFromLanes ([&combs] (int l) { return combs[l]->writeIndex; });
+    auto clockIndex = Lane::intFromLanes ([&combs] (int l) { return combs[l]->clockIndex; });
 
     for (int i = 0; i < stretch.count; ++i)
     {
@@ -103,7 +134,10 @@ void runCombLanes (const CombLane* lanes, const CombStretch& stretch) noexcept
                                         Lane::select (rightLanes, Lane::broadcast (lfos[1][i]), Lane::broadcast (lfos[0][i])));
         const Float delay = Lane::max (one, Lane::min (Lane::add (length0, lfo), longest));
 
-        const Float s = ring.readBehind (buffers, writeIndex, delay);
+        typename Lane::Int first;
+        Float fraction;
+        clock.locate (clockIndex, delay, first, fraction);
+        const Float s = ring.interpolate (buffers, ring.behind (writeIndex, clock.distance (first, clockIndex)), fraction);
 
         const Float freezeAmount = Lane::keepWhere (frozenLanes, Lane::broadcast (stretch.freezeAmounts[i]));
         const Float feedback = Lane::add (feedbackBase, Lane::mul (towardsHold, freezeAmount));
@@ -122,19 +156,22 @@ void runCombLanes (const CombLane* lanes, const CombStretch& stretch) noexcept
         Lane::scatter (buffers, writeIndex, Lane::add (Lane::mul (y, limiterGain), input));
         Lane::storeByFour (reads, 4 * i, s);
         writeIndex = ring.step (writeIndex, 1);
+        clockIndex = clock.step (clockIndex, 1);
     }
 
     float filters[width], limiters[width];
-    int writes[width];
+    int writes[width], clocks[width];
     Lane::toLanes (filterState, filters);
     Lane::toLanes (limiterGain, limiters);
     Lane::intToLanes (writeIndex, writes);
+    Lane::intToLanes (clockIndex, clocks);
 
     for (int lane = 0; lane < width; ++lane)
     {
         combs[lane]->filterState = filters[lane];
         combs[lane]->limiterGain = limiters[lane];
         combs[lane]->writeIndex = writes[lane];
+        combs[lane]->clockIndex = clocks[lane];
     }
 }
 

@@ -855,6 +855,34 @@ TEST (EffectsChain, AnEffectSwitchedOnWithoutItsLinesPassesTheBlockUntilTheyCome
     }
 }
 
+TEST (EffectsChain, LinesGivenForLoadedSettingsFitTheSpaceTheyPlay)
+{
+    // A template's settings reach the chain with its next block, but its lines are given when it
+    // is loaded: they must be long enough for the reverb's space in those settings, whether the
+    // chain had no reverb lines yet or kept shorter ones from a space played before, so that the
+    // first block of the template plays without waiting for them.
+    for (bool keptRoomLines : { false, true })
+    {
+        EffectsChain chain;
+
+        if (keptRoomLines)
+            chain.setReverbParameters (true, ReverbEngine::Room, 1.0f, 0.5f, 1.0f, false, false);
+
+        prepare (chain);
+
+        EffectSettings settings;
+        settings.reverbEnabled = true;
+        settings.reverbType = ReverbEngine::Cathedral;
+        chain.allocateLinesFor (settings);
+
+        chain.setReverbParameters (true, ReverbEngine::Cathedral, 1.0f, 0.5f, 1.0f, false, false);
+        EXPECT_FALSE (chain.isWaitingForLines()) << keptRoomLines;
+
+        const auto out = orvo::test::runInBlocks (chain, impulse (4000), 2);
+        EXPECT_NE (out[0], 1.0f) << keptRoomLines;
+    }
+}
+
 TEST (EffectsChain, ADelayLineThatOutgrowsItsFirstBlockKeepsWhatItHolds)
 {
     // One line first sized for 100 ms, one for the longest time; then both play 100 ms, hear
@@ -898,7 +926,8 @@ TEST (EffectsChainThreads, LinesServedWhileTheAudioThreadPlaysAreTakenUpCleanly)
     // The message thread gives a reverb and a delay switched on while playing their lines (and
     // readies the reverb's scratch) as the audio thread runs block after block and now and then
     // freezes the reverb, which brings the frozen lines' part of the scratch into use; later the
-    // delay's time outgrows its first line and the longest one is served. Under
+    // delay's time outgrows its first line and the longest one is served, and the reverb changes,
+    // frozen, from Room to Cathedral, which outgrows Room's lines. Under
     // ThreadSanitizer this shows the hand-over is ordered; here, that both effects come to life.
     EffectsChain chain;
     prepare (chain);
@@ -914,7 +943,8 @@ TEST (EffectsChainThreads, LinesServedWhileTheAudioThreadPlaysAreTakenUpCleanly)
         for (int n = 0, afterServed = 0; afterServed < 3000 && n < 10000000; ++n)
         {
             chain.setDelayParameters (true, EffectsChain::Tape, n < 1000 ? 30.0f : 3000.0f, 0.3f, 0.5f);
-            chain.setReverbParameters (true, ReverbEngine::Hall, 0.5f, 0.5f, 0.5f, false, n % 400 >= 200);
+            chain.setReverbParameters (true, n < 1500 ? ReverbEngine::Room : ReverbEngine::Cathedral, 0.5f, 0.5f, 0.5f,
+                                       false, n % 400 >= 200);
 
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < 64; ++i)

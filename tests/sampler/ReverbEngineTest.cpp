@@ -341,3 +341,122 @@ TEST (ReverbEngine, ClearedLinesPlayNothingOfWhatTheyHeld)
         EXPECT_TRUE (play (100, true)) << c.name;
     }
 }
+
+TEST (ReverbEngine, LinesSizedForTheSpacePlayAsTheLongestLinesDo)
+{
+    // Each space's comb lines are only as long as it can read. One reverb of each pair gets the
+    // lines of its space; the other first outgrows Room's lines with Cathedral and so plays on the
+    // longest lines any space needs. Every space, at the smallest, middle and largest size, with and
+    // without a freeze (which brings frozen lines of the same lengths), must sound exactly alike
+    // on both: no read reaches the end of the shorter lines.
+    for (auto type : { ReverbEngine::Room, ReverbEngine::Hall, ReverbEngine::Cathedral })
+    {
+        for (float size : { 0.0f, 0.5f, 1.0f })
+        {
+            for (bool freezes : { false, true })
+            {
+                orvo::test::TwinEffects<ReverbEngine> twins;
+                Settings s { true, ReverbEngine::Room, size, 0.3f, 1.0f, false, false };
+                twins.set ([] (ReverbEngine& reverb) { reverb.prepare (reverbRate); });
+
+                apply (twins.b, s);
+                s.type = ReverbEngine::Cathedral;
+                apply (twins.b, s);
+                EXPECT_FALSE (twins.b.isWaitingForLines());
+
+                s.type = type;
+                twins.set ([&] (ReverbEngine& reverb) { apply (reverb, s); });
+                bool alike = twins.play (40, true);
+
+                if (freezes)
+                {
+                    s.freeze = true;
+                    twins.set ([&] (ReverbEngine& reverb) { apply (reverb, s); });
+                    alike = twins.play (40, true) && alike;
+                    s.freeze = false;
+                    twins.set ([&] (ReverbEngine& reverb) { apply (reverb, s); });
+                }
+
+                alike = twins.play (40, true) && alike;
+                EXPECT_TRUE (alike) << "space " << type << ", size " << size << (freezes ? ", frozen" : "");
+            }
+        }
+    }
+}
+
+TEST (ReverbEngine, ASpaceThatOutgrowsItsLinesPlaysOnceTheyComeAsIfTheyHadBeenThere)
+{
+    // Two reverbs play Room at full size, then Cathedral: one was first given lines for
+    // Cathedral, the other only Room's, which Cathedral outgrows. Until its longer lines come the
+    // second passes its blocks untouched, as a reverb switched on before its first lines do; once
+    // they are there both play exactly alike, also with a tail frozen during Room, which the
+    // longer lines take over with all it holds.
+    for (bool frozen : { false, true })
+    {
+        orvo::test::TwinEffects<ReverbEngine> twins;
+        auto& grows = twins.a;
+        Settings s { true, ReverbEngine::Cathedral, 1.0f, 0.3f, 1.0f, false, false };
+        twins.set ([] (ReverbEngine& reverb) { reverb.prepare (reverbRate); });
+        apply (twins.b, s);
+
+        s.type = ReverbEngine::Room;
+        twins.set ([&] (ReverbEngine& reverb) { apply (reverb, s); });
+        EXPECT_TRUE (twins.play (60, true));
+
+        if (frozen)
+        {
+            s.freeze = true;
+            twins.set ([&] (ReverbEngine& reverb) { apply (reverb, s); });
+            EXPECT_TRUE (twins.play (20, true));
+        }
+
+        s.type = ReverbEngine::Cathedral;
+        twins.set ([&] (ReverbEngine& reverb) { reverb.setParameters (s.enabled, s.type, s.size, s.damping, s.mix, s.sharp, s.freeze); });
+        EXPECT_TRUE (grows.isWaitingForLines());
+        EXPECT_FALSE (twins.b.isWaitingForLines());
+
+        juce::AudioBuffer<float> block (2, blockSize), original (2, blockSize);
+        juce::Random random (9);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                original.setSample (c, i, random.nextFloat() - 0.5f);
+
+        block.makeCopyOf (original);
+        EXPECT_FALSE (grows.process (block));
+
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (block.getReadPointer (c), original.getReadPointer (c), blockSize * sizeof (float)), 0);
+
+        grows.allocateLines (false);
+        EXPECT_FALSE (grows.isWaitingForLines());
+        EXPECT_TRUE (twins.play (100, true)) << (frozen ? "frozen" : "not frozen");
+
+        s.freeze = false;
+        twins.set ([&] (ReverbEngine& reverb) { apply (reverb, s); });
+        EXPECT_TRUE (twins.play (40, true)) << (frozen ? "frozen" : "not frozen");
+    }
+}
+
+TEST (ReverbEngine, AFreezeWhileTheLinesWaitToGrowFreezesNothing)
+{
+    // Room plays without frozen lines; the space changes to Cathedral, which must wait for longer
+    // lines, and freeze rises then; the space goes back to Room before the lines come. Like a
+    // reverb without its lines, the freeze holds nothing: the reverb plays on exactly as one
+    // that went through the same changes without freezing, on the lines it has.
+    orvo::test::TwinEffects<ReverbEngine> twins;
+    Settings s { true, ReverbEngine::Room, 1.0f, 0.3f, 1.0f, false, false };
+    twins.set ([] (ReverbEngine& reverb) { reverb.prepare (reverbRate); });
+    twins.set ([&] (ReverbEngine& reverb) { apply (reverb, s); });
+    twins.play (40, true);
+
+    for (auto type : { ReverbEngine::Cathedral, ReverbEngine::Room })
+    {
+        s.type = type;
+        twins.a.setParameters (s.enabled, s.type, s.size, s.damping, s.mix, s.sharp, true);
+        twins.b.setParameters (s.enabled, s.type, s.size, s.damping, s.mix, s.sharp, false);
+    }
+
+    EXPECT_FALSE (twins.a.holdsFrozenTail());
+    EXPECT_TRUE (twins.play (60, true));
+}
