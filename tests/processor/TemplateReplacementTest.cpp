@@ -46,7 +46,7 @@ void loadAsEditorDoes (ProcessorHarness& h, const juce::File& file)
 void letJobsFinish (ProcessorHarness& h)
 {
     ASSERT_TRUE (runMessageLoopUntil ([&] { return h->samplerEngine.pool.getNumJobs() == 0
-                                                   && h->liveTemplate.getNumImportJobs() == 0; }, 10000));
+                                                   && h->templateJobs.getNumImportJobs() == 0; }, 10000));
     runMessageLoopFor (150);
 }
 
@@ -131,15 +131,15 @@ TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
         LoadResult stale;
 
         if (c.job == Job::instrument)
-            h->liveTemplate.loadInstrumentAsync (files.oldKit, stale.callback());
+            h->templateJobs.loadInstrumentAsync (files.oldKit, stale.callback());
         else
-            h->liveTemplate.loadInstrumentFromFolderAsync (samples, AutoMapper::FileNames, AutoMapper::Melodic, stale.callback());
+            h->templateJobs.loadInstrumentFromFolderAsync (samples, AutoMapper::FileNames, AutoMapper::Melodic, stale.callback());
 
         switch (c.then)
         {
             case Then::loadTemplate: loadAsEditorDoes (h, next); break;
             case Then::newTemplate:  h->liveTemplate.newGenerativeTemplate(); h->liveTemplate.markTemplateSaved(); break;
-            case Then::reorder:      h->liveTemplate.moveGenerativePart (1, 2); break;
+            case Then::reorder:      h->templateEdits.moveGenerativePart (1, 2); break;
             case Then::restoreState: h->setStateInformation (savedState.getData(), (int) savedState.getSize()); break;
         }
 
@@ -156,9 +156,9 @@ TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
         const int otherChannel = 3 - drumChannel;
         const bool hasParts = c.then != Then::newTemplate;
 
-        EXPECT_EQ (h->liveTemplate.getChannelInstrumentFile (drumChannel), hasParts ? files.newKit.getFullPathName() : juce::String()) << c.name;
+        EXPECT_EQ (h->channelInstruments.getInstrumentFile (drumChannel), hasParts ? files.newKit.getFullPathName() : juce::String()) << c.name;
         EXPECT_EQ (h->samplerEngine.channels[(size_t) drumChannel].instrumentNames, hasParts ? juce::String ("New Kit") : juce::String()) << c.name;
-        EXPECT_TRUE (h->liveTemplate.getChannelInstrumentFile (otherChannel).isEmpty()) << c.name;
+        EXPECT_TRUE (h->channelInstruments.getInstrumentFile (otherChannel).isEmpty()) << c.name;
         EXPECT_FALSE (h->samplerEngine.channels[(size_t) otherChannel].instrumentLoaded) << c.name;
 
         const auto& parts = h->generativeEngine.getLiveTemplate().parts;
@@ -199,7 +199,7 @@ TEST (StaleJobs, DiscardingAnAutoMapOfTheOldTemplateLeavesTheNewOneAlone)
         const auto samples = files.folder.getChildFile ("Samples");
         writeSineWav (samples.getChildFile ("Pad_C4.wav"), 261.63);
         LoadResult mapped;
-        h->liveTemplate.loadInstrumentFromFolderAsync (samples, AutoMapper::FileNames, AutoMapper::Melodic, mapped.callback());
+        h->templateJobs.loadInstrumentFromFolderAsync (samples, AutoMapper::FileNames, AutoMapper::Melodic, mapped.callback());
         ASSERT_TRUE (runMessageLoopUntil ([&] { return mapped.called; }, 10000));
         ASSERT_TRUE (mapped.ok) << mapped.error;
 
@@ -214,11 +214,11 @@ TEST (StaleJobs, DiscardingAnAutoMapOfTheOldTemplateLeavesTheNewOneAlone)
         }
 
         const auto partsBefore = h->generativeEngine.getLiveTemplate().parts.size();
-        h->liveTemplate.cancelAutoMapImport();
+        h->templateJobs.cancelAutoMapImport();
         letJobsFinish (h);
 
         EXPECT_EQ (h->generativeEngine.getLiveTemplate().parts.size(), partsBefore) << newTemplate;
-        EXPECT_EQ (h->liveTemplate.getChannelInstrumentFile (1), newTemplate ? juce::String() : files.newKit.getFullPathName()) << newTemplate;
+        EXPECT_EQ (h->channelInstruments.getInstrumentFile (1), newTemplate ? juce::String() : files.newKit.getFullPathName()) << newTemplate;
         EXPECT_EQ (h->samplerEngine.channels[1].instrumentLoaded, ! newTemplate) << newTemplate;
         EXPECT_EQ (h->liveTemplate.getRecentInstruments().getNumFiles(), 0) << newTemplate;
         EXPECT_FALSE (h->liveTemplate.isTemplateDirty()) << newTemplate;
@@ -272,14 +272,14 @@ TEST (StaleJobs, AMidiImportStartedForTheOldPartsNeverLands)
         auto callback = [&] (bool, const juce::String&, const juce::String&, int, bool) { called = true; };
 
         if (c.job == Job::import)
-            h->liveTemplate.loadImportedMidiAsync (oldTheme, callback);
+            h->templateJobs.loadImportedMidiAsync (oldTheme, callback);
         else
-            h->liveTemplate.replaceSelectedPartMidiAsync (broken, callback);
+            h->templateJobs.replaceSelectedPartMidiAsync (broken, callback);
 
         if (c.then == Then::loadTemplate)
             loadAsEditorDoes (h, nextFile);
         else
-            h->liveTemplate.moveGenerativePart (1, 2);
+            h->templateEdits.moveGenerativePart (1, 2);
 
         const auto partsBefore = h->generativeEngine.getLiveTemplate().parts;
         const auto importsBefore = h->generativeEngine.getMidiImports();
@@ -320,7 +320,7 @@ TEST (TemplateInstruments, APartWithoutAnInstrumentStartsOnACleanChannel)
     first.parts[1].instrument = gone;
     loadAsEditorDoes (h, writeTemplateFile (folder.getChildFile ("First.otp"), first));
     ASSERT_TRUE (h->samplerEngine.channels[1].instrumentLoaded);
-    ASSERT_EQ (h->liveTemplate.getChannelMissingInstrumentFile (2), gone.getFullPathName());
+    ASSERT_EQ (h->channelInstruments.getMissingInstrumentFile (2), gone.getFullPathName());
 
     GenerativeTemplate second;
     second.parts = { partOnChannel ("Lead", 1), partOnChannel ("Bass", 2) };
@@ -330,8 +330,8 @@ TEST (TemplateInstruments, APartWithoutAnInstrumentStartsOnACleanChannel)
     {
         EXPECT_FALSE (h->samplerEngine.channels[(size_t) channel].instrumentLoaded) << channel;
         EXPECT_EQ (h->samplerEngine.getInstrumentFactsForChannel (channel).zoneCount, 0) << channel;
-        EXPECT_TRUE (h->liveTemplate.getChannelInstrumentFile (channel).isEmpty()) << channel;
-        EXPECT_TRUE (h->liveTemplate.getChannelMissingInstrumentFile (channel).isEmpty()) << channel;
+        EXPECT_TRUE (h->channelInstruments.getInstrumentFile (channel).isEmpty()) << channel;
+        EXPECT_TRUE (h->channelInstruments.getMissingInstrumentFile (channel).isEmpty()) << channel;
     }
 
     EXPECT_TRUE (h->liveTemplate.getMissingInstrumentFiles().isEmpty());
@@ -378,6 +378,6 @@ TEST (TemplateInstruments, ARestoredStateClearsTheChannelOfAPartWithoutAnInstrum
     h->setStateInformation (state.getData(), (int) state.getSize());
 
     EXPECT_FALSE (h->samplerEngine.channels[1].instrumentLoaded);
-    EXPECT_TRUE (h->liveTemplate.getChannelInstrumentFile (1).isEmpty());
+    EXPECT_TRUE (h->channelInstruments.getInstrumentFile (1).isEmpty());
     EXPECT_EQ (h->liveTemplate.buildLiveTemplateSnapshot().parts[0].instrument, juce::File());
 }
