@@ -156,7 +156,7 @@ bool LiveTemplateEdits::setPartRules (int partIndex, const PartRules& rules)
 
 //==============================================================================
 std::vector<DrumLane> LiveTemplateEdits::drumLanesForKit (const std::vector<DrumLane>& existing,
-                                                                  const std::vector<int>& kitKeys)
+                                                          const std::vector<int>& kitKeys)
 {
     std::vector<DrumLane> lanes;
     lanes.reserve (kitKeys.size());

@@ -52,7 +52,7 @@ juce::StringArray emptyMeasurePhrases (const ParsedMidiImport& import, int numer
 
 //==============================================================================
 void LiveTemplateJobs::loadInstrumentFromFolderAsync (const juce::File& folder, AutoMapper::PitchSource pitchSource,
-                                                               AutoMapper::MappingMode mappingMode, InstrumentLoadCallback callback)
+                                                      AutoMapper::MappingMode mappingMode, InstrumentLoadCallback callback)
 {
     auto& edits = siblings.templateEdits;
 
@@ -235,7 +235,7 @@ void LiveTemplateJobs::replaceSelectedPartMidiAsync (const juce::File& file, Mid
 }
 
 juce::String LiveTemplateJobs::midiImportWarnings (const juce::File& file, const ParsedMidiImport& import,
-                                                            int meterNumerator, int meterDenominator)
+                                                   int meterNumerator, int meterDenominator)
 {
     const auto quotedName = "\"" + file.getFileNameWithoutExtension() + "\" ";
     juce::StringArray warnings;

@@ -93,7 +93,7 @@ struct Files
 TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
 {
     enum class Job { instrument, folder };
-    enum class Then { loadTemplate, newTemplate, reorder, restoreState };
+    enum class Then { loadTemplate, newTemplate, reorder, removal, restoreState };
 
     struct Case
     {
@@ -107,7 +107,8 @@ TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
                            Case { "load, then a new template", Job::instrument, Then::newTemplate },
                            Case { "load, then a saved state", Job::instrument, Then::restoreState },
                            Case { "load, then a reorder", Job::instrument, Then::reorder },
-                           Case { "auto-map, then a reorder", Job::folder, Then::reorder } })
+                           Case { "auto-map, then a reorder", Job::folder, Then::reorder },
+                           Case { "load, then another part removed", Job::instrument, Then::removal } })
     {
         ProcessorHarness h;
         Files files;
@@ -120,8 +121,10 @@ TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
             h->getStateInformation (savedState);
         }
 
-        // A reorder moves the parts of the template that is loaded; the others replace it.
-        loadAsEditorDoes (h, c.then == Then::reorder ? next : files.twoPlainParts ("First"));
+        // A reorder or a removal changes the parts of the template that is loaded; the others
+        // replace it.
+        const bool keepsTemplate = c.then == Then::reorder || c.then == Then::removal;
+        loadAsEditorDoes (h, keepsTemplate ? next : files.twoPlainParts ("First"));
         h->parameterMirror.selectGenerativePartAndLoad (0);
 
         const auto samples = files.folder.getChildFile ("Samples");
@@ -140,6 +143,8 @@ TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
             case Then::loadTemplate: loadAsEditorDoes (h, next); break;
             case Then::newTemplate:  h->liveTemplate.newGenerativeTemplate(); h->liveTemplate.markTemplateSaved(); break;
             case Then::reorder:      h->templateEdits.moveGenerativePart (1, 2); break;
+            // The second part goes; the load was asked for the first, which keeps its channel.
+            case Then::removal:      h->partListEdits.removePart (1); break;
             case Then::restoreState: h->setStateInformation (savedState.getData(), (int) savedState.getSize()); break;
         }
 
@@ -171,7 +176,7 @@ TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
             EXPECT_EQ (parts[i].pitchRangeHigh, partsBefore[i].pitchRangeHigh) << c.name << ", part " << (int) i + 1;
         }
 
-        if (c.then != Then::reorder)
+        if (! keepsTemplate)
         {
             EXPECT_FALSE (h->liveTemplate.isTemplateDirty()) << c.name;
 

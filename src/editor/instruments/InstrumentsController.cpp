@@ -59,7 +59,8 @@ InstrumentsController::InstrumentsController (LiveTemplate& live, ChannelInstrum
                                               LiveTemplateJobs& jobs, SamplerEngine& samplerEngine, InstrumentLibrarySave& save,
                                               OutputStages& outputStages, EditorPrompts& p, juce::Component& component,
                                               LibrarySetup& librarySetup, Window& w)
-    : liveTemplate (live), channelInstruments (channels), templateEdits (edits), templateJobs (jobs), sampler (samplerEngine), librarySave (save), output (outputStages), prompts (p),
+    : liveTemplate (live), channelInstruments (channels), templateEdits (edits), templateJobs (jobs), sampler (samplerEngine),
+      librarySave (save), output (outputStages), prompts (p),
       windowComponent (component), library (librarySetup), window (w)
 {
 }

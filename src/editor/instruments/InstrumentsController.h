@@ -64,8 +64,8 @@ public:
     };
 
     InstrumentsController (LiveTemplate& liveTemplate, ChannelInstruments& channelInstruments, LiveTemplateEdits& templateEdits,
-                           LiveTemplateJobs& templateJobs, SamplerEngine& sampler, InstrumentLibrarySave& librarySave, OutputStages& output,
-                           EditorPrompts& prompts, juce::Component& windowComponent, LibrarySetup& library, Window& window);
+                           LiveTemplateJobs& templateJobs, SamplerEngine& sampler, InstrumentLibrarySave& librarySave,
+                           OutputStages& output, EditorPrompts& prompts, juce::Component& windowComponent, LibrarySetup& library, Window& window);
 
     //==============================================================================
     // The instrument menu.

@@ -39,7 +39,7 @@ struct DrumStepSettings
 void writeDrumStepSettings (LiveTemplateEdits& templateEdits, int partIndex, DrumStepSettings settings)
 {
     templateEdits.setDrumStepSettings (partIndex, settings.steps, settings.resolution, settings.swing,
-                                                settings.swingUnit);
+                                       settings.swingUnit);
 }
 
 /** The General MIDI percussion names of keys 35 to 84. */
