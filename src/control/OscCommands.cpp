@@ -219,7 +219,7 @@ bool OscCommands::applyControl (OrvoSamplerAudioProcessor& processor, const Conc
             if (shownByParameter)
                 setParameter (processor, row.paramID, value);
             else if (row.setter)
-                processor.liveTemplate.editLiveTemplate ([&] (GenerativeTemplate&) { row.setter (engine, target.part, value); });
+                processor.templateEdits.editLiveTemplate ([&] (GenerativeTemplate&) { row.setter (engine, target.part, value); });
 
             return true;
         }
@@ -272,7 +272,7 @@ bool OscCommands::applyControl (OrvoSamplerAudioProcessor& processor, const Conc
             if (processor.parameterMirror.isMasterFxMode())
                 setParameter (processor, row.paramID, value);
             else if (row.setter)
-                processor.liveTemplate.editLiveTemplate ([&] (GenerativeTemplate&) { row.setter (engine, -1, value); });
+                processor.templateEdits.editLiveTemplate ([&] (GenerativeTemplate&) { row.setter (engine, -1, value); });
             else
                 processor.parameterMirror.setMasterReverbFreeze (value >= 0.5f);
 

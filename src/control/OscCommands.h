@@ -21,7 +21,7 @@ class OrvoSamplerAudioProcessor;
     shows the setting for the selected part; a part that is not selected, an effect row of the
     selected part while the part list shows the master effects instead, and the master effects
     while the part list does not show them, are written into the live template by the row's setter,
-    which runs between two audio blocks (LiveTemplate::editLiveTemplate).
+    which runs between two audio blocks (LiveTemplateEdits::editLiveTemplate).
 
     apply() runs on the message thread for every received message. It never answers an error to the
     sender: the first problem of a message is kept as the processor's last remote-control problem

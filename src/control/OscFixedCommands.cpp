@@ -274,7 +274,7 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
                 return false;
             }
 
-            p.liveTemplate.setKeyAndScaleTogether (key, mode);
+            p.templateEdits.setKeyAndScaleTogether (key, mode);
             return true;
         }
 

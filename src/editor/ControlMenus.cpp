@@ -6,7 +6,7 @@
 
 #include "editor/TabContents.h"
 #include "engine/GenerativeEngine.h"
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
 #include "processor/PartParameterMirror.h"
 #include "processor/UndoHistory.h"
 #include "ui/ControlRegistry.h"
@@ -33,7 +33,7 @@ struct DrumPattern
 
 /** Gives a part a drum pattern, the step settings brought into their ranges. The undo and redo of
     a paste use it too, so they hold only the live template and the part's index. */
-void applyDrumPattern (LiveTemplate& live, int partIndex, const DrumPattern& pattern)
+void applyDrumPattern (LiveTemplateEdits& live, int partIndex, const DrumPattern& pattern)
 {
     live.setDrumLanes (partIndex, pattern.lanes);
     live.setDrumStepSettings (partIndex, pattern.steps, pattern.resolution, pattern.swing, pattern.swingUnit);
@@ -41,9 +41,9 @@ void applyDrumPattern (LiveTemplate& live, int partIndex, const DrumPattern& pat
 } // namespace
 
 ControlMenus::ControlMenus (juce::AudioProcessorValueTreeState& parametersIn, PartParameterMirror& mirrorIn, GenerativeEngine& engineIn,
-                            LiveTemplate& liveTemplateIn, UndoHistory& undoHistoryIn, const ControlRegistry& registryIn,
+                            LiveTemplateEdits& templateEditsIn, UndoHistory& undoHistoryIn, const ControlRegistry& registryIn,
                             EditorPrompts& promptsIn, juce::Component& windowComponentIn, Window& windowIn)
-    : parameters (parametersIn), mirror (mirrorIn), engine (engineIn), liveTemplate (liveTemplateIn), undoHistory (undoHistoryIn),
+    : parameters (parametersIn), mirror (mirrorIn), engine (engineIn), templateEdits (templateEditsIn), undoHistory (undoHistoryIn),
       registry (registryIn), prompts (promptsIn), windowComponent (windowComponentIn), window (windowIn)
 {
 }
@@ -304,7 +304,7 @@ void ControlMenus::pasteTabSettings (const juce::String& tabId, const juce::Stri
         return;
 
     auto& history = undoHistory;
-    auto& live = liveTemplate;
+    auto& live = templateEdits;
     // Everything below joins this gesture, so one undo takes the whole paste back.
     history.beginNamedGesture ("Paste " + title + " Settings");
 

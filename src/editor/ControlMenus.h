@@ -16,7 +16,7 @@
 
 class ControlRegistry;
 class GenerativeEngine;
-class LiveTemplate;
+class LiveTemplateEdits;
 class PartParameterMirror;
 class UndoHistory;
 
@@ -85,7 +85,7 @@ public:
 
     /** windowComponent is the window the tab menu belongs to: no answer arrives once it is gone. */
     ControlMenus (juce::AudioProcessorValueTreeState& parameters, PartParameterMirror& mirror, GenerativeEngine& engine,
-                  LiveTemplate& liveTemplate, UndoHistory& undoHistory, const ControlRegistry& registry, EditorPrompts& prompts,
+                  LiveTemplateEdits& templateEdits, UndoHistory& undoHistory, const ControlRegistry& registry, EditorPrompts& prompts,
                   juce::Component& windowComponent, Window& window);
 
     /** The menu of a bound control: its value copied, pasted into the same parameter or cleared,
@@ -137,7 +137,7 @@ private:
     juce::AudioProcessorValueTreeState& parameters;
     PartParameterMirror& mirror;
     GenerativeEngine& engine;
-    LiveTemplate& liveTemplate;
+    LiveTemplateEdits& templateEdits;
     UndoHistory& undoHistory;
     const ControlRegistry& registry;
     EditorPrompts& prompts;

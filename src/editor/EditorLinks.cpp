@@ -14,7 +14,7 @@ using TopLevelTab = OrvoSamplerAudioProcessorEditor::TopLevelTab;
 void OrvoSamplerAudioProcessorEditor::Links::updateEffectColours()
 {
     const bool master = w.audioProcessor.parameterMirror.isMasterFxMode();
-    const auto partColour = w.audioProcessor.liveTemplate.colourForPart (juce::jmax (0, w.selectedPartIndex()));
+    const auto partColour = w.audioProcessor.partColours.colourForPart (juce::jmax (0, w.selectedPartIndex()));
     for (auto* block : { &w.modulationBlock, &w.delayBlock, &w.reverbBlock })
         block->showColours (master, partColour);
 }
@@ -29,7 +29,7 @@ void OrvoSamplerAudioProcessorEditor::Links::updateGenerativePartLabel()
     const int selected = w.selectedPartIndex();
 
     // While the import review plays tones on channel 16, the keys play there and show it too.
-    const int channel = w.audioProcessor.liveTemplate.getSelectedChannel();
+    const int channel = w.audioProcessor.templateEdits.getSelectedChannel();
     const bool auditioning = w.audioProcessor.output.getKeysPlayMode() != 0;
     const int keyboardChannel = juce::jlimit (1, 16, auditioning ? 16 : channel);
     w.keyBand.keyboard().setMidiChannel (keyboardChannel); // releases the keys it holds when the channel changes
@@ -42,7 +42,7 @@ void OrvoSamplerAudioProcessorEditor::Links::updateGenerativePartLabel()
 void OrvoSamplerAudioProcessorEditor::Links::updateGenerativePartColours()
 {
     const int selected = w.selectedPartIndex();
-    const auto colour = selected >= 0 ? w.audioProcessor.liveTemplate.colourForPart (selected) : OrvoLookAndFeel::textDim;
+    const auto colour = selected >= 0 ? w.audioProcessor.partColours.colourForPart (selected) : OrvoLookAndFeel::textDim;
 
     w.pages.showPartColour (colour);
     for (auto* knob : std::initializer_list<juce::Slider*> { &w.keyBand.glideKnob().slider, &w.keyBand.cutoffKnob().ring, &w.keyBand.resonanceKnob().ring })

@@ -1,6 +1,8 @@
 #include "processor/InstrumentLibrarySave.h"
 
 #include "base/OrvoLibrary.h"
+#include "processor/ChannelInstruments.h"
+#include "processor/LiveTemplateJobs.h"
 #include "sampler/InstrumentContainer.h"
 #include "sampler/SamplerEngineAutoMap.h"
 #include "sampler/SixteenBit44kConverter.h"
@@ -82,8 +84,9 @@ private:
 };
 
 //==============================================================================
-InstrumentLibrarySave::InstrumentLibrarySave (SamplerEngine& samplerEngine, LiveTemplate& live)
-    : sampler (samplerEngine), liveTemplate (live)
+InstrumentLibrarySave::InstrumentLibrarySave (SamplerEngine& samplerEngine, ChannelInstruments& channels, LiveTemplateJobs& jobs,
+                                              juce::RecentlyOpenedFilesList& recents)
+    : sampler (samplerEngine), channelInstruments (channels), templateJobs (jobs), recentInstruments (recents)
 {
 }
 
@@ -162,22 +165,22 @@ void InstrumentLibrarySave::startSave (const juce::File& target, const juce::Str
     }
 
     const int channel = sampler.getLastAutoMappedChannel();
-    Request request { target, channel, liveTemplate.getJobGeneration(), liveTemplate.getChannelInstrumentFile (channel), std::move (onDone) };
-    liveTemplate.addInstrumentSaveJob (new SaveJob (*this, std::move (instrument), convert, std::move (request)));
+    Request request { target, channel, templateJobs.getJobGeneration(), channelInstruments.getInstrumentFile (channel), std::move (onDone) };
+    templateJobs.addInstrumentSaveJob (new SaveJob (*this, std::move (instrument), convert, std::move (request)));
 }
 
 void InstrumentLibrarySave::finishSave (const Request& request, bool ok, const juce::String& error)
 {
     if (ok)
     {
-        liveTemplate.getRecentInstruments().addFile (request.target);
+        recentInstruments.addFile (request.target);
 
         // After a template load or a reorder the channel belongs to another part, whose instrument
         // this file is not; after another load into it, or a discarded auto-map, the channel no
         // longer plays what was saved.
-        if (request.jobGeneration == liveTemplate.getJobGeneration()
-            && liveTemplate.getChannelInstrumentFile (request.channel) == request.channelFileAtRequest)
-            liveTemplate.setChannelInstrumentFile (request.channel, request.target.getFullPathName());
+        if (request.jobGeneration == templateJobs.getJobGeneration()
+            && channelInstruments.getInstrumentFile (request.channel) == request.channelFileAtRequest)
+            channelInstruments.setInstrumentFile (request.channel, request.target.getFullPathName());
     }
 
     if (request.onDone != nullptr)

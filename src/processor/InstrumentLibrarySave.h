@@ -1,14 +1,17 @@
 #pragma once
 
-#include "processor/LiveTemplate.h"
 #include "sampler/Instrument.h"
 #include "sampler/SamplerEngine.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+class ChannelInstruments;
+class LiveTemplateJobs;
 
 /**
     Keeps an auto-mapped instrument for good: after the user has reviewed the mapping of a sample
@@ -18,13 +21,13 @@
 
     The instrument saved is the sampler's last auto-mapped one, copied when the save is asked for,
     so a new auto-map or another save cannot change a file being written. The file is written on
-    the live template's instrument-saving pool; the outcome comes back on the message thread, where
+    the live template jobs' instrument-saving pool; the outcome comes back on the message thread, where
     the file joins the recent instruments and becomes the recorded instrument of the auto-map's
     channel, so that the saved state names the new file instead of the sample folder.
 
     Threads: the message thread, apart from the writing itself. A template load, a new template, a
     restored state or a part reorder gives the channel to another part while a file may still be
-    written (the live template's supersedePendingJobs), and the channel may be given another
+    written (LiveTemplateJobs::supersedePendingJobs), and the channel may be given another
     instrument or have the auto-map discarded; such a save still reports its outcome and joins the
     recent list, but leaves the channel's record alone. An outcome that arrives after this object
     is gone is dropped.
@@ -35,7 +38,10 @@ public:
     /** Called once on the message thread with (ok, error); the error is empty on success. */
     using OutcomeCallback = std::function<void (bool, const juce::String&)>;
 
-    InstrumentLibrarySave (SamplerEngine& sampler, LiveTemplate& liveTemplate);
+    /** Saves what the sampler auto-mapped, on the jobs' instrument-save pool; a saved file joins
+        the recent instruments and may become its channel's recorded instrument. */
+    InstrumentLibrarySave (SamplerEngine& sampler, ChannelInstruments& channelInstruments, LiveTemplateJobs& templateJobs,
+                           juce::RecentlyOpenedFilesList& recentInstruments);
 
     /** Asks the next save or overwrite to convert every sample to 16-bit 44.1 kHz. The flag is
         used up by that operation once it has passed its checks; a refused one leaves it set. */
@@ -74,7 +80,9 @@ private:
     void finishSave (const Request& request, bool ok, const juce::String& error);
 
     SamplerEngine& sampler;
-    LiveTemplate& liveTemplate;
+    ChannelInstruments& channelInstruments;
+    LiveTemplateJobs& templateJobs;
+    juce::RecentlyOpenedFilesList& recentInstruments;
     bool saveAsSixteenBit44k = false;
 
     // Expires with this object; a write's outcome checks it before it touches anything.

@@ -1,14 +1,54 @@
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
 
 #include "engine/GenerativeEngine.h"
 #include "processor/ParamIDs.h"
 #include "processor/PartParameterMirror.h"
 #include "processor/ProcessingSuspender.h"
 
-// Template-wide edits of the live template. Each is one step with the audio block held off, so a
-// block never composes with half of a change.
+LiveTemplateEdits::LiveTemplateEdits (const Siblings& s) : siblings (s)
+{
+}
 
-void LiveTemplate::setGenerativeTemplateGameAudio (bool isGameAudio)
+//==============================================================================
+GenerativeTemplate LiveTemplateEdits::copyLiveTemplate() const
+{
+    // The audio callback runs each block under this lock.
+    const juce::ScopedLock sl (siblings.audioProcessor.getCallbackLock());
+    return siblings.generativeEngine.getLiveTemplate();
+}
+
+void LiveTemplateEdits::readLiveTemplate (const std::function<void (const GenerativeTemplate&)>& read) const
+{
+    if (! read)
+        return;
+
+    const juce::ScopedLock sl (siblings.audioProcessor.getCallbackLock());
+    read (siblings.generativeEngine.getLiveTemplate());
+}
+
+void LiveTemplateEdits::readLiveTemplateWithImports (const std::function<void (const GenerativeTemplate&, const std::vector<ParsedMidiImport>&)>& read) const
+{
+    if (! read)
+        return;
+
+    const juce::ScopedLock sl (siblings.audioProcessor.getCallbackLock());
+    read (siblings.generativeEngine.getLiveTemplate(), siblings.generativeEngine.getMidiImports());
+}
+
+void LiveTemplateEdits::editLiveTemplate (const std::function<void (GenerativeTemplate&)>& edit)
+{
+    if (! edit)
+        return;
+
+    const juce::ScopedLock sl (siblings.audioProcessor.getCallbackLock());
+    edit (siblings.generativeEngine.getLiveTemplate());
+}
+
+//==============================================================================
+// Template-wide edits. Each is one step with the audio block held off, so a block never composes
+// with half of a change.
+
+void LiveTemplateEdits::setGenerativeTemplateGameAudio (bool isGameAudio)
 {
     const ScopedProcessingSuspend suspend (siblings.suspender);
     siblings.generativeEngine.getLiveTemplate().gameAudio = isGameAudio;
@@ -17,19 +57,19 @@ void LiveTemplate::setGenerativeTemplateGameAudio (bool isGameAudio)
     templateKindKnown = true;
 }
 
-void LiveTemplate::setGenerativeTemplateMoods (const std::vector<juce::String>& moods)
+void LiveTemplateEdits::setGenerativeTemplateMoods (const std::vector<juce::String>& moods)
 {
     const ScopedProcessingSuspend suspend (siblings.suspender);
     siblings.generativeEngine.getLiveTemplate().moods = GenerativeTemplate::normalisedMoods (moods);
 }
 
-void LiveTemplate::setKeyScaleChanges (GenerativeTemplate::KeyScalePlan plan)
+void LiveTemplateEdits::setKeyScaleChanges (GenerativeTemplate::KeyScalePlan plan)
 {
     const ScopedProcessingSuspend suspend (siblings.suspender);
     siblings.generativeEngine.setKeyScaleChanges (std::move (plan));
 }
 
-juce::String LiveTemplate::setPartName (int partIndex, const juce::String& name)
+juce::String LiveTemplateEdits::setPartName (int partIndex, const juce::String& name)
 {
     juce::String named;
     editLiveTemplate ([&] (GenerativeTemplate& t)
@@ -41,7 +81,7 @@ juce::String LiveTemplate::setPartName (int partIndex, const juce::String& name)
     return named;
 }
 
-void LiveTemplate::setKeyAndScaleTogether (int keyRoot, int modeIndex)
+void LiveTemplateEdits::setKeyAndScaleTogether (int keyRoot, int modeIndex)
 {
     if (siblings.parameters.getParameter (ParamIDs::generativeKeyRoot) == nullptr
         || siblings.parameters.getParameter (ParamIDs::generativeKeyMode) == nullptr)

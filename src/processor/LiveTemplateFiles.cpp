@@ -3,7 +3,10 @@
 #include "base/AtomicFile.h"
 #include "engine/GenerativeEngine.h"
 #include "processor/AutomationRecording.h"
+#include "processor/ChannelInstruments.h"
 #include "processor/EffectLinesKeeper.h"
+#include "processor/LiveTemplateEdits.h"
+#include "processor/LiveTemplateJobs.h"
 #include "processor/NamedStates.h"
 #include "processor/OutputStages.h"
 #include "processor/ParamIDs.h"
@@ -172,12 +175,11 @@ void LiveTemplate::clearEffectTails()
 // auto-map would clear a new part's channel and load the old instrument back into it.
 void LiveTemplate::forgetWorkOfTheOldParts()
 {
-    supersedePendingJobs();
+    siblings.templateJobs.supersedePendingJobs();
     // A recording still armed was made for a part of the old template.
     siblings.automation.followPartOrder ({});
 
-    siblings.samplerEngine.forgetLastAutoMap();
-    pathBeforeAutoMap = {};
+    siblings.templateJobs.forgetLastAutoMap();
 }
 
 //==============================================================================
@@ -245,7 +247,7 @@ bool LiveTemplate::loadGenerativeTemplate (const juce::File& file, juce::String&
         siblings.namedStates.applyTemplateState (state, 0.0, false, true);
     }
 
-    templateKindKnown = true;
+    siblings.templateEdits.setTemplateKindKnown (true);
     return true;
 }
 
@@ -259,7 +261,7 @@ void LiveTemplate::newGenerativeTemplate()
     siblings.generativeEngine.newBlankTemplate();
 
     currentTemplateFile = {};
-    templateKindKnown = false;
+    siblings.templateEdits.setTemplateKindKnown (false);
 
     siblings.undoHistory.clear();
 
@@ -280,11 +282,7 @@ void LiveTemplate::newGenerativeTemplate()
     siblings.parameterMirror.writeParameter (ParamIDs::generativeFilterResonanceAutomationChance, 0.0f);
 
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
-    {
-        siblings.samplerEngine.clearInstrumentForChannel (channel);
-        channelInstrumentFiles[(size_t) channel] = {};
-        channelMissingInstrumentFiles[(size_t) channel] = {};
-    }
+        siblings.channelInstruments.clearChannel (channel);
 
     siblings.parameterMirror.writeParameter (ParamIDs::generativeSelectedPart, 1.0f);
     siblings.parameterMirror.loadSelectedPartIntoParameters();
@@ -329,7 +327,7 @@ bool LiveTemplate::saveGenerativeTemplateAs (const juce::File& file, juce::Strin
         return false;
 
     // The blocks read the parts' kind to choose how each part plays.
-    editLiveTemplate ([&] (GenerativeTemplate& live)
+    siblings.templateEdits.editLiveTemplate ([&] (GenerativeTemplate& live)
     {
         live.name = name;
 

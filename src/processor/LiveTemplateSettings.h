@@ -8,7 +8,7 @@
     What the topics that follow the live template ask of it: a look at its settings between two
     audio blocks, and the key and scale set in one step. Named states and automation recording
     take this instead of the live template itself, which in turn drives both when a template is
-    loaded; the live template implements it.
+    loaded; the live template's edits (LiveTemplateEdits) implement it.
 
     Message thread.
 */

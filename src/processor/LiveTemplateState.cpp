@@ -3,6 +3,8 @@
 #include "base/FileModificationTime.h"
 #include "engine/GenerativeEngine.h"
 #include "engine/MidiImportParser.h"
+#include "processor/ChannelInstruments.h"
+#include "processor/LiveTemplateEdits.h"
 #include "processor/ParamIDs.h"
 #include "processor/PartParameterMirror.h"
 #include "processor/ProcessorTransport.h"
@@ -27,43 +29,9 @@ bool keyRangeCoversEverything (const SamplerEngine::KeyRange& range)
 }
 } // namespace
 
-GenerativeTemplate LiveTemplate::copyLiveTemplate() const
-{
-    // The audio callback runs each block under this lock.
-    const juce::ScopedLock sl (siblings.audioProcessor.getCallbackLock());
-    return siblings.generativeEngine.getLiveTemplate();
-}
-
-void LiveTemplate::readLiveTemplate (const std::function<void (const GenerativeTemplate&)>& read) const
-{
-    if (! read)
-        return;
-
-    const juce::ScopedLock sl (siblings.audioProcessor.getCallbackLock());
-    read (siblings.generativeEngine.getLiveTemplate());
-}
-
-void LiveTemplate::readLiveTemplateWithImports (const std::function<void (const GenerativeTemplate&, const std::vector<ParsedMidiImport>&)>& read) const
-{
-    if (! read)
-        return;
-
-    const juce::ScopedLock sl (siblings.audioProcessor.getCallbackLock());
-    read (siblings.generativeEngine.getLiveTemplate(), siblings.generativeEngine.getMidiImports());
-}
-
-void LiveTemplate::editLiveTemplate (const std::function<void (GenerativeTemplate&)>& edit)
-{
-    if (! edit)
-        return;
-
-    const juce::ScopedLock sl (siblings.audioProcessor.getCallbackLock());
-    edit (siblings.generativeEngine.getLiveTemplate());
-}
-
 GenerativeTemplate LiveTemplate::buildLiveTemplateSnapshot() const
 {
-    auto snapshot = copyLiveTemplate();
+    auto snapshot = siblings.templateEdits.copyLiveTemplate();
 
     // The host's tempo has replaced the template's in the engine; the parameter still holds the
     // template's own.
@@ -75,9 +43,8 @@ GenerativeTemplate LiveTemplate::buildLiveTemplateSnapshot() const
         auto& part = snapshot.parts[i];
         const int channel = part.midiChannel;
 
-        part.instrument = SamplerEngine::isValidChannel (channel) && channelInstrumentFiles[(size_t) channel].isNotEmpty()
-                              ? juce::File (channelInstrumentFiles[(size_t) channel])
-                              : juce::File();
+        const auto instrument = siblings.channelInstruments.getInstrumentFile (channel);
+        part.instrument = instrument.isNotEmpty() ? juce::File (instrument) : juce::File();
         part.muted = i < (size_t) GenerativeEngine::numFlags && siblings.generativeEngine.isPartMuted (i);
 
         if (! part.lookAheadEnabled)
@@ -147,9 +114,7 @@ void LiveTemplate::clearChannelsOfPartsWithoutInstrument()
         if (! SamplerEngine::isValidChannel (channel) || namedChannels.count (channel) > 0)
             continue;
 
-        siblings.samplerEngine.clearInstrumentForChannel (channel);
-        channelInstrumentFiles[(size_t) channel] = {};
-        channelMissingInstrumentFiles[(size_t) channel] = {};
+        siblings.channelInstruments.clearChannel (channel);
     }
 }
 
@@ -206,14 +171,12 @@ void LiveTemplate::loadEachPartsOwnInstrument (const std::function<bool()>& shou
 
         if (loaded)
         {
-            channelInstrumentFiles[ch] = path;
-            channelMissingInstrumentFiles[ch] = {};
+            siblings.channelInstruments.recordLoaded (channel, path);
         }
         else
         {
-            siblings.samplerEngine.clearInstrumentForChannel (channel);
-            channelInstrumentFiles[ch] = {};
-            channelMissingInstrumentFiles[ch] = path;
+            siblings.channelInstruments.clearChannel (channel);
+            siblings.channelInstruments.setMissingInstrumentFile (channel, path);
             missingInstrumentFiles.add (part.name + ": " + path);
         }
     }

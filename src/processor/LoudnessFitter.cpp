@@ -63,9 +63,9 @@ LoudnessFitter::LoudnessFitter (std::function<int64_t()> nameOfLiveTemplate)
 {
 }
 
-std::function<int64_t()> LoudnessFitter::liveTemplateOf (const LiveTemplate& liveTemplate)
+std::function<int64_t()> LoudnessFitter::liveTemplateOf (const LiveTemplateJobs& templateJobs)
 {
-    return [&liveTemplate] { return (int64_t) liveTemplate.getJobGeneration(); };
+    return [&templateJobs] { return (int64_t) templateJobs.getJobGeneration(); };
 }
 
 LoudnessFitter::~LoudnessFitter()

@@ -10,7 +10,7 @@
 #include <memory>
 #include <mutex>
 
-class LiveTemplate;
+class LiveTemplateJobs;
 class OrvoSamplerAudioProcessor;
 
 /**
@@ -83,7 +83,7 @@ public:
 
     /** The name of the live template for a fitter: it changes whenever a template
         load, a new template, a restored state or a reorder makes a result of the old one stale. */
-    static std::function<int64_t()> liveTemplateOf (const LiveTemplate& liveTemplate);
+    static std::function<int64_t()> liveTemplateOf (const LiveTemplateJobs& templateJobs);
 
     /** Stops a running fit, waiting for it to end; its callback is not called. */
     ~LoudnessFitter() override;

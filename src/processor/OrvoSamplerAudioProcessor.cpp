@@ -50,9 +50,10 @@ OrvoSamplerAudioProcessor::~OrvoSamplerAudioProcessor()
     recordingThread.stopThread (2000);
 
     // Jobs on these pools work on the sampler, the engine and the template; they must be finished
-    // while all of those still exist. The live template is declared first, so its pools and timer,
-    // drained and stopped here, are destroyed last.
-    liveTemplate.drainJobs();
+    // while all of those still exist. The live template and its jobs are declared first, so their
+    // timer and pools, stopped and drained here, are destroyed after everything the jobs touch.
+    templateJobs.drainJobs();
+    liveTemplate.stopTemplateDiffLog();
     samplerEngine.pool.removeAllJobs (true, -1);
 
     namedStates.stopRamps();

@@ -5,9 +5,13 @@
 #include "processor/ExternalControlMap.h"
 #include "processor/InstrumentLibrarySave.h"
 #include "engine/GenerativeEngine.h"
+#include "processor/ChannelInstruments.h"
 #include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
+#include "processor/LiveTemplateJobs.h"
 #include "processor/NamedStates.h"
 #include "processor/OutputStages.h"
+#include "processor/PartColours.h"
 #include "processor/PartListEdits.h"
 #include "processor/PartOrderFollowers.h"
 #include "processor/PartParameterMirror.h"
@@ -38,12 +42,13 @@
     template, and the small state that the audio block, the saved state and the editor share.
 
     Its work is divided into topics, each an object that owns its state and says what may change
-    it: the live template (files, edits, content, order, jobs), the transport, the part-parameter
-    mirror, named states, the edits of the part list, automation recording, template preloads, the output stages, remote
-    control and the saving of auto-mapped instruments into the library. Beside them it holds the engines, which have methods of their own. Members are
-    declared in construction order, and that order is part of the design: the threads and pools
-    that run jobs against other members are stopped and drained in the destructor before anything
-    those jobs touch is destroyed.
+    it: the live template as a whole (load, save, baseline), its edits, its background jobs and
+    the channels' instruments, the transport, the part-parameter mirror, named states, the edits
+    of the part list, automation recording, template preloads, the output stages, remote control
+    and the saving of auto-mapped instruments into the library. Beside them it holds the engines,
+    which have methods of their own. Members are declared in construction order, and that order
+    is part of the design: the threads and pools that run jobs against other members are stopped
+    and drained in the destructor before anything those jobs touch is destroyed.
 
     Two kinds of instance exist: the interactive one of the application (offline = false) and a
     short-lived offline one that renders a template without a device. The offline processor starts
@@ -53,9 +58,9 @@
     Threads: structural changes of the live template and the sampler happen on the message thread
     inside a ScopedProcessingSuspend; everything the message thread asks of the audio block goes
     through atomics (transport requests, fade target, keys-play mode, auditioner switch). Single
-    settings of the live template change between two blocks through editLiveTemplate, and the
-    message thread reads the template whole through copyLiveTemplate, because every block writes
-    the selected part, the tempo and the meter into it.
+    settings of the live template change between two blocks through the edits' editLiveTemplate,
+    and the message thread reads the template whole through their copyLiveTemplate, because every
+    block writes the selected part, the tempo and the meter into it.
 */
 class OrvoSamplerAudioProcessor : public juce::AudioProcessor,
                                   public ProcessingSuspender
@@ -124,7 +129,7 @@ public:
     /** Why parts of the live template are silent or odd, in the live settings and every named state. */
     std::vector<TemplateCheckFinding> checkTemplate() const
     {
-        return TemplateCheck::run (TemplateCheck::gather (liveTemplate, namedStates, samplerEngine, generativeEngine, parameters));
+        return TemplateCheck::run (TemplateCheck::gather (templateEdits, channelInstruments, namedStates, samplerEngine, generativeEngine, parameters));
     }
 
     //==============================================================================
@@ -140,12 +145,27 @@ public:
     // The keepers of per-part state register here as they are built; destroyed after all of them.
     PartOrderFollowers partOrder;
 
-    // First of the topics, so destroyed last: the destructor drains its jobs and stops its timer
-    // beforehand.
-    LiveTemplate liveTemplate { LiveTemplate::Siblings { *this, *this, lifetimeToken, partOrder, parameters, keyboardState,
-                                                         samplerEngine, samplerAsync, generativeEngine, parameterMirror,
+    // What each channel plays; first to follow a reorder, so that the sampler's channels have
+    // moved before any other keeper looks at them.
+    ChannelInstruments channelInstruments { samplerEngine, partOrder };
+
+    // The live template and its neighbours are the first topics, so destroyed last: the
+    // destructor drains the jobs and stops the difference log beforehand.
+    LiveTemplateEdits templateEdits { LiveTemplateEdits::Siblings { *this, *this, partOrder, parameters, generativeEngine,
+                                                                    parameterMirror, samplerEngine, channelInstruments,
+                                                                    undoHistory } };
+    LiveTemplate liveTemplate { LiveTemplate::Siblings { *this, *this, keyboardState, samplerEngine, channelInstruments,
+                                                         generativeEngine, templateEdits, templateJobs, parameterMirror,
                                                          transport, output, masterEffects, effectLines, templatePreload,
-                                                         namedStates, automation, undoHistory, onHistoryChanged } };
+                                                         namedStates, automation, undoHistory } };
+    // After the live template, whose recent instruments it adds to.
+    LiveTemplateJobs templateJobs { LiveTemplateJobs::Siblings { *this, lifetimeToken, partOrder, samplerEngine, samplerAsync,
+                                                                 generativeEngine, parameterMirror, channelInstruments,
+                                                                 templateEdits, undoHistory, liveTemplate.getRecentInstruments(),
+                                                                 onHistoryChanged } };
+    /** The display colour of each part place, kept for the whole run. */
+    PartColours partColours;
+
     /** Called on the message thread after an undo, a redo, or an undo step a finished job recorded;
         the editor installs it to refresh what it shows. */
     std::function<void()> onHistoryChanged;
@@ -161,8 +181,8 @@ public:
     SamplerEngine samplerEngine;
     SamplerEngineAsync samplerAsync { samplerEngine };
     /** Writes the reviewed auto-mapped instrument into the library (its jobs run on the live
-        template's instrument-saving pool). */
-    InstrumentLibrarySave librarySave { samplerEngine, liveTemplate };
+        template jobs' instrument-saving pool). */
+    InstrumentLibrarySave librarySave { samplerEngine, channelInstruments, templateJobs, liveTemplate.getRecentInstruments() };
 
     OutputStages output { generativeEngine, parameterValues };
 
@@ -171,7 +191,7 @@ public:
 
     PerformanceRecorder recorder { recordingThread };
 
-    AutomationRecording automation { *this, parameters, getCallbackLock(), partOrder, generativeEngine, parameterMirror, transport, liveTemplate };
+    AutomationRecording automation { *this, parameters, getCallbackLock(), partOrder, generativeEngine, parameterMirror, transport, templateEdits };
 
     PartParameterMirror parameterMirror { parameters, parameterValues, generativeEngine, samplerEngine, masterEffects, transport, output };
 
@@ -188,9 +208,10 @@ public:
 
     RemoteControl remoteControl;
 
-    NamedStates namedStates { *this, parameters, getCallbackLock(), partOrder, generativeEngine, parameterMirror, transport, liveTemplate };
+    NamedStates namedStates { *this, parameters, getCallbackLock(), partOrder, generativeEngine, parameterMirror, transport, templateEdits };
 
-    PartListEdits partListEdits { *this, partOrder, generativeEngine, samplerEngine, liveTemplate, parameterMirror, undoHistory };
+    PartListEdits partListEdits { *this, partOrder, generativeEngine, samplerEngine, channelInstruments, templateEdits, templateJobs,
+                                 parameterMirror, undoHistory };
 
 private:
     juce::AudioBuffer<float> dryRecordBuffer;

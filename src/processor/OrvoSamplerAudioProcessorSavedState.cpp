@@ -236,7 +236,7 @@ void OrvoSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
     {
-        const auto path = liveTemplate.getChannelInstrumentFile (channel);
+        const auto path = channelInstruments.getInstrumentFile (channel);
 
         if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).exists())
             xml->setAttribute (instrumentPathAttribute (channel), path);
@@ -279,7 +279,7 @@ void OrvoSamplerAudioProcessor::setStateInformation (const void* data, int sizeI
 
     // Jobs still running, and a knob recording, were asked for the parts that the restored
     // template replaces.
-    liveTemplate.supersedePendingJobs();
+    templateJobs.supersedePendingJobs();
     automation.followPartOrder ({});
 
     // The name was matched ignoring case; the tree keeps the parameter state's own spelling.
@@ -319,7 +319,7 @@ void OrvoSamplerAudioProcessor::setStateInformation (const void* data, int sizeI
             juce::String ignoredError;
 
             if (SamplerEngineAutoMap::loadFileOrFolderForChannel (samplerEngine, channel, juce::File (path), ignoredError))
-                liveTemplate.setChannelInstrumentFile (channel, path);
+                channelInstruments.setInstrumentFile (channel, path);
         }
     }
 
@@ -396,7 +396,7 @@ bool OrvoSamplerAudioProcessor::restoreStateTemplate (const juce::XmlElement& st
     for (int channel = (int) templ.parts.size() + 1; channel <= SamplerEngine::numChannels; ++channel)
     {
         samplerEngine.clearInstrumentForChannel (channel);
-        liveTemplate.setChannelInstrumentFile (channel, {});
+        channelInstruments.setInstrumentFile (channel, {});
     }
 
     liveTemplate.clearChannelsOfPartsWithoutInstrument();

@@ -1,7 +1,9 @@
 #include "processor/PartListEdits.h"
 
 #include "engine/GenerativeEngine.h"
-#include "processor/LiveTemplate.h"
+#include "processor/ChannelInstruments.h"
+#include "processor/LiveTemplateEdits.h"
+#include "processor/LiveTemplateJobs.h"
 #include "processor/PartOrderFollowers.h"
 #include "processor/PartParameterMirror.h"
 #include "processor/ProcessingSuspender.h"
@@ -14,22 +16,23 @@
 #include <vector>
 
 PartListEdits::PartListEdits (ProcessingSuspender& processingSuspender, PartOrderFollowers& followers, GenerativeEngine& engine,
-                              SamplerEngine& sampler, LiveTemplate& live, PartParameterMirror& mirror, UndoHistory& undo)
+                              SamplerEngine& sampler, ChannelInstruments& channels, LiveTemplateEdits& edits,
+                              const LiveTemplateJobs& jobs, PartParameterMirror& mirror, UndoHistory& undo)
     : suspender (processingSuspender), partOrder (followers), generativeEngine (engine), samplerEngine (sampler),
-      liveTemplate (live), parameterMirror (mirror), undoHistory (undo)
+      channelInstruments (channels), templateEdits (edits), templateJobs (jobs), parameterMirror (mirror), undoHistory (undo)
 {
 }
 
 uint64_t PartListEdits::getPartListGeneration() const noexcept
 {
-    return liveTemplate.getJobGeneration();
+    return templateJobs.getJobGeneration();
 }
 
 bool PartListEdits::addDrumPart()
 {
     const ScopedProcessingSuspend suspend (suspender);
 
-    if (! liveTemplate.addGenerativePart())
+    if (! templateEdits.addGenerativePart())
         return false;
 
     auto& part = generativeEngine.getLiveTemplate().parts.back();
@@ -50,7 +53,7 @@ bool PartListEdits::addMidiPart (const juce::File& midiFile)
 {
     const ScopedProcessingSuspend suspend (suspender);
 
-    if (! liveTemplate.addGenerativePart())
+    if (! templateEdits.addGenerativePart())
         return false;
 
     auto& part = generativeEngine.getLiveTemplate().parts.back();
@@ -106,11 +109,11 @@ bool PartListEdits::duplicatePart (int partIndex)
 
     const int sourceChannel = partIndex + 1;
     sampler.clearInstrumentForChannel (copyChannel);
-    liveTemplate.setChannelInstrumentFile (copyChannel, {});
+    channelInstruments.setInstrumentFile (copyChannel, {});
     // A copy of a part whose instrument was not found names the same missing file.
-    liveTemplate.setChannelMissingInstrumentFile (copyChannel, liveTemplate.getChannelMissingInstrumentFile (sourceChannel));
+    channelInstruments.setMissingInstrumentFile (copyChannel, channelInstruments.getMissingInstrumentFile (sourceChannel));
 
-    const auto path = liveTemplate.getChannelInstrumentFile (sourceChannel);
+    const auto path = channelInstruments.getInstrumentFile (sourceChannel);
 
     if (path.isNotEmpty() && SamplerEngine::isValidChannel (copyChannel))
     {
@@ -118,7 +121,7 @@ bool PartListEdits::duplicatePart (int partIndex)
 
         // A failed load leaves the copy silent on its own channel; the source plays on.
         if (SamplerEngineAutoMap::loadFileOrFolderForChannel (sampler, copyChannel, juce::File (path), error))
-            liveTemplate.setChannelInstrumentFile (copyChannel, path);
+            channelInstruments.setInstrumentFile (copyChannel, path);
     }
 
     // The copy goes directly behind its source; the reorder moves channels, instruments and
@@ -133,7 +136,7 @@ bool PartListEdits::duplicatePart (int partIndex)
             order.push_back (copyIndex);
     }
 
-    if (! liveTemplate.applyPartOrder (order))
+    if (! templateEdits.applyPartOrder (order))
         return false;
 
     parameterMirror.selectGenerativePartAndLoad (partIndex + 1);
@@ -150,7 +153,7 @@ bool PartListEdits::movePart (int partIndex, int newIndex)
         return false;
 
     parameterMirror.storeSelectedPartFromParameters();
-    liveTemplate.moveGenerativePart (partIndex + 1, newIndex + 1);
+    templateEdits.moveGenerativePart (partIndex + 1, newIndex + 1);
     return true;
 }
 
@@ -171,9 +174,6 @@ bool PartListEdits::removePart (int partIndex)
 
     samplerEngine.declickStopVoicesOnEveryChannel();
 
-    // Loads and imports under way were asked for the places that change hands here.
-    liveTemplate.supersedePendingJobs();
-
     if (! engine.removePart (partIndex))
         return false;
 
@@ -181,7 +181,8 @@ bool PartListEdits::removePart (int partIndex)
 
     // Every keeper of per-part state follows: the removed part's channel goes to the end of the
     // old part channels, and every later channel moves down one with its instrument, effects
-    // tails and records.
+    // tails and records; loads and imports under way were asked for the places that change hands
+    // here, and are superseded.
     std::vector<int> newIndexOf ((size_t) count);
 
     for (int index = 0; index < count; ++index)
@@ -191,7 +192,7 @@ bool PartListEdits::removePart (int partIndex)
 
     // No part owns the channels past the last one any more.
     for (int channel = remaining + 1; channel <= SamplerEngine::numChannels; ++channel)
-        liveTemplate.clearChannelInstrument (channel);
+        channelInstruments.clearChannel (channel);
 
     undoHistory.clear();
 

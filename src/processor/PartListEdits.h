@@ -5,7 +5,9 @@
 #include <cstdint>
 
 class GenerativeEngine;
-class LiveTemplate;
+class ChannelInstruments;
+class LiveTemplateEdits;
+class LiveTemplateJobs;
 class PartOrderFollowers;
 class PartParameterMirror;
 class ProcessingSuspender;
@@ -14,7 +16,7 @@ class UndoHistory;
 
 /**
     The structural edits of the part list beside appending and reordering (which the live template
-    does): appending a drum part, duplicating, moving and removing a part.
+    edits do): appending a drum part, duplicating, moving and removing a part.
 
     A part's place in the list is its identity everywhere else: part i plays on MIDI channel i + 1,
     owns sampler channel i + 1 and switch i, named states keep its settings at entry i and other
@@ -35,12 +37,12 @@ class UndoHistory;
 class PartListEdits
 {
 public:
-    /** Edits the engine's parts, the sampler's channels and the live template's records, with the
-        audio block held off; a removal reaches every keeper of per-part state through partOrder.
-        Touches nothing until asked. */
+    /** Edits the engine's parts, the sampler's channels and their records, with the audio block
+        held off; a removal reaches every keeper of per-part state through partOrder (the jobs of
+        the live template among them). Touches nothing until asked. */
     PartListEdits (ProcessingSuspender& suspender, PartOrderFollowers& partOrder, GenerativeEngine& generativeEngine,
-                   SamplerEngine& samplerEngine, LiveTemplate& liveTemplate, PartParameterMirror& parameterMirror,
-                   UndoHistory& undoHistory);
+                   SamplerEngine& samplerEngine, ChannelInstruments& channelInstruments, LiveTemplateEdits& templateEdits,
+                   const LiveTemplateJobs& templateJobs, PartParameterMirror& parameterMirror, UndoHistory& undoHistory);
 
     /** Appends a Drum part (16 steps of 1/16, no swing, no lanes, velocities 1..127) on a cleared
         channel and selects it; false, changing nothing, when the template already holds 15 parts. */
@@ -77,7 +79,9 @@ private:
     PartOrderFollowers& partOrder;
     GenerativeEngine& generativeEngine;
     SamplerEngine& samplerEngine;
-    LiveTemplate& liveTemplate;
+    ChannelInstruments& channelInstruments;
+    LiveTemplateEdits& templateEdits;
+    const LiveTemplateJobs& templateJobs;
     PartParameterMirror& parameterMirror;
     UndoHistory& undoHistory;
 

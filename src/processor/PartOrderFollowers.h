@@ -5,8 +5,8 @@
 
 /**
     Everything kept per part that must move when the parts change places or one goes: the
-    sampler's channels with the instruments the live template records for them, the named states'
-    glides and the automation lanes. Each keeper registers once, when it is built; a reorder or a
+    sampler's channels with the records of their instruments, the named states' glides and the
+    automation lanes; and the live template's pending jobs, which such a change supersedes. Each keeper registers once, when it is built; a reorder or a
     removal then reaches all of them through one loop, so none can be forgotten.
 
     The order handed on maps every old part index to its new one (-1 for a part that goes); an

@@ -4,7 +4,8 @@
 #include "engine/MidiEmptyMeasures.h"
 #include "model/ModelNames.h"
 #include "model/PartSettingsTable.h"
-#include "processor/LiveTemplate.h"
+#include "processor/ChannelInstruments.h"
+#include "processor/LiveTemplateSettings.h"
 #include "processor/NamedStates.h"
 #include "sampler/SamplerEngine.h"
 #include "processor/ParamIDs.h"
@@ -466,7 +467,8 @@ juce::String TemplateCheck::knobValueText (double value)
     return text == "-0" ? juce::String ("0") : text;
 }
 
-TemplateCheck::Inputs TemplateCheck::gather (const LiveTemplate& liveTemplate, const NamedStates& namedStates,
+TemplateCheck::Inputs TemplateCheck::gather (const LiveTemplateSettings& liveTemplate, const ChannelInstruments& channelInstruments,
+                                             const NamedStates& namedStates,
                                              const SamplerEngine& samplerEngine, const GenerativeEngine& generativeEngine,
                                              const juce::AudioProcessorValueTreeState& parameters)
 {
@@ -484,7 +486,7 @@ TemplateCheck::Inputs TemplateCheck::gather (const LiveTemplate& liveTemplate, c
     {
         const auto& record = sampler.getChannel (channel);
         auto& instrument = in.channels[(size_t) channel];
-        instrument.missingFile = liveTemplate.getChannelMissingInstrumentFile (channel);
+        instrument.missingFile = channelInstruments.getMissingInstrumentFile (channel);
         instrument.loaded = record.instrumentLoaded;
 
         if (record.instrumentRangeLow >= 0)

@@ -10,7 +10,8 @@
 #include <vector>
 
 class GenerativeEngine;
-class LiveTemplate;
+class ChannelInstruments;
+class LiveTemplateSettings;
 class NamedStates;
 class SamplerEngine;
 
@@ -81,9 +82,11 @@ public:
         std::map<juce::String, KnobRange> knobRanges;
     };
 
-    /** Copies what the check reads out of the live template, the named states, the sampler's
-        channels, the engine's mutes and imports and the parameter tree. Message thread. */
-    static Inputs gather (const LiveTemplate& liveTemplate, const NamedStates& namedStates, const SamplerEngine& samplerEngine,
+    /** Copies what the check reads out of the live template, the channels' records, the named
+        states, the sampler's channels, the engine's mutes and imports and the parameter tree.
+        Message thread. */
+    static Inputs gather (const LiveTemplateSettings& liveTemplate, const ChannelInstruments& channelInstruments,
+                          const NamedStates& namedStates, const SamplerEngine& samplerEngine,
                           const GenerativeEngine& generativeEngine, const juce::AudioProcessorValueTreeState& parameters);
 
     /** Every finding, problems before notes, each group in the order it was found; empty for a

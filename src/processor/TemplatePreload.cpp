@@ -10,6 +10,7 @@
 #include "base/FileModificationTime.h"
 #include "base/OrvoLog.h"
 #include "engine/MidiThemeAnalyzer.h"
+#include "model/GenerativeTemplate.h"
 #include "sampler/SamplerSound.h"
 
 #include <algorithm>

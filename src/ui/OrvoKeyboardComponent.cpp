@@ -1,6 +1,7 @@
 #include "ui/OrvoKeyboardComponent.h"
 
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
+#include "processor/PartColours.h"
 #include "processor/PartParameterMirror.h"
 #include "processor/ParamIDs.h"
 #include "ui/HiddenFromView.h"
@@ -39,10 +40,12 @@ void markAudition (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour 
 } // namespace
 
 //==============================================================================
-OrvoKeyboardComponent::OrvoKeyboardComponent (juce::MidiKeyboardState& state, LiveTemplate& live, PartParameterMirror& mirror)
+OrvoKeyboardComponent::OrvoKeyboardComponent (juce::MidiKeyboardState& state, LiveTemplateEdits& edits, PartColours& colours,
+                                              PartParameterMirror& mirror)
     : juce::MidiKeyboardComponent (state, juce::MidiKeyboardComponent::horizontalKeyboard),
       keyboardState (state),
-      liveTemplate (live),
+      templateEdits (edits),
+      partColours (colours),
       parameterMirror (mirror),
       framePacing (*this, repaintTimer, repaintIntervalMs)
 {
@@ -184,7 +187,7 @@ OrvoKeyboardComponent::View OrvoKeyboardComponent::readView() const
 
     // The audio block writes the key (while the key/scale plan plays) and the selected part's
     // settings into the live template, so they are read between two blocks.
-    liveTemplate.readLiveTemplateWithImports ([&] (const GenerativeTemplate& live, const std::vector<ParsedMidiImport>& imports)
+    templateEdits.readLiveTemplateWithImports ([&] (const GenerativeTemplate& live, const std::vector<ParsedMidiImport>& imports)
     {
         for (const auto& part : live.parts)
             channels.push_back (part.midiChannel);
@@ -215,7 +218,7 @@ OrvoKeyboardComponent::View OrvoKeyboardComponent::readView() const
     View view;
 
     for (size_t i = 0; i < channels.size(); ++i)
-        view.parts.push_back ({ channels[i], liveTemplate.colourForPart ((int) i) });
+        view.parts.push_back ({ channels[i], partColours.colourForPart ((int) i) });
 
     if (view.parts.empty())
         return view;
@@ -323,7 +326,7 @@ void OrvoKeyboardComponent::drawActivePartStack (int note, juce::Graphics& g, ju
     {
         const auto colour = juce::isPositiveAndBelow (bands[k].part, (int) partViews.size())
                                 ? partViews[(size_t) bands[k].part].colour
-                                : liveTemplate.colourForPart (bands[k].part);
+                                : partColours.colourForPart (bands[k].part);
         g.setColour (colour.withAlpha (bands[k].alpha));
         g.fillRect (juce::Rectangle<float> (area.getX(), area.getY() + (float) k * height,
                                             area.getWidth(), juce::jmax (0.0f, height)));

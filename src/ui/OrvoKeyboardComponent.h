@@ -11,7 +11,8 @@
 #include <optional>
 #include <vector>
 
-class LiveTemplate;
+class LiveTemplateEdits;
+class PartColours;
 class PartParameterMirror;
 
 /**
@@ -58,7 +59,8 @@ public:
     /** A horizontal keyboard on the processor's keyboard state, in the editor's look, with the
         repaint timer running; it tints what the live template and the part mirror say. All three
         must outlive the keyboard. */
-    OrvoKeyboardComponent (juce::MidiKeyboardState& keyboardState, LiveTemplate& liveTemplate, PartParameterMirror& parameterMirror);
+    OrvoKeyboardComponent (juce::MidiKeyboardState& keyboardState, LiveTemplateEdits& templateEdits, PartColours& partColours,
+                           PartParameterMirror& parameterMirror);
     ~OrvoKeyboardComponent() override;
 
     //==============================================================================
@@ -151,7 +153,8 @@ private:
     std::vector<FadingPartNote> fadingNotes;
     RepaintTimer repaintTimer { *this };
     juce::MidiKeyboardState& keyboardState;
-    LiveTemplate& liveTemplate;
+    LiveTemplateEdits& templateEdits;
+    PartColours& partColours;
     PartParameterMirror& parameterMirror;
 
     std::function<double()> clock;

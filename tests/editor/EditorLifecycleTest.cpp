@@ -93,7 +93,7 @@ TEST_F (EditorTest, OpensOnThePageOfTheSelectedPart)
 
 TEST_F (EditorTest, PageWithoutPartsSaysSo)
 {
-    ASSERT_TRUE (processor().liveTemplate.copyLiveTemplate().parts.empty());
+    ASSERT_TRUE (processor().templateEdits.copyLiveTemplate().parts.empty());
     auto& notice = EditorAccess::generativeNoticeLabel (*editor);
     ASSERT_TRUE (notice.isVisible());
 
@@ -139,7 +139,7 @@ TEST_F (EditorTest, TemplateFileHandedToTheApplicationIsLoadedByTheEditor)
     ASSERT_FALSE (files.isEmpty()) << templates.getFullPathName();
 
     processor().liveTemplate.requestTemplateFile (files.getFirst());
-    const auto live = processor().liveTemplate.copyLiveTemplate();
+    const auto live = processor().templateEdits.copyLiveTemplate();
     EXPECT_FALSE (live.parts.empty());
     EXPECT_FALSE (EditorAccess::generativeNoticeLabel (*editor).isVisible() && live.parts.front().kind == GenerativePart::Generative);
 }

@@ -163,7 +163,7 @@ TEST_F (EffectsControlsTest, SyncSwapsTheKnobForANoteValueKnobInTheSamePlace)
 
 TEST_F (EffectsControlsTest, MasterFxShowsTheMasterChainInTheBlocksColours)
 {
-    processor().liveTemplate.editLiveTemplate ([] (GenerativeTemplate& t)
+    processor().templateEdits.editLiveTemplate ([] (GenerativeTemplate& t)
     {
         t.parts[0].effects.delayType = 1;
         t.parts[0].effects.delayTimeMs = 1500.0f;
@@ -177,7 +177,7 @@ TEST_F (EffectsControlsTest, MasterFxShowsTheMasterChainInTheBlocksColours)
 
     auto& time = EffectsAccess::delayTime (*editor);
     auto& reverb = EffectsAccess::reverbSwitch (*editor);
-    const auto partColour = processor().liveTemplate.colourForPart (0);
+    const auto partColour = processor().partColours.colourForPart (0);
     EXPECT_NEAR (time.slider.getValue(), 1500.0, 0.01);
     EXPECT_FALSE (reverb.getToggleState());
     EXPECT_EQ (fillOf (time), partColour);
@@ -194,7 +194,7 @@ TEST_F (EffectsControlsTest, MasterFxShowsTheMasterChainInTheBlocksColours)
     // An edit in this view lands in the master chain, not in the part.
     time.slider.setValue (700.0, juce::sendNotificationSync);
     processor().parameterMirror.updateEngineParameters();
-    const auto edited = processor().liveTemplate.copyLiveTemplate();
+    const auto edited = processor().templateEdits.copyLiveTemplate();
     EXPECT_NEAR (edited.masterEffectSettings.delayTimeMs, 700.0f, 0.01f);
     EXPECT_NEAR (edited.parts[0].effects.delayTimeMs, 1500.0f, 0.01f);
 

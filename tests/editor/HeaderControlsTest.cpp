@@ -79,10 +79,10 @@ protected:
         change.measure = 2;
         change.beat = beat;
         plan.keyScaleChanges.push_back (change);
-        processor().liveTemplate.setKeyScaleChanges (plan);
+        processor().templateEdits.setKeyScaleChanges (plan);
     }
 
-    bool snapToScale (size_t part) { return processor().liveTemplate.copyLiveTemplate().parts[part].midiSnapToScale; }
+    bool snapToScale (size_t part) { return processor().templateEdits.copyLiveTemplate().parts[part].midiSnapToScale; }
 };
 
 TEST_F (HeaderControlsTest, PlayAndStopDriveTheTransport)
@@ -112,7 +112,7 @@ TEST_F (HeaderControlsTest, PlayAndStopDriveTheTransport)
 TEST_F (HeaderControlsTest, StoppingFadesTheLitKeysOverTheirPartsRelease)
 {
     installParts (harness, { GenerativePart::Generative, GenerativePart::Generative });
-    processor().liveTemplate.editLiveTemplate ([] (GenerativeTemplate& t)
+    processor().templateEdits.editLiveTemplate ([] (GenerativeTemplate& t)
     {
         t.parts[0].release = 0.05f;
         t.parts[1].release = 0.5f;
@@ -324,7 +324,7 @@ TEST_F (HeaderControlsTest, TheScaleStepStillUndoesAndRedoesAfterTheEditorClosed
 TEST_F (HeaderControlsTest, MasterFxSwitchesWhatTheEffectKnobsShow)
 {
     installParts (harness, { GenerativePart::Generative });
-    processor().liveTemplate.editLiveTemplate ([] (GenerativeTemplate& t)
+    processor().templateEdits.editLiveTemplate ([] (GenerativeTemplate& t)
     {
         t.parts[0].effects.reverbMix = 0.1f;
         t.masterEffectSettings.reverbMix = 0.8f;

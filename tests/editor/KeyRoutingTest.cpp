@@ -193,7 +193,7 @@ TEST_F (KeyRoutingTest, ClearAllTakesOnlyItsOwnSwitchOffEveryPart)
 
 TEST_F (KeyRoutingTest, AddingAGenerativePartAppendsAndSelectsUntilTheTemplateIsFull)
 {
-    const auto partCount = [this] { return (int) processor().liveTemplate.copyLiveTemplate().parts.size(); };
+    const auto partCount = [this] { return (int) processor().templateEdits.copyLiveTemplate().parts.size(); };
     const int before = partCount();
 
     KeyRoutingAccess::addPartChosen (*editor, 1);

@@ -409,15 +409,15 @@ TEST_F (LayoutTest, ASkinBackgroundIsFittedAndCentredWithoutTheGradient)
 
 TEST_F (LayoutTest, InfoButtonFollowsTheInstrumentNameWhileAnInstrumentIsLoaded)
 {
-    auto& live = processor().liveTemplate;
+    auto& channels = processor().channelInstruments;
     auto& label = LayoutAccess::instrumentLabel (*editor);
     auto& info = LayoutAccess::infoButton (*editor);
-    const int channel = live.getSelectedChannel();
-    live.setChannelInstrumentFile (channel, {});
+    const int channel = processor().templateEdits.getSelectedChannel();
+    channels.setInstrumentFile (channel, {});
     editor->partStrip().updateInstrumentLabel();
     EXPECT_FALSE (info.isVisible());
 
-    live.setChannelInstrumentFile (channel, "/nowhere/Soft Piano.sfz");
+    channels.setInstrumentFile (channel, "/nowhere/Soft Piano.sfz");
     editor->partStrip().updateInstrumentLabel();
     ASSERT_TRUE (info.isVisible());
     const int textWidth = (int) std::ceil (label.getFont().getStringWidthFloat (label.getText()));
@@ -429,7 +429,7 @@ TEST_F (LayoutTest, InfoButtonFollowsTheInstrumentNameWhileAnInstrumentIsLoaded)
     EXPECT_EQ (info.getBounds(), juce::Rectangle<int> (798, 676, 15, 15));
 
     // Without an instrument it hides and keeps its last place.
-    live.setChannelInstrumentFile (channel, {});
+    channels.setInstrumentFile (channel, {});
     editor->partStrip().layoutInstrumentInfoButton();
     EXPECT_FALSE (info.isVisible());
     EXPECT_EQ (info.getBounds(), juce::Rectangle<int> (798, 676, 15, 15));

@@ -198,7 +198,7 @@ TEST_F (MouseRoutingTest, PressOnThePartReadoutListsThePartsAndSelectsTheChosenO
     auto& engine = processor().generativeEngine;
     engine.setPartMuted (1, true);
     engine.setPartSoloed (2, true);
-    processor().liveTemplate.setPartName (2, "Kit");
+    processor().templateEdits.setPartName (2, "Kit");
 
     editor->mouseDown (pressOn (EditorAccess::partReadout (*editor), {}, false));
     ASSERT_EQ (shown.size(), 1u);
@@ -238,7 +238,7 @@ TEST_F (MouseRoutingTest, DoubleClickOnThePartReadoutNamesThePartAsOneUndoStep)
     processor().parameterMirror.selectGenerativePartAndLoad (1);
     auto& history = processor().undoHistory;
     history.clear();
-    const auto nameOfPart = [this] { return processor().liveTemplate.copyLiveTemplate().parts[1].name; };
+    const auto nameOfPart = [this] { return processor().templateEdits.copyLiveTemplate().parts[1].name; };
 
     auto& answer = prompts.nameAnswers.whenEmpty;
     const auto doubleClick = [&] (juce::Component& c)

@@ -117,7 +117,7 @@ TEST_F (PartReadoutTest, PartLinkItemsNameEachPartByKindAndOrdinalAndNeverOfferT
 TEST_F (PartReadoutTest, TheInstrumentReadoutShowsMissingFilesAndTheRangeAMidiPartPlays)
 {
     openWithParts ({ GenerativePart::Generative, GenerativePart::MidiImport });
-    processor().liveTemplate.setChannelMissingInstrumentFile (1, "/gone/Strings.oin");
+    processor().channelInstruments.setMissingInstrumentFile (1, "/gone/Strings.oin");
     processor().parameterMirror.writeParameter (ParamIDs::generativePitchRangeLow, 48.0f);
     processor().parameterMirror.writeParameter (ParamIDs::generativePitchRangeHigh, 72.0f);
     editor->partStrip().updateInstrumentLabel();

@@ -307,7 +307,7 @@ TEST_F (PartSettingsControlsTest, MidiImportOptionsReadThePartsFileAgainButSnapT
     openWithParts ({ GenerativePart::Generative, GenerativePart::Generative });
     partAt (harness, 1).midiNoteLengthQuantize = GenerativePart::QuantizeQuarter;
     bool imported = false;
-    processor().liveTemplate.loadImportedMidiAsync (file, [&] (bool ok, const juce::String&, const juce::String&, int, bool) { imported = ok; });
+    processor().templateJobs.loadImportedMidiAsync (file, [&] (bool ok, const juce::String&, const juce::String&, int, bool) { imported = ok; });
     ASSERT_TRUE (runMessageLoopUntil ([&] { return imported; }, 10000));
     const auto notes = [this] { return processor().generativeEngine.getMidiImports()[0].notes.size(); };
     ASSERT_EQ (notes(), 6u);

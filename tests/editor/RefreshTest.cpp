@@ -59,7 +59,7 @@ TEST_F (RefreshTest, LoopCounterCountsCompletePassesOfALoopingKeyScalePlan)
     plan.keyScaleScheduleEnabled = true;
     plan.keyScaleScheduleEnd = GenerativeTemplate::ScheduleLoop;
     plan.keyScaleOuterDurationMeasures = 4.0;
-    processor().liveTemplate.setKeyScaleChanges (plan);
+    processor().templateEdits.setKeyScaleChanges (plan);
 
     playTo (4 * 96000 - 1);
     animationTick();
@@ -134,7 +134,7 @@ TEST_F (RefreshTest, PageFollowsASelectionMadeElsewhereExceptInTheArrangeView)
     // The selected part changes its kind (a MIDI import that ends elsewhere): the page follows it.
     const auto makeKind = [this] (int index, GenerativePart::PartKind kind)
     {
-        processor().liveTemplate.editLiveTemplate ([=] (GenerativeTemplate& t) { t.parts[(size_t) index].kind = kind; });
+        processor().templateEdits.editLiveTemplate ([=] (GenerativeTemplate& t) { t.parts[(size_t) index].kind = kind; });
     };
     makeKind (1, GenerativePart::MidiImport);
     refreshTick();
@@ -162,20 +162,20 @@ TEST_F (RefreshTest, PartReadoutIsRebuiltForChangesOfThePartListOnly)
     auto& engine = processor().generativeEngine;
     const auto plan = [this] (const std::function<void (GenerativeTemplate::KeyScalePlan&)>& change)
     {
-        auto p = processor().liveTemplate.copyLiveTemplate().keyScalePlan;
+        auto p = processor().templateEdits.copyLiveTemplate().keyScalePlan;
         change (p);
-        processor().liveTemplate.setKeyScaleChanges (p);
+        processor().templateEdits.setKeyScaleChanges (p);
     };
 
     struct Case { const char* name; std::function<void()> change; bool rebuilds; };
     const Case cases[] {
         { "a part's volume", [this] { processor().parameterMirror.writeParameter (ParamIDs::generativePartGain, -6.0f); }, false },
         { "the master gain", [this] { processor().parameterMirror.writeParameter (ParamIDs::masterGain, -3.0f); }, false },
-        { "a rename", [this] { processor().liveTemplate.setPartName (1, "Pad"); }, true },
+        { "a rename", [this] { processor().templateEdits.setPartName (1, "Pad"); }, true },
         { "a mute", [&engine] { engine.setPartMuted (0, true); }, true },
         { "a solo", [&engine] { engine.setPartSoloed (1, true); }, true },
-        { "a part's kind", [this] { processor().liveTemplate.editLiveTemplate ([] (GenerativeTemplate& t) { t.parts[1].kind = GenerativePart::Drum; }); }, true },
-        { "a part added", [this] { processor().liveTemplate.addGenerativePart(); }, true },
+        { "a part's kind", [this] { processor().templateEdits.editLiveTemplate ([] (GenerativeTemplate& t) { t.parts[1].kind = GenerativePart::Drum; }); }, true },
+        { "a part added", [this] { processor().templateEdits.addGenerativePart(); }, true },
         { "a key/scale change added", [&] { plan ([] (auto& p) { p.keyScaleChanges.push_back ({}); }); }, true },
         { "the plan's end", [&] { plan ([] (auto& p) { p.keyScaleScheduleEnd = GenerativeTemplate::ScheduleEnd; }); }, true },
         { "the plan switched on", [&] { plan ([] (auto& p) { p.keyScaleScheduleEnabled = true; }); }, true },
@@ -219,7 +219,7 @@ TEST_F (RefreshTest, KeyAndScaleFollowTheEngineOnlyWhileAKeyScalePlanRuns)
     GenerativeTemplate::KeyScalePlan plan;
     plan.keyScaleChanges.push_back ({});
     plan.keyScaleScheduleEnabled = true;
-    processor().liveTemplate.setKeyScaleChanges (plan);
+    processor().templateEdits.setKeyScaleChanges (plan);
     engine.setKey (5, GenerativeTemplate::Dorian);
     refreshTick();
     EXPECT_EQ ((int) plainValue (ParamIDs::generativeKeyRoot), 5);

@@ -165,7 +165,7 @@ TEST_F (TabClipboardTest, APasteIsOneNamedStepThatRestoresTheTabsParametersAndNo
 TEST_F (TabClipboardTest, TheGenerativeViewTabCarriesTheRulesInTheSameUndoStep)
 {
     openWithParts ({ GenerativePart::Generative, GenerativePart::Generative });
-    processor().liveTemplate.setPartRules (0, flatRules (30));
+    processor().templateEdits.setPartRules (0, flatRules (30));
     setPlain (ParamIDs::generativePhraseLength, 9.0f);
     choose ("gen.all", "Generative", 1);
 
@@ -192,14 +192,14 @@ TEST_F (TabClipboardTest, TheGenerativeViewTabCarriesTheRulesInTheSameUndoStep)
 TEST_F (TabClipboardTest, ADrumPatternTravelsOnlyBetweenDrumPartsWithItsSettingsClamped)
 {
     openWithParts ({ GenerativePart::Drum, GenerativePart::Drum, GenerativePart::Generative });
-    processor().liveTemplate.setDrumLanes (1, { laneOn (38, 3) });
+    processor().templateEdits.setDrumLanes (1, { laneOn (38, 3) });
 
     struct Case { int swingUnit; int steps; float swing; int expectedUnit; int expectedSteps; float expectedSwing; };
     const Case cases[] { { 0, 40, -0.5f, 1, 32, 0.0f }, { 3, 12, 0.25f, 2, 12, 0.25f } };
     for (const auto& c : cases)
     {
         select (0);
-        processor().liveTemplate.setDrumLanes (0, { laneOn (36, 0), laneOn (42, 2) });
+        processor().templateEdits.setDrumLanes (0, { laneOn (36, 0), laneOn (42, 2) });
         auto& source = partAt (harness, 0);
         source.drumSwingUnit = c.swingUnit;
         source.drumSteps = c.steps;

@@ -49,7 +49,7 @@ protected:
         harness->setPlayHead (nullptr);
     }
 
-    void makeDirty() { live().editLiveTemplate ([] (GenerativeTemplate& t) { t.tempoBpm += 7.0; }); }
+    void makeDirty() { processor().templateEdits.editLiveTemplate ([] (GenerativeTemplate& t) { t.tempoBpm += 7.0; }); }
 };
 
 TEST_F (TemplateLoadingTest, ALoadReportsMissingInstrumentsAndShowsTheFirstPartsPage)
@@ -162,7 +162,7 @@ TEST_F (TemplateLoadingTest, ResetGoesBackToTheLoadedTextAndKeepsTheTemplatesFil
     ASSERT_EQ (alerts.size(), 1u) << "only the reset question: no reports, no tempo question";
     EXPECT_EQ (alerts[0].title, "Reset Template?");
     EXPECT_FALSE (live().isTemplateDirty());
-    EXPECT_DOUBLE_EQ (live().copyLiveTemplate().tempoBpm, 100.0);
+    EXPECT_DOUBLE_EQ (processor().templateEdits.copyLiveTemplate().tempoBpm, 100.0);
     EXPECT_EQ (live().getCurrentTemplateFile(), file.getFullPathName());
     EXPECT_EQ (live().getRecentTemplates().toString(), recents);
     EXPECT_EQ (editor->getCurrentTopLevelTab(), Editor::TopLevelTab::MIDI);
@@ -178,16 +178,16 @@ TEST_F (TemplateLoadingTest, NewTemplateStartsABlankTemplateOfTheChosenKind)
     ASSERT_EQ (alerts.size(), 1u);
     EXPECT_EQ (alerts[0].title, "New Template");
     EXPECT_EQ (alerts[0].buttons, juce::StringArray ({ "ORVO Sampler template (now)", "ORVO Core template", "Cancel" }));
-    EXPECT_EQ (live().copyLiveTemplate().parts.size(), 1u) << "Cancel changes nothing";
+    EXPECT_EQ (processor().templateEdits.copyLiveTemplate().parts.size(), 1u) << "Cancel changes nothing";
 
     for (const int answer : { 2, 1 })
     {
         answers = { answer };
         editor->templates().startNewTemplate ();
-        const auto blank = live().copyLiveTemplate();
+        const auto blank = processor().templateEdits.copyLiveTemplate();
         EXPECT_TRUE (blank.parts.empty());
         EXPECT_EQ (blank.gameAudio, answer == 2);
-        EXPECT_TRUE (live().isTemplateKindKnown());
+        EXPECT_TRUE (processor().templateEdits.isTemplateKindKnown());
         EXPECT_TRUE (live().getCurrentTemplateFile().isEmpty());
         EXPECT_FALSE (live().isTemplateDirty());
         EXPECT_EQ (editor->getCurrentTopLevelTab(), Editor::TopLevelTab::Generative);

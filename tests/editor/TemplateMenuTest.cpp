@@ -179,7 +179,7 @@ TEST_F (TemplateMenuTest, RecentTemplatesAskAboutUnsavedChangesAndLoadTheFileSho
     // Unsaved changes: Cancel leaves everything as it was.
     installParts (harness, { GenerativePart::Generative });
     live().markTemplateSaved();
-    live().editLiveTemplate ([] (GenerativeTemplate& t) { t.tempoBpm = 77.0; });
+    processor().templateEdits.editLiveTemplate ([] (GenerativeTemplate& t) { t.tempoBpm = 77.0; });
     answers = { 0 };
     pick (1001);
     ASSERT_EQ (alerts.size(), 1u);

@@ -41,7 +41,7 @@ protected:
     }
 
     LiveTemplate& live() { return processor().liveTemplate; }
-    bool gameAudio() { return processor().liveTemplate.copyLiveTemplate().gameAudio; }
+    bool gameAudio() { return processor().templateEdits.copyLiveTemplate().gameAudio; }
 
     /** Saves the live template as Templates/<name>/<name>.otp, the way a loaded template sits. */
     juce::File saveAs (const juce::String& name)
@@ -108,12 +108,12 @@ TEST_F (TemplateSavingTest, OverwriteAppliesMoodsAndStateButCancelDropsThem)
     optionsResult = 0;
     optionsMoods = { "Calm" };
     editor->templates().saveTemplateShortcut ();
-    EXPECT_TRUE (live().copyLiveTemplate().moods.empty());
+    EXPECT_TRUE (processor().templateEdits.copyLiveTemplate().moods.empty());
 
     optionsResult = 1;
     optionsChoice.newStateName = "Cave";
     editor->templates().saveTemplateShortcut ();
-    const auto saved = live().copyLiveTemplate();
+    const auto saved = processor().templateEdits.copyLiveTemplate();
     EXPECT_EQ (saved.moods, std::vector<juce::String> { "Calm" });
     ASSERT_EQ (saved.states.size(), 1u);
     EXPECT_EQ (saved.states[0].name, "Cave");
@@ -197,7 +197,7 @@ TEST_F (TemplateSavingTest, SaveAsOfANewTemplateAsksTheKindAndWritesTheCoreTempl
     EXPECT_FALSE (templates.getChildFile ("Song").exists());
     EXPECT_EQ (live().getCurrentTemplateFile(), written.getFullPathName());
     EXPECT_TRUE (gameAudio());
-    EXPECT_EQ (live().copyLiveTemplate().moods, std::vector<juce::String> { "Tense" });
+    EXPECT_EQ (processor().templateEdits.copyLiveTemplate().moods, std::vector<juce::String> { "Tense" });
     EXPECT_EQ (live().getRecentTemplates().getFile (0), written);
     EXPECT_FALSE (live().isTemplateDirty());
     EXPECT_TRUE (prompts.warnings().empty());
@@ -206,7 +206,7 @@ TEST_F (TemplateSavingTest, SaveAsOfANewTemplateAsksTheKindAndWritesTheCoreTempl
 TEST_F (TemplateSavingTest, SaveAsWithoutOptionsAsksTheKindOnlyWhenItIsOpen)
 {
     // Saving a loaded template elsewhere always asks; answering ORVO Sampler drops the prefix.
-    live().setGenerativeTemplateGameAudio (true);
+    processor().templateEdits.setGenerativeTemplateGameAudio (true);
     saveAs ("VX-Cave");
     picks = { templates.getChildFile ("VX-Tunnel.otp") };
     alertAnswers = { 1 };
@@ -220,7 +220,7 @@ TEST_F (TemplateSavingTest, SaveAsWithoutOptionsAsksTheKindOnlyWhenItIsOpen)
 
     // A new template whose kind the New Template flow settled is not asked again.
     live().newGenerativeTemplate();
-    live().setGenerativeTemplateGameAudio (false);
+    processor().templateEdits.setGenerativeTemplateGameAudio (false);
     installParts (harness, { GenerativePart::Generative });
     alerts.clear();
     picks = { templates.getChildFile ("Fresh.otp") };
@@ -235,7 +235,7 @@ TEST_F (TemplateSavingTest, ATemplateTheChooserNeverShowedIsReplacedOnlyAfterAQu
     saveAs ("Song");
     const auto existing = templates.getChildFile ("Song/Song.otp");
     live().newGenerativeTemplate();
-    live().setGenerativeTemplateGameAudio (false);
+    processor().templateEdits.setGenerativeTemplateGameAudio (false);
     installParts (harness, { GenerativePart::Drum });
     ASSERT_TRUE (existing.replaceWithText ("someone else's song"));
 
@@ -255,7 +255,7 @@ TEST_F (TemplateSavingTest, ATemplateTheChooserNeverShowedIsReplacedOnlyAfterAQu
 
     // The file the chooser itself warned about is replaced without a second question.
     live().newGenerativeTemplate();
-    live().setGenerativeTemplateGameAudio (false);
+    processor().templateEdits.setGenerativeTemplateGameAudio (false);
     installParts (harness, { GenerativePart::Drum });
     alerts.clear();
     picks = { existing };
@@ -267,7 +267,7 @@ TEST_F (TemplateSavingTest, AFailedWriteLeavesTheOldFileAndTheBaseline)
 {
     const auto song = saveAs ("Song");
     const auto before = song.loadFileAsString();
-    live().editLiveTemplate ([] (GenerativeTemplate& t) { t.tempoBpm = 97.0; });
+    processor().templateEdits.editLiveTemplate ([] (GenerativeTemplate& t) { t.tempoBpm = 97.0; });
     ASSERT_TRUE (live().isTemplateDirty());
 
     // A folder in the final file's place makes the write fail.
@@ -325,12 +325,12 @@ TEST_F (TemplateSavingTest, HeaderLabelShowsNameUnsavedMarkStateAndPendingLoad)
     live().newGenerativeTemplate();
     installParts (harness, { GenerativePart::Generative });
     live().markTemplateSaved();
-    live().editLiveTemplate ([] (GenerativeTemplate& t) { t.tempoBpm = 133.0; });
+    processor().templateEdits.editLiveTemplate ([] (GenerativeTemplate& t) { t.tempoBpm = 133.0; });
     editor->headerBar().updateGenerativeTemplateLabel();
     EXPECT_EQ (label.getText(), "**Untitled**");
 
     saveAs ("Song");
-    live().editLiveTemplate ([] (GenerativeTemplate& t) { t.states.push_back ({}); t.states.back().name = "Loose"; });
+    processor().templateEdits.editLiveTemplate ([] (GenerativeTemplate& t) { t.states.push_back ({}); t.states.back().name = "Loose"; });
     live().markTemplateSaved();
     editor->headerBar().updateGenerativeTemplateLabel();
     EXPECT_EQ (label.getText(), "Song - State: -");

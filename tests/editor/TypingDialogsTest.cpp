@@ -89,7 +89,7 @@ protected:
 TEST_F (TypingDialogsTest, TheRemoveDialogTakesTheTypedNumberAndReturnRemovesThatPart)
 {
     openWithParts ({ GenerativePart::Generative, GenerativePart::Generative, GenerativePart::Generative });
-    processor().liveTemplate.setPartName (2, "Third");
+    processor().templateEdits.setPartName (2, "Third");
 
     auto* opened = expectTypingDialog ([this] { editor->parts().chooseRemoveGenerativePart(); }, "Remove");
     ASSERT_NE (opened, nullptr);
@@ -153,7 +153,7 @@ TEST_F (TypingDialogsTest, NameDialogsFocusTheirFieldAndReturnAcceptsTheTypedNam
 
 TEST_F (TypingDialogsTest, TheSaveOptionsTakeATypedStateNameAndReturnSaves)
 {
-    processor().liveTemplate.editLiveTemplate ([] (GenerativeTemplate& t)
+    processor().templateEdits.editLiveTemplate ([] (GenerativeTemplate& t)
     {
         t.states.push_back ({});
         t.states.back().name = "Calm";

@@ -361,7 +361,7 @@ TEST (AutomationRecording, theRecordedPartKeepsItsLanesWhenPartsChangePlaces)
         { "a new template with parts of its own", [] (auto& p)
           {
               p.liveTemplate.newGenerativeTemplate();
-              return p.liveTemplate.addGenerativePart() && p.liveTemplate.addGenerativePart();
+              return p.templateEdits.addGenerativePart() && p.templateEdits.addGenerativePart();
           }, "" },
         { "the same parts restored from a saved state", [] (auto& p)
           {

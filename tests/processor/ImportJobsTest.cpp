@@ -43,7 +43,7 @@ struct ImportResult
     bool ok = false;
     juce::String error, warnings;
 
-    LiveTemplate::MidiImportCallback callback()
+    LiveTemplateJobs::MidiImportCallback callback()
     {
         return [this] (bool success, const juce::String& errorText, const juce::String& warningText, int, bool)
         {
@@ -99,7 +99,7 @@ TEST (ImportJobs, EmptyMeasureWarningsNameLeadingTrailingAndInnerSilence)
     {
         const juce::String phrases (c.phrases);
         const auto expected = phrases.isEmpty() ? juce::String() : "\"Theme\" " + phrases + emptyMeasureAdvice;
-        EXPECT_EQ (LiveTemplate::midiImportWarnings (file, importOf (c.notes, c.lengthBeats), c.numerator, c.denominator),
+        EXPECT_EQ (LiveTemplateJobs::midiImportWarnings (file, importOf (c.notes, c.lengthBeats), c.numerator, c.denominator),
                    expected) << c.name;
     }
 }
@@ -117,12 +117,12 @@ TEST (ImportJobs, AKeyConflictIsWarnedFirst)
                                           "filename's key is what's actually being used. If the melody sounds off, this file "
                                           "may be mislabeled.");
 
-    EXPECT_EQ (LiveTemplate::midiImportWarnings (juce::File ("/music/Theme C# Major.mid"), import, 4, 4),
+    EXPECT_EQ (LiveTemplateJobs::midiImportWarnings (juce::File ("/music/Theme C# Major.mid"), import, 4, 4),
                keyWarning + "\n\n\"Theme C# Major\" starts with 2 empty measures" + emptyMeasureAdvice);
 
     import.notes.front().startBeats = 0.0;
     import.lengthBeats = 1.0;
-    EXPECT_EQ (LiveTemplate::midiImportWarnings (juce::File ("/music/Theme C# Major.mid"), import, 4, 4), keyWarning);
+    EXPECT_EQ (LiveTemplateJobs::midiImportWarnings (juce::File ("/music/Theme C# Major.mid"), import, 4, 4), keyWarning);
 }
 
 TEST (ImportJobs, AnImportedFileTurnsTheSelectedPartIntoAMidiPartAndReportsItsWarnings)
@@ -138,7 +138,7 @@ TEST (ImportJobs, AnImportedFileTurnsTheSelectedPartIntoAMidiPartAndReportsItsWa
     {
         const auto file = writeNotesAt (folder.getChildFile (juce::String (name) + ".mid"), beats);
         ImportResult result;
-        h->liveTemplate.loadImportedMidiAsync (file, result.callback());
+        h->templateJobs.loadImportedMidiAsync (file, result.callback());
         ASSERT_TRUE (runMessageLoopUntil ([&] { return result.called; }, 10000)) << name;
 
         EXPECT_TRUE (result.ok) << result.error;
@@ -162,9 +162,9 @@ TEST (ImportJobs, ASupersededImportChangesNothingAndOnlyTheLaterOneCallsBack)
     const auto laterFile = writeNotesAt (folder.getChildFile ("Later.mid"), { 0 });
 
     ImportResult earlier, later;
-    h->liveTemplate.loadImportedMidiAsync (earlierFile, earlier.callback());
+    h->templateJobs.loadImportedMidiAsync (earlierFile, earlier.callback());
     h->parameterMirror.selectGenerativePartAndLoad (1);
-    h->liveTemplate.loadImportedMidiAsync (laterFile, later.callback());
+    h->templateJobs.loadImportedMidiAsync (laterFile, later.callback());
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return later.called; }, 10000));
     runMessageLoopFor (100);
@@ -189,21 +189,21 @@ TEST (ImportJobs, ReplacingAPartsFileKeepsTheOldOneWhenTheNewOneFails)
     installParts (h, { GenerativePart::Generative });
 
     ImportResult refused;
-    h->liveTemplate.replaceSelectedPartMidiAsync (folder.getChildFile ("Any.mid"), refused.callback());
+    h->templateJobs.replaceSelectedPartMidiAsync (folder.getChildFile ("Any.mid"), refused.callback());
     EXPECT_TRUE (refused.called);
     EXPECT_FALSE (refused.ok);
     EXPECT_EQ (refused.error, "Select a MIDI part first. Replace works on a part that already holds a MIDI file.");
 
     const auto good = writeNotesAt (folder.getChildFile ("Good.mid"), { 0, 1 });
     ImportResult first;
-    h->liveTemplate.loadImportedMidiAsync (good, first.callback());
+    h->templateJobs.loadImportedMidiAsync (good, first.callback());
     ASSERT_TRUE (runMessageLoopUntil ([&] { return first.called; }, 10000));
     ASSERT_TRUE (first.ok) << first.error;
 
     const auto broken = folder.getChildFile ("Broken.mid");
     writeText (broken, "not a MIDI file at all");
     ImportResult replaced;
-    h->liveTemplate.replaceSelectedPartMidiAsync (broken, replaced.callback());
+    h->templateJobs.replaceSelectedPartMidiAsync (broken, replaced.callback());
     ASSERT_TRUE (runMessageLoopUntil ([&] { return replaced.called; }, 10000));
 
     EXPECT_FALSE (replaced.ok);
@@ -239,7 +239,7 @@ TEST (ImportJobs, DiscardingAnAutoMapBringsBackOnlyTheOwningPartsOwnInstrument)
         if (c.hadInstrument)
         {
             LoadResult load;
-            h->liveTemplate.loadInstrumentAsync (before, load.callback());
+            h->templateJobs.loadInstrumentAsync (before, load.callback());
             ASSERT_TRUE (runMessageLoopUntil ([&] { return load.called; }, 10000)) << c.name;
             ASSERT_TRUE (load.ok) << load.error;
         }
@@ -249,29 +249,29 @@ TEST (ImportJobs, DiscardingAnAutoMapBringsBackOnlyTheOwningPartsOwnInstrument)
         writeSineWav (samples.getChildFile ("Pad_C5.wav"), 523.25);
 
         LoadResult mapped;
-        h->liveTemplate.loadInstrumentFromFolderAsync (samples, AutoMapper::FileNames, AutoMapper::Melodic, mapped.callback());
+        h->templateJobs.loadInstrumentFromFolderAsync (samples, AutoMapper::FileNames, AutoMapper::Melodic, mapped.callback());
         ASSERT_TRUE (runMessageLoopUntil ([&] { return mapped.called; }, 10000)) << c.name;
         ASSERT_TRUE (mapped.ok) << mapped.error;
-        EXPECT_EQ (h->liveTemplate.getChannelInstrumentFile (1), samples.getFullPathName()) << c.name;
-        EXPECT_EQ (h->liveTemplate.getPathBeforeAutoMap(), c.hadInstrument ? before.getFullPathName() : juce::String()) << c.name;
+        EXPECT_EQ (h->channelInstruments.getInstrumentFile (1), samples.getFullPathName()) << c.name;
+        EXPECT_EQ (h->templateJobs.getPathBeforeAutoMap(), c.hadInstrument ? before.getFullPathName() : juce::String()) << c.name;
 
         if (c.selectionMoves)
             h->parameterMirror.selectGenerativePartAndLoad (1);
 
         externalChanges = 0;
-        h->liveTemplate.cancelAutoMapImport();
+        h->templateJobs.cancelAutoMapImport();
 
         EXPECT_FALSE (h->samplerEngine.getChannel (1).instrumentLoaded) << c.name;
-        EXPECT_TRUE (h->liveTemplate.getChannelInstrumentFile (1).isEmpty()) << c.name;
+        EXPECT_TRUE (h->channelInstruments.getInstrumentFile (1).isEmpty()) << c.name;
         EXPECT_TRUE (h->samplerEngine.getLastAutoMappedInstrument() == nullptr) << c.name;
-        EXPECT_TRUE (h->liveTemplate.getPathBeforeAutoMap().isEmpty()) << c.name;
+        EXPECT_TRUE (h->templateJobs.getPathBeforeAutoMap().isEmpty()) << c.name;
 
-        const bool reloaded = runMessageLoopUntil ([&] { return h->liveTemplate.getChannelInstrumentFile (1) == before.getFullPathName(); }, c.expectReload ? 10000 : 200);
+        const bool reloaded = runMessageLoopUntil ([&] { return h->channelInstruments.getInstrumentFile (1) == before.getFullPathName(); }, c.expectReload ? 10000 : 200);
         EXPECT_EQ (reloaded, c.expectReload) << c.name;
         EXPECT_EQ (externalChanges > 0, c.expectReload) << c.name;
 
         // A second discard has nothing left to throw away, so the reloaded instrument stays.
-        h->liveTemplate.cancelAutoMapImport();
+        h->templateJobs.cancelAutoMapImport();
         EXPECT_EQ (h->samplerEngine.getChannel (1).instrumentLoaded, c.expectReload) << c.name;
     }
 }

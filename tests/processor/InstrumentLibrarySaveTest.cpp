@@ -103,7 +103,7 @@ struct InstrumentLibrarySaveTest : ::testing::Test
         mapped->zones = { zone, zone };
 
         processor->samplerEngine.rememberAutoMap (3, std::move (mapped));
-        processor->liveTemplate.setChannelInstrumentFile (3, samples.getFolder().getFullPathName());
+        processor->channelInstruments.setInstrumentFile (3, samples.getFolder().getFullPathName());
     }
 
     ~InstrumentLibrarySaveTest() override
@@ -180,7 +180,7 @@ TEST_F (InstrumentLibrarySaveTest, SaveWritesANewLibraryInstrumentAndRecordsIt)
         EXPECT_EQ (saved->zones[0].loopEnd, convert ? 8820 : 9600) << convert;
 
         EXPECT_EQ (processor->liveTemplate.getRecentInstruments().getFile (0), file);
-        EXPECT_EQ (processor->liveTemplate.getChannelInstrumentFile (3), file.getFullPathName());
+        EXPECT_EQ (processor->channelInstruments.getInstrumentFile (3), file.getFullPathName());
         EXPECT_EQ (processor->samplerEngine.getLastAutoMappedInstrument()->name, "Warm Pad");
         EXPECT_EQ (processor->samplerEngine.getChannel (3).instrumentNames, "Warm Pad");
     }
@@ -197,7 +197,7 @@ TEST_F (InstrumentLibrarySaveTest, OverwriteReplacesOnlyContainersOfTheInstrumen
 
     EXPECT_EQ (libraryInstruments().size(), 1);
     EXPECT_EQ (InstrumentContainer::readInstrumentDisplayName (target), "New");
-    EXPECT_EQ (processor->liveTemplate.getChannelInstrumentFile (3), target.getFullPathName());
+    EXPECT_EQ (processor->channelInstruments.getInstrumentFile (3), target.getFullPathName());
 
     // Every other target is refused at once, writes nothing and leaves the conversion asked for.
     const auto container = target.loadFileAsString();
@@ -311,7 +311,7 @@ TEST_F (InstrumentLibrarySaveTest, FailedWriteReportsAndRecordsNothing)
 
     EXPECT_EQ (libraryInstruments().size(), 0);
     EXPECT_EQ (processor->liveTemplate.getRecentInstruments().getNumFiles(), 0);
-    EXPECT_EQ (processor->liveTemplate.getChannelInstrumentFile (3), samples.getFolder().getFullPathName());
+    EXPECT_EQ (processor->channelInstruments.getInstrumentFile (3), samples.getFolder().getFullPathName());
 }
 
 TEST_F (InstrumentLibrarySaveTest, ImpossibleConversionsEndTheSaveWithOneErrorWithinBoundedMemory)
@@ -393,14 +393,14 @@ TEST_F (InstrumentLibrarySaveTest, SaveFinishingAfterThePartsChangedHandsLeavesT
     processor->librarySave.saveConfirmedInstrumentToLibrary ("Pad", outcome.callback());
 
     // A template load or a reorder gives channel 3 to another part while the file is written.
-    processor->liveTemplate.supersedePendingJobs();
-    processor->liveTemplate.setChannelInstrumentFile (3, "/instruments/other.oin");
+    processor->templateJobs.supersedePendingJobs();
+    processor->channelInstruments.setInstrumentFile (3, "/instruments/other.oin");
 
     ASSERT_TRUE (waitFor (outcome));
     ASSERT_TRUE (outcome.ok) << outcome.error;
     ASSERT_EQ (libraryInstruments().size(), 1);
     EXPECT_EQ (processor->liveTemplate.getRecentInstruments().getFile (0), libraryInstruments()[0]);
-    EXPECT_EQ (processor->liveTemplate.getChannelInstrumentFile (3), "/instruments/other.oin");
+    EXPECT_EQ (processor->channelInstruments.getInstrumentFile (3), "/instruments/other.oin");
 }
 
 TEST_F (InstrumentLibrarySaveTest, SaveFinishingAfterTheChannelChangedInstrumentLeavesTheChannelAlone)
@@ -414,15 +414,15 @@ TEST_F (InstrumentLibrarySaveTest, SaveFinishingAfterTheChannelChangedInstrument
 
     for (const auto& c : cases)
     {
-        processor->liveTemplate.setChannelInstrumentFile (3, samples.getFolder().getFullPathName());
+        processor->channelInstruments.setInstrumentFile (3, samples.getFolder().getFullPathName());
 
         SaveOutcome outcome;
         processor->librarySave.saveConfirmedInstrumentToLibrary ("Pad", outcome.callback());
-        processor->liveTemplate.setChannelInstrumentFile (3, c.channelFileMeanwhile);
+        processor->channelInstruments.setInstrumentFile (3, c.channelFileMeanwhile);
 
         ASSERT_TRUE (waitFor (outcome)) << c.what;
         EXPECT_TRUE (outcome.ok) << c.what << ": " << outcome.error;
-        EXPECT_EQ (processor->liveTemplate.getChannelInstrumentFile (3), c.channelFileMeanwhile) << c.what;
+        EXPECT_EQ (processor->channelInstruments.getInstrumentFile (3), c.channelFileMeanwhile) << c.what;
     }
 }
 

@@ -22,7 +22,7 @@ TEST (LiveTemplateSnapshot, withoutStatesCopiesTheTemplateWithChannelInstruments
     t.parts = { lead, partOnChannel ("Bass", 4) };
     installTemplate (processor, t);
 
-    processor.liveTemplate.setChannelInstrumentFile (3, "/library/Keys.oin");
+    processor.channelInstruments.setInstrumentFile (3, "/library/Keys.oin");
     processor.generativeEngine.setPartMuted (1, true);
 
     const auto snapshot = processor.liveTemplate.buildLiveTemplateSnapshot();
@@ -117,18 +117,18 @@ TEST (PartInstruments, missingInstrumentIsListedAndTheOtherPartsStillLoad)
     b.instrument = missing;
     auto c = partOnChannel ("Silent", 3);
     t.parts = { a, b, c };
-    processor.liveTemplate.setChannelInstrumentFile (3, "/kept/as/it/was.json");
+    processor.channelInstruments.setInstrumentFile (3, "/kept/as/it/was.json");
     installTemplate (processor, t);
 
     processor.liveTemplate.loadEachPartsOwnInstrument();
 
-    EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (1), keys.getFullPathName());
+    EXPECT_EQ (processor.channelInstruments.getInstrumentFile (1), keys.getFullPathName());
     EXPECT_TRUE (processor.samplerEngine.getChannel (1).instrumentLoaded);
-    EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (2), "");
-    EXPECT_EQ (processor.liveTemplate.getChannelMissingInstrumentFile (2), missing.getFullPathName());
+    EXPECT_EQ (processor.channelInstruments.getInstrumentFile (2), "");
+    EXPECT_EQ (processor.channelInstruments.getMissingInstrumentFile (2), missing.getFullPathName());
     EXPECT_FALSE (processor.samplerEngine.getChannel (2).instrumentLoaded);
     EXPECT_EQ (processor.liveTemplate.getMissingInstrumentFiles(), juce::StringArray ("Ghost: " + missing.getFullPathName()));
-    EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (3), "/kept/as/it/was.json");   // empty path: untouched
+    EXPECT_EQ (processor.channelInstruments.getInstrumentFile (3), "/kept/as/it/was.json");   // empty path: untouched
 }
 
 TEST (PartInstruments, unchangedFilesAreKeptAndTouchedFilesReload)

@@ -177,7 +177,7 @@ TEST (LiveTemplateThreadsTest, OscPartAndMasterSettersBesideRenderingBlocks)
     EXPECT_GE (audio.blocks.load(), 200);
     EXPECT_GT (audio.peak.load(), 0.0f) << "the parts sounded";
 
-    const auto t = h->liveTemplate.copyLiveTemplate();
+    const auto t = h->templateEdits.copyLiveTemplate();
     EXPECT_NEAR (t.parts[1].sustain, 0.9f, 1.0e-3f);
     EXPECT_NEAR (t.masterEffectSettings.reverbMix, 0.9f, 1.0e-3f);
 }
@@ -229,7 +229,7 @@ TEST (LiveTemplateThreadsTest, SaveAsRepointsMidiPartsBesideRenderingBlocks)
     }
 
     audio.stop();
-    const auto t = h->liveTemplate.copyLiveTemplate();
+    const auto t = h->templateEdits.copyLiveTemplate();
     EXPECT_EQ (t.parts[2].importedMidi, target.getSiblingFile ("MIDI").getChildFile ("theme.mid"));
     EXPECT_EQ (t.name, "Song");
 }
@@ -249,7 +249,7 @@ TEST (LiveTemplateThreadsTest, ClearingAndRestoringTheSelectedPartsLaneBesideRen
 
         std::this_thread::sleep_for (std::chrono::milliseconds (3));
 
-        auto lane = h->liveTemplate.copyLiveTemplate().parts[0].automation[AutomationVolume];
+        auto lane = h->templateEdits.copyLiveTemplate().parts[0].automation[AutomationVolume];
         lane.mode = AutomationLane::Loop;
         h->automation.setAutomationLane (0, AutomationVolume, lane);
 
@@ -259,7 +259,7 @@ TEST (LiveTemplateThreadsTest, ClearingAndRestoringTheSelectedPartsLaneBesideRen
     h->automation.clearAutomationLane (AutomationVolume);
     audio.stop();
 
-    const auto lane = h->liveTemplate.copyLiveTemplate().parts[0].automation[AutomationVolume];
+    const auto lane = h->templateEdits.copyLiveTemplate().parts[0].automation[AutomationVolume];
     EXPECT_EQ (lane.mode, AutomationLane::Off);
     EXPECT_EQ (lane.points.size(), 2u) << "the points stay for switching the lane on again";
 }
@@ -278,7 +278,7 @@ TEST (LiveTemplateThreadsTest, MidiImportsLandBesideRenderingBlocks)
     {
         int calls = 0;
         bool ok = false;
-        h->liveTemplate.loadImportedMidiAsync (theme, [&] (bool success, const juce::String&, const juce::String&, int, bool)
+        h->templateJobs.loadImportedMidiAsync (theme, [&] (bool success, const juce::String&, const juce::String&, int, bool)
         {
             ++calls;
             ok = success;
@@ -291,5 +291,5 @@ TEST (LiveTemplateThreadsTest, MidiImportsLandBesideRenderingBlocks)
 
     audio.stop();
     EXPECT_EQ (h->generativeEngine.getMidiImports()[0].notes.size(), 8u);
-    EXPECT_EQ (h->liveTemplate.copyLiveTemplate().parts[0].kind, GenerativePart::MidiImport);
+    EXPECT_EQ (h->templateEdits.copyLiveTemplate().parts[0].kind, GenerativePart::MidiImport);
 }

@@ -275,15 +275,15 @@ TEST_F (LoudnessFitterThreads, AFitterDestroyedMidRenderNeverCallsBack)
 TEST (LoudnessFitterLiveTemplate, TheProcessorsTemplateNameChangesWhenAResultWouldBeStale)
 {
     ProcessorHarness h;
-    const auto name = LoudnessFitter::liveTemplateOf (h->liveTemplate);
+    const auto name = LoudnessFitter::liveTemplateOf (h->templateJobs);
 
-    h->liveTemplate.addGenerativePart();
-    h->liveTemplate.addGenerativePart();
+    h->templateEdits.addGenerativePart();
+    h->templateEdits.addGenerativePart();
     auto before = name();
-    h->liveTemplate.setGenerativeTemplateMoods ({ "Calm" });
+    h->templateEdits.setGenerativeTemplateMoods ({ "Calm" });
     EXPECT_EQ (name(), before) << "an edit keeps the template";
 
-    h->liveTemplate.moveGenerativePart (1, 2);
+    h->templateEdits.moveGenerativePart (1, 2);
     EXPECT_NE (name(), before) << "a reorder";
 
     before = name();

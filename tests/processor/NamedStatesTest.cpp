@@ -149,7 +149,7 @@ TEST (NamedStates, CaptureTakesTheSelectedPartsKnobsMutesAndThePlansFirstKey)
     change.measure = 1;
     change.root = 2;
     change.mode = GenerativeTemplate::Dorian;
-    h->liveTemplate.setKeyScaleChanges ({ { change }, GenerativeTemplate::ScheduleLoop, true, false, 1, 1.0, 0, 0, 0.0, 0, 0.0, 8.0 });
+    h->templateEdits.setKeyScaleChanges ({ { change }, GenerativeTemplate::ScheduleLoop, true, false, 1, 1.0, 0, 0, 0.0, 0, 0.0, 8.0 });
 
     juce::String error;
     ASSERT_TRUE (h->namedStates.captureTemplateState ("A", error));

@@ -88,22 +88,22 @@ TEST (PartContent, AddingTheFifteenthPartSelectsItOnAClearedChannelAndTheSixteen
     const auto leftover = writeSineInstrument (folder.getFolder(), "Leftover");
     juce::String error;
     ASSERT_TRUE (h->samplerEngine.loadInstrumentForChannel (15, leftover, error)) << error;
-    h->liveTemplate.setChannelInstrumentFile (15, leftover.getFullPathName());
+    h->channelInstruments.setInstrumentFile (15, leftover.getFullPathName());
     pushDummyStep (h);
 
-    EXPECT_TRUE (h->liveTemplate.addGenerativePart());
+    EXPECT_TRUE (h->templateEdits.addGenerativePart());
 
     ASSERT_EQ (h->generativeEngine.getLiveTemplate().parts.size(), 15u);
     EXPECT_EQ (partAt (h, 14).midiChannel, 15);
     EXPECT_EQ (partAt (h, 14).name, "Part 15");
     EXPECT_EQ (h->parameterMirror.getSelectedPartIndex(), 14);
-    EXPECT_EQ (h->liveTemplate.getSelectedChannel(), 15);
+    EXPECT_EQ (h->templateEdits.getSelectedChannel(), 15);
     EXPECT_FALSE (h->undoHistory.getUndoManager().canUndo());
     EXPECT_FALSE (h->samplerEngine.getChannel (15).instrumentLoaded);
     EXPECT_EQ (h->samplerEngine.getInstrumentFactsForChannel (15).zoneCount, 0);
-    EXPECT_TRUE (h->liveTemplate.getChannelInstrumentFile (15).isEmpty());
+    EXPECT_TRUE (h->channelInstruments.getInstrumentFile (15).isEmpty());
 
-    EXPECT_FALSE (h->liveTemplate.addGenerativePart());
+    EXPECT_FALSE (h->templateEdits.addGenerativePart());
     EXPECT_EQ (h->generativeEngine.getLiveTemplate().parts.size(), 15u);
 }
 
@@ -120,7 +120,7 @@ TEST (PartContent, RulesAreClampedAndTheScaleFlagFollowsTheModesTable)
     rules.harmony.fill (-3);
     rules.rhythm.fill (40);
 
-    EXPECT_TRUE (h->liveTemplate.setPartRules (0, rules));
+    EXPECT_TRUE (h->templateEdits.setPartRules (0, rules));
     EXPECT_TRUE (partAt (h, 0).scaleRuleIsDefault);
     EXPECT_EQ (partAt (h, 0).scaleRule, builtIn);
     EXPECT_EQ (partAt (h, 0).nextNoteRule[5], 100);
@@ -128,14 +128,14 @@ TEST (PartContent, RulesAreClampedAndTheScaleFlagFollowsTheModesTable)
     EXPECT_EQ (partAt (h, 0).rhythmRule[8], 40);
 
     rules.scale[1] = builtIn[1] == 50 ? 51 : 50;
-    EXPECT_TRUE (h->liveTemplate.setPartRules (0, rules));
+    EXPECT_TRUE (h->templateEdits.setPartRules (0, rules));
     EXPECT_FALSE (partAt (h, 0).scaleRuleIsDefault);
     EXPECT_EQ (partAt (h, 0).scaleRule[1], rules.scale[1]);
 
     // Drum and MIDI parts have no rule tables to speak of; the edit is accepted and writes nothing.
     for (const int other : { 1, 2, 7, -1 })
     {
-        EXPECT_TRUE (h->liveTemplate.setPartRules (other, rules)) << other;
+        EXPECT_TRUE (h->templateEdits.setPartRules (other, rules)) << other;
 
         if (other == 1 || other == 2)
         {
@@ -168,12 +168,12 @@ TEST (PartContent, DrumLanesFollowTheKitLoadedIntoTheChannel)
         ProcessorHarness h;
         TemporaryFolder folder;
         installParts (h, { GenerativePart::Drum });
-        h->liveTemplate.setDrumLanes (0, c.lanesBefore);
+        h->templateEdits.setDrumLanes (0, c.lanesBefore);
 
         juce::String error;
         ASSERT_TRUE (h->samplerEngine.loadInstrumentForChannel (1, writeZonesInstrument (folder.getFolder(), "Kit", c.zones), error)) << error;
 
-        EXPECT_EQ (h->liveTemplate.syncDrumLanesToInstrument(), c.expectedChange) << c.name;
+        EXPECT_EQ (h->templateEdits.syncDrumLanesToInstrument(), c.expectedChange) << c.name;
         EXPECT_EQ (keysOf (partAt (h, 0).drumLanes), c.expectedKeys) << c.name;
     }
 
@@ -181,10 +181,10 @@ TEST (PartContent, DrumLanesFollowTheKitLoadedIntoTheChannel)
     ProcessorHarness h;
     TemporaryFolder folder;
     installParts (h, { GenerativePart::Drum });
-    h->liveTemplate.setDrumLanes (0, cases[0].lanesBefore);
+    h->templateEdits.setDrumLanes (0, cases[0].lanesBefore);
     juce::String error;
     ASSERT_TRUE (h->samplerEngine.loadInstrumentForChannel (1, writeZonesInstrument (folder.getFolder(), "Kit", kit), error));
-    h->liveTemplate.syncDrumLanesToInstrument();
+    h->templateEdits.syncDrumLanesToInstrument();
 
     const auto& lanes = partAt (h, 0).drumLanes;
     ASSERT_EQ (lanes.size(), 3u);
@@ -224,7 +224,7 @@ TEST (PartContent, PitchRangeFollowsTheInstrument)
         ASSERT_TRUE (loadEditedInstrument (h->samplerEngine, 1, writeZonesInstrument (folder.getFolder(), "Keys", c.zones),
                                            [&] (Instrument& i) { i.rangeLow = c.declaredLow; i.rangeHigh = c.declaredHigh; }));
 
-        h->liveTemplate.snapPartRangeToInstrument();
+        h->templateEdits.snapPartRangeToInstrument();
 
         EXPECT_EQ ((int) h->parameterMirror.parameterValue (ParamIDs::generativePitchRangeLow), c.expectedLow) << c.name;
         EXPECT_EQ ((int) h->parameterMirror.parameterValue (ParamIDs::generativePitchRangeHigh), c.expectedHigh) << c.name;
@@ -239,17 +239,17 @@ TEST (PartContent, APartOutsideChannelsOneToSixteenIsLeftAloneAndItsLoadIsRefuse
         TemporaryFolder folder;
         installParts (h, { GenerativePart::Drum });
         partAt (h, 0).midiChannel = channel;
-        h->liveTemplate.setDrumLanes (0, { laneFor (35, { 1 }) });
+        h->templateEdits.setDrumLanes (0, { laneFor (35, { 1 }) });
         h->parameterMirror.writeParameter (ParamIDs::generativePitchRangeLow, 50.0f);
 
-        EXPECT_EQ (h->liveTemplate.getSelectedChannel(), channel);
-        EXPECT_FALSE (h->liveTemplate.syncDrumLanesToInstrument()) << channel;
-        h->liveTemplate.snapPartRangeToInstrument();
+        EXPECT_EQ (h->templateEdits.getSelectedChannel(), channel);
+        EXPECT_FALSE (h->templateEdits.syncDrumLanesToInstrument()) << channel;
+        h->templateEdits.snapPartRangeToInstrument();
         EXPECT_EQ (keysOf (partAt (h, 0).drumLanes), std::vector<int> { 35 }) << channel;
         EXPECT_EQ ((int) h->parameterMirror.parameterValue (ParamIDs::generativePitchRangeLow), 50) << channel;
 
         LoadResult result;
-        h->liveTemplate.loadInstrumentAsync (writeKit (folder.getFolder(), "Kit", { 40 }), result.callback());
+        h->templateJobs.loadInstrumentAsync (writeKit (folder.getFolder(), "Kit", { 40 }), result.callback());
         EXPECT_TRUE (result.called) << channel;
         EXPECT_FALSE (result.ok) << channel;
         EXPECT_EQ (result.error, "Invalid channel.") << channel;
@@ -267,7 +267,7 @@ TEST (InstrumentLoading, AKitLoadedIntoADrumPartWithoutLanesGetsTheStarterLanes)
 
     const auto kit = writeKit (folder.getFolder(), "Kit", { 36, 38, 42 });
     LoadResult result;
-    h->liveTemplate.loadInstrumentAsync (kit, result.callback());
+    h->templateJobs.loadInstrumentAsync (kit, result.callback());
     ASSERT_TRUE (runMessageLoopUntil ([&] { return result.called; }, 10000));
     ASSERT_TRUE (result.ok) << result.error;
 
@@ -287,7 +287,7 @@ TEST (InstrumentLoading, AKitLoadedIntoADrumPartWithoutLanesGetsTheStarterLanes)
 
     // Starter lanes replace nothing, so they are no kit change: the history stays.
     EXPECT_TRUE (h->undoHistory.getUndoManager().canUndo());
-    EXPECT_EQ (h->liveTemplate.getChannelInstrumentFile (2), kit.getFullPathName());
+    EXPECT_EQ (h->channelInstruments.getInstrumentFile (2), kit.getFullPathName());
     EXPECT_EQ (h->liveTemplate.getRecentInstruments().getFile (0), kit);
 }
 
@@ -301,14 +301,14 @@ TEST (InstrumentLoading, AKitChangeIsOneUndoStepThatSwapsKitAndLanes)
     const auto secondKit = writeKit (folder.getFolder(), "Second", { 36, 46 });
 
     LoadResult first;
-    h->liveTemplate.loadInstrumentAsync (firstKit, first.callback());
+    h->templateJobs.loadInstrumentAsync (firstKit, first.callback());
     ASSERT_TRUE (runMessageLoopUntil ([&] { return first.called; }, 10000));
     ASSERT_TRUE (first.ok) << first.error;
     const auto firstLanes = partAt (h, 0).drumLanes;
     h->undoHistory.clear();
 
     LoadResult second;
-    h->liveTemplate.loadInstrumentAsync (secondKit, second.callback());
+    h->templateJobs.loadInstrumentAsync (secondKit, second.callback());
     ASSERT_TRUE (runMessageLoopUntil ([&] { return second.called; }, 10000));
     ASSERT_TRUE (second.ok) << second.error;
     const auto secondLanes = partAt (h, 0).drumLanes;
@@ -319,7 +319,7 @@ TEST (InstrumentLoading, AKitChangeIsOneUndoStepThatSwapsKitAndLanes)
 
     auto kitOnChannel = [&] (const juce::File& kit, const std::vector<DrumLane>& lanes)
     {
-        return h->liveTemplate.getChannelInstrumentFile (1) == kit.getFullPathName() && partAt (h, 0).drumLanes == lanes
+        return h->channelInstruments.getInstrumentFile (1) == kit.getFullPathName() && partAt (h, 0).drumLanes == lanes
                && h->samplerEngine.getChannel (1).instrumentNames == kit.getFileNameWithoutExtension();
     };
 
@@ -350,12 +350,12 @@ TEST (InstrumentLoading, AKitChangeWithNoKitFileToGoBackToClearsTheHistory)
         ProcessorHarness h;
         TemporaryFolder folder;
         installParts (h, { GenerativePart::Drum });
-        h->liveTemplate.setDrumLanes (0, { laneFor (35, { 0 }) });
-        h->liveTemplate.setChannelInstrumentFile (1, c.previousPath (folder.getFolder()));
+        h->templateEdits.setDrumLanes (0, { laneFor (35, { 0 }) });
+        h->channelInstruments.setInstrumentFile (1, c.previousPath (folder.getFolder()));
         pushDummyStep (h);
 
         LoadResult result;
-        h->liveTemplate.loadInstrumentAsync (writeKit (folder.getFolder(), "Kit", { 36, 38 }), result.callback());
+        h->templateJobs.loadInstrumentAsync (writeKit (folder.getFolder(), "Kit", { 36, 38 }), result.callback());
         ASSERT_TRUE (runMessageLoopUntil ([&] { return result.called; }, 10000)) << c.name;
 
         EXPECT_EQ (keysOf (partAt (h, 0).drumLanes), (std::vector<int> { 36, 38 })) << c.name;
@@ -373,17 +373,17 @@ TEST (InstrumentLoading, OnlyTheLaterOfTwoQuickLoadsCompletes)
     const auto second = writeSineInstrument (folder.getFolder(), "Second", 72);
 
     LoadResult earlier, later;
-    h->liveTemplate.loadInstrumentAsync (first, earlier.callback());
+    h->templateJobs.loadInstrumentAsync (first, earlier.callback());
     h->parameterMirror.selectGenerativePartAndLoad (1);
-    h->liveTemplate.loadInstrumentAsync (second, later.callback());
+    h->templateJobs.loadInstrumentAsync (second, later.callback());
 
     ASSERT_TRUE (runMessageLoopUntil ([&] { return later.called; }, 10000));
     runMessageLoopFor (100);
 
     EXPECT_TRUE (later.ok) << later.error;
     EXPECT_FALSE (earlier.called);
-    EXPECT_EQ (h->liveTemplate.getChannelInstrumentFile (2), second.getFullPathName());
-    EXPECT_TRUE (h->liveTemplate.getChannelInstrumentFile (1).isEmpty());
+    EXPECT_EQ (h->channelInstruments.getInstrumentFile (2), second.getFullPathName());
+    EXPECT_TRUE (h->channelInstruments.getInstrumentFile (1).isEmpty());
     EXPECT_FALSE (h->samplerEngine.getChannel (1).instrumentLoaded);
     EXPECT_EQ (h->liveTemplate.getRecentInstruments().getNumFiles(), 1);
 }
@@ -393,15 +393,15 @@ TEST (InstrumentLoading, ALoadIntoATemplateWithoutPartsAddsTheFirstPart)
     ProcessorHarness h;
     TemporaryFolder folder;
     const auto sine = writeSineInstrument (folder.getFolder(), "Sine");
-    h->liveTemplate.setChannelMissingInstrumentFile (1, "/missing/instrument.json");
+    h->channelInstruments.setMissingInstrumentFile (1, "/missing/instrument.json");
 
     LoadResult result;
-    h->liveTemplate.loadInstrumentAsync (sine, result.callback());
+    h->templateJobs.loadInstrumentAsync (sine, result.callback());
     ASSERT_TRUE (runMessageLoopUntil ([&] { return result.called; }, 10000));
 
     EXPECT_TRUE (result.ok) << result.error;
     ASSERT_EQ (h->generativeEngine.getLiveTemplate().parts.size(), 1u);
     EXPECT_EQ (partAt (h, 0).midiChannel, 1);
-    EXPECT_EQ (h->liveTemplate.getChannelInstrumentFile (1), sine.getFullPathName());
-    EXPECT_TRUE (h->liveTemplate.getChannelMissingInstrumentFile (1).isEmpty());
+    EXPECT_EQ (h->channelInstruments.getInstrumentFile (1), sine.getFullPathName());
+    EXPECT_TRUE (h->channelInstruments.getMissingInstrumentFile (1).isEmpty());
 }

@@ -33,7 +33,7 @@ struct PartsWithInstruments
             const auto instrument = writeSineInstrument (folder.getFolder(), "Sine" + juce::String (i), 60 + i);
             juce::String error;
             EXPECT_TRUE (h->samplerEngine.loadInstrumentForChannel (i + 1, instrument, error)) << error;
-            h->liveTemplate.setChannelInstrumentFile (i + 1, instrument.getFullPathName());
+            h->channelInstruments.setInstrumentFile (i + 1, instrument.getFullPathName());
         }
     }
 
@@ -98,8 +98,8 @@ TEST (PartListEditsDuplicate, AtFourteenPartsTheCopyGoesBehindItsSourceAndTheFif
     EXPECT_EQ (f.rootsOnChannel (2), std::vector<int> { 61 });
     EXPECT_EQ (f.rootsOnChannel (3), std::vector<int> { 61 }) << "the copy's own channel plays the source's instrument";
     EXPECT_EQ (f.rootsOnChannel (4), std::vector<int> { 62 });
-    EXPECT_EQ (f.h->liveTemplate.getChannelInstrumentFile (3), f.h->liveTemplate.getChannelInstrumentFile (2));
-    EXPECT_TRUE (f.h->liveTemplate.getChannelInstrumentFile (4).endsWith ("Sine2.json"));
+    EXPECT_EQ (f.h->channelInstruments.getInstrumentFile (3), f.h->channelInstruments.getInstrumentFile (2));
+    EXPECT_TRUE (f.h->channelInstruments.getInstrumentFile (4).endsWith ("Sine2.json"));
 
     EXPECT_EQ (f.h->parameterMirror.getSelectedPartIndex(), 2);
     EXPECT_FALSE (f.h->undoHistory.getUndoManager().canUndo()) << "the steps named parts by index";
@@ -149,21 +149,21 @@ TEST (PartListEditsDuplicate, TheCopyLoadsTheSourcesFolderOrNamesItsMissingFile)
     juce::String error;
     ASSERT_TRUE (SamplerEngineAutoMap::loadInstrumentFromFolderForChannel (f.h->samplerEngine, 1, samples, AutoMapper::FileNames,
                                                                            unmatched, notes, error)) << error;
-    f.h->liveTemplate.setChannelInstrumentFile (1, samples.getFullPathName());
+    f.h->channelInstruments.setInstrumentFile (1, samples.getFullPathName());
 
     f.h->samplerEngine.clearInstrumentForChannel (2);
-    f.h->liveTemplate.setChannelInstrumentFile (2, {});
-    f.h->liveTemplate.setChannelMissingInstrumentFile (2, "/nowhere/Lost.oin");
+    f.h->channelInstruments.setInstrumentFile (2, {});
+    f.h->channelInstruments.setMissingInstrumentFile (2, "/nowhere/Lost.oin");
 
     ASSERT_TRUE (f.h->partListEdits.duplicatePart (0));
-    EXPECT_EQ (f.h->liveTemplate.getChannelInstrumentFile (2), samples.getFullPathName());
+    EXPECT_EQ (f.h->channelInstruments.getInstrumentFile (2), samples.getFullPathName());
     EXPECT_EQ (f.rootsOnChannel (2), f.rootsOnChannel (1)) << "the folder is mapped again for the copy";
     EXPECT_FALSE (f.rootsOnChannel (2).empty());
-    EXPECT_EQ (f.h->liveTemplate.getChannelMissingInstrumentFile (3), "/nowhere/Lost.oin") << "the missing part moved behind the copy";
+    EXPECT_EQ (f.h->channelInstruments.getMissingInstrumentFile (3), "/nowhere/Lost.oin") << "the missing part moved behind the copy";
 
     ASSERT_TRUE (f.h->partListEdits.duplicatePart (2));
-    EXPECT_EQ (f.h->liveTemplate.getChannelMissingInstrumentFile (4), "/nowhere/Lost.oin");
-    EXPECT_TRUE (f.h->liveTemplate.getChannelInstrumentFile (4).isEmpty());
+    EXPECT_EQ (f.h->channelInstruments.getMissingInstrumentFile (4), "/nowhere/Lost.oin");
+    EXPECT_TRUE (f.h->channelInstruments.getInstrumentFile (4).isEmpty());
     EXPECT_TRUE (f.rootsOnChannel (4).empty()) << "nothing to load: the copy stays silent";
 }
 
@@ -177,7 +177,7 @@ TEST (PartListEditsDuplicate, AnAutoMapUnderReviewStaysWithItsPartWhenThePartIsC
     juce::String error;
     ASSERT_TRUE (SamplerEngineAutoMap::loadInstrumentFromFolderForChannel (f.h->samplerEngine, 1, samples, AutoMapper::FileNames,
                                                                            unmatched, notes, error)) << error;
-    f.h->liveTemplate.setChannelInstrumentFile (1, samples.getFullPathName());
+    f.h->channelInstruments.setInstrumentFile (1, samples.getFullPathName());
     f.h->samplerEngine.getLastAutoMapResultsForReview().resize (1);
 
     ASSERT_TRUE (f.h->partListEdits.duplicatePart (0));
@@ -186,10 +186,10 @@ TEST (PartListEditsDuplicate, AnAutoMapUnderReviewStaysWithItsPartWhenThePartIsC
     ASSERT_FALSE (f.rootsOnChannel (2).empty());
 
     // Discarding the reviewed map takes it from the part it was made for, not from the copy.
-    f.h->liveTemplate.cancelAutoMapImport();
+    f.h->templateJobs.cancelAutoMapImport();
     EXPECT_TRUE (f.rootsOnChannel (1).empty());
     EXPECT_FALSE (f.rootsOnChannel (2).empty());
-    EXPECT_EQ (f.h->liveTemplate.getChannelInstrumentFile (2), samples.getFullPathName());
+    EXPECT_EQ (f.h->channelInstruments.getInstrumentFile (2), samples.getFullPathName());
 }
 
 TEST (PartListEditsDuplicate, TheCopyAndAMovedPartKeepKnobValuesNotYetWrittenBack)

@@ -37,7 +37,7 @@ struct FivePartsForRemoval
             instruments.push_back (writeSineInstrument (folder.getFolder(), "Sine" + juce::String (i), 60 + i));
             juce::String error;
             EXPECT_TRUE (h->samplerEngine.loadInstrumentForChannel (i + 1, instruments.back(), error)) << error;
-            h->liveTemplate.setChannelInstrumentFile (i + 1, instruments.back().getFullPathName());
+            h->channelInstruments.setInstrumentFile (i + 1, instruments.back().getFullPathName());
         }
     }
 
@@ -67,7 +67,7 @@ TEST (PartListEdits, RemovingAMiddlePartMovesEverythingBehindItDownOnePlace)
     engine.setPartMuted (3, true);
     engine.setPartSoloed (4, true);
     engine.setPartReverbFreeze (1, true);
-    f.h->liveTemplate.setChannelMissingInstrumentFile (4, "/nowhere/Lost.oin");
+    f.h->channelInstruments.setMissingInstrumentFile (4, "/nowhere/Lost.oin");
 
     GenerativeTemplate::TemplateState state;
     state.parts.resize (5);
@@ -88,7 +88,7 @@ TEST (PartListEdits, RemovingAMiddlePartMovesEverythingBehindItDownOnePlace)
         const int former = k == 0 ? 0 : k + 1;
         EXPECT_EQ (partAt (f.h, k).midiChannel, k + 1);
         EXPECT_EQ (f.rootsOnChannel (k + 1), std::vector<int> { 60 + former }) << "channel " << k + 1;
-        EXPECT_EQ (f.h->liveTemplate.getChannelInstrumentFile (k + 1), f.instruments[(size_t) former].getFullPathName());
+        EXPECT_EQ (f.h->channelInstruments.getInstrumentFile (k + 1), f.instruments[(size_t) former].getFullPathName());
         EXPECT_EQ (engine.getMidiImports()[(size_t) k].notes.front().note, 60 + former);
         EXPECT_EQ (partAt (f.h, k).tempoMultiplier, k == 0 ? 2.0f : 1.0f) << "part " << k;
         EXPECT_EQ (engine.getLiveTemplate().states.front().parts[(size_t) k].volumeDb, -1.0f - (float) former);
@@ -96,11 +96,11 @@ TEST (PartListEdits, RemovingAMiddlePartMovesEverythingBehindItDownOnePlace)
 
     EXPECT_EQ (engine.getNumPartStates(), 4);
     EXPECT_TRUE (f.rootsOnChannel (5).empty());
-    EXPECT_TRUE (f.h->liveTemplate.getChannelInstrumentFile (5).isEmpty());
+    EXPECT_TRUE (f.h->channelInstruments.getInstrumentFile (5).isEmpty());
 
     // A missing instrument stays with its part: the former part 4 is now part 3.
-    EXPECT_EQ (f.h->liveTemplate.getChannelMissingInstrumentFile (3), "/nowhere/Lost.oin");
-    EXPECT_TRUE (f.h->liveTemplate.getChannelMissingInstrumentFile (4).isEmpty());
+    EXPECT_EQ (f.h->channelInstruments.getMissingInstrumentFile (3), "/nowhere/Lost.oin");
+    EXPECT_TRUE (f.h->channelInstruments.getMissingInstrumentFile (4).isEmpty());
 
     EXPECT_EQ ((std::vector<bool> { engine.isPartMuted (2), engine.isPartSoloed (3), engine.isPartMuted (4), engine.isPartSoloed (4) }),
                (std::vector<bool> { true, true, false, false }));
@@ -116,7 +116,7 @@ TEST (PartListEdits, RemovingAMiddlePartMovesEverythingBehindItDownOnePlace)
 
     // Number 4 stays selected, which is now the former part 5, and its settings are the ones shown.
     EXPECT_EQ (f.h->parameterMirror.getSelectedPartIndex(), 3);
-    EXPECT_EQ (f.h->liveTemplate.getSelectedChannel(), 4);
+    EXPECT_EQ (f.h->templateEdits.getSelectedChannel(), 4);
     EXPECT_FALSE (f.h->undoHistory.getUndoManager().canUndo());
 }
 
@@ -159,7 +159,7 @@ TEST (PartListEdits, RemovingTheLastSelectedOrOnlyPartAndOutOfRangeIndices)
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
     {
         EXPECT_FALSE (f.h->samplerEngine.getChannel (channel).instrumentLoaded) << channel;
-        EXPECT_TRUE (f.h->liveTemplate.getChannelInstrumentFile (channel).isEmpty()) << channel;
+        EXPECT_TRUE (f.h->channelInstruments.getInstrumentFile (channel).isEmpty()) << channel;
     }
     f.h.renderBlock (512); // nothing left to play, and nothing to trip over
 }
@@ -171,10 +171,10 @@ TEST (PartListEdits, AnInstrumentLoadOrImportStartedBeforeARemovalNeverLandsOnTh
 
     const auto late = writeSineInstrument (f.folder.getChildFile ("Late"), "Late", 80);
     LoadResult load;
-    f.h->liveTemplate.loadInstrumentAsync (late, load.callback());
+    f.h->templateJobs.loadInstrumentAsync (late, load.callback());
 
     bool imported = false;
-    f.h->liveTemplate.loadImportedMidiAsync (testdataFolder().getChildFile ("midi-corpus/test-c-major-scale.mid"),
+    f.h->templateJobs.loadImportedMidiAsync (testdataFolder().getChildFile ("midi-corpus/test-c-major-scale.mid"),
                                              [&imported] (bool, const juce::String&, const juce::String&, int, bool) { imported = true; });
 
     ASSERT_TRUE (f.h->partListEdits.removePart (1));
@@ -184,7 +184,7 @@ TEST (PartListEdits, AnInstrumentLoadOrImportStartedBeforeARemovalNeverLandsOnTh
     EXPECT_FALSE (load.called);
     EXPECT_FALSE (imported);
     EXPECT_EQ (f.rootsOnChannel (2), std::vector<int> { 62 });
-    EXPECT_EQ (f.h->liveTemplate.getChannelInstrumentFile (2), f.instruments[2].getFullPathName());
+    EXPECT_EQ (f.h->channelInstruments.getInstrumentFile (2), f.instruments[2].getFullPathName());
     EXPECT_EQ (f.h->generativeEngine.getMidiImports()[1].notes.front().note, 62);
     EXPECT_EQ (partAt (f.h, 1).kind, GenerativePart::Generative);
 }
@@ -214,7 +214,7 @@ TEST (PartListEdits, ADrumPartComesWithDrumDefaultsAndIsSelected)
 {
     ProcessorHarness h;
     installParts (h, { GenerativePart::Generative, GenerativePart::Generative, GenerativePart::Generative });
-    h->liveTemplate.setChannelMissingInstrumentFile (4, "/nowhere/Left.oin");
+    h->channelInstruments.setMissingInstrumentFile (4, "/nowhere/Left.oin");
     h->undoHistory.pushCustomAction ("Earlier Edit", [] {}, [] {});
 
     ASSERT_TRUE (h->partListEdits.addDrumPart());
@@ -229,7 +229,7 @@ TEST (PartListEdits, ADrumPartComesWithDrumDefaultsAndIsSelected)
     EXPECT_EQ (part.velocityMin, 1);
     EXPECT_EQ (part.velocityMax, 127);
     EXPECT_EQ (h->parameterMirror.getSelectedPartIndex(), 3);
-    EXPECT_TRUE (h->liveTemplate.getChannelMissingInstrumentFile (4).isEmpty());
+    EXPECT_TRUE (h->channelInstruments.getMissingInstrumentFile (4).isEmpty());
     EXPECT_FALSE (h->undoHistory.getUndoManager().canUndo());
 
     while (h->generativeEngine.getLiveTemplate().parts.size() < 15)

@@ -44,7 +44,7 @@ TEST (PartOrderChannelState, frozenReverbTailMovesWithItsPart)
     const float held = peakOf (frozen, frozen.getNumSamples());
     ASSERT_GT (held, 0.01f);
 
-    h->liveTemplate.moveGenerativePart (1, 3);
+    h->templateEdits.moveGenerativePart (1, 3);
     ASSERT_EQ (h->parameterMirror.getSelectedPartIndex(), 2);
 
     for (int block = 0; block < 5; ++block)

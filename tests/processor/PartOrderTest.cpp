@@ -47,7 +47,7 @@ struct FourParts
             instruments.push_back (writeSineInstrument (folder.getFolder(), "Sine" + juce::String (i), 60 + i));
             juce::String error;
             EXPECT_TRUE (h->samplerEngine.loadInstrumentForChannel (i + 1, instruments.back(), error)) << error;
-            h->liveTemplate.setChannelInstrumentFile (i + 1, instruments.back().getFullPathName());
+            h->channelInstruments.setInstrumentFile (i + 1, instruments.back().getFullPathName());
         }
 
         h->parameterMirror.selectGenerativePartAndLoad (0);
@@ -71,7 +71,7 @@ struct FourParts
     bool reorder (std::vector<int> order)
     {
         const ScopedProcessingSuspend suspend (*h);
-        return h->liveTemplate.applyPartOrder (order);
+        return h->templateEdits.applyPartOrder (order);
     }
 };
 } // namespace
@@ -101,7 +101,7 @@ TEST (PartOrder, MovingPartOneToThreeCarriesEverythingAlongAndClearsTheHistory)
     f.h->generativeEngine.setPartMuted (0, true);
     f.h->undoHistory.pushCustomAction ("Earlier Edit", [] {}, [] {});
 
-    f.h->liveTemplate.moveGenerativePart (1, 3);
+    f.h->templateEdits.moveGenerativePart (1, 3);
 
     // B, C, A, D: default names follow the new numbers, a name of its own stays.
     EXPECT_EQ (f.names(), (std::vector<juce::String> { "Part 1", "Bass", "Part 3", "Part 4" }));
@@ -119,8 +119,8 @@ TEST (PartOrder, MovingPartOneToThreeCarriesEverythingAlongAndClearsTheHistory)
     EXPECT_EQ (f.rootsOnChannel (3), std::vector<int> { 60 });
     EXPECT_EQ (f.rootsOnChannel (1), std::vector<int> { 61 });
     EXPECT_EQ (f.rootsOnChannel (2), std::vector<int> { 62 });
-    EXPECT_EQ (f.h->liveTemplate.getChannelInstrumentFile (3), f.instruments[0].getFullPathName());
-    EXPECT_EQ (f.h->liveTemplate.getChannelInstrumentFile (1), f.instruments[1].getFullPathName());
+    EXPECT_EQ (f.h->channelInstruments.getInstrumentFile (3), f.instruments[0].getFullPathName());
+    EXPECT_EQ (f.h->channelInstruments.getInstrumentFile (1), f.instruments[1].getFullPathName());
     EXPECT_EQ (f.h->samplerEngine.getChannel (3).instrumentNames, "Sine0");
 
     const auto& imports = f.h->generativeEngine.getMidiImports();
@@ -193,7 +193,7 @@ TEST (PartOrder, AMoveLeavesSoundsSharedWithAPreloadOnTheirOwnChannel)
     ASSERT_EQ (cached.size(), 1u);
     sampler.applySoundsForChannel (1, "Sine0", {}, -1, -1, cached);
 
-    f.h->liveTemplate.moveGenerativePart (1, 3);
+    f.h->templateEdits.moveGenerativePart (1, 3);
 
     EXPECT_EQ (dynamic_cast<SamplerSound*> (cached[0].get())->midiChannel, 1);
     EXPECT_EQ (f.rootsOnChannel (3), std::vector<int> { 60 });
@@ -219,7 +219,7 @@ TEST (PartOrder, MovesOutsideThePartsDoNothing)
 
     for (const auto& [from, to] : std::vector<std::pair<int, int>> { { 0, 2 }, { 1, 5 }, { 2, 2 }, { 5, 1 } })
     {
-        f.h->liveTemplate.moveGenerativePart (from, to);
+        f.h->templateEdits.moveGenerativePart (from, to);
         EXPECT_EQ (f.names(), (std::vector<juce::String> { "Part 1", "Part 2", "Bass", "Part 4" })) << from << " to " << to;
     }
 
@@ -230,20 +230,20 @@ TEST (PartOrder, ColoursAreFixedForTheFirstFourAndStableAfterwards)
 {
     ProcessorHarness h;
 
-    EXPECT_EQ (h->liveTemplate.colourForPart (0).getARGB(), 0xff5cb85cu);
-    EXPECT_EQ (h->liveTemplate.colourForPart (1).getARGB(), 0xffb0336bu);
-    EXPECT_EQ (h->liveTemplate.colourForPart (3).getARGB(), 0xff3f6faeu);
-    EXPECT_EQ (h->liveTemplate.colourForPart (-2).getARGB(), 0xff5cb85cu);
-    EXPECT_EQ (h->liveTemplate.getNumChosenPartColours(), 0);
+    EXPECT_EQ (h->partColours.colourForPart (0).getARGB(), 0xff5cb85cu);
+    EXPECT_EQ (h->partColours.colourForPart (1).getARGB(), 0xffb0336bu);
+    EXPECT_EQ (h->partColours.colourForPart (3).getARGB(), 0xff3f6faeu);
+    EXPECT_EQ (h->partColours.colourForPart (-2).getARGB(), 0xff5cb85cu);
+    EXPECT_EQ (h->partColours.getNumChosenPartColours(), 0);
 
     // Asking for part 6 chooses the colours of parts 4 and 5 on the way; none is chosen again.
-    const auto sixth = h->liveTemplate.colourForPart (6);
-    ASSERT_EQ (h->liveTemplate.getNumChosenPartColours(), 3);
-    const auto fourth = h->liveTemplate.colourForPart (4);
-    EXPECT_EQ (h->liveTemplate.getNumChosenPartColours(), 3);
-    EXPECT_EQ (h->liveTemplate.colourForPart (4), fourth);
-    EXPECT_EQ (h->liveTemplate.colourForPart (6), sixth);
-    EXPECT_EQ (h->liveTemplate.getNumChosenPartColours(), 3);
+    const auto sixth = h->partColours.colourForPart (6);
+    ASSERT_EQ (h->partColours.getNumChosenPartColours(), 3);
+    const auto fourth = h->partColours.colourForPart (4);
+    EXPECT_EQ (h->partColours.getNumChosenPartColours(), 3);
+    EXPECT_EQ (h->partColours.colourForPart (4), fourth);
+    EXPECT_EQ (h->partColours.colourForPart (6), sixth);
+    EXPECT_EQ (h->partColours.getNumChosenPartColours(), 3);
     EXPECT_NEAR (sixth.getSaturation(), 0.55f, 0.01f);
     EXPECT_NEAR (sixth.getBrightness(), 0.75f, 0.01f);
 }

@@ -94,7 +94,7 @@ struct LoadResult
     bool ok = false;
     juce::String error;
 
-    LiveTemplate::InstrumentLoadCallback callback()
+    LiveTemplateJobs::InstrumentLoadCallback callback()
     {
         return [this] (bool success, const juce::StringArray&, const juce::StringArray&, const juce::String& text)
         {

@@ -122,8 +122,8 @@ TEST (ProcessorLifetime, destructionWaitsForRunningPoolJobs)
         auto* importJob = new BusyJob (*processor);
         auto* saveJob = new BusyJob (*processor);
         auto* loadJob = new BusyJob (*processor);
-        processor->liveTemplate.addImportJob (importJob);
-        processor->liveTemplate.addInstrumentSaveJob (saveJob);
+        processor->templateJobs.addImportJob (importJob);
+        processor->templateJobs.addInstrumentSaveJob (saveJob);
         processor->samplerEngine.pool.addJob (loadJob, true);
 
         runMessageLoopUntil ([&] { return importJob->started && saveJob->started && loadJob->started; }, 5000);

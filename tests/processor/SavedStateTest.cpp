@@ -106,7 +106,7 @@ TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
 
     ProcessorHarness targetHarness;
     auto& target = *targetHarness;
-    target.liveTemplate.setChannelInstrumentFile (9, "/somewhere/else.json");
+    target.channelInstruments.setInstrumentFile (9, "/somewhere/else.json");
     restore (target, stateOf (source));
 
     const auto& restored = target.generativeEngine.getLiveTemplate();
@@ -117,10 +117,10 @@ TEST (SavedState, roundTripRestoresParametersTemplateInstrumentsAndSwitches)
     EXPECT_EQ (restored.states[0].name, "Verse");
     EXPECT_NEAR (target.parameterMirror.parameterValue (ParamIDs::masterGain), -7.5f, 1.0e-4f);
 
-    EXPECT_EQ (target.liveTemplate.getChannelInstrumentFile (1), sine.getFullPathName());
+    EXPECT_EQ (target.channelInstruments.getInstrumentFile (1), sine.getFullPathName());
     EXPECT_TRUE (target.samplerEngine.getChannel (1).instrumentLoaded);
-    EXPECT_EQ (target.liveTemplate.getChannelInstrumentFile (3), sine.getFullPathName());
-    EXPECT_EQ (target.liveTemplate.getChannelInstrumentFile (9), "") << "channels past the parts are cleared";
+    EXPECT_EQ (target.channelInstruments.getInstrumentFile (3), sine.getFullPathName());
+    EXPECT_EQ (target.channelInstruments.getInstrumentFile (9), "") << "channels past the parts are cleared";
 
     EXPECT_FALSE (target.generativeEngine.isPartMuted (0));
     EXPECT_TRUE (target.generativeEngine.isPartMuted (1));
@@ -283,11 +283,11 @@ TEST (SavedState, withoutATemplateEachChannelGetsItsInstrumentPath)
         processor.samplerEngine.clearInstrumentForChannel (6);
         restore (processor, stateWith (c.changes, c.removals));
 
-        EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (2), sine.getFullPathName()) << c.what;
+        EXPECT_EQ (processor.channelInstruments.getInstrumentFile (2), sine.getFullPathName()) << c.what;
         EXPECT_TRUE (processor.samplerEngine.getChannel (2).instrumentLoaded) << c.what;
-        EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (5), sampleFolder.getFullPathName()) << c.what;
+        EXPECT_EQ (processor.channelInstruments.getInstrumentFile (5), sampleFolder.getFullPathName()) << c.what;
         EXPECT_TRUE (processor.samplerEngine.getChannel (5).instrumentLoaded) << c.what;
-        EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (6), "") << c.what;
+        EXPECT_EQ (processor.channelInstruments.getInstrumentFile (6), "") << c.what;
         EXPECT_TRUE (processor.generativeEngine.getLiveTemplate().parts.empty()) << c.what;
     }
 }

@@ -213,7 +213,7 @@ TEST_F (TemplateCheckTest, FindingsNameTheStatesTheyHoldIn)
     loadFromFile (t);
 
     // The load applied state A; part 4 leaves it live.
-    h->liveTemplate.editLiveTemplate ([] (GenerativeTemplate& live) { live.parts[3].restProbability = 0.5; });
+    h->templateEdits.editLiveTemplate ([] (GenerativeTemplate& live) { live.parts[3].restProbability = 0.5; });
 
     EXPECT_EQ (check(), (std::vector<std::string> {
         problem ("Part 2", restText ("1.5") + " (In state A.)"),

@@ -34,7 +34,7 @@ TEST (TemplateEdits, MoodsAreStoredInTheirOwnSpellingAndOrderOnce)
 
     for (const auto& c : cases)
     {
-        h->liveTemplate.setGenerativeTemplateMoods (c.given);
+        h->templateEdits.setGenerativeTemplateMoods (c.given);
         EXPECT_EQ (h->generativeEngine.getLiveTemplate().moods, c.stored);
         EXPECT_FALSE (h->isSuspended());
     }
@@ -46,12 +46,12 @@ TEST (TemplateEdits, EitherGameAudioAnswerSettlesTheTemplatesKind)
     {
         ProcessorHarness h;
         h->generativeEngine.getLiveTemplate().gameAudio = ! flag;
-        ASSERT_FALSE (h->liveTemplate.isTemplateKindKnown());
+        ASSERT_FALSE (h->templateEdits.isTemplateKindKnown());
 
-        h->liveTemplate.setGenerativeTemplateGameAudio (flag);
+        h->templateEdits.setGenerativeTemplateGameAudio (flag);
 
         EXPECT_EQ (h->generativeEngine.getLiveTemplate().gameAudio, flag);
-        EXPECT_TRUE (h->liveTemplate.isTemplateKindKnown());
+        EXPECT_TRUE (h->templateEdits.isTemplateKindKnown());
         EXPECT_FALSE (h->isSuspended());
     }
 }
@@ -60,7 +60,7 @@ TEST (TemplateEdits, AKeyScalePlanIsInstalledSortedWithItsScheduleSettings)
 {
     ProcessorHarness h;
 
-    h->liveTemplate.setKeyScaleChanges ({ { changeAt (3, 1.0, 1), changeAt (1, 2.0, 2), changeAt (1, 1.0, 3), changeAt (1, 1.0, 4) },
+    h->templateEdits.setKeyScaleChanges ({ { changeAt (3, 1.0, 1), changeAt (1, 2.0, 2), changeAt (1, 1.0, 3), changeAt (1, 1.0, 4) },
                              GenerativeTemplate::ScheduleEnd, true, true, 2, 1.5, 3, 6, 2.0, 4, 3.0, 12.0 });
 
     const auto& t = h->generativeEngine.getLiveTemplate();
@@ -95,7 +95,7 @@ TEST (TemplateEdits, KeyAndModeChangeTogetherWhileTheAudioBlockIsHeldOff)
     const auto root = watch (ParamIDs::generativeKeyRoot);
     const auto mode = watch (ParamIDs::generativeKeyMode);
 
-    h->liveTemplate.setKeyAndScaleTogether (5, (int) GenerativeTemplate::Phrygian);
+    h->templateEdits.setKeyAndScaleTogether (5, (int) GenerativeTemplate::Phrygian);
 
     using Seen = std::vector<std::pair<juce::String, bool>>;
     EXPECT_EQ (seen, (Seen { { ParamIDs::generativeKeyRoot, true }, { ParamIDs::generativeKeyMode, true } }));
@@ -111,7 +111,7 @@ TEST (TemplateEdits, KeyAndModeChangeTogetherWhileTheAudioBlockIsHeldOff)
     // A caller that holds its own guard keeps the block held off after the edit.
     {
         const ScopedProcessingSuspend outer (*h);
-        h->liveTemplate.setKeyAndScaleTogether (0, 0);
+        h->templateEdits.setKeyAndScaleTogether (0, 0);
         EXPECT_TRUE (h->isSuspended());
     }
     EXPECT_FALSE (h->isSuspended());

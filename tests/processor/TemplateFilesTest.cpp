@@ -123,7 +123,7 @@ TEST_F (TemplateFiles, loadingSelectsPartOneClearsHistoryAndReportsMissingInstru
 
     EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::generativeSelectedPart), 1.0f);
     EXPECT_FALSE (processor.undoHistory.getUndoManager().canUndo());
-    EXPECT_TRUE (processor.liveTemplate.isTemplateKindKnown());
+    EXPECT_TRUE (processor.templateEdits.isTemplateKindKnown());
     EXPECT_TRUE (processor.namedStates.getCurrentTemplateStateName().isEmpty());
 
     // Playback runs on, counted again from the reset engine.
@@ -131,8 +131,8 @@ TEST_F (TemplateFiles, loadingSelectsPartOneClearsHistoryAndReportsMissingInstru
     EXPECT_EQ (processor.output.getMetronome().position, processor.generativeEngine.getRenderPosition());
 
     EXPECT_EQ (processor.liveTemplate.getMissingInstrumentFiles(), juce::StringArray ({ "Bass: " + gone.getFullPathName() }));
-    EXPECT_EQ (processor.liveTemplate.getChannelMissingInstrumentFile (2), gone.getFullPathName());
-    EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (1), sine.getFullPathName());
+    EXPECT_EQ (processor.channelInstruments.getMissingInstrumentFile (2), gone.getFullPathName());
+    EXPECT_EQ (processor.channelInstruments.getInstrumentFile (1), sine.getFullPathName());
     EXPECT_TRUE (processor.samplerEngine.getChannel (1).instrumentLoaded);
 }
 
@@ -243,9 +243,9 @@ TEST_F (TemplateFiles, aNewTemplateStopsEverythingAndStartsClean)
 
     EXPECT_TRUE (processor.generativeEngine.getLiveTemplate().parts.empty());
     EXPECT_TRUE (processor.liveTemplate.getCurrentTemplateFile().isEmpty());
-    EXPECT_FALSE (processor.liveTemplate.isTemplateKindKnown());
+    EXPECT_FALSE (processor.templateEdits.isTemplateKindKnown());
     EXPECT_FALSE (processor.samplerEngine.getChannel (1).instrumentLoaded);
-    EXPECT_TRUE (processor.liveTemplate.getChannelInstrumentFile (1).isEmpty());
+    EXPECT_TRUE (processor.channelInstruments.getInstrumentFile (1).isEmpty());
     EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::generativeSelectedPart), 1.0f);
     EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::masterGain), 0.0f);
     EXPECT_EQ (processor.parameterMirror.parameterValue (ParamIDs::metronomeEnabled), 0.0f);

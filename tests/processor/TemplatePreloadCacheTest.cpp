@@ -253,7 +253,7 @@ TEST (TemplatePreloadCache, templateLoadTakesSharedSoundsAndDecodesStaleOnesAgai
     EXPECT_TRUE (channelHoldsPrepared());
     EXPECT_EQ (processor.samplerEngine.getChannel (1).sources.path, instrument.getFullPathName());
     EXPECT_EQ (processor.samplerEngine.getChannel (1).instrumentNames, prepared->name);
-    EXPECT_EQ (processor.liveTemplate.getChannelInstrumentFile (1), instrument.getFullPathName());
+    EXPECT_EQ (processor.channelInstruments.getInstrumentFile (1), instrument.getFullPathName());
 
     // The instrument changes on disk after it was preloaded: it is read again instead.
     ASSERT_TRUE (instrument.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (10)));

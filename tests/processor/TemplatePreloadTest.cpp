@@ -294,5 +294,5 @@ TEST_F (TemplatePreloadTest, AnOscLoadWaitsForTheRunningPreload)
     EXPECT_EQ (replies.strings.getLast(), "ready Quay");
     EXPECT_EQ (replies.strings[replies.size() - 2], "progress Quay");
     EXPECT_EQ (replies.strings[replies.size() - 3], "ready Quay");
-    EXPECT_EQ (harness->liveTemplate.getChannelInstrumentFile (1), instruments.getChildFile ("Bass.json").getFullPathName());
+    EXPECT_EQ (harness->channelInstruments.getInstrumentFile (1), instruments.getChildFile ("Bass.json").getFullPathName());
 }

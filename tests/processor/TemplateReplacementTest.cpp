@@ -46,7 +46,7 @@ void loadAsEditorDoes (ProcessorHarness& h, const juce::File& file)
 void letJobsFinish (ProcessorHarness& h)
 {
     ASSERT_TRUE (runMessageLoopUntil ([&] { return h->samplerEngine.pool.getNumJobs() == 0
-                                                   && h->liveTemplate.getNumImportJobs() == 0; }, 10000));
+                                                   && h->templateJobs.getNumImportJobs() == 0; }, 10000));
     runMessageLoopFor (150);
 }
 
@@ -93,7 +93,7 @@ struct Files
 TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
 {
     enum class Job { instrument, folder };
-    enum class Then { loadTemplate, newTemplate, reorder, restoreState };
+    enum class Then { loadTemplate, newTemplate, reorder, removal, restoreState };
 
     struct Case
     {
@@ -107,7 +107,8 @@ TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
                            Case { "load, then a new template", Job::instrument, Then::newTemplate },
                            Case { "load, then a saved state", Job::instrument, Then::restoreState },
                            Case { "load, then a reorder", Job::instrument, Then::reorder },
-                           Case { "auto-map, then a reorder", Job::folder, Then::reorder } })
+                           Case { "auto-map, then a reorder", Job::folder, Then::reorder },
+                           Case { "load, then another part removed", Job::instrument, Then::removal } })
     {
         ProcessorHarness h;
         Files files;
@@ -120,8 +121,10 @@ TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
             h->getStateInformation (savedState);
         }
 
-        // A reorder moves the parts of the template that is loaded; the others replace it.
-        loadAsEditorDoes (h, c.then == Then::reorder ? next : files.twoPlainParts ("First"));
+        // A reorder or a removal changes the parts of the template that is loaded; the others
+        // replace it.
+        const bool keepsTemplate = c.then == Then::reorder || c.then == Then::removal;
+        loadAsEditorDoes (h, keepsTemplate ? next : files.twoPlainParts ("First"));
         h->parameterMirror.selectGenerativePartAndLoad (0);
 
         const auto samples = files.folder.getChildFile ("Samples");
@@ -131,15 +134,17 @@ TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
         LoadResult stale;
 
         if (c.job == Job::instrument)
-            h->liveTemplate.loadInstrumentAsync (files.oldKit, stale.callback());
+            h->templateJobs.loadInstrumentAsync (files.oldKit, stale.callback());
         else
-            h->liveTemplate.loadInstrumentFromFolderAsync (samples, AutoMapper::FileNames, AutoMapper::Melodic, stale.callback());
+            h->templateJobs.loadInstrumentFromFolderAsync (samples, AutoMapper::FileNames, AutoMapper::Melodic, stale.callback());
 
         switch (c.then)
         {
             case Then::loadTemplate: loadAsEditorDoes (h, next); break;
             case Then::newTemplate:  h->liveTemplate.newGenerativeTemplate(); h->liveTemplate.markTemplateSaved(); break;
-            case Then::reorder:      h->liveTemplate.moveGenerativePart (1, 2); break;
+            case Then::reorder:      h->templateEdits.moveGenerativePart (1, 2); break;
+            // The second part goes; the load was asked for the first, which keeps its channel.
+            case Then::removal:      h->partListEdits.removePart (1); break;
             case Then::restoreState: h->setStateInformation (savedState.getData(), (int) savedState.getSize()); break;
         }
 
@@ -156,9 +161,9 @@ TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
         const int otherChannel = 3 - drumChannel;
         const bool hasParts = c.then != Then::newTemplate;
 
-        EXPECT_EQ (h->liveTemplate.getChannelInstrumentFile (drumChannel), hasParts ? files.newKit.getFullPathName() : juce::String()) << c.name;
+        EXPECT_EQ (h->channelInstruments.getInstrumentFile (drumChannel), hasParts ? files.newKit.getFullPathName() : juce::String()) << c.name;
         EXPECT_EQ (h->samplerEngine.getChannel (drumChannel).instrumentNames, hasParts ? juce::String ("New Kit") : juce::String()) << c.name;
-        EXPECT_TRUE (h->liveTemplate.getChannelInstrumentFile (otherChannel).isEmpty()) << c.name;
+        EXPECT_TRUE (h->channelInstruments.getInstrumentFile (otherChannel).isEmpty()) << c.name;
         EXPECT_FALSE (h->samplerEngine.getChannel (otherChannel).instrumentLoaded) << c.name;
 
         const auto& parts = h->generativeEngine.getLiveTemplate().parts;
@@ -171,7 +176,7 @@ TEST (StaleJobs, AnInstrumentLoadOrAutoMapStartedForTheOldPartsNeverLands)
             EXPECT_EQ (parts[i].pitchRangeHigh, partsBefore[i].pitchRangeHigh) << c.name << ", part " << (int) i + 1;
         }
 
-        if (c.then != Then::reorder)
+        if (! keepsTemplate)
         {
             EXPECT_FALSE (h->liveTemplate.isTemplateDirty()) << c.name;
 
@@ -199,7 +204,7 @@ TEST (StaleJobs, DiscardingAnAutoMapOfTheOldTemplateLeavesTheNewOneAlone)
         const auto samples = files.folder.getChildFile ("Samples");
         writeSineWav (samples.getChildFile ("Pad_C4.wav"), 261.63);
         LoadResult mapped;
-        h->liveTemplate.loadInstrumentFromFolderAsync (samples, AutoMapper::FileNames, AutoMapper::Melodic, mapped.callback());
+        h->templateJobs.loadInstrumentFromFolderAsync (samples, AutoMapper::FileNames, AutoMapper::Melodic, mapped.callback());
         ASSERT_TRUE (runMessageLoopUntil ([&] { return mapped.called; }, 10000));
         ASSERT_TRUE (mapped.ok) << mapped.error;
 
@@ -214,11 +219,11 @@ TEST (StaleJobs, DiscardingAnAutoMapOfTheOldTemplateLeavesTheNewOneAlone)
         }
 
         const auto partsBefore = h->generativeEngine.getLiveTemplate().parts.size();
-        h->liveTemplate.cancelAutoMapImport();
+        h->templateJobs.cancelAutoMapImport();
         letJobsFinish (h);
 
         EXPECT_EQ (h->generativeEngine.getLiveTemplate().parts.size(), partsBefore) << newTemplate;
-        EXPECT_EQ (h->liveTemplate.getChannelInstrumentFile (1), newTemplate ? juce::String() : files.newKit.getFullPathName()) << newTemplate;
+        EXPECT_EQ (h->channelInstruments.getInstrumentFile (1), newTemplate ? juce::String() : files.newKit.getFullPathName()) << newTemplate;
         EXPECT_EQ (h->samplerEngine.getChannel (1).instrumentLoaded, ! newTemplate) << newTemplate;
         EXPECT_EQ (h->liveTemplate.getRecentInstruments().getNumFiles(), 0) << newTemplate;
         EXPECT_FALSE (h->liveTemplate.isTemplateDirty()) << newTemplate;
@@ -272,14 +277,14 @@ TEST (StaleJobs, AMidiImportStartedForTheOldPartsNeverLands)
         auto callback = [&] (bool, const juce::String&, const juce::String&, int, bool) { called = true; };
 
         if (c.job == Job::import)
-            h->liveTemplate.loadImportedMidiAsync (oldTheme, callback);
+            h->templateJobs.loadImportedMidiAsync (oldTheme, callback);
         else
-            h->liveTemplate.replaceSelectedPartMidiAsync (broken, callback);
+            h->templateJobs.replaceSelectedPartMidiAsync (broken, callback);
 
         if (c.then == Then::loadTemplate)
             loadAsEditorDoes (h, nextFile);
         else
-            h->liveTemplate.moveGenerativePart (1, 2);
+            h->templateEdits.moveGenerativePart (1, 2);
 
         const auto partsBefore = h->generativeEngine.getLiveTemplate().parts;
         const auto importsBefore = h->generativeEngine.getMidiImports();
@@ -320,7 +325,7 @@ TEST (TemplateInstruments, APartWithoutAnInstrumentStartsOnACleanChannel)
     first.parts[1].instrument = gone;
     loadAsEditorDoes (h, writeTemplateFile (folder.getChildFile ("First.otp"), first));
     ASSERT_TRUE (h->samplerEngine.getChannel (1).instrumentLoaded);
-    ASSERT_EQ (h->liveTemplate.getChannelMissingInstrumentFile (2), gone.getFullPathName());
+    ASSERT_EQ (h->channelInstruments.getMissingInstrumentFile (2), gone.getFullPathName());
 
     GenerativeTemplate second;
     second.parts = { partOnChannel ("Lead", 1), partOnChannel ("Bass", 2) };
@@ -330,8 +335,8 @@ TEST (TemplateInstruments, APartWithoutAnInstrumentStartsOnACleanChannel)
     {
         EXPECT_FALSE (h->samplerEngine.getChannel (channel).instrumentLoaded) << channel;
         EXPECT_EQ (h->samplerEngine.getInstrumentFactsForChannel (channel).zoneCount, 0) << channel;
-        EXPECT_TRUE (h->liveTemplate.getChannelInstrumentFile (channel).isEmpty()) << channel;
-        EXPECT_TRUE (h->liveTemplate.getChannelMissingInstrumentFile (channel).isEmpty()) << channel;
+        EXPECT_TRUE (h->channelInstruments.getInstrumentFile (channel).isEmpty()) << channel;
+        EXPECT_TRUE (h->channelInstruments.getMissingInstrumentFile (channel).isEmpty()) << channel;
     }
 
     EXPECT_TRUE (h->liveTemplate.getMissingInstrumentFiles().isEmpty());
@@ -378,6 +383,6 @@ TEST (TemplateInstruments, ARestoredStateClearsTheChannelOfAPartWithoutAnInstrum
     h->setStateInformation (state.getData(), (int) state.getSize());
 
     EXPECT_FALSE (h->samplerEngine.getChannel (1).instrumentLoaded);
-    EXPECT_TRUE (h->liveTemplate.getChannelInstrumentFile (1).isEmpty());
+    EXPECT_TRUE (h->channelInstruments.getInstrumentFile (1).isEmpty());
     EXPECT_EQ (h->liveTemplate.buildLiveTemplateSnapshot().parts[0].instrument, juce::File());
 }

@@ -24,7 +24,7 @@ GenerativePart partOn (int channel, GenerativePart::PartKind kind = GenerativePa
 struct KeyboardFixture
 {
     OrvoSamplerAudioProcessor processor { true };
-    OrvoKeyboardComponent keyboard { processor.keyboardState, processor.liveTemplate, processor.parameterMirror };
+    OrvoKeyboardComponent keyboard { processor.keyboardState, processor.templateEdits, processor.partColours, processor.parameterMirror };
     double nowMs = 1000.0;
 
     KeyboardFixture()

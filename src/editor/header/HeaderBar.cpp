@@ -10,6 +10,7 @@
 #include "processor/AutomationRecording.h"
 #include "processor/ExternalControlMap.h"
 #include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
 #include "processor/NamedStates.h"
 #include "processor/OutputStages.h"
 #include "processor/ParamIDs.h"
@@ -211,7 +212,7 @@ void HeaderBar::fadeSoundingKeys()
 {
     // The notes cut by the stop fade out on the keyboard over their channel's release rather than
     // vanish, with a short fade even for the briefest release so the eye still catches it.
-    const auto live = topics.liveTemplate.copyLiveTemplate();
+    const auto live = topics.templateEdits.copyLiveTemplate();
     auto& state = topics.keyboardState;
 
     for (int p = 0; p < (int) live.parts.size(); ++p)
@@ -256,7 +257,7 @@ void HeaderBar::scaleChosen()
         return;
 
     auto& mirror = topics.parameterMirror;
-    auto& live = topics.liveTemplate;
+    auto& live = topics.templateEdits;
     const int currentMode = (int) mirror.parameterValue (ParamIDs::generativeKeyMode);
     auto& history = topics.undoHistory;
     const auto stepName = parameter->getName (64);
@@ -329,7 +330,7 @@ void HeaderBar::meterChosen()
     const double limit = beatsOfMeter (id - 1) + 0.000001;
     bool changeFallsOff = false;
     int templateMeter = PartParameterTables::commonTimeIndex;
-    topics.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
+    topics.templateEdits.readLiveTemplate ([&] (const GenerativeTemplate& t)
     {
         for (const auto& change : t.keyScalePlan.keyScaleChanges)
             changeFallsOff = changeFallsOff || change.beat > limit;
@@ -387,7 +388,7 @@ void HeaderBar::updateGenerativeTemplateLabel()
     {
         juce::String name;
         bool hasStates = false;
-        topics.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& live)
+        topics.templateEdits.readLiveTemplate ([&] (const GenerativeTemplate& live)
         {
             name = live.name;
             hasStates = ! live.states.empty();
@@ -441,7 +442,7 @@ void HeaderBar::followEngineKey()
     // the key inside the audio block, so it is read between two blocks.
     bool planRuns = false;
     int key = 0, mode = 0;
-    topics.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& live)
+    topics.templateEdits.readLiveTemplate ([&] (const GenerativeTemplate& live)
     {
         planRuns = live.keyScalePlan.keyScaleScheduleEnabled;
         key = live.key;

@@ -21,6 +21,7 @@ class AutomationRecording;
 class ExternalControlMap;
 class GenerativeEngine;
 class LiveTemplate;
+class LiveTemplateEdits;
 class NamedStates;
 class OutputStages;
 class PartParameterMirror;
@@ -72,6 +73,7 @@ public:
         ProcessorTransport& transport;
         PartParameterMirror& parameterMirror;
         LiveTemplate& liveTemplate;
+        LiveTemplateEdits& templateEdits;
         NamedStates& namedStates;
         UndoHistory& undoHistory;
         const GenerativeEngine& engine;

@@ -1,6 +1,6 @@
 #include "editor/instruments/ImportResultsDialogContent.h"
 
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
 #include "processor/OutputStages.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerEngineAutoMap.h"
@@ -108,8 +108,8 @@ void ImportResultsDialogContent::Row::resized()
 }
 
 //==============================================================================
-ImportResultsDialogContent::ImportResultsDialogContent (SamplerEngine& s, LiveTemplate& live, OutputStages& out)
-    : sampler (s), liveTemplate (live), output (out)
+ImportResultsDialogContent::ImportResultsDialogContent (SamplerEngine& s, const LiveTemplateEdits& edits, OutputStages& out)
+    : sampler (s), templateEdits (edits), output (out)
 {
     LabelStyle::apply (titleLabel, 16.0f, true, OrvoLookAndFeel::textLight);
     LabelStyle::apply (helpLabel, 13.0f, false, OrvoLookAndFeel::textDim);
@@ -304,7 +304,7 @@ void ImportResultsDialogContent::rebuildRows()
     auto title = "Import Results: " + filesAre (placed, " file is", " files are") + " on the keyboard";
     if (notPlaced > 0)
         title += ", " + juce::String (notPlaced) + " not placed";
-    const int layers = sampler.getInstrumentFactsForChannel (liveTemplate.getSelectedChannel()).velocityLayers;
+    const int layers = sampler.getInstrumentFactsForChannel (templateEdits.getSelectedChannel()).velocityLayers;
     if (layers >= 2)
         title += ", " + juce::String (layers) + " velocity layers";
     titleLabel.setText (title, juce::dontSendNotification);

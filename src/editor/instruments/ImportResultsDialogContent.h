@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-class LiveTemplate;
+class LiveTemplateEdits;
 class OutputStages;
 class SamplerEngine;
 
@@ -64,7 +64,7 @@ public:
 
     /** Builds the window's controls, switches the keys to the sine tone, lists the stored results
         and starts the 100 ms watch. */
-    ImportResultsDialogContent (SamplerEngine& sampler, LiveTemplate& liveTemplate, OutputStages& output);
+    ImportResultsDialogContent (SamplerEngine& sampler, const LiveTemplateEdits& templateEdits, OutputStages& output);
     /** Stops the audition and gives the keys back to the instrument. */
     ~ImportResultsDialogContent() override;
 
@@ -126,7 +126,7 @@ private:
     void layoutRows();
 
     SamplerEngine& sampler;
-    LiveTemplate& liveTemplate;
+    const LiveTemplateEdits& templateEdits;
     OutputStages& output;
     int selectedIndex = -1;
     juce::String playingFile;

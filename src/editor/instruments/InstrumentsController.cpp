@@ -9,7 +9,10 @@
 #include "base/FileTrash.h"
 #include "base/OrvoLibrary.h"
 #include "editor/library/LibrarySetup.h"
+#include "processor/ChannelInstruments.h"
 #include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
+#include "processor/LiveTemplateJobs.h"
 #include "sampler/SamplerEngine.h"
 #include "ui/ModelessToolWindow.h"
 #include "ui/OrvoLookAndFeel.h"
@@ -52,10 +55,12 @@ juce::String whyNotDeletable (const ListedInstrument& listed)
 }
 } // namespace
 
-InstrumentsController::InstrumentsController (LiveTemplate& live, SamplerEngine& samplerEngine, InstrumentLibrarySave& save,
+InstrumentsController::InstrumentsController (LiveTemplate& live, ChannelInstruments& channels, LiveTemplateEdits& edits,
+                                              LiveTemplateJobs& jobs, SamplerEngine& samplerEngine, InstrumentLibrarySave& save,
                                               OutputStages& outputStages, EditorPrompts& p, juce::Component& component,
                                               LibrarySetup& librarySetup, Window& w)
-    : liveTemplate (live), sampler (samplerEngine), librarySave (save), output (outputStages), prompts (p),
+    : liveTemplate (live), channelInstruments (channels), templateEdits (edits), templateJobs (jobs), sampler (samplerEngine),
+      librarySave (save), output (outputStages), prompts (p),
       windowComponent (component), library (librarySetup), window (w)
 {
 }
@@ -150,7 +155,7 @@ void InstrumentsController::instrumentMenuItemChosen (int itemId, const juce::St
 
 void InstrumentsController::unloadSelectedInstrument()
 {
-    liveTemplate.clearChannelInstrument (liveTemplate.getSelectedChannel());
+    channelInstruments.clearChannel (templateEdits.getSelectedChannel());
     window.instrumentChanged();
 }
 
@@ -195,7 +200,7 @@ void InstrumentsController::loadInstrumentFileWithFeedback (const juce::File& fi
 {
     window.showInstrumentActivity ("Loading " + file.getFileNameWithoutExtension() + "...");
 
-    liveTemplate.loadInstrumentAsync (file,
+    templateJobs.loadInstrumentAsync (file,
         [safeThis = juce::WeakReference<InstrumentsController> (this)]
         (bool ok, const juce::StringArray&, const juce::StringArray&, const juce::String& error)
         {
@@ -266,7 +271,7 @@ void InstrumentsController::deleteInstrument()
 //==============================================================================
 void InstrumentsController::showInstrumentAboutWindow()
 {
-    const int channel = liveTemplate.getSelectedChannel();
+    const int channel = templateEdits.getSelectedChannel();
     if (! SamplerEngine::isValidChannel (channel))
         return;
 

@@ -14,7 +14,10 @@
 class ImportConfirmationBanner;
 class InstrumentLibrarySave;
 class LibrarySetup;
+class ChannelInstruments;
 class LiveTemplate;
+class LiveTemplateEdits;
+class LiveTemplateJobs;
 class OrvoKeyboardComponent;
 class OutputStages;
 class SamplerEngine;
@@ -25,8 +28,9 @@ class SamplerEngine;
     the selected part's instrument, auto-mapping a folder of samples with its confirmation banner or
     its review window, and saving the auto-mapped instrument into the library.
 
-    It asks and tells the user everything through the prompts, and uses four of the processor's
-    topics: the live template (loads, the selected channel, the recent instruments), the sampler
+    It asks and tells the user everything through the prompts, and uses these of the processor's
+    topics: the live template (the recent instruments), its jobs (the loads), its edits (the
+    selected channel), the channels' instruments, the sampler
     (what a channel plays, the last auto-map), the library save and the output stages (the review's
     audition and reference tones). The loads and saves answer later on the message thread; their
     answers are dropped once the controller is gone. Its tool windows are centred on the given
@@ -59,8 +63,9 @@ public:
         virtual void reportSkippedSamples (const juce::StringArray& files) = 0;
     };
 
-    InstrumentsController (LiveTemplate& liveTemplate, SamplerEngine& sampler, InstrumentLibrarySave& librarySave, OutputStages& output,
-                           EditorPrompts& prompts, juce::Component& windowComponent, LibrarySetup& library, Window& window);
+    InstrumentsController (LiveTemplate& liveTemplate, ChannelInstruments& channelInstruments, LiveTemplateEdits& templateEdits,
+                           LiveTemplateJobs& templateJobs, SamplerEngine& sampler, InstrumentLibrarySave& librarySave,
+                           OutputStages& output, EditorPrompts& prompts, juce::Component& windowComponent, LibrarySetup& library, Window& window);
 
     //==============================================================================
     // The instrument menu.
@@ -140,6 +145,9 @@ private:
     static std::vector<InstrumentContainer::AvailableInstrument> libraryInstruments();
 
     LiveTemplate& liveTemplate;
+    ChannelInstruments& channelInstruments;
+    LiveTemplateEdits& templateEdits;
+    LiveTemplateJobs& templateJobs;
     SamplerEngine& sampler;
     InstrumentLibrarySave& librarySave;
     OutputStages& output;

@@ -4,7 +4,8 @@
 #include "editor/instruments/InstrumentsController.h"
 
 #include "editor/instruments/ImportResultsDialogContent.h"
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
+#include "processor/LiveTemplateJobs.h"
 #include "sampler/SamplerEngineAutoMap.h"
 #include "ui/ImportConfirmationBanner.h"
 
@@ -56,7 +57,7 @@ void InstrumentsController::autoMapFolderChosen (const juce::File& folder, AutoM
 
     window.showInstrumentActivity ("Auto-Mapping " + folder.getFileName() + "...");
 
-    liveTemplate.loadInstrumentFromFolderAsync (folder, pitchSource, mappingMode,
+    templateJobs.loadInstrumentFromFolderAsync (folder, pitchSource, mappingMode,
         [safeThis = juce::WeakReference<InstrumentsController> (this), folder, mappingMode]
         (bool ok, const juce::StringArray& unplaced, const juce::StringArray& notes, const juce::String& error)
         {
@@ -105,7 +106,7 @@ void InstrumentsController::showAutoMapBanner (const juce::File& folder, AutoMap
 
     if (mappingMode == AutoMapper::Melodic)
     {
-        const int layers = sampler.getInstrumentFactsForChannel (liveTemplate.getSelectedChannel()).velocityLayers;
+        const int layers = sampler.getInstrumentFactsForChannel (templateEdits.getSelectedChannel()).velocityLayers;
         if (layers >= 2)
             message += " " + juce::String (layers) + " velocity layers found (from the dynamics in the file names).";
     }

@@ -3,7 +3,8 @@
 
 #include "editor/instruments/InstrumentsController.h"
 #include "editor/instruments/ImportResultsDialogContent.h"
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
+#include "processor/LiveTemplateJobs.h"
 #include "processor/OutputStages.h"
 #include "sampler/SamplerEngineAutoMap.h"
 #include "ui/ModelessToolWindow.h"
@@ -13,7 +14,7 @@
 void InstrumentsController::applyImportKeyboardRule()
 {
     const bool tone = output.getKeysPlayMode() != 0;
-    const int selected = juce::jlimit (1, 16, liveTemplate.getSelectedChannel());
+    const int selected = juce::jlimit (1, 16, templateEdits.getSelectedChannel());
     auto& keys = window.onScreenKeyboard();
     keys.setMidiChannel (tone ? 16 : selected);
     keys.setMidiChannelsToDisplay ((tone ? 1 << 15 : 0) | (1 << (selected - 1)));
@@ -23,7 +24,7 @@ void InstrumentsController::showImportResultsWindow (const juce::File& folder)
 {
     closeImportResultsWindow();
 
-    auto content = std::make_unique<ImportResultsDialogContent> (sampler, liveTemplate, output);
+    auto content = std::make_unique<ImportResultsDialogContent> (sampler, templateEdits, output);
     const auto safeThis = juce::WeakReference<InstrumentsController> (this);
 
     content->onSave = [safeThis, folder] (juce::Component& pressed)
@@ -36,7 +37,7 @@ void InstrumentsController::showImportResultsWindow (const juce::File& folder)
         if (safeThis == nullptr)
             return;
         safeThis->closeImportResultsWindow();
-        safeThis->liveTemplate.cancelAutoMapImport();
+        safeThis->templateJobs.cancelAutoMapImport();
         safeThis->window.instrumentChanged();
     };
     content->onError = [safeThis] (const juce::String& message)

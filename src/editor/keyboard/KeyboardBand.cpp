@@ -39,8 +39,10 @@ void styleKnob (juce::Component& band, Knob& knob, const juce::String& parameter
 
 KeyboardBand::KeyboardBand (Topics t, ControlRegistry& r, Window& w)
     : topics (t), registry (r), window (w),
-      keys (topics.keyboardState, topics.liveTemplate, topics.parameterMirror),
-      rangeStrip ({ topics.liveTemplate, topics.parameterMirror, topics.parameters, topics.undoHistory, topics.engine, topics.sampler }, keys)
+      keys (topics.keyboardState, topics.templateEdits, topics.partColours, topics.parameterMirror),
+      rangeStrip ({ topics.templateEdits, topics.partColours, topics.parameterMirror, topics.parameters, topics.undoHistory,
+                    topics.engine, topics.sampler },
+                  keys)
 {
     setInterceptsMouseClicks (false, true);
 

@@ -49,7 +49,8 @@ public:
     {
         juce::AudioProcessorValueTreeState& parameters;
         juce::MidiKeyboardState& keyboardState;
-        LiveTemplate& liveTemplate;
+        LiveTemplateEdits& templateEdits;
+        PartColours& partColours;
         PartParameterMirror& parameterMirror;
         UndoHistory& undoHistory;
         const GenerativeEngine& engine;

@@ -11,6 +11,8 @@ class ExternalControlMap;
 class GenerativeEngine;
 class LibrarySetup;
 class LiveTemplate;
+class LiveTemplateEdits;
+class LiveTemplateJobs;
 class NamedStates;
 class OrvoSamplerAudioProcessor;
 class OutputStages;
@@ -59,6 +61,8 @@ public:
         ExternalControlMap& externalControls;
         GenerativeEngine& generativeEngine;
         LiveTemplate& liveTemplate;
+        LiveTemplateEdits& templateEdits;
+        LiveTemplateJobs& templateJobs;
         NamedStates& namedStates;
         /** Only for the OSC window and the Check Template window, whose contents take it. */
         OrvoSamplerAudioProcessor& processor;

@@ -72,14 +72,15 @@ void HeaderMenus::showStatesWindow()
 {
     if (! partList().parts.empty())
         showOneToolWindow<StatesDialogContent> (toolWindows.window (ToolWindowTracker::Kind::states), windowComponent, "States", false,
-                                                topics.liveTemplate, topics.namedStates);
+                                                topics.templateEdits, topics.namedStates);
 }
 
 void HeaderMenus::showLoudnessWindow()
 {
     if (! partList().parts.empty())
         showOneToolWindow<LoudnessDialogContent> (toolWindows.window (ToolWindowTracker::Kind::loudness), windowComponent, "Loudness", false,
-                                                  topics.liveTemplate, topics.undoHistory);
+                                                  topics.liveTemplate, topics.templateEdits, topics.templateJobs,
+                                                  topics.undoHistory);
 }
 
 //==============================================================================

@@ -9,7 +9,8 @@
 #include "editor/structure/KeyScaleArrangementEditor.h"
 #include "engine/GenerativeEngine.h"
 #include "processor/AutomationRecording.h"
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
+#include "processor/PartColours.h"
 #include "processor/PartParameterMirror.h"
 #include "processor/ProcessorTransport.h"
 #include "ui/ModelessToolWindow.h"
@@ -31,10 +32,10 @@ juce::String keyScaleChangesCount (int n)
 PartPages::PartPages (Topics t, ControlRegistry& r, EditorPrompts& p, ToolWindowTracker& tools, juce::Component& windowToUse,
                       Window& w)
     : topics (t), registry (r), prompts (p), toolWindows (tools), windowComponent (windowToUse), window (w),
-      drumPatternPanel ({ topics.liveTemplate, topics.undoHistory, topics.parameterMirror, topics.engine, topics.transport,
+      drumPatternPanel ({ topics.templateEdits, topics.undoHistory, topics.parameterMirror, topics.engine, topics.transport,
                           topics.partListEdits, topics.sampler, topics.keyboardState, topics.lifetimeToken },
                         prompts),
-      ruleTablePanel (topics.liveTemplate, topics.parameterMirror, topics.undoHistory, prompts)
+      ruleTablePanel (topics.templateEdits, topics.parameterMirror, topics.undoHistory, prompts)
 {
     setInterceptsMouseClicks (false, true);
 
@@ -273,7 +274,7 @@ void PartPages::showDrumPatternPanel (bool shown)
     if (! shown)
         return;
 
-    drumPatternPanel.setAccentColour (topics.liveTemplate.colourForPart (juce::jmax (0, selectedPartIndex())));
+    drumPatternPanel.setAccentColour (topics.partColours.colourForPart (juce::jmax (0, selectedPartIndex())));
     drumPatternPanel.refresh();
 }
 
@@ -286,7 +287,7 @@ void PartPages::updateRunNoteLengthLock()
 void PartPages::updateKeyScaleSummary()
 {
     GenerativeTemplate::KeyScalePlan plan;
-    topics.liveTemplate.readLiveTemplate ([&plan] (const GenerativeTemplate& t) { plan = t.keyScalePlan; });
+    topics.templateEdits.readLiveTemplate ([&plan] (const GenerativeTemplate& t) { plan = t.keyScalePlan; });
 
     const int n = (int) plan.keyScaleChanges.size();
     juce::String text;
@@ -512,7 +513,8 @@ void PartPages::showArrangementGrid()
         return;
 
     auto content = std::make_unique<ArrangementGridContent> (ArrangementGridContent::Topics {
-        topics.liveTemplate, topics.engine, topics.transport, topics.parameterMirror, topics.parameters, topics.undoHistory });
+        topics.templateEdits, topics.partColours, topics.engine, topics.transport, topics.parameterMirror, topics.parameters,
+        topics.undoHistory });
     content->setSize (980, parts < 5 ? 300 : 172 + juce::jmin (30 * parts, 508));
     content->startTimer (33);
 
@@ -551,7 +553,7 @@ void PartPages::showArrangementGrid()
 void PartPages::showKeyScaleArrangementEditor()
 {
     auto& button = arrange.keyScaleArrangementButton;
-    juce::CallOutBox::launchAsynchronously (std::make_unique<KeyScaleArrangementEditor> (topics.liveTemplate, topics.namedStates,
+    juce::CallOutBox::launchAsynchronously (std::make_unique<KeyScaleArrangementEditor> (topics.templateEdits, topics.namedStates,
                                                                                          topics.undoHistory, topics.engine),
                                             windowComponent.getLocalArea (&button, button.getLocalBounds()), &windowComponent);
 }

@@ -24,7 +24,8 @@
 
 class AutomationRecording;
 class GenerativeEngine;
-class LiveTemplate;
+class LiveTemplateEdits;
+class PartColours;
 class NamedStates;
 class PartListEdits;
 class PartParameterMirror;
@@ -79,7 +80,8 @@ public:
     {
         juce::AudioProcessorValueTreeState& parameters;
         PartParameterMirror& parameterMirror;
-        LiveTemplate& liveTemplate;
+        LiveTemplateEdits& templateEdits;
+        PartColours& partColours;
         UndoHistory& undoHistory;
         GenerativeEngine& engine;
         ProcessorTransport& transport;

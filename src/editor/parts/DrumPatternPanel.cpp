@@ -10,7 +10,7 @@
 
 #include "engine/GenerativeEngine.h"
 #include "model/ModelNames.h"
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
 #include "processor/PartListEdits.h"
 #include "processor/PartParameterMirror.h"
 #include "processor/ProcessorTransport.h"
@@ -36,10 +36,10 @@ struct DrumStepSettings
 
 /** Writes step settings into a part; nothing when the part is gone. The undo and redo of "Drum
     Settings" use it too, so they hold only the live template and the index, never the panel. */
-void writeDrumStepSettings (LiveTemplate& liveTemplate, int partIndex, DrumStepSettings settings)
+void writeDrumStepSettings (LiveTemplateEdits& templateEdits, int partIndex, DrumStepSettings settings)
 {
-    liveTemplate.setDrumStepSettings (partIndex, settings.steps, settings.resolution, settings.swing,
-                                                settings.swingUnit);
+    templateEdits.setDrumStepSettings (partIndex, settings.steps, settings.resolution, settings.swing,
+                                       settings.swingUnit);
 }
 
 /** The General MIDI percussion names of keys 35 to 84. */
@@ -156,7 +156,7 @@ std::optional<GenerativePart> DrumPatternPanel::selectedDrumPart() const
     const int index = selectedPartIndex();
     std::optional<GenerativePart> selected;
 
-    topics.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
+    topics.templateEdits.readLiveTemplate ([&] (const GenerativeTemplate& t)
     {
         if (index >= 0 && index < (int) t.parts.size() && t.parts[(size_t) index].kind == GenerativePart::Drum)
             selected = t.parts[(size_t) index];
@@ -284,9 +284,9 @@ void DrumPatternPanel::applySettings()
         && std::abs (next.swing - old.swing) < 1.0e-6f)
         return;
 
-    writeDrumStepSettings (topics.liveTemplate, index, next);
+    writeDrumStepSettings (topics.templateEdits, index, next);
 
-    auto& owner = topics.liveTemplate;
+    auto& owner = topics.templateEdits;
     topics.undoHistory.pushCustomAction ("Drum Settings",
                                             [&owner, index, old] { writeDrumStepSettings (owner, index, old); },
                                             [&owner, index, next] { writeDrumStepSettings (owner, index, next); });
@@ -313,7 +313,7 @@ void DrumPatternPanel::editLanes (const std::function<void (std::vector<DrumLane
     if (edited == before)
         return;
 
-    auto& live = topics.liveTemplate;
+    auto& live = topics.templateEdits;
     live.setDrumLanes (index, edited);
     repaint();
     topics.undoHistory.pushCustomAction ("Drum Pattern",
@@ -494,7 +494,7 @@ void DrumPatternPanel::timerCallback()
     int drumSteps = 16, drumResolution = 0;
     double tempo = 120.0, multiplier = 1.0;
 
-    topics.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
+    topics.templateEdits.readLiveTemplate ([&] (const GenerativeTemplate& t)
     {
         if (index < 0 || index >= (int) t.parts.size() || t.parts[(size_t) index].kind != GenerativePart::Drum)
             return;

@@ -16,7 +16,7 @@
 
 class EditorPrompts;
 class GenerativeEngine;
-class LiveTemplate;
+class LiveTemplateEdits;
 class PartListEdits;
 class PartParameterMirror;
 class ProcessorTransport;
@@ -65,7 +65,7 @@ public:
     /** The processor's topics the panel reads and edits; all must outlive it. */
     struct Topics
     {
-        LiveTemplate& liveTemplate;
+        LiveTemplateEdits& templateEdits;
         UndoHistory& undoHistory;
         const PartParameterMirror& parameterMirror; // the selected part
         const GenerativeEngine& engine;             // the published playhead

@@ -1,6 +1,8 @@
 #include "editor/parts/PartRangeStrip.h"
 
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
+#include "processor/PartColours.h"
+#include "sampler/SamplerEngine.h"
 #include "processor/PartParameterMirror.h"
 #include "processor/UndoHistory.h"
 #include "processor/ParamIDs.h"
@@ -113,14 +115,14 @@ float PartRangeStrip::clampedX (float x) const
 int PartRangeStrip::numParts() const
 {
     int count = 0;
-    topics.liveTemplate.readLiveTemplate ([&count] (const GenerativeTemplate& t) { count = (int) t.parts.size(); });
+    topics.templateEdits.readLiveTemplate ([&count] (const GenerativeTemplate& t) { count = (int) t.parts.size(); });
     return count;
 }
 
 bool PartRangeStrip::isMidiImportPart (int partIndex) const
 {
     bool midiImport = false;
-    topics.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
+    topics.templateEdits.readLiveTemplate ([&] (const GenerativeTemplate& t)
     {
         midiImport = juce::isPositiveAndBelow (partIndex, (int) t.parts.size()) && t.parts[(size_t) partIndex].kind == GenerativePart::MidiImport;
     });
@@ -532,7 +534,7 @@ PartRangeStrip::Look PartRangeStrip::readLook() const
 
     RowPaintContext context;
     context.parts.reserve ((size_t) GenerativeEngine::maxParts);
-    topics.liveTemplate.readLiveTemplateWithImports ([&context] (const GenerativeTemplate& live, const std::vector<ParsedMidiImport>& imports)
+    topics.templateEdits.readLiveTemplateWithImports ([&context] (const GenerativeTemplate& live, const std::vector<ParsedMidiImport>& imports)
     {
         context.key = live.key;
 
@@ -618,7 +620,7 @@ std::optional<PartRangeStrip::RowLook> PartRangeStrip::rowLook (const RowPaintCo
     const auto& engine = topics.engine;
     const float gainDb = row.selected ? topics.parameterMirror.parameterValue (ParamIDs::generativePartGain) : part.gainDb;
     row.heard = (engine.isPartSoloed (i) || (! engine.isPartMuted (i) && ! context.anySoloed)) && gainDb > -100.0f;
-    row.baseColour = row.heard ? topics.liveTemplate.colourForPart (i) : OrvoLookAndFeel::textDim;
+    row.baseColour = row.heard ? topics.partColours.colourForPart (i) : OrvoLookAndFeel::textDim;
 
     // Where the range leaves the notes the part's instrument covers.
     const int channel = part.midiChannel;

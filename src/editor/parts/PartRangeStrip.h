@@ -13,7 +13,8 @@
 #include <vector>
 
 class GenerativeEngine;
-class LiveTemplate;
+class LiveTemplateEdits;
+class PartColours;
 class PartParameterMirror;
 class SamplerEngine;
 class UndoHistory;
@@ -56,7 +57,8 @@ public:
     /** The processor's topics the strip reads and edits. */
     struct Topics
     {
-        LiveTemplate& liveTemplate;
+        LiveTemplateEdits& templateEdits;
+        PartColours& partColours;
         PartParameterMirror& parameterMirror;
         juce::AudioProcessorValueTreeState& parameters;
         UndoHistory& undoHistory;

@@ -155,9 +155,8 @@ void PartStrip::updateInstrumentLabel()
 {
     const auto& live = partList();
     const int selected = selectedPartIndex();
-    auto& liveTemplate = topics.liveTemplate;
-    const int channel = liveTemplate.getSelectedChannel();
-    const auto missing = liveTemplate.getChannelMissingInstrumentFile (channel);
+    const int channel = topics.templateEdits.getSelectedChannel();
+    const auto missing = topics.channelInstruments.getMissingInstrumentFile (channel);
     const bool loaded = SamplerEngine::isValidChannel (channel) && topics.sampler.getChannel (channel).instrumentLoaded;
 
     juce::String text = loaded                ? "Instrument: " + topics.sampler.getChannel (channel).instrumentNames
@@ -173,7 +172,7 @@ void PartStrip::updateInstrumentLabel()
         // The few values needed are copied out between two audio blocks.
         int keyRoot = 0, lowest = 127, highest = 0;
         bool anyNote = false;
-        liveTemplate.readLiveTemplateWithImports ([&] (const GenerativeTemplate&, const std::vector<ParsedMidiImport>& imports)
+        topics.templateEdits.readLiveTemplateWithImports ([&] (const GenerativeTemplate&, const std::vector<ParsedMidiImport>& imports)
         {
             if (selected >= (int) imports.size())
                 return;
@@ -219,7 +218,7 @@ void PartStrip::updateInstrumentLabel()
 
 void PartStrip::layoutInstrumentInfoButton()
 {
-    const int channel = topics.liveTemplate.getSelectedChannel();
+    const int channel = topics.templateEdits.getSelectedChannel();
     if (channel >= 17)
     {
         instrumentInfo.setVisible (false);
@@ -227,7 +226,7 @@ void PartStrip::layoutInstrumentInfoButton()
     }
 
     // A channel plays an instrument exactly while it has an instrument file recorded.
-    const bool loaded = topics.liveTemplate.getChannelInstrumentFile (channel).isNotEmpty();
+    const bool loaded = topics.channelInstruments.getInstrumentFile (channel).isNotEmpty();
     instrumentInfo.setVisible (loaded);
     if (! loaded)
         return;

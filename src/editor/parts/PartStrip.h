@@ -2,7 +2,8 @@
 
 #include "editor/ControlHelp.h"
 #include "engine/GenerativeEngine.h"
-#include "processor/LiveTemplate.h"
+#include "processor/ChannelInstruments.h"
+#include "processor/LiveTemplateEdits.h"
 #include "processor/PartParameterMirror.h"
 #include "sampler/SamplerEngine.h"
 #include "ui/ControlRegistry.h"
@@ -49,7 +50,8 @@ public:
     struct Topics
     {
         juce::AudioProcessorValueTreeState& parameters;
-        LiveTemplate& liveTemplate;
+        const ChannelInstruments& channelInstruments;
+        const LiveTemplateEdits& templateEdits;
         const PartParameterMirror& parameterMirror;
         GenerativeEngine& engine;
         const SamplerEngine& sampler;

@@ -4,7 +4,8 @@
 #include "editor/parts/PartStrip.h"
 #include "editor/parts/SelectedPart.h"
 #include "model/ModelNames.h"
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
+#include "processor/LiveTemplateJobs.h"
 #include "processor/ParamIDs.h"
 #include "processor/PartListEdits.h"
 #include "processor/UndoHistory.h"
@@ -166,7 +167,7 @@ void PartsController::renameSelectedPart()
         if (safeThis == nullptr || safeThis->topics.partListEdits.getPartListGeneration() != generation)
             return;
 
-        auto& live = safeThis->topics.liveTemplate;
+        auto& live = safeThis->topics.templateEdits;
         const auto newName = live.setPartName (index, text);
         if (newName.isEmpty() || newName == oldName)
             return;
@@ -297,7 +298,7 @@ void PartsController::addPartChosen (int itemId)
         return;
 
     const bool drum = itemId == 3;
-    if (! (drum ? topics.partListEdits.addDrumPart() : topics.liveTemplate.addGenerativePart()))
+    if (! (drum ? topics.partListEdits.addDrumPart() : topics.templateEdits.addGenerativePart()))
         return;
 
     host.showAddedPart (drum ? GenerativePart::Drum : GenerativePart::Generative);
@@ -427,7 +428,7 @@ void PartsController::newMidiPartFileChosen (const juce::File& file, int grid, b
     const int partIndex = selectedPartIndex();
     const auto generation = topics.partListEdits.getPartListGeneration();
     juce::WeakReference<PartsController> safeThis (this);
-    topics.liveTemplate.loadImportedMidiAsync (file, [safeThis, partIndex, generation] (bool ok, const juce::String& error,
+    topics.templateJobs.loadImportedMidiAsync (file, [safeThis, partIndex, generation] (bool ok, const juce::String& error,
                                                                                         const juce::String& notes, int key, bool minor)
     {
         if (safeThis != nullptr)
@@ -496,7 +497,7 @@ void PartsController::snapImportedPartToScale (int partIndex, uint64_t generatio
         return;
     }
 
-    topics.liveTemplate.editLiveTemplate ([partIndex] (GenerativeTemplate& t)
+    topics.templateEdits.editLiveTemplate ([partIndex] (GenerativeTemplate& t)
     {
         if (partIndex < (int) t.parts.size())
             t.parts[(size_t) partIndex].midiSnapToScale = true;
@@ -505,7 +506,7 @@ void PartsController::snapImportedPartToScale (int partIndex, uint64_t generatio
 
 void PartsController::setKeyFromMidiFile (int fileKey, bool fileMinor)
 {
-    topics.liveTemplate.setKeyAndScaleTogether (juce::jlimit (0, 11, fileKey), fileMinor ? 1 : 0);
+    topics.templateEdits.setKeyAndScaleTogether (juce::jlimit (0, 11, fileKey), fileMinor ? 1 : 0);
 }
 
 void PartsController::showMidiFileNotes (const juce::String& notes)
@@ -563,7 +564,7 @@ void PartsController::replacementMidiFileChosen (const juce::File& file, int sel
 
     lastMidiReplacementFile = file;
     juce::WeakReference<PartsController> safeThis (this);
-    topics.liveTemplate.replaceSelectedPartMidiAsync (file, [safeThis] (bool ok, const juce::String& error, const juce::String& notes,
+    topics.templateJobs.replaceSelectedPartMidiAsync (file, [safeThis] (bool ok, const juce::String& error, const juce::String& notes,
                                                                         int key, bool minor)
     {
         if (safeThis != nullptr)
@@ -631,7 +632,7 @@ void PartsController::reimportSelectedMidiFileNow()
         return;
 
     juce::WeakReference<PartsController> safeThis (this);
-    topics.liveTemplate.loadImportedMidiAsync (part.importedMidi, [safeThis] (bool, const juce::String&, const juce::String&, int, bool)
+    topics.templateJobs.loadImportedMidiAsync (part.importedMidi, [safeThis] (bool, const juce::String&, const juce::String&, int, bool)
     {
         if (safeThis != nullptr)
         {

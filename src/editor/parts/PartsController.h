@@ -13,7 +13,8 @@
 #include <vector>
 
 class GenerativeEngine;
-class LiveTemplate;
+class LiveTemplateEdits;
+class LiveTemplateJobs;
 class PartListEdits;
 class PartParameterMirror;
 class PartStrip;
@@ -62,7 +63,8 @@ public:
     /** The processor topics the workflow reads and changes; all must outlive it. */
     struct Topics
     {
-        LiveTemplate& liveTemplate;
+        LiveTemplateEdits& templateEdits;
+        LiveTemplateJobs& templateJobs;
         PartListEdits& partListEdits;
         const GenerativeEngine& engine;
         PartParameterMirror& parameterMirror;

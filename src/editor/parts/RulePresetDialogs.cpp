@@ -4,7 +4,7 @@
 
 #include "engine/GenerativeEngine.h"
 #include "model/ModelNames.h"
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
 
 #include <algorithm>
 
@@ -26,7 +26,7 @@ void RuleTablePanel::askToSavePreset (bool wholeVoice)
 
     juce::String partName;
     int key = 0, mode = 0;
-    liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& live)
+    templateEdits.readLiveTemplate ([&] (const GenerativeTemplate& live)
     {
         key = live.key;
         mode = (int) live.mode;

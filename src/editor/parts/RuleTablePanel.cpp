@@ -1,7 +1,7 @@
 #include "editor/parts/RuleTablePanel.h"
 
 #include "model/ModelNames.h"
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
 #include "processor/PartParameterMirror.h"
 #include "processor/UndoHistory.h"
 #include "ui/HiddenFromView.h"
@@ -83,8 +83,8 @@ bool presetHoldsWeights (const Preset& preset, const std::vector<int>& weights)
 } // namespace
 
 //==============================================================================
-RuleTablePanel::RuleTablePanel (LiveTemplate& live, PartParameterMirror& mirror, UndoHistory& undo, EditorPrompts& promptsToUse)
-    : liveTemplate (live), parameterMirror (mirror), undoHistory (undo), prompts (promptsToUse), framePacing (*this, *this, pollIntervalMs)
+RuleTablePanel::RuleTablePanel (LiveTemplateEdits& live, PartParameterMirror& mirror, UndoHistory& undo, EditorPrompts& promptsToUse)
+    : templateEdits (live), parameterMirror (mirror), undoHistory (undo), prompts (promptsToUse), framePacing (*this, *this, pollIntervalMs)
 {
     for (size_t i = 0; i < tableButtons.size(); ++i)
     {
@@ -150,7 +150,7 @@ RuleTablePanel::ModelView RuleTablePanel::readModel (int partIndex) const
     view.partIndex = partIndex;
 
     auto mode = GenerativeTemplate::Major;
-    liveTemplate.readLiveTemplate ([&view, &mode] (const GenerativeTemplate& live)
+    templateEdits.readLiveTemplate ([&view, &mode] (const GenerativeTemplate& live)
     {
         view.key = live.key;
         mode = live.mode;
@@ -194,7 +194,7 @@ void RuleTablePanel::timerCallback()
 
 void RuleTablePanel::applyRules (const PartRules& rules)
 {
-    liveTemplate.setPartRules (parameterMirror.getSelectedPartIndex(), rules);
+    templateEdits.setPartRules (parameterMirror.getSelectedPartIndex(), rules);
     // The model clamps the weights and decides whether the scale still follows the mode: what is
     // shown from now on is what it kept.
     cachedRules = shownRules();
@@ -211,7 +211,7 @@ void RuleTablePanel::recordStep (int partIndex, const PartRules& before, const P
     if (before == after)
         return;
 
-    auto& live = liveTemplate;
+    auto& live = templateEdits;
     undoHistory.pushCustomAction (stepName,
                                   [&live, partIndex, before] { live.setPartRules (partIndex, before); },
                                   [&live, partIndex, after] { live.setPartRules (partIndex, after); });

@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-class LiveTemplate;
+class LiveTemplateEdits;
 class PartParameterMirror;
 class UndoHistory;
 
@@ -27,7 +27,7 @@ class UndoHistory;
 
     The panel keeps no rules of its own: it reads the selected part of the live template whenever
     it paints or compares, and every change goes to the live template through
-    LiveTemplate::setPartRules, which clamps the weights and settles whether the scale still
+    LiveTemplateEdits::setPartRules, which clamps the weights and settles whether the scale still
     follows the mode. Each edit then becomes one named undo step that holds copies of the part's
     index and of its rules before and after, so undo and redo act on the part that was edited even
     when another one is selected by then. A drag changes the model at every column it touches but
@@ -66,7 +66,7 @@ public:
     /** Shows the scale table; the first poll or refresh fills the cache. */
     /** A panel on the live template's rules of the part the mirror selects, whose edits go into
         the undo history, and that asks and warns through prompts; all must outlive it. */
-    RuleTablePanel (LiveTemplate& liveTemplate, PartParameterMirror& parameterMirror, UndoHistory& undoHistory, EditorPrompts& prompts);
+    RuleTablePanel (LiveTemplateEdits& templateEdits, PartParameterMirror& parameterMirror, UndoHistory& undoHistory, EditorPrompts& prompts);
     /** Stops the poll before anything else goes. */
     ~RuleTablePanel() override;
 
@@ -193,7 +193,7 @@ private:
     juce::String statusText (const ModelView& view) const;
     juce::String presetCaption (const ModelView& view) const;
 
-    LiveTemplate& liveTemplate;
+    LiveTemplateEdits& templateEdits;
     PartParameterMirror& parameterMirror;
     UndoHistory& undoHistory;
     EditorPrompts& prompts;

@@ -2,7 +2,7 @@
 #include "editor/structure/ArrangementGridContent.h"
 
 #include "engine/KeyScalePlanClock.h"
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
 #include "processor/PartParameterMirror.h"
 #include "processor/ProcessorTransport.h"
 #include "processor/ParamIDs.h"
@@ -83,7 +83,7 @@ ArrangementGridContent::View ArrangementGridContent::readView (int lastMeasure) 
     view.playing = topics.transport.isPlaying();
 
     double clockBeatsPerMeasure = 4.0, clockSamplesPerMeasure = 1.0;
-    topics.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
+    topics.templateEdits.readLiveTemplate ([&] (const GenerativeTemplate& t)
     {
         view.parts.reserve (t.parts.size());
         for (const auto& part : t.parts)
@@ -176,7 +176,7 @@ juce::String ArrangementGridContent::nameForRow (int row) const
 {
     juce::String name;
     int kind = GenerativePart::Generative;
-    topics.liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
+    topics.templateEdits.readLiveTemplate ([&] (const GenerativeTemplate& t)
     {
         if (t.parts.empty())
             return;

@@ -11,7 +11,8 @@
 #include <vector>
 
 class GenerativeEngine;
-class LiveTemplate;
+class LiveTemplateEdits;
+class PartColours;
 class PartParameterMirror;
 class ProcessorTransport;
 class UndoHistory;
@@ -50,7 +51,8 @@ public:
     /** The processor's topics the grid reads and edits; they must outlive it. */
     struct Topics
     {
-        LiveTemplate& liveTemplate;
+        LiveTemplateEdits& templateEdits;
+        PartColours& partColours;
         GenerativeEngine& engine;       // the solo and mute switches, the play head, the plan's clock
         ProcessorTransport& transport;
         PartParameterMirror& parameterMirror;

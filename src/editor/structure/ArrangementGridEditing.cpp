@@ -1,7 +1,7 @@
 // What the mouse and the keyboard do in the arrangement grid.
 #include "editor/structure/ArrangementGridContent.h"
 
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
 #include "processor/PartParameterMirror.h"
 #include "processor/ProcessorTransport.h"
 #include "processor/UndoHistory.h"
@@ -124,7 +124,7 @@ void ArrangementGridContent::selectRow (const View& view, int row)
         return;
     // The selected part's latest values may still be only in its parameters (no audio block has
     // copied them since): they go into the part before the other part's values replace them.
-    topics.liveTemplate.editLiveTemplate ([this] (GenerativeTemplate&)
+    topics.templateEdits.editLiveTemplate ([this] (GenerativeTemplate&)
     {
         topics.parameterMirror.storeSelectedPartFromParameters();
     });

@@ -2,7 +2,8 @@
 #include "editor/structure/ArrangementGridContent.h"
 
 #include "model/ModelNames.h"
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
+#include "processor/PartColours.h"
 #include "ui/OrvoLookAndFeel.h"
 
 #include <cmath>
@@ -87,7 +88,7 @@ void ArrangementGridContent::refreshMarks (const View& view)
     std::vector<std::pair<GenerativePart, ParsedMidiImport>> sources ((size_t) n);
     std::vector<bool> wanted ((size_t) n, false);
     ArrangementGridMarks::Clock clock { view.tempo, view.numerator, view.denominator, view.sampleRate };
-    topics.liveTemplate.readLiveTemplateWithImports ([&] (const GenerativeTemplate& t, const std::vector<ParsedMidiImport>& imports)
+    topics.templateEdits.readLiveTemplateWithImports ([&] (const GenerativeTemplate& t, const std::vector<ParsedMidiImport>& imports)
     {
         for (int i = 0; i < n && i < (int) t.parts.size(); ++i)
         {
@@ -166,7 +167,7 @@ void ArrangementGridContent::paintRows (juce::Graphics& g, const View& view, int
         const bool muted = i <= 15 && engine.isPartMuted (i);
         const bool dimmed = ! soloed && (muted || anySolo);
         const bool selected = i == view.selectedRow;
-        const auto colour = topics.liveTemplate.colourForPart (i);
+        const auto colour = topics.partColours.colourForPart (i);
         const float top = (float) y;
 
         g.setColour (selected ? withAlpha (colour, 0x21) : (i % 2 == 1 ? juce::Colours::transparentBlack : juce::Colour (0x06ffffff)));
@@ -222,7 +223,7 @@ void ArrangementGridContent::paintBars (juce::Graphics& g, const View& view, int
     juce::Graphics::ScopedSaveState save (g);
     g.reduceClipRegion (labelW, 48, gridWidth(), bandHeight() - 164);
 
-    const auto colour = topics.liveTemplate.colourForPart (row);
+    const auto colour = topics.partColours.colourForPart (row);
     const bool selected = row == view.selectedRow;
     const auto& marks = markCache.marksOfRow (row);
     const bool marked = ! marks.empty();
@@ -452,7 +453,7 @@ void ArrangementGridContent::paintInfo (juce::Graphics& g, const View& view)
     else
         summary = "plays measures " + juce::String (enter) + "-" + juce::String (enter + length - 1) + " once, then stops";
 
-    g.setColour (topics.liveTemplate.colourForPart (r));
+    g.setColour (topics.partColours.colourForPart (r));
     textIn (g, "Part " + juce::String (r + 1) + ": " + nameForRow (r), { 14.0f, (float) h - 76.0f, (float) (w - 490), 20.0f }, 13.5f, true);
     g.setColour (OrvoLookAndFeel::textLight);
     textIn (g, "Enter " + juce::String (enter) + "   Play for " + (length == 0 ? juce::String ("always") : juce::String (length))

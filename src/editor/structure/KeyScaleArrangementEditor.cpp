@@ -3,7 +3,7 @@
 #include "editor/ScaleChoices.h"
 #include "model/ModelNames.h"
 #include "engine/KeyScalePlanClock.h"
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
 #include "processor/NamedStates.h"
 #include "processor/UndoHistory.h"
 #include "ui/OrvoLookAndFeel.h"
@@ -114,8 +114,8 @@ juce::String KeyScaleArrangementEditor::durationText (double measures)
 }
 
 //==============================================================================
-KeyScaleArrangementEditor::KeyScaleArrangementEditor (LiveTemplate& live, NamedStates& states, UndoHistory& undo, const GenerativeEngine& generativeEngine)
-    : liveTemplate (live), namedStates (states), undoHistory (undo), engine (generativeEngine)
+KeyScaleArrangementEditor::KeyScaleArrangementEditor (LiveTemplateEdits& live, NamedStates& states, UndoHistory& undo, const GenerativeEngine& generativeEngine)
+    : templateEdits (live), namedStates (states), undoHistory (undo), engine (generativeEngine)
 {
     title.setFont (juce::Font (16.0f, juce::Font::bold));
     title.setColour (juce::Label::textColourId, OrvoLookAndFeel::textLight);
@@ -322,7 +322,7 @@ void KeyScaleArrangementEditor::resized()
 void KeyScaleArrangementEditor::refreshTitle()
 {
     bool hasStates = false;
-    liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t) { hasStates = ! t.states.empty(); });
+    templateEdits.readLiveTemplate ([&] (const GenerativeTemplate& t) { hasStates = ! t.states.empty(); });
 
     juce::String text (keyScaleTitle);
     if (hasStates)
@@ -349,7 +349,7 @@ void KeyScaleArrangementEditor::refreshFromProcessor()
     int key = 0;
     GenerativeTemplate::Mode mode = GenerativeTemplate::Major;
     double beatsPerMeasure = 4.0;
-    liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
+    templateEdits.readLiveTemplate ([&] (const GenerativeTemplate& t)
     {
         current = t.keyScalePlan;
         meterNumerator = t.meterNumerator;
@@ -628,7 +628,7 @@ void KeyScaleArrangementEditor::commit (const ScheduleSnapshot& before)
     if (after == before)
         return;
 
-    auto* live = &liveTemplate;
+    auto* live = &templateEdits;
     undoHistory.pushCustomAction (keyScaleTitle,
                                   [live, before] { live->setKeyScaleChanges (before); },
                                   [live, after] { live->setKeyScaleChanges (after); });
@@ -636,7 +636,7 @@ void KeyScaleArrangementEditor::commit (const ScheduleSnapshot& before)
 
 void KeyScaleArrangementEditor::applyToProcessor()
 {
-    liveTemplate.setKeyScaleChanges (current);
+    templateEdits.setKeyScaleChanges (current);
     scheduleRefresh();
 }
 
@@ -656,7 +656,7 @@ void KeyScaleArrangementEditor::timerCallback()
 
     GenerativeTemplate::KeyScalePlan live;
     int numerator = 4, denominator = 4;
-    liveTemplate.readLiveTemplate ([&] (const GenerativeTemplate& t)
+    templateEdits.readLiveTemplate ([&] (const GenerativeTemplate& t)
     {
         live = t.keyScalePlan;
         numerator = t.meterNumerator;

@@ -10,7 +10,7 @@
 #include <vector>
 
 class GenerativeEngine;
-class LiveTemplate;
+class LiveTemplateEdits;
 class NamedStates;
 class UndoHistory;
 
@@ -59,7 +59,7 @@ public:
     /** A panel on the live template's plan that records its steps in the undo history, names the
         current named state in its title and takes the plan's cycle from the engine's clock; all
         four must outlive it. */
-    KeyScaleArrangementEditor (LiveTemplate& liveTemplate, NamedStates& namedStates, UndoHistory& undoHistory,
+    KeyScaleArrangementEditor (LiveTemplateEdits& templateEdits, NamedStates& namedStates, UndoHistory& undoHistory,
                                const GenerativeEngine& engine);
     ~KeyScaleArrangementEditor() override;
 
@@ -92,7 +92,7 @@ private:
     /** Runs an edit of the working copy and commits it. */
     void edit (const std::function<void (ScheduleSnapshot&)>& change);
 
-    LiveTemplate& liveTemplate;
+    LiveTemplateEdits& templateEdits;
     NamedStates& namedStates;
     UndoHistory& undoHistory;
     const GenerativeEngine& engine;

@@ -72,7 +72,7 @@ void CheckTemplateDialogContent::refresh()
 {
     const auto findings = processor.checkTemplate();
     bool hasParts = false;
-    processor.liveTemplate.readLiveTemplate ([&hasParts] (const GenerativeTemplate& t) { hasParts = ! t.parts.empty(); });
+    processor.templateEdits.readLiveTemplate ([&hasParts] (const GenerativeTemplate& t) { hasParts = ! t.parts.empty(); });
 
     summaryLabel.setText (summaryText (findings, hasParts), juce::dontSendNotification);
 

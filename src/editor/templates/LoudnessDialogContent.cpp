@@ -1,6 +1,8 @@
 #include "editor/templates/LoudnessDialogContent.h"
 
 #include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
+#include "processor/LiveTemplateJobs.h"
 #include "processor/UndoHistory.h"
 #include "ui/LabelStyle.h"
 #include "ui/ModelessToolWindow.h"
@@ -50,7 +52,9 @@ const TargetRow targetRows[] {
 };
 } // namespace
 
-LoudnessDialogContent::LoudnessDialogContent (LiveTemplate& live, UndoHistory& undo) : liveTemplate (live), undoHistory (undo)
+LoudnessDialogContent::LoudnessDialogContent (const LiveTemplate& live, LiveTemplateEdits& edits, const LiveTemplateJobs& jobs,
+                                              UndoHistory& undo)
+    : liveTemplate (live), templateEdits (edits), templateJobs (jobs), undoHistory (undo)
 {
     LabelStyle::explanation (explanationLabel,
                              "Gain is how loud this whole template plays. Loudness is measured in LUFS, the unit streaming "
@@ -72,14 +76,14 @@ LoudnessDialogContent::LoudnessDialogContent (LiveTemplate& live, UndoHistory& u
     // The leading number of what was typed: "+3.5 dB", "3.5" and "3.5dB" all read 3.5.
     gainSlider.valueFromTextFunction = [] (const juce::String& text) { return text.trim().getDoubleValue(); };
     gainSlider.setDoubleClickReturnValue (true, 0.0);
-    gainSlider.setValue (getTemplateGain (liveTemplate), juce::dontSendNotification);
+    gainSlider.setValue (getTemplateGain (templateEdits), juce::dontSendNotification);
     // The box was filled before the text function was set, and a value that did not change
     // leaves it as it was.
     gainSlider.updateText();
     // A drag, a typed value and a double-click each arrive as one gesture.
-    gainSlider.onDragStart = [this] { dragStartGain = getTemplateGain (liveTemplate); };
-    gainSlider.onValueChange = [this] { setTemplateGain (liveTemplate, gainSlider.getValue()); };
-    gainSlider.onDragEnd = [this] { pushUndo (dragStartGain, getTemplateGain (liveTemplate), "Template Gain"); };
+    gainSlider.onDragStart = [this] { dragStartGain = getTemplateGain (templateEdits); };
+    gainSlider.onValueChange = [this] { setTemplateGain (templateEdits, gainSlider.getValue()); };
+    gainSlider.onDragEnd = [this] { pushUndo (dragStartGain, getTemplateGain (templateEdits), "Template Gain"); };
     addAndMakeVisible (gainSlider);
 
     measureButton.setButtonText (measureButtonText);
@@ -116,13 +120,13 @@ float LoudnessDialogContent::roundedGain (double gainDb)
     return juce::jlimit (lowestGainDb, highestGainDb, (float) (std::round (gainDb * 10.0) / 10.0));
 }
 
-void LoudnessDialogContent::setTemplateGain (LiveTemplate& live, double gainDb)
+void LoudnessDialogContent::setTemplateGain (LiveTemplateEdits& live, double gainDb)
 {
     const auto gain = roundedGain (gainDb);
     live.editLiveTemplate ([gain] (GenerativeTemplate& t) { t.loudnessTrimDb = gain; });
 }
 
-float LoudnessDialogContent::getTemplateGain (const LiveTemplate& live)
+float LoudnessDialogContent::getTemplateGain (const LiveTemplateEdits& live)
 {
     float gain = 0.0f;
     live.readLiveTemplate ([&gain] (const GenerativeTemplate& t) { gain = t.loudnessTrimDb; });
@@ -134,7 +138,7 @@ void LoudnessDialogContent::pushUndo (float before, float after, const juce::Str
     if (std::abs (after - before) < smallestUndoableChangeDb)
         return;
 
-    auto* live = &liveTemplate;
+    auto* live = &templateEdits;
     undoHistory.pushCustomAction (name,
                                   [live, before] { setTemplateGain (*live, before); },
                                   [live, after] { setTemplateGain (*live, after); });
@@ -151,8 +155,8 @@ void LoudnessDialogContent::measureClicked()
 
 void LoudnessDialogContent::startMeasuring()
 {
-    gainBeforeMeasuring = getTemplateGain (liveTemplate);
-    templateAtStart = liveTemplate.getJobGeneration();
+    gainBeforeMeasuring = getTemplateGain (templateEdits);
+    templateAtStart = templateJobs.getJobGeneration();
     // The result is polled rather than called back, so that the timer decides when it lands.
     fitter.start (liveTemplate.buildLiveTemplateSnapshot(), {}, renderSeconds, passes);
 
@@ -184,7 +188,7 @@ void LoudnessDialogContent::timerCallback()
     if (! measuring)
     {
         // Undo, redo and every other writer of the gain show up here.
-        const auto gain = getTemplateGain (liveTemplate);
+        const auto gain = getTemplateGain (templateEdits);
 
         if (! gainSlider.isMouseButtonDown (true) && std::abs (gainSlider.getValue() - gain) > 0.001)
             gainSlider.setValue (gain, juce::dontSendNotification);
@@ -205,7 +209,7 @@ void LoudnessDialogContent::takeResult (const LoudnessFitter::Result& result)
 {
     showIdle();
 
-    if (liveTemplate.getJobGeneration() != templateAtStart)
+    if (templateJobs.getJobGeneration() != templateAtStart)
     {
         statusLabel.setText ("The template was replaced while it was measured, so the gain was not changed.",
                              juce::dontSendNotification);
@@ -219,8 +223,8 @@ void LoudnessDialogContent::takeResult (const LoudnessFitter::Result& result)
         return;
     }
 
-    setTemplateGain (liveTemplate, result.suggestedTrimDb);
-    const auto gain = getTemplateGain (liveTemplate);
+    setTemplateGain (templateEdits, result.suggestedTrimDb);
+    const auto gain = getTemplateGain (templateEdits);
     pushUndo (gainBeforeMeasuring, gain, "Set Gain for -21 LUFS");
     gainSlider.setValue (gain, juce::dontSendNotification);
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 class LiveTemplate;
+class LiveTemplateEdits;
+class LiveTemplateJobs;
 class UndoHistory;
 
 /**
@@ -35,16 +37,17 @@ class LoudnessDialogContent : public juce::Component,
 public:
     /** A window on the live template's gain whose steps go into the undo history; both must
         outlive it. */
-    LoudnessDialogContent (LiveTemplate& liveTemplate, UndoHistory& undoHistory);
+    LoudnessDialogContent (const LiveTemplate& liveTemplate, LiveTemplateEdits& templateEdits, const LiveTemplateJobs& templateJobs,
+                           UndoHistory& undoHistory);
     /** Stops the poll, then the measurement. */
     ~LoudnessDialogContent() override;
 
     /** Rounds to 0.1 dB (halves away from zero) and clamps to -24..+24 dB. */
     static float roundedGain (double gainDb);
     /** Writes the template gain, rounded and clamped, between two audio blocks. */
-    static void setTemplateGain (LiveTemplate& liveTemplate, double gainDb);
+    static void setTemplateGain (LiveTemplateEdits& templateEdits, double gainDb);
     /** The template gain, read between two audio blocks. */
-    static float getTemplateGain (const LiveTemplate& liveTemplate);
+    static float getTemplateGain (const LiveTemplateEdits& templateEdits);
 
     /** Records a gain change already made as one undo step; nothing below 0.05 dB. */
     void pushUndo (float before, float after, const juce::String& name);
@@ -69,7 +72,9 @@ private:
     /** Applies the finished measurement's result and says what it found. */
     void takeResult (const LoudnessFitter::Result& result);
 
-    LiveTemplate& liveTemplate;
+    const LiveTemplate& liveTemplate;
+    LiveTemplateEdits& templateEdits;
+    const LiveTemplateJobs& templateJobs;
     UndoHistory& undoHistory;
     LoudnessFitter fitter;
     double renderSeconds = 600.0;

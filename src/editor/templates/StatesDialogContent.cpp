@@ -1,7 +1,7 @@
 #include "editor/templates/StatesDialogContent.h"
 
 #include "model/ModelNames.h"
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
 #include "processor/NamedStates.h"
 #include "ui/LabelStyle.h"
 #include "ui/OrvoLookAndFeel.h"
@@ -22,7 +22,7 @@ juce::String quotedStateName (const juce::String& name)
 }
 } // namespace
 
-StatesDialogContent::StatesDialogContent (LiveTemplate& live, NamedStates& states) : liveTemplate (live), namedStates (states)
+StatesDialogContent::StatesDialogContent (LiveTemplateEdits& edits, NamedStates& states) : templateEdits (edits), namedStates (states)
 {
     LabelStyle::explanation (explanationLabel,
                              "A state is a saved sound of this template: its key, scale, tempo, and each part's mute and volume. "
@@ -85,7 +85,7 @@ juce::String StatesDialogContent::makeSignature() const
 {
     juce::String text;
 
-    liveTemplate.readLiveTemplate ([&text] (const GenerativeTemplate& t)
+    templateEdits.readLiveTemplate ([&text] (const GenerativeTemplate& t)
     {
         for (const auto& state : t.states)
             text << state.name << "|";
@@ -96,7 +96,7 @@ juce::String StatesDialogContent::makeSignature() const
 
 void StatesDialogContent::reloadRows()
 {
-    liveTemplate.readLiveTemplate ([this] (const GenerativeTemplate& t) { rows = t.states; });
+    templateEdits.readLiveTemplate ([this] (const GenerativeTemplate& t) { rows = t.states; });
     signature = makeSignature();
     listBox.updateContent();
     listBox.repaint();

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-class LiveTemplate;
+class LiveTemplateEdits;
 class NamedStates;
 
 /**
@@ -30,7 +30,7 @@ class StatesDialogContent : public juce::Component,
 public:
     /** Copies the states of the live template into the list and starts the poll; both topics
         must outlive the window. */
-    StatesDialogContent (LiveTemplate& liveTemplate, NamedStates& namedStates);
+    StatesDialogContent (LiveTemplateEdits& templateEdits, NamedStates& namedStates);
     /** Detaches the list from its model before anything goes. */
     ~StatesDialogContent() override;
 
@@ -63,7 +63,7 @@ private:
     /** The row the actions work on, or -1 when none is selected. */
     int selectedRow() const;
 
-    LiveTemplate& liveTemplate;
+    LiveTemplateEdits& templateEdits;
     NamedStates& namedStates;
     std::vector<GenerativeTemplate::TemplateState> rows;
     juce::String signature;

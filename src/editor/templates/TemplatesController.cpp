@@ -6,6 +6,7 @@
 #include "base/OrvoLibrary.h"
 #include "editor/library/LibrarySetup.h"
 #include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
 #include "processor/OutputStages.h"
 #include "processor/TemplatePreload.h"
 
@@ -103,14 +104,14 @@ void TemplatesController::warn (const juce::String& title, const juce::String& m
 bool TemplatesController::templateHasParts() const
 {
     bool hasParts = false;
-    topics.liveTemplate.readLiveTemplate ([&hasParts] (const GenerativeTemplate& live) { hasParts = ! live.parts.empty(); });
+    topics.templateEdits.readLiveTemplate ([&hasParts] (const GenerativeTemplate& live) { hasParts = ! live.parts.empty(); });
     return hasParts;
 }
 
 bool TemplatesController::templateIsGameAudio() const
 {
     bool gameAudio = false;
-    topics.liveTemplate.readLiveTemplate ([&gameAudio] (const GenerativeTemplate& live) { gameAudio = live.gameAudio; });
+    topics.templateEdits.readLiveTemplate ([&gameAudio] (const GenerativeTemplate& live) { gameAudio = live.gameAudio; });
     return gameAudio;
 }
 

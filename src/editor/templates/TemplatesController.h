@@ -12,6 +12,7 @@
 
 class LibrarySetup;
 class LiveTemplate;
+class LiveTemplateEdits;
 class NamedStates;
 class OutputStages;
 class PartParameterMirror;
@@ -68,6 +69,7 @@ public:
     struct Topics
     {
         LiveTemplate& liveTemplate;
+        LiveTemplateEdits& templateEdits;
         TemplatePreload& templatePreload;
         OutputStages& output;
         ProcessorTransport& transport;

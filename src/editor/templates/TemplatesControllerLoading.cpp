@@ -3,6 +3,7 @@
 #include "editor/templates/TemplatesController.h"
 
 #include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
 #include "processor/OutputStages.h"
 #include "processor/ParamIDs.h"
 #include "processor/PartParameterMirror.h"
@@ -334,7 +335,7 @@ void TemplatesController::startNewTemplate()
 
         live.newGenerativeTemplate();
         // Either answer settles the kind; a blank template is not game audio until told so.
-        live.setGenerativeTemplateGameAudio (answer == 2);
+        safeThis->topics.templateEdits.setGenerativeTemplateGameAudio (answer == 2);
         safeThis->window.templateReplaced();
         live.markTemplateSaved();
 

@@ -5,6 +5,7 @@
 #include "base/OrvoLibrary.h"
 #include "editor/library/LibrarySetup.h"
 #include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
 #include "processor/NamedStates.h"
 #include "processor/UndoHistory.h"
 
@@ -58,7 +59,7 @@ void TemplatesController::saveTemplateShortcut()
         if (safeThis->topics.liveTemplate.getCurrentTemplateFile() != file.getFullPathName())
             return;
 
-        safeThis->topics.liveTemplate.setGenerativeTemplateMoods (moods);
+        safeThis->topics.templateEdits.setGenerativeTemplateMoods (moods);
         if (! safeThis->applyStateSaveChoice (choice))
             return;
 
@@ -88,10 +89,9 @@ void TemplatesController::launchSaveTemplateChooser (bool withOptions)
             return;
 
         auto& controller = *safeThis;
-        auto& live = controller.topics.liveTemplate;
         const auto chosen = picked.hasFileExtension ("otp") ? picked : picked.withFileExtension (".otp");
-        const bool askType = juce::File (live.getCurrentTemplateFile()).existsAsFile()
-                          || (! live.isTemplateKindKnown() && ! controller.templateIsGameAudio());
+        const bool askType = juce::File (controller.topics.liveTemplate.getCurrentTemplateFile()).existsAsFile()
+                          || (! controller.topics.templateEdits.isTemplateKindKnown() && ! controller.templateIsGameAudio());
 
         // The chooser warned about the file it returned, and only about that one.
         const auto confirmed = picked;
@@ -104,7 +104,7 @@ void TemplatesController::launchSaveTemplateChooser (bool withOptions)
                 if (safeThis == nullptr || result != 1)
                     return;
 
-                safeThis->topics.liveTemplate.setGenerativeTemplateMoods (moods);
+                safeThis->topics.templateEdits.setGenerativeTemplateMoods (moods);
                 if (! safeThis->applyStateSaveChoice (choice))
                     return;
 
@@ -124,7 +124,7 @@ void TemplatesController::launchSaveTemplateChooser (bool withOptions)
                 if (safeThis == nullptr || answer == 0)
                     return;
 
-                safeThis->topics.liveTemplate.setGenerativeTemplateGameAudio (answer == 2);
+                safeThis->topics.templateEdits.setGenerativeTemplateGameAudio (answer == 2);
                 if (auto target = safeThis->resolveSaveTarget (chosen, safeThis->templateIsGameAudio(), answer == 1))
                     safeThis->writeTemplateTo (*target, confirmed);
             });
@@ -234,7 +234,7 @@ void TemplatesController::showMoodsDialog (const juce::String& title, const juce
 {
     SaveOptionsRequest request { title, message, buttons, askGameAudio, {}, shownOwner() };
     auto& start = request.start;
-    topics.liveTemplate.readLiveTemplate ([&start] (const GenerativeTemplate& live)
+    topics.templateEdits.readLiveTemplate ([&start] (const GenerativeTemplate& live)
     {
         start.moods = live.moods;
         start.gameAudio = live.gameAudio;
@@ -249,7 +249,7 @@ void TemplatesController::showMoodsDialog (const juce::String& title, const juce
 bool TemplatesController::applyStateSaveChoice (const StateSaveChoice& choice)
 {
     if (choice.gameAudioAnswer == 0 || choice.gameAudioAnswer == 1)
-        topics.liveTemplate.setGenerativeTemplateGameAudio (choice.gameAudioAnswer == 1);
+        topics.templateEdits.setGenerativeTemplateGameAudio (choice.gameAudioAnswer == 1);
 
     const auto name = choice.newStateName.isNotEmpty() ? choice.newStateName : choice.existingStateName;
     if (name.isEmpty())

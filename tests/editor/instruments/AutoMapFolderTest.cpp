@@ -65,7 +65,7 @@ TEST_F (AutoMapFolderTest, AgreeingFilesShowTheBannerAndPitchButtonsCountTheShif
     EXPECT_TRUE (prompts.partDialogs.empty());
     const juce::String message = "Imported \"Piano\" - test the keyboard, then Confirm to save it to your ORVO Library, or Discard to skip saving.";
     EXPECT_EQ (banner.messageLabel.getText(), message);
-    EXPECT_EQ (processor().liveTemplate.getChannelInstrumentFile (processor().liveTemplate.getSelectedChannel()), folder.getFullPathName());
+    EXPECT_EQ (processor().channelInstruments.getInstrumentFile (processor().templateEdits.getSelectedChannel()), folder.getFullPathName());
     EXPECT_EQ (processor().generativeEngine.getLiveTemplate().parts.size(), 1u);   // a part was added to map into
 
     // The next chooser opens beside the folder just used.
@@ -87,7 +87,7 @@ TEST_F (AutoMapFolderTest, AgreeingFilesShowTheBannerAndPitchButtonsCountTheShif
     banner.discardButton.triggerClick();
     orvo::test::runMessageLoopFor (50);
     EXPECT_FALSE (banner.isVisible());
-    EXPECT_TRUE (channelHasInstrument (processor().liveTemplate.getSelectedChannel()));
+    EXPECT_TRUE (channelHasInstrument (processor().templateEdits.getSelectedChannel()));
 }
 
 TEST_F (AutoMapFolderTest, ADrumKitSendsBothChoicesAndNeverOpensTheReview)

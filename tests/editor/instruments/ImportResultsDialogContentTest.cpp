@@ -72,7 +72,7 @@ TEST_F (InstrumentWorkflowTest, ImportResultsCountsFilesToCheckAndFiltersThem)
     for (int i = 0; i < 8; ++i)
         stored.push_back (fileResult ("left.wav", -1, -1, -1, 5));
 
-    ImportResultsDialogContent content (processor().samplerEngine, processor().liveTemplate, processor().output);
+    ImportResultsDialogContent content (processor().samplerEngine, processor().templateEdits, processor().output);
     EXPECT_EQ (content.titleLabel.getText(), "Import Results: 12 files are on the keyboard, 8 not placed");
     EXPECT_TRUE (content.helpLabel.getText().startsWith ("8 files are worth a look (red or amber)."));
     EXPECT_EQ (content.getRows().size(), 20u);
@@ -101,7 +101,7 @@ TEST_F (InstrumentWorkflowTest, ImportResultsCorrectionsKeepHandPlacedFilesAndSe
     AutoMapper::settleDuplicatesInResults (stored);
     ASSERT_EQ (stored[0].outcome, AutoMapper::Duplicate);   // b agrees, so it keeps D4
 
-    ImportResultsDialogContent content (processor().samplerEngine, processor().liveTemplate, processor().output);
+    ImportResultsDialogContent content (processor().samplerEngine, processor().templateEdits, processor().output);
     content.noteChosen (2, 62);   // by hand onto b's note: the hand wins, b is pushed off
     EXPECT_EQ (stored[2].rootNote, 62);
     EXPECT_EQ (stored[1].outcome, AutoMapper::Duplicate);
@@ -133,7 +133,7 @@ TEST_F (InstrumentWorkflowTest, ImportResultsPitchStepsShowTheShiftOrTheRefusal)
     mapped->zones = { zone };
     processor().samplerEngine.rememberAutoMap (1, std::move (mapped), { fileResult ("a.wav", 60, 60, 60, 0) });
 
-    ImportResultsDialogContent content (processor().samplerEngine, processor().liveTemplate, processor().output);
+    ImportResultsDialogContent content (processor().samplerEngine, processor().templateEdits, processor().output);
     juce::StringArray errors;
     content.onError = [&] (const juce::String& text) { errors.add (text); };
     EXPECT_EQ (content.pitchShiftLabel.getText(), "Pitch shift: none");

@@ -12,10 +12,10 @@ protected:
     /** Two parts with the second selected, so loads must land on its own channel. */
     int selectSecondOfTwoParts()
     {
-        processor().liveTemplate.addGenerativePart();
-        processor().liveTemplate.addGenerativePart();
+        processor().templateEdits.addGenerativePart();
+        processor().templateEdits.addGenerativePart();
         processor().parameterMirror.selectGenerativePartAndLoad (1);
-        return processor().liveTemplate.getSelectedChannel();
+        return processor().templateEdits.getSelectedChannel();
     }
 
     juce::StringArray recentPaths()
@@ -95,7 +95,7 @@ TEST_F (InstrumentMenuTest, PickingALibraryInstrumentLoadsItOnTheSelectedPartsCh
     ASSERT_TRUE (orvo::test::runMessageLoopUntil ([&] { return channelHasInstrument (channel); }, 10000));
     orvo::test::runMessageLoopFor (50);
     EXPECT_FALSE (channelHasInstrument (1));
-    EXPECT_EQ (processor().liveTemplate.getChannelInstrumentFile (channel), strings.getFullPathName());
+    EXPECT_EQ (processor().channelInstruments.getInstrumentFile (channel), strings.getFullPathName());
     EXPECT_EQ (recentPaths(), juce::StringArray (strings.getFullPathName()));
     EXPECT_TRUE (EditorAccess::instrumentLabel (*editor).getText().startsWith ("Instrument: Warm Strings"));
     EXPECT_TRUE (prompts.partDialogs.empty());
@@ -136,14 +136,14 @@ TEST_F (InstrumentMenuTest, UnloadWithoutPartsClearsChannelOne)
     juce::String error;
     const auto sine = orvo::test::writeSineInstrument (samples.getFolder());
     ASSERT_TRUE (processor().samplerEngine.loadInstrumentForChannel (1, sine, error)) << error;
-    processor().liveTemplate.setChannelInstrumentFile (1, sine.getFullPathName());
-    processor().liveTemplate.setChannelMissingInstrumentFile (1, "/elsewhere/x.json");
+    processor().channelInstruments.setInstrumentFile (1, sine.getFullPathName());
+    processor().channelInstruments.setMissingInstrumentFile (1, "/elsewhere/x.json");
 
     chooseFromInstrumentMenu (2);
 
     EXPECT_FALSE (channelHasInstrument (1));
-    EXPECT_TRUE (processor().liveTemplate.getChannelInstrumentFile (1).isEmpty());
-    EXPECT_TRUE (processor().liveTemplate.getChannelMissingInstrumentFile (1).isEmpty());
+    EXPECT_TRUE (processor().channelInstruments.getInstrumentFile (1).isEmpty());
+    EXPECT_TRUE (processor().channelInstruments.getMissingInstrumentFile (1).isEmpty());
     EXPECT_TRUE (EditorAccess::instrumentLabel (*editor).getText().startsWith ("No instrument loaded"));
 }
 

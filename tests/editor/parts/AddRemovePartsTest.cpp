@@ -63,7 +63,7 @@ TEST_F (AddRemovePartsTest, RemovingAMiddlePartKeepsTheSelectedNumberAndMovesIns
         juce::String error;
         const auto file = writeSineInstrument (folder.getFolder(), "Sine" + juce::String (i), 60 + i);
         ASSERT_TRUE (processor().samplerEngine.loadInstrumentForChannel (i + 1, file, error)) << error;
-        processor().liveTemplate.setChannelInstrumentFile (i + 1, file.getFullPathName());
+        processor().channelInstruments.setInstrumentFile (i + 1, file.getFullPathName());
     }
     processor().parameterMirror.selectGenerativePartAndLoad (3);
     processor().undoHistory.pushCustomAction ("Earlier Edit", [] {}, [] {});
@@ -139,7 +139,7 @@ TEST_F (AddRemovePartsTest, AnAnswerToADialogOpenedBeforeThePartsMovedRemovesNot
     // The user asks to remove part 1, but before the answer arrives the parts are reordered.
     editor->parts().chooseRemoveGenerativePart();
     ASSERT_EQ (asked.size(), 1u);
-    processor().liveTemplate.moveGenerativePart (1, 3);
+    processor().templateEdits.moveGenerativePart (1, 3);
     asked.front().answer (1, "1");
 
     EXPECT_EQ (names(), (std::vector<juce::String> { "Part 1", "Part 2", "First" }));

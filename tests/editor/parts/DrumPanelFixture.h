@@ -14,7 +14,7 @@ namespace orvo::test
 /** The processor's topics a drum pattern panel takes. */
 inline DrumPatternPanel::Topics drumPanelTopics (OrvoSamplerAudioProcessor& p)
 {
-    return { p.liveTemplate, p.undoHistory, p.parameterMirror, p.generativeEngine, p.transport,
+    return { p.templateEdits, p.undoHistory, p.parameterMirror, p.generativeEngine, p.transport,
              p.partListEdits, p.samplerEngine, p.keyboardState, p.getLifetimeToken() };
 }
 

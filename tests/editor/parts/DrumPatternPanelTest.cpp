@@ -311,7 +311,7 @@ TEST_F (DrumPatternPanelTest, StepSettingsAreUndoSteps)
     // Refreshing the controls from the part records nothing.
     harness->parameterMirror.selectGenerativePartAndLoad (0);
     harness->undoHistory.clear();
-    harness->liveTemplate.editLiveTemplate ([] (GenerativeTemplate& t) { t.parts[0].drumSteps = 12; });
+    harness->templateEdits.editLiveTemplate ([] (GenerativeTemplate& t) { t.parts[0].drumSteps = 12; });
     panel.refresh();
     EXPECT_EQ (PA::steps (panel).getValue(), 12.0);
     EXPECT_FALSE (undoManager().canUndo());
@@ -339,7 +339,7 @@ TEST_F (DrumPatternPanelTest, PlayheadFollowsThePublishedRenderPosition)
     };
     for (const auto& c : cases)
     {
-        harness->liveTemplate.editLiveTemplate ([&c] (GenerativeTemplate& t)
+        harness->templateEdits.editLiveTemplate ([&c] (GenerativeTemplate& t)
         {
             t.tempoBpm = c.tempo;
             t.parts[0].drumSteps = c.steps;
@@ -491,7 +491,7 @@ TEST_F (DrumPatternPanelTest, LongPatternsShowTheirSecondPage)
     EXPECT_EQ (panel.hitTest (cell (0, 17).roundToInt()).area, DrumPatternPanel::Area::none) << "past the pattern's end";
 
     // Shortened elsewhere: the next tick goes back to the first page.
-    harness->liveTemplate.editLiveTemplate ([] (GenerativeTemplate& t) { t.parts[0].drumSteps = 16; });
+    harness->templateEdits.editLiveTemplate ([] (GenerativeTemplate& t) { t.parts[0].drumSteps = 16; });
     panel.timerCallback();
     EXPECT_EQ (panel.getPage(), 0);
     EXPECT_EQ (button.getButtonText(), "1-16");
@@ -550,7 +550,7 @@ TEST_F (EditorTest, TheDrumPatternPanelShowsOnTheDrumPagesPatternSection)
     auto& panel = EditorAccess::drumPatternPanel (*editor);
     EXPECT_EQ (editor->getCurrentTopLevelTab(), Editor::TopLevelTab::Drum);
     EXPECT_TRUE (panel.isVisible());
-    EXPECT_EQ (panel.getAccentColour(), processor().liveTemplate.colourForPart (0));
+    EXPECT_EQ (panel.getAccentColour(), processor().partColours.colourForPart (0));
 
     EditorAccess::drumSubTab (*editor) = 1;
     editor->updateGenerativePanel();
@@ -607,7 +607,7 @@ TEST_F (EditorTest, TheDrumPatternPanelShowsEveryStepAndEveryTextOfItsControlsWh
     for (int steps : { 16, 32 })
     {
         SCOPED_TRACE (juce::String (steps) + " steps");
-        processor().liveTemplate.editLiveTemplate ([steps] (GenerativeTemplate& live) { live.parts[0].drumSteps = steps; });
+        processor().templateEdits.editLiveTemplate ([steps] (GenerativeTemplate& live) { live.parts[0].drumSteps = steps; });
         panel.refresh();
         ASSERT_EQ (PA::pageButton (panel).isVisible(), steps > 16);
 

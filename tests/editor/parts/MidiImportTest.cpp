@@ -126,7 +126,7 @@ TEST_F (MidiImportTest, KeepCurrentKeySnapsThePartTheImportMadeEvenAfterTheSelec
     asked.clear();
     importNewPart (scale);
     ASSERT_NE (findAsked ("Different key"), nullptr);
-    processor().liveTemplate.moveGenerativePart (4, 1);
+    processor().templateEdits.moveGenerativePart (4, 1);
     findAsked ("Different key")->answer (0, {});
     for (int i = 0; i < partCount(); ++i)
         EXPECT_EQ (partAt (harness, i).midiSnapToScale, i == 3) << i; // only the earlier answer's part, now at 4

@@ -39,7 +39,7 @@ protected:
         for (int i = 0; i < (int) kinds.size(); ++i)
         {
             if (lettered)
-                processor().liveTemplate.setPartName (i, juce::String::charToString ((juce::juce_wchar) ('A' + i)));
+                processor().templateEdits.setPartName (i, juce::String::charToString ((juce::juce_wchar) ('A' + i)));
             ParsedMidiImport import;
             import.notes.push_back ({ 0.0, 1.0, 60 + i, 100 });
             processor().generativeEngine.getMidiImports()[(size_t) i] = import;
@@ -49,7 +49,7 @@ protected:
                 const auto instrument = writeSineInstrument (folder.getFolder(), "Sine" + juce::String (i), 60 + i);
                 juce::String error;
                 EXPECT_TRUE (processor().samplerEngine.loadInstrumentForChannel (i + 1, instrument, error)) << error;
-                processor().liveTemplate.setChannelInstrumentFile (i + 1, instrument.getFullPathName());
+                processor().channelInstruments.setInstrumentFile (i + 1, instrument.getFullPathName());
             }
         }
 
@@ -137,7 +137,7 @@ TEST_F (PartActionsTest, TheActionItemsFollowTheSelectedPartsPlaceAndKind)
 TEST_F (PartActionsTest, DuplicatingAtFourteenPartsMakesAFifteenthAndAtFifteenSaysTheLimit)
 {
     useParts (std::vector<GenerativePart::PartKind> (14, GenerativePart::Generative), false, false);
-    processor().liveTemplate.setPartName (1, "Bass");
+    processor().templateEdits.setPartName (1, "Bass");
     processor().parameterMirror.selectGenerativePartAndLoad (1);
     processor().undoHistory.pushCustomAction ("Step", [] {}, [] {});
 

@@ -85,8 +85,8 @@ protected:
     void release() { strip.mouseUp (event (pressedAt, {})); }
 
     ProcessorHarness harness { false };
-    OrvoKeyboardComponent keyboard { harness->keyboardState, harness->liveTemplate, harness->parameterMirror };
-    PartRangeStrip strip { { harness->liveTemplate, harness->parameterMirror, harness->parameters, harness->undoHistory, harness->generativeEngine, harness->samplerEngine }, keyboard };
+    OrvoKeyboardComponent keyboard { harness->keyboardState, harness->templateEdits, harness->partColours, harness->parameterMirror };
+    PartRangeStrip strip { { harness->templateEdits, harness->partColours, harness->parameterMirror, harness->parameters, harness->undoHistory, harness->generativeEngine, harness->samplerEngine }, keyboard };
     juce::Point<float> pressedAt;
     int selections = 0, menus = 0;
 };
@@ -261,7 +261,7 @@ protected:
 
     juce::Colour heard (int part, bool selected)
     {
-        const auto colour = harness->liveTemplate.colourForPart (part);
+        const auto colour = harness->partColours.colourForPart (part);
         return selected ? colour : juce::Colours::black.overlaidWith (colour.withAlpha ((juce::uint8) 0x66));
     }
     static juce::Colour dimmed() { return juce::Colours::black.overlaidWith (OrvoLookAndFeel::textDim.withAlpha ((juce::uint8) 0x66)); }

@@ -135,7 +135,7 @@ protected:
 
     orvo::test::ProcessorHarness harness { false };
     ScriptedPrompts prompts;
-    RuleTablePanel panel { harness->liveTemplate, harness->parameterMirror, harness->undoHistory, prompts };
+    RuleTablePanel panel { harness->templateEdits, harness->parameterMirror, harness->undoHistory, prompts };
     const juce::File file = panel.userPresetsFile();
 
     std::vector<ScriptedPrompts::AskedName>& nameQuestions = prompts.names;
@@ -235,7 +235,7 @@ TEST_F (RulePresetsTest, ApplyingAPresetIsOneNamedStepAndTheCaptionNamesIt)
     EXPECT_EQ (panel.getPresetCaption(), "Open");
 
     // An edit elsewhere ends the caption; dismissing and IDs that fit nothing change nothing.
-    processor().liveTemplate.setPartRules (0, stock);
+    processor().templateEdits.setPartRules (0, stock);
     EXPECT_NE (panel.getPresetCaption(), "Open");
     for (int id : { 0, 999, 1010, 2003, 3001, 4001, 5003 })
         panel.applyPresetChoice (id);
@@ -245,7 +245,7 @@ TEST_F (RulePresetsTest, ApplyingAPresetIsOneNamedStepAndTheCaptionNamesIt)
 
 TEST_F (RulePresetsTest, SavingProposesANameAndReplacesAPresetOfTheSameKindWhatEverItsCase)
 {
-    processor().liveTemplate.setPartName (0, "Lead");
+    processor().templateEdits.setPartName (0, "Lead");
     writePresets ({ savedEntry (UserRulePresets::Kind::scale, "Bright", 10), savedEntry (UserRulePresets::Kind::rhythm, "Bright", 20),
                     savedEntry (UserRulePresets::Kind::scale, "Other", 30) });
 

@@ -69,7 +69,7 @@ protected:
 
     orvo::test::ProcessorHarness harness { false };
     ScriptedPrompts prompts;
-    RuleTablePanel panel { harness->liveTemplate, harness->parameterMirror, harness->undoHistory, prompts };
+    RuleTablePanel panel { harness->templateEdits, harness->parameterMirror, harness->undoHistory, prompts };
     juce::Point<int> pressedAt;
 };
 
@@ -113,7 +113,7 @@ TEST_F (RuleTablePanelTest, WherePressesLandAndWhatTheySet)
     };
     for (const auto& c : cases)
     {
-        processor().liveTemplate.setPartRules (0, flatRules (50));
+        processor().templateEdits.setPartRules (0, flatRules (50));
         processor().undoHistory.clear();
         click (c.at);
         EXPECT_EQ (partAt (harness, 0).nextNoteRule[3], c.expected) << c.name;
@@ -159,7 +159,7 @@ TEST_F (RuleTablePanelTest, UndoAfterSelectingAnotherPartRestoresTheEditedPart)
 
 TEST_F (RuleTablePanelTest, ADragAcrossColumnsIsOneStepAndSetsOnlyTheColumnsUnderThePointer)
 {
-    processor().liveTemplate.setPartRules (0, flatRules (50));
+    processor().templateEdits.setPartRules (0, flatRules (50));
     panel.showTable (Table::rhythm);
     const auto chart = panel.getChartBounds();
     const int top = chart.getY();
@@ -185,7 +185,7 @@ TEST_F (RuleTablePanelTest, APanelThatGoesInTheMiddleOfADragStillRecordsItsStep)
     // The window may close while the mouse is still down: the bars already drawn stay, and undo
     // must still take them back.
     const auto stockScale = partAt (harness, 0).scaleRule;
-    auto going = std::make_unique<RuleTablePanel> (harness->liveTemplate, harness->parameterMirror, harness->undoHistory, prompts);
+    auto going = std::make_unique<RuleTablePanel> (harness->templateEdits, harness->parameterMirror, harness->undoHistory, prompts);
     going->setBounds (0, 0, 360, 204);
     going->refresh();
     const auto chart = going->getChartBounds();
@@ -203,7 +203,7 @@ TEST_F (RuleTablePanelTest, APanelThatGoesInTheMiddleOfADragStillRecordsItsStep)
 
 TEST_F (RuleTablePanelTest, PopupClicksEraseUntilControlIsLetGo)
 {
-    processor().liveTemplate.setPartRules (0, flatRules (50));
+    processor().templateEdits.setPartRules (0, flatRules (50));
     panel.showTable (Table::harmony);
     const int y = panel.getChartBounds().getY();
 
@@ -237,7 +237,7 @@ TEST_F (RuleTablePanelTest, ResetsPutTheStockTablesBackAsNamedSteps)
     EXPECT_EQ (panel.getStatusText(), "Custom");
 
     // The reset button names the table shown; it resets that table only.
-    processor().liveTemplate.setPartRules (0, flatRules (50));
+    processor().templateEdits.setPartRules (0, flatRules (50));
     panel.showTable (Table::nextNote);
     EXPECT_EQ (panel.getButton (5).getButtonText(), "Reset Next Note");
     panel.resetShownTable();
@@ -288,13 +288,13 @@ TEST_F (RuleTablePanelTest, ThePresetCaptionLastsAsLongAsTheTableHoldsThePreset)
 TEST_F (RuleTablePanelTest, ThePollFollowsChangesMadeElsewhereWhileShownAndIdle)
 {
     const auto changed = flatRules (30);
-    processor().liveTemplate.setPartRules (0, changed);
+    processor().templateEdits.setPartRules (0, changed);
     orvo::test::runMessageLoopFor (3 * RuleTablePanel::pollIntervalMs);
     EXPECT_EQ (RuleTablePanelAccess::shownRules (panel).nextNote, changed.nextNote);
 
     // Hidden, or in the middle of a drag, the panel leaves what it showed alone.
     panel.setVisible (false);
-    processor().liveTemplate.setPartRules (0, flatRules (70));
+    processor().templateEdits.setPartRules (0, flatRules (70));
     panel.timerCallback();
     EXPECT_EQ (RuleTablePanelAccess::shownRules (panel).nextNote, changed.nextNote);
 
@@ -357,7 +357,7 @@ TEST_F (RuleTablePanelInEditorTest, ShowsOnTheRulesSectionOfAGenerativePartOnly)
     EditorAccess::generativeSubTab (*editor, 4).onClick();
     EXPECT_TRUE (panel.isVisible());
     EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (865, 496, 360, 258));
-    EXPECT_EQ (panel.getAccentColour(), processor().liveTemplate.colourForPart (0));
+    EXPECT_EQ (panel.getAccentColour(), processor().partColours.colourForPart (0));
 
     EditorAccess::generativeSubTab (*editor, 0).onClick();
     EXPECT_FALSE (panel.isVisible());

@@ -12,7 +12,7 @@ protected:
     void addParts (int count)
     {
         for (int i = 0; i < count; ++i)
-            processor().liveTemplate.addGenerativePart();
+            processor().templateEdits.addGenerativePart();
     }
 
     int arrangeValue (const juce::String& id) { return juce::roundToInt (plainValue (id)); }
@@ -33,7 +33,7 @@ protected:
     std::unique_ptr<ArrangementGridContent> openGrid()
     {
         auto& p = processor();
-        auto grid = std::make_unique<ArrangementGridContent> (ArrangementGridContent::Topics { p.liveTemplate, p.generativeEngine, p.transport,
+        auto grid = std::make_unique<ArrangementGridContent> (ArrangementGridContent::Topics { p.templateEdits, p.partColours, p.generativeEngine, p.transport,
                                                                                                p.parameterMirror, p.parameters, p.undoHistory });
         grid->onPlayFrom = [this] (int m) { playedFrom.push_back (m); };
         grid->setSize (980, 300);
@@ -99,7 +99,7 @@ TEST_F (ArrangementGridTest, DraggingTheRightEdgeIsOneStepThatCtrlZUndoes)
 
     auto grid = openGrid();
     // Row 1 (the second part) gets selected by the press.
-    processor().liveTemplate.editLiveTemplate ([] (GenerativeTemplate& t)
+    processor().templateEdits.editLiveTemplate ([] (GenerativeTemplate& t)
     {
         t.parts[1].arrangeEnterMeasure = 2;
         t.parts[1].arrangeLengthMeasures = 3;
@@ -210,7 +210,7 @@ TEST_F (ArrangementGridTest, EdgesFollowTheirRules)
 TEST_F (ArrangementGridTest, RowNamesFallBackToThePartKind)
 {
     addParts (2);
-    processor().liveTemplate.setPartName (1, "Strings");
+    processor().templateEdits.setPartName (1, "Strings");
     auto grid = openGrid();
     EXPECT_EQ (grid->nameForRow (0), "Generative");
     EXPECT_EQ (grid->nameForRow (1), "Strings");

@@ -27,13 +27,13 @@ using Change = GenerativeTemplate::KeyScaleChange;
 class KeyScaleArrangementEditorTest : public EditorTest
 {
 protected:
-    GenerativeTemplate::KeyScalePlan livePlan() { return processor().liveTemplate.copyLiveTemplate().keyScalePlan; }
+    GenerativeTemplate::KeyScalePlan livePlan() { return processor().templateEdits.copyLiveTemplate().keyScalePlan; }
 
     void setPlan (std::vector<Change> changes)
     {
         GenerativeTemplate::KeyScalePlan plan;
         plan.keyScaleChanges = std::move (changes);
-        processor().liveTemplate.setKeyScaleChanges (plan);
+        processor().templateEdits.setKeyScaleChanges (plan);
         processor().undoHistory.clear();
     }
 
@@ -46,7 +46,7 @@ protected:
     KeyScaleArrangementEditor newPanel()
     {
         auto& p = processor();
-        return { p.liveTemplate, p.namedStates, p.undoHistory, p.generativeEngine };
+        return { p.templateEdits, p.namedStates, p.undoHistory, p.generativeEngine };
     }
 
     static Change at (int measure, int root = 0, GenerativeTemplate::Mode mode = GenerativeTemplate::Major)
@@ -61,7 +61,7 @@ protected:
 
 TEST_F (KeyScaleArrangementEditorTest, APlanLessTemplateGetsItsStartingChangeWithoutAnUndoStep)
 {
-    processor().liveTemplate.editLiveTemplate ([] (GenerativeTemplate& t)
+    processor().templateEdits.editLiveTemplate ([] (GenerativeTemplate& t)
     {
         t.key = 2;
         t.mode = GenerativeTemplate::Dorian;
@@ -179,7 +179,7 @@ TEST_F (KeyScaleArrangementEditorTest, ClearAllIsOneStepAndLeavesTheStartingChan
     Access::clearAllButton (panel).triggerClick();
     orvo::test::runMessageLoopFor (60);
     ASSERT_EQ (livePlan().keyScaleChanges.size(), 1u);
-    EXPECT_EQ (livePlan().keyScaleChanges[0].root, processor().liveTemplate.copyLiveTemplate().key);
+    EXPECT_EQ (livePlan().keyScaleChanges[0].root, processor().templateEdits.copyLiveTemplate().key);
 
     processor().undoHistory.undo();
     EXPECT_EQ (livePlan().keyScaleChanges.size(), 3u);
@@ -206,7 +206,7 @@ TEST_F (KeyScaleArrangementEditorTest, TheOuterDurationShowsTheAutomaticOrTheTyp
         plan.keyScaleChanges = c.changes;
         plan.keyScaleScheduleEnd = GenerativeTemplate::ScheduleLoop;
         plan.keyScaleOuterDurationMeasures = c.outer;
-        processor().liveTemplate.setKeyScaleChanges (plan);
+        processor().templateEdits.setKeyScaleChanges (plan);
 
         auto panel = newPanel();
         auto& field = Access::durationField (panel);

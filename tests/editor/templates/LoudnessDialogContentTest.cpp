@@ -44,12 +44,12 @@ protected:
         }
         processor().parameterMirror.selectGenerativePartAndLoad (0);
         // The measurement loads the instrument the channel is recorded to play.
-        processor().liveTemplate.setChannelInstrumentFile (1, writeSineInstrument (folder.getFolder(), "Sine", 69, 0.5f, 44100.0, 1.0)
+        processor().channelInstruments.setInstrumentFile (1, writeSineInstrument (folder.getFolder(), "Sine", 69, 0.5f, 44100.0, 1.0)
                                                                   .getFullPathName());
         processor().undoHistory.clear();
     }
 
-    float gain() { return LoudnessDialogContent::getTemplateGain (processor().liveTemplate); }
+    float gain() { return LoudnessDialogContent::getTemplateGain (processor().templateEdits); }
 
     juce::UndoManager& undoManager() { return processor().undoHistory.getUndoManager(); }
 
@@ -66,7 +66,8 @@ protected:
     void type (const juce::String& text) { textBox().setText (text, juce::sendNotificationSync); }
 
     TemporaryFolder folder;
-    LoudnessDialogContent content { processor().liveTemplate, processor().undoHistory };
+    LoudnessDialogContent content { processor().liveTemplate, processor().templateEdits, processor().templateJobs,
+                                     processor().undoHistory };
 };
 
 TEST_F (LoudnessDialogTest, TypedAndResetGainsAreRoundedClampedAndOneUndoStepEach)
@@ -161,7 +162,8 @@ TEST_F (LoudnessDialogTest, CancelStopsTheMeasurementAndLeavesTheGain)
     content.measureClicked();
     ASSERT_TRUE (runMessageLoopUntil ([&] { return Access::fitter (content).getProgress() > 0.0; }, 30000));
     {
-        LoudnessDialogContent closing (processor().liveTemplate, processor().undoHistory);
+        LoudnessDialogContent closing (processor().liveTemplate, processor().templateEdits, processor().templateJobs,
+                                       processor().undoHistory);
         closing.measureClicked();
     }
     EXPECT_FLOAT_EQ (gain(), 2.0f);

@@ -92,7 +92,7 @@ protected:
 
 TEST_F (PlayerExportTest, AGameAudioTemplateNeverReachesTheChooser)
 {
-    processor().liveTemplate.setGenerativeTemplateGameAudio (true);
+    processor().templateEdits.setGenerativeTemplateGameAudio (true);
     editor->headerMenus().exportToOrvoPlayer();
 
     EXPECT_EQ (said(), juce::StringArray ("Game Audio template: This is a Game Audio template, made for a game. Game Audio "
@@ -130,7 +130,7 @@ TEST_F (PlayerExportTest, TheChosenFileGetsThePackageExtensionAndTheUnnamedTempl
     EXPECT_EQ (prompts.revealed, std::vector<juce::File> { folder.getFolder() });
 
     // A named template proposes its own name and keeps it inside the package.
-    processor().liveTemplate.editLiveTemplate ([] (GenerativeTemplate& t) { t.name = "Song"; });
+    processor().templateEdits.editLiveTemplate ([] (GenerativeTemplate& t) { t.name = "Song"; });
     exportTo (folder.getChildFile ("Other"));
     EXPECT_EQ (proposals().strings.getLast(), desktop.getChildFile ("Song.orvopack").getFullPathName());
     EXPECT_EQ (manifestTemplateName (folder.getChildFile ("Other.orvopack")), "Song");
@@ -147,7 +147,7 @@ TEST_F (PlayerExportTest, AFailedExportSaysWhyAndLeavesNoPartialFile)
 {
     const auto notAContainer = folder.getChildFile ("Lead.wav");
     writeText (notAContainer, "not an instrument container");
-    processor().liveTemplate.setChannelInstrumentFile (1, notAContainer.getFullPathName());
+    processor().channelInstruments.setInstrumentFile (1, notAContainer.getFullPathName());
 
     const auto target = folder.getChildFile ("Song.orvopack");
     const auto message = exportTo (target);
@@ -167,7 +167,7 @@ TEST_F (PlayerExportTest, CancelWhileThePackageIsWrittenKeepsTheOldPackage)
     const auto big = folder.getChildFile ("Big.oin");
     ASSERT_TRUE (big.create());
     ASSERT_EQ (truncate (big.getFullPathName().toRawUTF8(), 32 * 1024 * 1024), 0);
-    processor().liveTemplate.setChannelInstrumentFile (1, big.getFullPathName());
+    processor().channelInstruments.setInstrumentFile (1, big.getFullPathName());
 
     forgetWhatWasSaid();
     editor->headerMenus().exportTargetChosen (target);

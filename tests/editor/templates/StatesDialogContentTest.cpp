@@ -36,7 +36,7 @@ protected:
     {
         installParts (harness, { GenerativePart::Generative, GenerativePart::Generative });
         processor().namedStates.setPartVolumeDb (1, -20.0f);
-        content = std::make_unique<StatesDialogContent> (processor().liveTemplate, processor().namedStates);
+        content = std::make_unique<StatesDialogContent> (processor().templateEdits, processor().namedStates);
     }
 
     void save (const juce::String& typed)

@@ -1,6 +1,8 @@
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateJobs.h"
 
 #include "engine/GenerativeEngine.h"
+#include "processor/ChannelInstruments.h"
+#include "processor/LiveTemplateEdits.h"
 #include "processor/PartParameterMirror.h"
 #include "processor/UndoHistory.h"
 #include "sampler/SamplerEngine.h"
@@ -24,17 +26,19 @@ bool isReloadableInstrumentFile (const juce::String& path)
 }
 } // namespace
 
-void LiveTemplate::loadInstrumentAsync (const juce::File& file, InstrumentLoadCallback callback)
+void LiveTemplateJobs::loadInstrumentAsync (const juce::File& file, InstrumentLoadCallback callback)
 {
+    auto& edits = siblings.templateEdits;
+
     if (siblings.generativeEngine.getLiveTemplate().parts.empty())
-        addGenerativePart();
+        edits.addGenerativePart();
 
     const auto& parts = siblings.generativeEngine.getLiveTemplate().parts;
     const bool hasPart = ! parts.empty();
-    const int channel = hasPart ? getSelectedChannel() : 1;
+    const int channel = hasPart ? edits.getSelectedChannel() : 1;
     const int partIndex = hasPart ? siblings.parameterMirror.getSelectedPartIndex() : 0;
 
-    const auto previousPath = SamplerEngine::isValidChannel (channel) ? channelInstrumentFiles[(size_t) channel] : juce::String();
+    const auto previousPath = siblings.channelInstruments.getInstrumentFile (channel);
     std::vector<DrumLane> previousLanes;
 
     if (hasPart && parts[(size_t) partIndex].kind == GenerativePart::Drum)
@@ -48,14 +52,13 @@ void LiveTemplate::loadInstrumentAsync (const juce::File& file, InstrumentLoadCa
         {
             if (ok && alive.lock() != nullptr)
             {
-                channelInstrumentFiles[(size_t) channel] = file.getFullPathName();
-                channelMissingInstrumentFiles[(size_t) channel] = {};
-                recentInstruments.addFile (file);
+                siblings.channelInstruments.recordLoaded (channel, file.getFullPathName());
+                siblings.recentInstruments.addFile (file);
 
                 // Both act on the part selected now, which may differ from the one at the request.
-                snapPartRangeToInstrument();
+                siblings.templateEdits.snapPartRangeToInstrument();
 
-                if (syncDrumLanesToInstrument())
+                if (siblings.templateEdits.syncDrumLanesToInstrument())
                 {
                     if (! isReloadableInstrumentFile (previousPath) || previousLanes.empty())
                     {
@@ -82,7 +85,7 @@ void LiveTemplate::loadInstrumentAsync (const juce::File& file, InstrumentLoadCa
         });
 }
 
-void LiveTemplate::restoreDrumKit (int partIndex, int channel, const juce::File& file, std::vector<DrumLane> lanes)
+void LiveTemplateJobs::restoreDrumKit (int partIndex, int channel, const juce::File& file, std::vector<DrumLane> lanes)
 {
     const std::weak_ptr<bool> alive = std::weak_ptr<bool> (siblings.lifetimeToken);
 
@@ -92,11 +95,10 @@ void LiveTemplate::restoreDrumKit (int partIndex, int channel, const juce::File&
             if (! ok || alive.lock() == nullptr)
                 return;
 
-            channelInstrumentFiles[(size_t) channel] = file.getFullPathName();
-            channelMissingInstrumentFiles[(size_t) channel] = {};
+            siblings.channelInstruments.recordLoaded (channel, file.getFullPathName());
 
             // The part may have been removed since the step was recorded; the kit still returns.
-            setDrumLanes (partIndex, lanes);
+            siblings.templateEdits.setDrumLanes (partIndex, lanes);
 
             if (siblings.onHistoryChanged)
                 siblings.onHistoryChanged();

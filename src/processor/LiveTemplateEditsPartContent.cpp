@@ -1,4 +1,6 @@
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
+
+#include "processor/ChannelInstruments.h"
 
 #include "engine/GenerativeEngine.h"
 #include "model/ModelNames.h"
@@ -80,7 +82,7 @@ std::array<int, N> clampedWeights (const std::array<int, N>& weights)
 } // namespace
 
 //==============================================================================
-bool LiveTemplate::addGenerativePart()
+bool LiveTemplateEdits::addGenerativePart()
 {
     const ScopedProcessingSuspend suspend (siblings.suspender);
     auto& parts = siblings.generativeEngine.getLiveTemplate().parts;
@@ -95,19 +97,13 @@ bool LiveTemplate::addGenerativePart()
     siblings.undoHistory.clear();
 
     // A new part starts silent rather than with whatever an earlier template left on its channel.
-    siblings.samplerEngine.clearInstrumentForChannel (newChannel);
-
-    if (SamplerEngine::isValidChannel (newChannel))
-    {
-        channelInstrumentFiles[(size_t) newChannel] = {};
-        channelMissingInstrumentFiles[(size_t) newChannel] = {};
-    }
+    siblings.channelInstruments.clearChannel (newChannel);
 
     siblings.parameterMirror.selectGenerativePartAndLoad ((int) parts.size() - 1);
     return true;
 }
 
-void LiveTemplate::setDrumLanes (int partIndex, std::vector<DrumLane> lanes)
+void LiveTemplateEdits::setDrumLanes (int partIndex, std::vector<DrumLane> lanes)
 {
     const ScopedProcessingSuspend suspend (siblings.suspender);
     auto& parts = siblings.generativeEngine.getLiveTemplate().parts;
@@ -116,7 +112,7 @@ void LiveTemplate::setDrumLanes (int partIndex, std::vector<DrumLane> lanes)
         parts[(size_t) partIndex].drumLanes = std::move (lanes);
 }
 
-void LiveTemplate::setDrumStepSettings (int partIndex, int steps, int resolution, float swing, int swingUnit)
+void LiveTemplateEdits::setDrumStepSettings (int partIndex, int steps, int resolution, float swing, int swingUnit)
 {
     // Single settings the audio block reads while it plays: written between two blocks.
     editLiveTemplate ([=] (GenerativeTemplate& t)
@@ -132,7 +128,7 @@ void LiveTemplate::setDrumStepSettings (int partIndex, int steps, int resolution
     });
 }
 
-bool LiveTemplate::setPartRules (int partIndex, const PartRules& rules)
+bool LiveTemplateEdits::setPartRules (int partIndex, const PartRules& rules)
 {
     auto& templ = siblings.generativeEngine.getLiveTemplate();
 
@@ -159,8 +155,8 @@ bool LiveTemplate::setPartRules (int partIndex, const PartRules& rules)
 }
 
 //==============================================================================
-std::vector<DrumLane> LiveTemplate::drumLanesForKit (const std::vector<DrumLane>& existing,
-                                                                  const std::vector<int>& kitKeys)
+std::vector<DrumLane> LiveTemplateEdits::drumLanesForKit (const std::vector<DrumLane>& existing,
+                                                          const std::vector<int>& kitKeys)
 {
     std::vector<DrumLane> lanes;
     lanes.reserve (kitKeys.size());
@@ -175,7 +171,7 @@ std::vector<DrumLane> LiveTemplate::drumLanesForKit (const std::vector<DrumLane>
     return lanes;
 }
 
-bool LiveTemplate::syncDrumLanesToInstrument()
+bool LiveTemplateEdits::syncDrumLanesToInstrument()
 {
     const auto& parts = siblings.generativeEngine.getLiveTemplate().parts;
 
@@ -230,7 +226,7 @@ bool LiveTemplate::syncDrumLanesToInstrument()
     return true;
 }
 
-void LiveTemplate::snapPartRangeToInstrument()
+void LiveTemplateEdits::snapPartRangeToInstrument()
 {
     const auto& parts = siblings.generativeEngine.getLiveTemplate().parts;
 
@@ -278,7 +274,7 @@ void LiveTemplate::snapPartRangeToInstrument()
     siblings.parameterMirror.writeParameter (ParamIDs::generativePitchRangeHigh, (float) high);
 }
 
-int LiveTemplate::getSelectedChannel() const
+int LiveTemplateEdits::getSelectedChannel() const
 {
     const auto& parts = siblings.generativeEngine.getLiveTemplate().parts;
     return parts.empty() ? 1 : parts[(size_t) siblings.parameterMirror.getSelectedPartIndex()].midiChannel;

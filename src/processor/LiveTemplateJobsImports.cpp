@@ -1,7 +1,9 @@
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateJobs.h"
 
 #include "engine/GenerativeEngine.h"
 #include "engine/MidiEmptyMeasures.h"
+#include "processor/ChannelInstruments.h"
+#include "processor/LiveTemplateEdits.h"
 #include "processor/ParamIDs.h"
 #include "processor/PartParameterMirror.h"
 #include "processor/ProcessingSuspender.h"
@@ -49,14 +51,16 @@ juce::StringArray emptyMeasurePhrases (const ParsedMidiImport& import, int numer
 } // namespace
 
 //==============================================================================
-void LiveTemplate::loadInstrumentFromFolderAsync (const juce::File& folder, AutoMapper::PitchSource pitchSource,
-                                                               AutoMapper::MappingMode mappingMode, InstrumentLoadCallback callback)
+void LiveTemplateJobs::loadInstrumentFromFolderAsync (const juce::File& folder, AutoMapper::PitchSource pitchSource,
+                                                      AutoMapper::MappingMode mappingMode, InstrumentLoadCallback callback)
 {
-    if (siblings.generativeEngine.getLiveTemplate().parts.empty())
-        addGenerativePart();
+    auto& edits = siblings.templateEdits;
 
-    const int channel = siblings.generativeEngine.getLiveTemplate().parts.empty() ? 1 : getSelectedChannel();
-    pathBeforeAutoMap = SamplerEngine::isValidChannel (channel) ? channelInstrumentFiles[(size_t) channel] : juce::String();
+    if (siblings.generativeEngine.getLiveTemplate().parts.empty())
+        edits.addGenerativePart();
+
+    const int channel = siblings.generativeEngine.getLiveTemplate().parts.empty() ? 1 : edits.getSelectedChannel();
+    pathBeforeAutoMap = siblings.channelInstruments.getInstrumentFile (channel);
 
     const std::weak_ptr<bool> alive = std::weak_ptr<bool> (siblings.lifetimeToken);
 
@@ -66,13 +70,12 @@ void LiveTemplate::loadInstrumentFromFolderAsync (const juce::File& folder, Auto
         {
             if (ok && alive.lock() != nullptr)
             {
-                channelInstrumentFiles[(size_t) channel] = folder.getFullPathName();
-                channelMissingInstrumentFiles[(size_t) channel] = {};
-                snapPartRangeToInstrument();
+                siblings.channelInstruments.recordLoaded (channel, folder.getFullPathName());
+                siblings.templateEdits.snapPartRangeToInstrument();
 
                 // A mapped kit cannot be mapped again the same way from a step, so it records
                 // none, and older steps would refer to lanes that are gone.
-                if (syncDrumLanesToInstrument())
+                if (siblings.templateEdits.syncDrumLanesToInstrument())
                     siblings.undoHistory.clear();
             }
 
@@ -81,16 +84,7 @@ void LiveTemplate::loadInstrumentFromFolderAsync (const juce::File& folder, Auto
         });
 }
 
-void LiveTemplate::clearChannelInstrument (int channel)
-{
-    if (! SamplerEngine::isValidChannel (channel))
-        return;
-    siblings.samplerEngine.clearInstrumentForChannel (channel);
-    channelInstrumentFiles[(size_t) channel] = {};
-    channelMissingInstrumentFiles[(size_t) channel] = {};
-}
-
-void LiveTemplate::cancelAutoMapImport()
+void LiveTemplateJobs::cancelAutoMapImport()
 {
     const int channel = siblings.samplerEngine.getLastAutoMappedChannel();
     const bool validChannel = SamplerEngine::isValidChannel (channel);
@@ -105,7 +99,7 @@ void LiveTemplate::cancelAutoMapImport()
     if (! validChannel)
         return;
 
-    channelInstrumentFiles[(size_t) channel] = {};
+    siblings.channelInstruments.setInstrumentFile (channel, {});
 
     const auto previous = pathBeforeAutoMap;
     pathBeforeAutoMap = {};
@@ -115,7 +109,7 @@ void LiveTemplate::cancelAutoMapImport()
 
     // Only the part that owns the channel gets its instrument back; after the selection has moved
     // on, a reload would land in another part's channel.
-    const int selectedChannel = siblings.generativeEngine.getLiveTemplate().parts.empty() ? 1 : getSelectedChannel();
+    const int selectedChannel = siblings.generativeEngine.getLiveTemplate().parts.empty() ? 1 : siblings.templateEdits.getSelectedChannel();
 
     if (channel != selectedChannel)
         return;
@@ -130,7 +124,7 @@ void LiveTemplate::cancelAutoMapImport()
 }
 
 //==============================================================================
-void LiveTemplate::loadImportedMidiAsync (const juce::File& file, MidiImportCallback callback)
+void LiveTemplateJobs::loadImportedMidiAsync (const juce::File& file, MidiImportCallback callback)
 {
     const bool hadPart = ! siblings.generativeEngine.getLiveTemplate().parts.empty();
     const int partIndex = hadPart ? siblings.parameterMirror.getSelectedPartIndex() : 0;
@@ -203,7 +197,7 @@ void LiveTemplate::loadImportedMidiAsync (const juce::File& file, MidiImportCall
     });
 }
 
-void LiveTemplate::replaceSelectedPartMidiAsync (const juce::File& file, MidiImportCallback callback)
+void LiveTemplateJobs::replaceSelectedPartMidiAsync (const juce::File& file, MidiImportCallback callback)
 {
     const auto& parts = siblings.generativeEngine.getLiveTemplate().parts;
     const int index = siblings.parameterMirror.getSelectedPartIndex();
@@ -240,17 +234,8 @@ void LiveTemplate::replaceSelectedPartMidiAsync (const juce::File& file, MidiImp
     });
 }
 
-void LiveTemplate::supersedePendingJobs()
-{
-    // Each result checks its request number against the latest before it touches anything, so a
-    // new number is all it takes: nothing of the old requests lands and none of them calls back.
-    siblings.samplerAsync.supersedePendingLoads();
-    ++midiImportGeneration;
-    ++jobGeneration;
-}
-
-juce::String LiveTemplate::midiImportWarnings (const juce::File& file, const ParsedMidiImport& import,
-                                                            int meterNumerator, int meterDenominator)
+juce::String LiveTemplateJobs::midiImportWarnings (const juce::File& file, const ParsedMidiImport& import,
+                                                   int meterNumerator, int meterDenominator)
 {
     const auto quotedName = "\"" + file.getFileNameWithoutExtension() + "\" ";
     juce::StringArray warnings;

@@ -1,4 +1,4 @@
-#include "processor/LiveTemplate.h"
+#include "processor/LiveTemplateEdits.h"
 
 #include "engine/GenerativeEngine.h"
 #include "processor/ParamIDs.h"
@@ -8,24 +8,12 @@
 #include "processor/UndoHistory.h"
 #include "sampler/SamplerEngine.h"
 
-#include <cmath>
-
 // A part's place in the list is its identity everywhere else: part i plays on MIDI channel i + 1,
 // owns sampler channel i + 1 and flag i, and other parts and named states refer to it by index.
 // Reordering therefore carries every per-part and per-channel structure along.
 
 namespace
 {
-/** The colours of the first four parts, the same as the editor palette's part colours. */
-const juce::Colour fixedColours[] { juce::Colour (0xff5cb85c), juce::Colour (0xffb0336b),
-                                    juce::Colour (0xffb8860b), juce::Colour (0xff3f6fae) };
-
-float hueDistance (float a, float b)
-{
-    const float d = std::abs (a - b);
-    return juce::jmin (d, 1.0f - d);
-}
-
 template <typename Sequence>
 void permute (Sequence& items, const std::vector<int>& order)
 {
@@ -38,7 +26,7 @@ void permute (Sequence& items, const std::vector<int>& order)
 }
 } // namespace
 
-bool LiveTemplate::applyPartOrder (const std::vector<int>& order)
+bool LiveTemplateEdits::applyPartOrder (const std::vector<int>& order)
 {
     auto& engine = siblings.generativeEngine;
     auto& parts = engine.getLiveTemplate().parts;
@@ -69,9 +57,6 @@ bool LiveTemplate::applyPartOrder (const std::vector<int>& order)
     {
         return k == newIndexOf[(size_t) selected] ? siblings.parameterMirror.parameterValue (ParamIDs::generativePartGain) : parts[(size_t) k].gainDb;
     };
-
-    // Jobs still running were asked for the channels and part indices that change hands here.
-    supersedePendingJobs();
 
     permute (parts, order);
     engine.reorderPartStates (order);
@@ -126,7 +111,8 @@ bool LiveTemplate::applyPartOrder (const std::vector<int>& order)
     }
 
     // The sampler's channels with their records, the named states' glides and the automation
-    // recording's part follow the parts to their new places.
+    // recording's part follow the parts to their new places; jobs still running were asked for
+    // the channels and part indices that change hands here, and drop their results.
     siblings.partOrder.followPartOrder (newIndexOf);
 
     siblings.undoHistory.clear();
@@ -134,58 +120,7 @@ bool LiveTemplate::applyPartOrder (const std::vector<int>& order)
     return true;
 }
 
-void LiveTemplate::followPartOrder (const std::vector<int>& newIndexOf)
-{
-    const int n = (int) newIndexOf.size();
-
-    if (n > SamplerEngine::numChannels)
-        return;
-
-    // Part k plays on channel k + 1. A removed part's channel goes to the first channel that the
-    // kept parts leave free, so that the caller finds it past the last part and clears it.
-    std::array<int, 17> newChannelOf {};
-    std::array<bool, 17> taken {};
-
-    for (int channel = 0; channel <= SamplerEngine::numChannels; ++channel)
-        newChannelOf[(size_t) channel] = channel;
-
-    for (const int to : newIndexOf)
-        if (to >= 0 && to < n)
-            taken[(size_t) to + 1] = true;
-
-    int freeChannel = 1;
-
-    for (int from = 0; from < n; ++from)
-    {
-        const int to = newIndexOf[(size_t) from];
-
-        if (to >= 0 && to < n)
-        {
-            newChannelOf[(size_t) from + 1] = to + 1;
-            continue;
-        }
-
-        while (taken[(size_t) freeChannel])
-            ++freeChannel;
-
-        newChannelOf[(size_t) from + 1] = freeChannel;
-        taken[(size_t) freeChannel] = true;
-    }
-
-    siblings.samplerEngine.moveChannels (newChannelOf);
-
-    const auto oldPaths = channelInstrumentFiles;
-    const auto oldMissing = channelMissingInstrumentFiles;
-
-    for (int from = 0; from < n; ++from)
-    {
-        const auto to = (size_t) newChannelOf[(size_t) from + 1];
-        channelInstrumentFiles[to] = oldPaths[(size_t) from + 1];
-        channelMissingInstrumentFiles[to] = oldMissing[(size_t) from + 1];
-    }
-}
-
-void LiveTemplate::moveGenerativePart (int from, int to)
+void LiveTemplateEdits::moveGenerativePart (int from, int to)
 {
     const ScopedProcessingSuspend suspend (siblings.suspender);
     const PartParameterMirror::ScopedLoadLock sl (siblings.parameterMirror);
@@ -207,39 +142,4 @@ void LiveTemplate::moveGenerativePart (int from, int to)
 
     if (applyPartOrder (order))
         siblings.parameterMirror.selectGenerativePartAndLoad (to - 1);
-}
-
-juce::Colour LiveTemplate::colourForPart (int index)
-{
-    if (index <= 3)
-        return fixedColours[juce::jmax (index, 0)];
-
-    const auto k = (size_t) (index - 4);
-
-    while (partColours.size() <= k)
-    {
-        juce::Colour chosen;
-
-        // Each new colour keeps at least 30 degrees of hue from every colour already given out,
-        // as far as 100 random tries can manage.
-        for (int attempt = 0; attempt < 100; ++attempt)
-        {
-            chosen = juce::Colour (juce::Random::getSystemRandom().nextFloat(), 0.55f, 0.75f, 1.0f);
-            const float hue = chosen.getHue();
-            bool farEnough = true;
-
-            for (const auto& other : fixedColours)
-                farEnough = farEnough && hueDistance (hue, other.getHue()) >= 1.0f / 12.0f;
-
-            for (const auto& other : partColours)
-                farEnough = farEnough && hueDistance (hue, other.getHue()) >= 1.0f / 12.0f;
-
-            if (farEnough)
-                break;
-        }
-
-        partColours.push_back (chosen);
-    }
-
-    return partColours[k];
 }
