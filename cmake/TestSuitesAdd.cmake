@@ -21,21 +21,31 @@ if(NOT EXISTS "${ORVO_SUITES_LIST}" OR "${ORVO_SUITES_PROGRAM}" IS_NEWER_THAN "$
         string(APPEND arguments " [==[${part}]==]")
     endforeach()
 
-    set(script "")
+    # Suites and the number of tests each holds, in the order listed.
+    set(suites "")
     string(REPLACE "\n" ";" lines "${listing}")
     foreach(line IN LISTS lines)
         # A suite's line is its name and a full stop, with a comment after it for typed suites;
         # the lines of its tests are indented.
-        if(NOT line MATCHES "^([A-Za-z_][A-Za-z0-9_/]*)\\.( +#.*)?$")
-            continue()
+        if(line MATCHES "^([A-Za-z_][A-Za-z0-9_/]*)\\.( +#.*)?$")
+            set(suite "${CMAKE_MATCH_1}")
+            if(NOT suite MATCHES "^DISABLED_")
+                list(APPEND suites "${suite}")
+                set(count_${suite} 0)
+            endif()
+        elseif(line MATCHES "^  [A-Za-z_]" AND DEFINED count_${suite})
+            math(EXPR count_${suite} "${count_${suite}} + 1")
         endif()
-        set(suite "${CMAKE_MATCH_1}")
-        if(NOT suite MATCHES "^DISABLED_")
-            set(name "${ORVO_SUITES_PREFIX}${suite}")
-            string(APPEND script "add_test([==[${name}]==]${arguments} [==[--gtest_filter=${suite}.*]==])\n"
-                                 "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${ORVO_SUITES_TIMEOUT}"
-                                 " WORKING_DIRECTORY [==[${ORVO_SUITES_WORKING_DIRECTORY}]==])\n")
-        endif()
+    endforeach()
+
+    # Without timings from an earlier run CTest starts the dearest tests first; a suite's cost is
+    # the number of its tests, so that the long suites do not come last and leave a core idle.
+    set(script "")
+    foreach(suite IN LISTS suites)
+        set(name "${ORVO_SUITES_PREFIX}${suite}")
+        string(APPEND script "add_test([==[${name}]==]${arguments} [==[--gtest_filter=${suite}.*]==])\n"
+                             "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${ORVO_SUITES_TIMEOUT}"
+                             " COST ${count_${suite}} WORKING_DIRECTORY [==[${ORVO_SUITES_WORKING_DIRECTORY}]==])\n")
     endforeach()
     file(WRITE "${ORVO_SUITES_LIST}" "${script}")
 endif()
