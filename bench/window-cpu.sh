@@ -3,7 +3,9 @@
 # its own, and the process's CPU time (all its threads, user and system) is read from /proc over
 # 20 s in each of these cases, as a share of one core:
 #   window shown, stopped; window shown, playing; window minimised, playing; minimised, stopped;
-#   then, for comparison, the same state run headless (no display), stopped and playing.
+#   then, for comparison, the same state run headless (no display), stopped and playing;
+#   and the toolkit's own empty window (orvo_empty_window, built with the benchmarks), shown and
+#   minimised, which is the floor under the window's figures.
 # The window runs on a virtual X display (Xvfb), which has no window manager; minimising is done
 # as a window manager does it: the window is unmapped and its WM_STATE set to iconic.
 #
@@ -146,6 +148,7 @@ terminate_and_expect_success
 kill "$manager_pid" 2>/dev/null || true
 manager_pid=""
 
+display="$DISPLAY"
 unset DISPLAY
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
@@ -158,6 +161,29 @@ measure "headless, playing"
 send /orvo/stop
 terminate_and_expect_success
 
+# The toolkit's own window with nothing in it, shown and minimised: what any window of the toolkit
+# costs (its frame timer runs at the display's rate, 100 Hz on a display that reports none, and on
+# while minimised), the floor under the application's window figures.
+export DISPLAY="$display"
+empty_window="$build_dir/orvo_empty_window"
+if [ -x "$empty_window" ]; then
+    rm -f "$work/window.ready"
+    start_window_manager_stand_in
+    "$empty_window" >"$work/empty.log" 2>&1 &
+    app_pid=$!
+    empty_window_shown() { xdotool search --onlyvisible --name "^Empty Window$" >/dev/null 2>&1; }
+    wait_for 30 empty_window_shown || fail "the empty window did not open"
+    xdotool search --onlyvisible --name "^Empty Window$" | head -n 1 >"$work/window"
+    settle
+    measure "empty window, shown"
+    kill -USR1 "$manager_pid"; settle
+    measure "empty window, minimised"
+    kill "$app_pid"; wait "$app_pid" 2>/dev/null || true
+    app_pid=""
+else
+    say "no $empty_window: the toolkit's empty window is not measured"
+fi
+
 printf 'Window CPU, %s, %d s per case, share of one core:\n' "$(basename "$template" .otp)" "$seconds"
 for name in "window shown, stopped" "window shown, playing" "window minimised, stopped" "window minimised, playing" \
             "headless, stopped" "headless, playing"; do
@@ -166,3 +192,11 @@ done
 awk -v ms="${figures[window minimised, stopped]}" -v mp="${figures[window minimised, playing]}" \
     -v hs="${figures[headless, stopped]}" -v hp="${figures[headless, playing]}" \
     'BEGIN { printf "  minimised above headless:    %+.1f %% stopped, %+.1f %% playing\n", ms - hs, mp - hp }'
+if [ -n "${figures[empty window, minimised]:-}" ]; then
+    for name in "empty window, shown" "empty window, minimised"; do
+        printf '  %-28s %6s %%\n' "$name" "${figures[$name]}"
+    done
+    awk -v ms="${figures[window minimised, stopped]}" -v mp="${figures[window minimised, playing]}" \
+        -v hs="${figures[headless, stopped]}" -v hp="${figures[headless, playing]}" -v e="${figures[empty window, minimised]}" \
+        'BEGIN { printf "  the same less the empty window: %+.1f %% stopped, %+.1f %% playing\n", ms - hs - e, mp - hp - e }'
+fi

@@ -55,7 +55,11 @@ TEST_F (EditorTest, AsksForTheLibraryOnceAfterAMomentWhenNoneIsSetUp)
 {
     ASSERT_FALSE (OrvoLibrary::isConfigured());
 
-    runMessageLoopFor (400);
+    // Counted from the opening: the editor's question waits a moment from then, however long the
+    // test took to get here.
+    const double sinceOpened = juce::Time::getMillisecondCounterHiRes() - editorOpenedAtMs;
+    if (sinceOpened < 400.0)
+        runMessageLoopFor (400 - (int) sinceOpened);
     EXPECT_EQ (libraryPrompts(), 0);
     EXPECT_TRUE (runMessageLoopUntil ([this] { return libraryPrompts() == 1; }, 2000));
 
