@@ -4,6 +4,9 @@
 
 #include <chrono>
 
+namespace effects_bench
+{
+
 // The heaviest chain a part can ask for: Flanger, Tape delay and a frozen Cathedral reverb (four
 // comb banks running) on a stereo block of 512 samples at 48 kHz. The "share of real time" counter
 // is the processing time over the block's duration: 0.01 means the chain uses 1 % of one core.
@@ -53,3 +56,4 @@ static void effectsChainHeaviestStereoBlock (benchmark::State& state)
 }
 
 BENCHMARK (effectsChainHeaviestStereoBlock);
+} // namespace effects_bench

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace folder_analysis_bench
 {
 juce::File benchFolder (const juce::String& name)
 {
@@ -182,4 +182,4 @@ BENCHMARK (BM_DecodeSamples)
     ->ArgsProduct ({ { Wav16, Wav24, Flac, Ogg }, { 1, 4 } })
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();
-} // namespace
+} // namespace folder_analysis_bench

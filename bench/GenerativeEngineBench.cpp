@@ -10,7 +10,7 @@
 #include <ctime>
 #include <vector>
 
-namespace
+namespace generative_engine_bench
 {
 constexpr int blockSize = 512;
 constexpr double sampleRate = 48000.0;
@@ -207,9 +207,9 @@ void BM_GenerativeEngine_EightMidiImportParts (benchmark::State& state)
 
     renderBlocks (state, engine);
 }
-} // namespace
 
 BENCHMARK (BM_GenerativeEngine_FifteenBusyParts);
 BENCHMARK (BM_GenerativeEngine_DrumPart64LanesRatchet4);
 BENCHMARK (BM_GenerativeEngine_EightMidiImportParts);
 BENCHMARK (BM_GenerativeEngine_DrumWorstCaseBlocks)->Iterations (1)->Unit (benchmark::kMillisecond);
+} // namespace generative_engine_bench

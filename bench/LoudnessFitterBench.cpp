@@ -10,7 +10,7 @@
 
 #include <ctime>
 
-namespace
+namespace loudness_fitter_bench
 {
 constexpr double renderSeconds = 120.0;
 
@@ -86,10 +86,10 @@ void measureStarterTemplate (benchmark::State& state, const char* relativePath)
     state.counters["x_realtime"] = renderSeconds * (double) state.iterations() / cpuSeconds;
     state.counters["lufs"] = loudness;
 }
-} // namespace
 
 BENCHMARK_CAPTURE (measureStarterTemplate, glassGarden, "Ambient/Glass Garden/Glass Garden.otp")->Iterations (1)->Unit (benchmark::kSecond);
 BENCHMARK_CAPTURE (measureStarterTemplate, harbourLights, "Cinematic/Harbour Lights/Harbour Lights.otp")->Iterations (1)->Unit (benchmark::kSecond);
 BENCHMARK_CAPTURE (measureStarterTemplate, dungeonCrawl, "Game Audio/Dungeon Crawl/Dungeon Crawl.otp")->Iterations (1)->Unit (benchmark::kSecond);
 BENCHMARK_CAPTURE (measureStarterTemplate, nightDrive, "Grooves/Night Drive/Night Drive.otp")->Iterations (1)->Unit (benchmark::kSecond);
 BENCHMARK_CAPTURE (measureStarterTemplate, studioSession, "Grooves/Studio Session/Studio Session.otp")->Iterations (1)->Unit (benchmark::kSecond);
+} // namespace loudness_fitter_bench

@@ -10,7 +10,7 @@
 // OscCommands::apply for every message, against a live template of 15 parts (the largest address
 // space). Each datagram is a bundle just under the 65,536-byte limit packed with short messages: as
 // much work as one datagram can hand the message thread in a single callback.
-namespace
+namespace osc_dispatch_bench
 {
 constexpr int numParts = 15;
 constexpr int messagesPerBundle = 8000;
@@ -84,8 +84,8 @@ void oscBundleOfShortPatterns (benchmark::State& state)
 {
     handleDatagram (state, bundleOf (shortMessage ("/*"), messagesPerBundle));
 }
-} // namespace
 
 BENCHMARK (oscBundleOfShortUnknownAddresses)->Unit (benchmark::kMillisecond);
 BENCHMARK (oscBundleOfPartControls)->Unit (benchmark::kMillisecond);
 BENCHMARK (oscBundleOfShortPatterns)->Unit (benchmark::kMillisecond);
+} // namespace osc_dispatch_bench

@@ -15,7 +15,7 @@
 // it was; run it before and after such a change and compare:
 //
 //   ./orvo bench PerformanceDigest
-namespace
+namespace performance_digest_bench
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
@@ -40,7 +40,6 @@ struct Fnv1a
         }
     }
 };
-} // namespace
 
 static void PerformanceDigest (benchmark::State& state)
 {
@@ -96,3 +95,4 @@ static void PerformanceDigest (benchmark::State& state)
 BENCHMARK (PerformanceDigest)->ArgsProduct ({ benchmark::CreateDenseRange (0, 4, 1), { 1, 2, 3 } })
     ->Unit (benchmark::kSecond)
     ->Iterations (1);
+} // namespace performance_digest_bench

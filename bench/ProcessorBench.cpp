@@ -31,7 +31,7 @@
 // the 99.9th percentile and the slowest of all blocks as timed; the slowest of the blocks' own
 // costs; and the slowest own cost among the blocks right after the freeze and after each
 // template start.
-namespace
+namespace processor_bench
 {
 constexpr double sampleRate = 48000.0;
 constexpr int numParts = 15;
@@ -299,7 +299,6 @@ void runProcessorBlocks (benchmark::State& state, Load load)
     state.counters["p999_share"] = percentile (0.999) / blockSeconds;
     state.counters["slowest_share"] = seconds.back() / blockSeconds;
 }
-} // namespace
 
 static void processorIdle (benchmark::State& state)               { runProcessorBlocks (state, Load::idle); }
 static void processorFullTemplate (benchmark::State& state)       { runProcessorBlocks (state, Load::fullTemplate); }
@@ -313,3 +312,4 @@ BENCHMARK (processorFullTemplate)->Arg (512)->Iterations (runs * 938)->UseManual
 BENCHMARK (processorFullTemplate)->Arg (64)->Iterations (runs * 7500)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (processorFullTemplateRecording)->Arg (512)->Iterations (runs * 938)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (processorFullTemplateRecording)->Arg (64)->Iterations (runs * 7500)->UseManualTime()->Unit (benchmark::kMicrosecond);
+} // namespace processor_bench

@@ -20,7 +20,7 @@
 //
 // The processor is the offline kind, which the application's differs from by an OSC socket, a
 // recording thread and timers; none of them holds memory worth counting here.
-namespace
+namespace processor_memory_bench
 {
 using orvo::bench::ResidentMemory;
 using orvo::bench::StarterLibrary;
@@ -79,7 +79,6 @@ int64_t decodedBytes (SamplerEngine& sampler)
 
     return bytes;
 }
-} // namespace
 
 static void ProcessorMemoryEmpty (benchmark::State& state)
 {
@@ -197,3 +196,4 @@ static const bool templateAloneRegistered = []
 
     return true;
 }();
+} // namespace processor_memory_bench

@@ -14,7 +14,7 @@
 // several velocity layers, 48 voices sounding and every part's modulation, delay and reverb on,
 // rendered at 48 kHz in blocks of 512 samples. It reports the cost as a share of real time, the
 // memory of the engine itself and the memory the loaded instruments take per minute of stereo audio.
-namespace
+namespace sampler_engine_bench
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
@@ -113,7 +113,6 @@ int soundingVoices (SamplerEngine& engine)
 
     return count;
 }
-} // namespace
 
 static void BM_SamplerEngineFifteenParts (benchmark::State& state)
 {
@@ -214,3 +213,4 @@ static void BM_SamplerEngineFifteenParts (benchmark::State& state)
 }
 
 BENCHMARK (BM_SamplerEngineFifteenParts)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
+} // namespace sampler_engine_bench

@@ -21,7 +21,7 @@
 // The notes come from the Standard MIDI File named by ORVO_HELD_NOTES_MIDI when it is set (the
 // script passes the very file the other program plays), else from the same sequence built here:
 // keys 33 to 96 at velocity 100, all struck at once and released after 60 seconds.
-namespace
+namespace sampler_held_notes_bench
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
@@ -145,7 +145,6 @@ int soundingVoices (SamplerEngine& engine)
 
     return count;
 }
-} // namespace
 
 static void SamplerHeldNotesOneMinute (benchmark::State& state)
 {
@@ -259,3 +258,4 @@ static void SamplerHeldNotesOneMinute (benchmark::State& state)
 }
 
 BENCHMARK (SamplerHeldNotesOneMinute)->Unit (benchmark::kMillisecond)->Iterations (1);
+} // namespace sampler_held_notes_bench

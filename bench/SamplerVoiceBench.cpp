@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace
+namespace sampler_voice_bench
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
@@ -106,7 +106,7 @@ void renderHeldVoices (benchmark::State& state, float cutoffHz, float resonance)
 
 void SamplerVoices64LoopedStereo24BitFilterAndGlide (benchmark::State& state)      { renderHeldVoices (state, 3000.0f, 1.2f); }
 void SamplerVoices64LoopedStereo24BitWideOpenAndGlide (benchmark::State& state)    { renderHeldVoices (state, 20000.0f, 0.7071f); }
-} // namespace
 
 BENCHMARK (SamplerVoices64LoopedStereo24BitFilterAndGlide)->Unit (benchmark::kMicrosecond);
 BENCHMARK (SamplerVoices64LoopedStereo24BitWideOpenAndGlide)->Unit (benchmark::kMicrosecond);
+} // namespace sampler_voice_bench

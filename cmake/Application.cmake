@@ -48,9 +48,7 @@ if(ORVO_BUILD_TESTS)
         set_tests_properties(e2e.${script} PROPERTIES
             LABELS e2e
             TIMEOUT 240
-            SKIP_RETURN_CODE 77
-            # The longest tests of a run: started first, the suites fill the cores beside them.
-            COST 1000)
+            SKIP_RETURN_CODE 77)
     endforeach()
     # Two dummy JACK servers starting at once can make each other's first client fail.
     set_tests_properties(e2e.headless-jack e2e.osc-remote PROPERTIES RESOURCE_LOCK jack)

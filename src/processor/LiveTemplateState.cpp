@@ -135,7 +135,6 @@ void LiveTemplate::loadEachPartsOwnInstrument (const std::function<bool()>& shou
         if (path.isEmpty() || ! SamplerEngine::isValidChannel (channel))
             continue;
 
-        const auto ch = (size_t) channel;
         siblings.samplerEngine.setLoadKeyRange (channel, { 0, 127 });
 
         bool loaded = siblings.templatePreload.installPreloadedSounds (part.instrument, channel);
