@@ -2,6 +2,7 @@
 // of audio in one pass, loading included, on the calling thread. "x_realtime" is the seconds of
 // template audio rendered per second of that thread's CPU time; a fit of 3 x 600 s at 20x takes
 // 90 s of one core.
+#include "ThreadCpuTime.h"
 #include "base/OrvoLibrary.h"
 #include "engine/MidiThemeAnalyzer.h"
 #include "processor/LoudnessFitter.h"
@@ -14,12 +15,7 @@ namespace loudness_fitter_bench
 {
 constexpr double renderSeconds = 120.0;
 
-double threadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
-}
+using orvo::bench::threadCpuSeconds;
 
 /** A starter template as the build bundles it, its parts pointed at the bundled instruments (the
     template names them where the library installation would put them). */

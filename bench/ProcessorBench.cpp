@@ -1,3 +1,4 @@
+#include "ThreadCpuTime.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "processor/ParamIDs.h"
 #include "processor/ProcessorHarness.h"
@@ -49,12 +50,7 @@ enum class Load
     fullTemplateRecording
 };
 
-double threadCpuSeconds() noexcept
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
-}
+using orvo::bench::threadCpuSeconds;
 
 /** Fifteen composing parts, each on its own channel with the instrument and, with `effects`, a
     Flanger, a Tape delay and a Cathedral reverb, written as a template file. */

@@ -1,3 +1,4 @@
+#include "ThreadCpuTime.h"
 #include "sampler/SamplerEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -128,13 +129,7 @@ juce::MidiMessageSequence notesFromFile (const juce::File& file)
     return notes;
 }
 
-/** Seconds of CPU the calling thread has used. */
-double threadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
-}
+using orvo::bench::threadCpuSeconds;
 
 int soundingVoices (SamplerEngine& engine)
 {
