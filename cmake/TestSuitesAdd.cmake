@@ -2,17 +2,33 @@
 # each. The list is written as a script beside the program and read again until the program is
 # newer than it.
 
+# A program that cannot list its tests, or lists none, is one failing test in every stage that runs
+# this folder's tests: its name ends in ".ListingTheTests", which the stages that select suites by
+# name always select too, and it runs cmake -P on TestSuitesListingFailed.cmake, which says why.
+function(orvo_add_listing_failure reason)
+    message(WARNING "${ORVO_SUITES_PROGRAM} ${reason}.")
+    add_test("${ORVO_SUITES_PREFIX}ListingTheTests" "${ORVO_SUITES_CMAKE}"
+             "-DORVO_SUITES_PROGRAM=${ORVO_SUITES_PROGRAM}"
+             "-DORVO_SUITES_EMULATOR=${ORVO_SUITES_EMULATOR}"
+             "-DORVO_SUITES_WORKING_DIRECTORY=${ORVO_SUITES_WORKING_DIRECTORY}"
+             "-DORVO_SUITES_REASON=${reason}"
+             -P "${ORVO_SUITES_SOURCE_DIR}/cmake/TestSuitesListingFailed.cmake")
+endfunction()
+
 if(NOT EXISTS "${ORVO_SUITES_LIST}" OR "${ORVO_SUITES_PROGRAM}" IS_NEWER_THAN "${ORVO_SUITES_LIST}")
+    # The time allowed is generous: under a sanitizer, on a loaded machine, a program that paints
+    # takes seconds to start, and a listing cut short would fail a stage that has no fault.
     execute_process(COMMAND ${ORVO_SUITES_EMULATOR} "${ORVO_SUITES_PROGRAM}" --gtest_list_tests
                     WORKING_DIRECTORY "${ORVO_SUITES_WORKING_DIRECTORY}"
                     OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status
-                    TIMEOUT 60)
+                    TIMEOUT 300)
 
     if(NOT status EQUAL 0)
-        # A program that cannot list its tests is one failing test, with the reason above the run;
-        # nothing is kept, so the next run lists again.
-        message(WARNING "${ORVO_SUITES_PROGRAM} could not list its tests (${status}): ${errors}")
-        add_test("${ORVO_SUITES_PREFIX}ListingTheTests" "${CMAKE_COMMAND}" -E false)
+        # Nothing is kept, so the next run lists again.
+        # The program's own words go into the run's log; the test says them again when it runs.
+        message(WARNING "${errors}")
+        string(REPLACE ";" "," status "${status}")
+        orvo_add_listing_failure("could not list its tests (${status})")
         return()
     endif()
 
@@ -47,6 +63,11 @@ if(NOT EXISTS "${ORVO_SUITES_LIST}" OR "${ORVO_SUITES_PROGRAM}" IS_NEWER_THAN "$
                              "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${ORVO_SUITES_TIMEOUT}"
                              " COST ${count_${suite}} WORKING_DIRECTORY [==[${ORVO_SUITES_WORKING_DIRECTORY}]==])\n")
     endforeach()
+    if(NOT suites)
+        orvo_add_listing_failure("listed no test suite")
+        return()
+    endif()
+
     file(WRITE "${ORVO_SUITES_LIST}" "${script}")
 endif()
 

@@ -53,6 +53,17 @@ int main (int argc, char** argv)
         orvo::test::ignoreXErrors();
         ::testing::InitGoogleTest (&argc, argv);
         result = RUN_ALL_TESTS();
+
+        // A filter that matches nothing (a suite renamed, a pattern mistyped) would otherwise pass
+        // having tested nothing.
+        const auto& unitTest = *::testing::UnitTest::GetInstance();
+
+        if (result == 0 && unitTest.test_to_run_count() == 0 && ! ::testing::GTEST_FLAG (list_tests))
+        {
+            std::fprintf (stderr, "No test matched the filter '%s', so nothing was tested.\n",
+                          ::testing::GTEST_FLAG (filter).c_str());
+            result = 1;
+        }
     }
 
     home.deleteRecursively();

@@ -8,7 +8,7 @@
 # need their window left alone: another test's window opening over it or closing makes the server
 # ask for a repaint of what it uncovered. They get a private virtual X server even when a shared
 # one answers.
-focus_suites='TypingDialogsTest|StatesDialogTest|ModelessToolWindow|LaneEditorTest|MenusTest|RefreshTest'
+focus_suites='TypingDialogsTest|StatesDialogTest|ModelessToolWindow|LaneEditorTest|MenusTest|RefreshTest|OrvoAlert'
 
 needs_own_display=false
 for argument in "$@"; do
@@ -21,21 +21,11 @@ if ! $needs_own_display && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; th
     exec "$@"
 fi
 
-# The server picks a free display number and writes it to descriptor 3 once it accepts clients.
-number_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null; rm -f "$number_file"' EXIT
-
-for _ in $(seq 1 500); do
-    [ -s "$number_file" ] && break
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.01
-done
-
-if [ ! -s "$number_file" ]; then
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+if ! start_xvfb; then
     echo "with-display.sh: no virtual X server could start" >&2
     exit 1
 fi
+trap 'kill "$xvfb_pid" 2>/dev/null' EXIT
 
-DISPLAY=":$(head -n 1 "$number_file")" "$@"
+DISPLAY="$xvfb_display" "$@"
