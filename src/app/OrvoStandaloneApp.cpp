@@ -8,6 +8,8 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <cstdlib>
+
 //==============================================================================
 /**
     Writes one line to the system log once the audio device is calling back, or says why it is
@@ -94,7 +96,7 @@ void OrvoStandaloneApp::initialise (const juce::String& commandLine)
     if (! quitSignals->isActive())
         OrvoLog::write ("SIGINT and SIGTERM could not be redirected; they will end the program without saving its state.");
 
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    if (! displayIsNamed() || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
         OrvoLog::write ("No display was found, so the program runs without a window.");
         headlessHolder = createPluginHolder();
@@ -125,6 +127,14 @@ void OrvoStandaloneApp::initialise (const juce::String& commandLine)
 
     if (auto* holder = activeHolder())
         audioStartReport = std::make_unique<AudioStartReport> (holder->deviceManager);
+}
+
+bool OrvoStandaloneApp::displayIsNamed()
+{
+    // Without DISPLAY the toolkit connects to display 0, which on a machine reached over ssh is
+    // somebody's desktop: the program would open its window there instead of running headless.
+    const auto* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0;
 }
 
 std::unique_ptr<juce::StandalonePluginHolder> OrvoStandaloneApp::createPluginHolder()

@@ -78,5 +78,8 @@ private:
 
     juce::StandalonePluginHolder* activeHolder() const;
 
+    /** True when the environment names an X display to open the window on. */
+    static bool displayIsNamed();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoStandaloneApp)
 };

@@ -1,21 +1,30 @@
 # Starts a virtual X server of its own (sourced by with-display.sh and by ./orvo test). On success
 # sets xvfb_pid and xvfb_display (":N") and returns 0; the caller stops the server.
 #
-# The server picks a free display number and writes it to descriptor 3 once it accepts clients. The
-# descriptor is a pipe read here, so the wait ends when the server is ready or when it ends without
-# writing, however long a loaded machine takes to start it.
+# Display numbers start high: without DISPLAY the toolkit connects to display 0, so a test server
+# there would give a program that is meant to find no display a window. The server writes its
+# number to descriptor 3 once it accepts clients; the descriptor is a pipe read here, so the wait
+# ends when the server is ready, or ends without a word when it could not take the number (another
+# server has it), however long a loaded machine takes.
 start_xvfb() {
-    local fifo_folder fifo number=""
+    local fifo_folder fifo number written
     fifo_folder="$(mktemp -d)"
     fifo="$fifo_folder/displayfd"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    read -r number <"$fifo" || true
-    rm -rf "$fifo_folder"
-    if [ -z "$number" ]; then
+    for number in $(seq 91 299); do
+        [ -e "/tmp/.X$number-lock" ] && continue
+        Xvfb ":$number" -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+        xvfb_pid=$!
+        written=""
+        read -r written <"$fifo" || true
+        if [ "$written" = "$number" ]; then
+            rm -rf "$fifo_folder"
+            xvfb_display=":$number"
+            return 0
+        fi
         kill "$xvfb_pid" 2>/dev/null || true
-        return 1
-    fi
-    xvfb_display=":$number"
+        wait "$xvfb_pid" 2>/dev/null || true
+    done
+    rm -rf "$fifo_folder"
+    return 1
 }
