@@ -187,11 +187,11 @@ TEST_F (PlayerExportTest, TheChosenFileGetsThePackageExtensionAndTheUnnamedTempl
     EXPECT_EQ (proposals().strings.getLast(), desktop.getChildFile ("Song.orvopack").getFullPathName());
     EXPECT_EQ (manifestTemplateName (folder.getChildFile ("Other.orvopack")), "Song");
 
-    // A cancelled chooser ends the export there.
+    // A cancelled chooser ends the export there: an export would have opened its progress window at once.
     forgetWhatWasSaid();
     prompts.fileAnswers.whenEmpty = juce::File();
     editor->headerMenus().exportToOrvoPlayer();
-    runMessageLoopFor (300);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_TRUE (said().isEmpty());
 }
 
