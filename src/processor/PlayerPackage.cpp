@@ -130,6 +130,7 @@ struct WriteRun
 
     std::atomic<double>* progress = nullptr;
     const std::atomic<bool>* cancelled = nullptr;
+    const PlayerPackage::WriteHook* reached = nullptr;
     juce::int64 sizeLimit = 0;
     int numEntries = 0;
     Failure failure = Failure::none;
@@ -144,6 +145,12 @@ struct WriteRun
     bool isCancelled() const
     {
         return cancelled != nullptr && cancelled->load();
+    }
+
+    void reach (PlayerPackage::WritePoint point) const
+    {
+        if (reached != nullptr && *reached != nullptr)
+            (*reached) (point);
     }
 };
 
@@ -208,6 +215,7 @@ private:
             return false;
 
         run.publish ((index + 0.5) / run.numEntries);
+        run.reach (PlayerPackage::WritePoint::entryOpened);
 
         if (entry.file == juce::File())
         {
@@ -322,6 +330,7 @@ bool writeArchive (const std::vector<PlannedEntry>& entries, WriteRun& run, cons
 
     run.publish (1.0);
     stream.reset();
+    run.reach (PlayerPackage::WritePoint::archiveWritten);
 
     // The last moment to honour a cancel: the old target is still untouched here.
     if (run.isCancelled())
@@ -330,6 +339,8 @@ bool writeArchive (const std::vector<PlannedEntry>& entries, WriteRun& run, cons
         error = exportCancelled;
         return false;
     }
+
+    run.reach (PlayerPackage::WritePoint::pastLastCancelLook);
 
     // A rename over the target replaces it in one step; deleting it first would lose both files
     // if the move then failed.
@@ -374,11 +385,13 @@ bool PlayerPackage::write (const GenerativeTemplate& generativeTemplate,
                            std::atomic<double>* progress,
                            juce::String& error,
                            const std::atomic<bool>* cancelled,
-                           juce::int64 sizeLimit)
+                           juce::int64 sizeLimit,
+                           const WriteHook& reached)
 {
     WriteRun run;
     run.progress = progress;
     run.cancelled = cancelled;
+    run.reached = &reached;
     run.sizeLimit = sizeLimit;
     run.publish (0.0);
 

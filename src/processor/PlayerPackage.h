@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 /**
@@ -27,7 +28,8 @@
 
     Runs on a worker thread with the caller's own copy of the template; it reads the files the
     template names and writes only the partial file and the target. The progress value and the
-    cancel flag are the only state shared with other threads.
+    cancel flag are the only state shared with other threads; the write hook, when given, is
+    called on the writing thread.
 */
 class PlayerPackage
 {
@@ -62,18 +64,32 @@ public:
         juce::var toJsonVar() const;
     };
 
+    /** The points of a write at which the writer calls its hook, in the order it reaches them. */
+    enum class WritePoint
+    {
+        entryOpened,        // once per entry, before its bytes are read; the cancel is looked at next
+        archiveWritten,     // the partial file is complete and closed; the cancel's last look comes next
+        pastLastCancelLook  // that last look found no cancel; the partial file replaces the target next
+    };
+
+    /** Called on the writing thread at each WritePoint, so that a test can hold the writer at a
+        known point of its work and decide what it meets there. */
+    using WriteHook = std::function<void (WritePoint)>;
+
     /** Writes the package of the template to the target, replacing the target only when the new
         package is complete. Instruments whose package name is in instrumentsNotIncluded are
         listed but not packed (the player ships with them). The progress value, when given, runs
         from 0 to 1 and may be read by another thread meanwhile; setting the cancel flag makes the
         call stop and leave the target alone. The size limit is there so tests can reach the
-        refusal without writing gigabytes. Returns false with a whole sentence in error when the
-        template cannot be sent or the file cannot be written. */
+        refusal without writing gigabytes, and the hook so they can hold the writer at a known
+        point. Returns false with a whole sentence in error when the template cannot be sent or
+        the file cannot be written. */
     static bool write (const GenerativeTemplate& generativeTemplate,
                        const juce::StringArray& instrumentsNotIncluded,
                        const juce::File& target,
                        std::atomic<double>* progress,
                        juce::String& error,
                        const std::atomic<bool>* cancelled = nullptr,
-                       juce::int64 sizeLimit = maxZipBytes);
+                       juce::int64 sizeLimit = maxZipBytes,
+                       const WriteHook& reached = nullptr);
 };

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
-#include <unistd.h>
 
 // Named, so the helpers cannot meet same-named ones of another test file compiled in the same group.
 namespace player_package_test
@@ -211,11 +209,11 @@ protected:
 
     bool write (const GenerativeTemplate& t, const juce::StringArray& notIncluded = {},
                 std::atomic<double>* progress = nullptr, const std::atomic<bool>* cancel = nullptr,
-                juce::int64 limit = PlayerPackage::maxZipBytes)
+                juce::int64 limit = PlayerPackage::maxZipBytes, const PlayerPackage::WriteHook& reached = nullptr)
     {
         target.getParentDirectory().createDirectory();
         error = {};
-        return PlayerPackage::write (t, notIncluded, target, progress, error, cancel, limit);
+        return PlayerPackage::write (t, notIncluded, target, progress, error, cancel, limit, reached);
     }
 
     juce::String error;
@@ -542,15 +540,11 @@ TEST_F (PlayerPackageTest, ReplacesAnOldTargetOnlyWithACompletePackage)
 
 TEST_F (PlayerPackageTest, CancelledExportLeavesTheOldTarget)
 {
+    using Point = PlayerPackage::WritePoint;
     const juce::MemoryBlock old ("old package", 11);
     const auto partial = target.getSiblingFile ("Song.orvopack.partial");
     writeFile (target, old);
-
-    // Large enough that the instrument is still being read when the cancel comes.
-    const auto big = library.getChildFile ("Big.oin");
-    ASSERT_TRUE (big.create());
-    ASSERT_EQ (truncate (big.getFullPathName().toRawUTF8(), 64 * 1024 * 1024), 0);
-    const auto t = makeTemplate ("Song", { part (big) });
+    const auto t = makeTemplate ("Song", { part (writeInstrument (library.getChildFile ("Lead.oin"))) });
 
     std::atomic<bool> cancel { true };
     EXPECT_FALSE (write (t, {}, nullptr, &cancel));
@@ -558,26 +552,35 @@ TEST_F (PlayerPackageTest, CancelledExportLeavesTheOldTarget)
     EXPECT_EQ (contentOf (target), old);
     EXPECT_FALSE (partial.exists());
 
-    // Cancelled while the archive is written: whether the writer notices it during the entry or
-    // just before the final rename, the old target must survive.
-    cancel = false;
-    std::atomic<double> progress { 0.0 };
-    std::atomic<bool> finished { false };
-    bool result = true;
-    std::thread writer ([&]
-                        {
-                            result = write (t, {}, &progress, &cancel);
-                            finished = true;
-                        });
+    // Cancelled while the archive is written: whether the writer notices it during an entry or at
+    // its last look before the rename, the old target survives. A cancel after that last look
+    // finds the package complete in the target's place.
+    struct Case
+    {
+        Point cancelAt;
+        bool written;
+    };
+    const Case cases[] = { { Point::entryOpened, false }, { Point::archiveWritten, false }, { Point::pastLastCancelLook, true } };
 
-    while (progress.load() < 0.6 && ! finished.load())
-        std::this_thread::yield();
+    for (const auto& c : cases)
+    {
+        const auto at = (int) c.cancelAt;
+        writeFile (target, old);
+        cancel = false;
+        const auto cancelThere = [&cancel, &c] (Point point)
+        {
+            if (point == c.cancelAt)
+                cancel = true;
+        };
 
-    cancel = true;
-    writer.join();
-    EXPECT_FALSE (result);
-    EXPECT_EQ (error, "The export was cancelled.");
-    EXPECT_EQ (contentOf (target), old);
-    EXPECT_FALSE (partial.exists());
+        EXPECT_EQ (write (t, {}, nullptr, &cancel, PlayerPackage::maxZipBytes, cancelThere), c.written) << at;
+        EXPECT_TRUE (cancel.load()) << at;
+        EXPECT_EQ (error, c.written ? "" : "The export was cancelled.") << at;
+        if (c.written)
+            EXPECT_EQ (names (readEntries (target)).size(), 3u) << at;
+        else
+            EXPECT_EQ (contentOf (target), old) << at;
+        EXPECT_FALSE (partial.exists()) << at;
+    }
 }
 } // namespace player_package_test

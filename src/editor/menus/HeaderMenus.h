@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorPrompts.h"
+#include "editor/templates/PlayerExportJob.h"
 #include "editor/templates/TemplatesController.h"
 #include "model/GenerativeTemplate.h"
 
@@ -125,8 +126,8 @@ public:
     /** Refuses a game-audio template in an alert; otherwise asks where to write the package. */
     void exportToOrvoPlayer();
     /** Exports the live template to the chosen file, given the package's extension, behind a
-        modal progress window; the result is said in an alert. */
-    void exportTargetChosen (const juce::File& chosen);
+        modal progress window; the result is said in an alert. The job's hooks are for tests. */
+    void exportTargetChosen (const juce::File& chosen, PlayerExportJob::Hooks jobHooks = {});
 
 private:
     /** Says how an export ended: the package ready, or why there is none. */

@@ -7,7 +7,6 @@
 #include "editor/parts/SelectedPart.h"
 #include "editor/templates/CheckTemplateDialogContent.h"
 #include "editor/templates/LoudnessDialogContent.h"
-#include "editor/templates/PlayerExportJob.h"
 #include "editor/templates/StatesDialogContent.h"
 #include "engine/GenerativeEngine.h"
 #include "processor/LiveTemplate.h"
@@ -113,7 +112,7 @@ void HeaderMenus::exportToOrvoPlayer()
     prompts.chooseFile (request, chosen);
 }
 
-void HeaderMenus::exportTargetChosen (const juce::File& chosen)
+void HeaderMenus::exportTargetChosen (const juce::File& chosen, PlayerExportJob::Hooks jobHooks)
 {
     const auto target = chosen.getFileExtension().equalsIgnoreCase ("." + packageExtension)
                             ? chosen
@@ -133,7 +132,7 @@ void HeaderMenus::exportTargetChosen (const juce::File& chosen)
                                          if (safeThis != nullptr)
                                              safeThis->exportFinished (finished.succeeded(), finished.getError(), finished.getTarget());
                                      },
-                                     &windowComponent);
+                                     &windowComponent, std::move (jobHooks));
     job->launchThread();
 }
 

@@ -1,7 +1,5 @@
 #include "editor/templates/PlayerExportJob.h"
 
-#include "processor/PlayerPackage.h"
-
 #include <thread>
 
 namespace
@@ -12,12 +10,14 @@ constexpr int neverKill = -1;
 } // namespace
 
 PlayerExportJob::PlayerExportJob (GenerativeTemplate templateToExport, juce::StringArray starterInstrumentNames,
-                                  juce::File targetFile, Completion onComplete, juce::Component* componentToCentreAround)
+                                  juce::File targetFile, Completion onComplete, juce::Component* componentToCentreAround,
+                                  Hooks testHooks)
     : juce::ThreadWithProgressWindow ("Exporting to ORVO Player...", true, true, neverKill, "Cancel", componentToCentreAround),
       exportedTemplate (std::move (templateToExport)),
       starterNames (std::move (starterInstrumentNames)),
       target (std::move (targetFile)),
-      completion (std::move (onComplete))
+      completion (std::move (onComplete)),
+      hooks (std::move (testHooks))
 {
 }
 
@@ -37,7 +37,8 @@ void PlayerExportJob::run()
 {
     std::thread writer ([this]
     {
-        result = PlayerPackage::write (exportedTemplate, starterNames, target, &progress, error, &cancelRequested);
+        result = PlayerPackage::write (exportedTemplate, starterNames, target, &progress, error, &cancelRequested,
+                                       PlayerPackage::maxZipBytes, hooks.writerReached);
         writerDone.store (true);
         notify();
     });
@@ -48,8 +49,13 @@ void PlayerExportJob::run()
     {
         setProgress (juce::jlimit (0.0, 1.0, progress.load()));
 
-        if (threadShouldExit())
+        if (threadShouldExit() && ! cancelRequested.load())
+        {
             cancelRequested.store (true);
+
+            if (hooks.cancelHandedToWriter != nullptr)
+                hooks.cancelHandedToWriter();
+        }
 
         wait (exportPollIntervalMs);
     }

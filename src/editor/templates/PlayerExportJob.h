@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/GenerativeTemplate.h"
+#include "processor/PlayerPackage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,7 +21,9 @@
     then reports that as a success.
 
     The job owns a copy of the template, taken before it starts, and deletes itself once the
-    completion function, called on the message thread, has seen its outcome.
+    completion function, called on the message thread, has seen its outcome. Its hooks let a test
+    hold the writer at a known point of the write and learn when a Cancel has reached it, so the
+    order of the two threads is the test's, not the machine's.
 */
 class PlayerExportJob : public juce::ThreadWithProgressWindow
 {
@@ -29,8 +32,18 @@ public:
         user pressed Cancel. The job is deleted right after it returns. */
     using Completion = std::function<void (const PlayerExportJob& job, bool cancelled)>;
 
+    /** Where a test watches or holds the export; both are empty in normal use. They are set
+        before the threads start and never change, so each thread may call its own. */
+    struct Hooks
+    {
+        /** Called on the writer's thread at each point of the package's write. */
+        PlayerPackage::WriteHook writerReached;
+        /** Called on the job's thread once it has handed the user's Cancel to the writer. */
+        std::function<void()> cancelHandedToWriter;
+    };
+
     PlayerExportJob (GenerativeTemplate templateToExport, juce::StringArray starterInstrumentNames, juce::File target,
-                     Completion completion, juce::Component* componentToCentreAround = nullptr);
+                     Completion completion, juce::Component* componentToCentreAround = nullptr, Hooks hooks = {});
     ~PlayerExportJob() override;
 
     /** The file names of the starter instruments in the starter content's "Instruments" folder,
@@ -52,6 +65,7 @@ private:
     const juce::StringArray starterNames;
     const juce::File target;
     Completion completion;
+    const Hooks hooks;
 
     // Written by the writer thread, read by the job's thread while the writer runs.
     std::atomic<double> progress { 0.0 };

@@ -5,7 +5,7 @@
 
 #include "editor/templates/PlayerExportJob.h"
 
-#include <unistd.h>
+#include <memory>
 
 using namespace orvo::test;
 
@@ -29,6 +29,33 @@ juce::File partialOf (const juce::File& target)
 {
     return target.getSiblingFile (target.getFileName() + ".partial");
 }
+
+/** Holds the export's writer at one point of its write until the job has handed it the Cancel.
+    The job's hooks share it, so it outlives a test that stops early. */
+struct WriterGate
+{
+    explicit WriterGate (PlayerPackage::WritePoint point) : holdAt (point) {}
+
+    static PlayerExportJob::Hooks hooksFor (const std::shared_ptr<WriterGate>& gate)
+    {
+        PlayerExportJob::Hooks hooks;
+        hooks.writerReached = [gate] (PlayerPackage::WritePoint point)
+        {
+            if (point != gate->holdAt)
+                return;
+
+            gate->writerHeld.signal();
+            // Runs out only when no Cancel ever comes, and the test then fails on what it sees.
+            gate->cancelArrived = gate->cancelReachedWriter.wait (60000);
+        };
+        hooks.cancelHandedToWriter = [gate] { gate->cancelReachedWriter.signal(); };
+        return hooks;
+    }
+
+    const PlayerPackage::WritePoint holdAt;
+    juce::WaitableEvent writerHeld, cancelReachedWriter;
+    std::atomic<bool> cancelArrived { false };
+};
 
 /** One part without an instrument, and every question the export asks answered by the test. */
 class PlayerExportTest : public EditorTest
@@ -87,7 +114,32 @@ protected:
         return said()[0];
     }
 
+    /** Exports over an old package, holds the writer at the point, presses Cancel while it is
+        held there, and waits for what the export says at its end. */
+    void cancelWithTheWriterHeldAt (PlayerPackage::WritePoint point)
+    {
+        writeText (songPackage, "the old package");
+        const auto gate = std::make_shared<WriterGate> (point);
+
+        forgetWhatWasSaid();
+        editor->headerMenus().exportTargetChosen (songPackage, WriterGate::hooksFor (gate));
+        auto* progressWindow = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (progressWindow, nullptr);
+        EXPECT_EQ (progressWindow->getName(), "Exporting to ORVO Player...");
+
+        // Held there, the new package is complete beside the old one, which is still in place.
+        ASSERT_TRUE (gate->writerHeld.wait (60000));
+        EXPECT_TRUE (partialOf (songPackage).existsAsFile());
+        EXPECT_EQ (songPackage.loadFileAsString(), "the old package");
+
+        // The job hands the Cancel to the writer, then waits for the writer to return.
+        progressWindow->exitModalState (0);
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return ! said().isEmpty(); }, 60000));
+        EXPECT_TRUE (gate->cancelArrived.load());
+    }
+
     TemporaryFolder folder;
+    const juce::File songPackage = folder.getChildFile ("Song.orvopack");
 };
 
 TEST_F (PlayerExportTest, AGameAudioTemplateNeverReachesTheChooser)
@@ -135,11 +187,11 @@ TEST_F (PlayerExportTest, TheChosenFileGetsThePackageExtensionAndTheUnnamedTempl
     EXPECT_EQ (proposals().strings.getLast(), desktop.getChildFile ("Song.orvopack").getFullPathName());
     EXPECT_EQ (manifestTemplateName (folder.getChildFile ("Other.orvopack")), "Song");
 
-    // A cancelled chooser ends the export there.
+    // A cancelled chooser ends the export there: an export would have opened its progress window at once.
     forgetWhatWasSaid();
     prompts.fileAnswers.whenEmpty = juce::File();
     editor->headerMenus().exportToOrvoPlayer();
-    runMessageLoopFor (300);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
     EXPECT_TRUE (said().isEmpty());
 }
 
@@ -159,30 +211,24 @@ TEST_F (PlayerExportTest, AFailedExportSaysWhyAndLeavesNoPartialFile)
 
 TEST_F (PlayerExportTest, CancelWhileThePackageIsWrittenKeepsTheOldPackage)
 {
-    const auto target = folder.getChildFile ("Song.orvopack");
-    writeText (target, "the old package");
-
-    // Sparse, so it costs no disk until the writer copies it into the partial file; large enough
-    // that the writer, which always runs to its end, is still at work when the Cancel reaches it.
-    const auto big = folder.getChildFile ("Big.oin");
-    ASSERT_TRUE (big.create());
-    ASSERT_EQ (truncate (big.getFullPathName().toRawUTF8(), 32 * 1024 * 1024), 0);
-    processor().channelInstruments.setInstrumentFile (1, big.getFullPathName());
-
-    forgetWhatWasSaid();
-    editor->headerMenus().exportTargetChosen (target);
-    auto* progressWindow = juce::Component::getCurrentlyModalComponent();
-    ASSERT_NE (progressWindow, nullptr);
-    EXPECT_EQ (progressWindow->getName(), "Exporting to ORVO Player...");
-
-    // Cancel at once: the job hands it to the writer, which finishes the package but never puts
-    // it in the old one's place; the job waits for the writer to stop.
-    progressWindow->exitModalState (0);
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! said().isEmpty(); }, 60000));
+    // Before the writer's last look at the Cancel, the complete package never takes the old one's place.
+    ASSERT_NO_FATAL_FAILURE (cancelWithTheWriterHeldAt (PlayerPackage::WritePoint::archiveWritten));
 
     EXPECT_EQ (said(), juce::StringArray ("Couldn't export: The export was cancelled."));
-    EXPECT_EQ (target.loadFileAsString(), "the old package");
-    EXPECT_FALSE (partialOf (target).exists());
+    EXPECT_EQ (songPackage.loadFileAsString(), "the old package");
+    EXPECT_FALSE (partialOf (songPackage).exists());
+}
+
+TEST_F (PlayerExportTest, ACancelAfterTheWritersLastLookSaysThePackageIsReady)
+{
+    // Past that look the writer replaces the old package, and saying "cancelled" would hide it.
+    ASSERT_NO_FATAL_FAILURE (cancelWithTheWriterHeldAt (PlayerPackage::WritePoint::pastLastCancelLook));
+
+    ASSERT_TRUE (songPackage.existsAsFile());
+    EXPECT_EQ (said(), juce::StringArray ("\"Song.orvopack\" is ready (" + juce::File::descriptionOfSizeInBytes (songPackage.getSize())
+                                          + ")." + readyAdvice));
+    EXPECT_EQ (manifestTemplateName (songPackage), "Song");
+    EXPECT_FALSE (partialOf (songPackage).exists());
 }
 
 TEST (PlayerExportJob, StarterInstrumentsAreTheContainersDirectlyInTheInstrumentsFolder)
