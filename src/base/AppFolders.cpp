@@ -47,6 +47,29 @@ juce::File AppFolders::resourcesFolder()
     return {};
 }
 
+juce::File AppFolders::nearestExistingFolder (const juce::File& folder)
+{
+    // A file proposed inside a missing folder cannot be saved, and a chooser started there shows
+    // nothing: the closest folder that is there serves both.
+    for (auto candidate = folder; candidate.getFullPathName().isNotEmpty();)
+    {
+        if (candidate.isDirectory())
+            return candidate;
+
+        const auto parent = candidate.getParentDirectory();
+        if (parent == candidate)
+            break;
+        candidate = parent;
+    }
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
+juce::File AppFolders::nearestExistingFolder (juce::File::SpecialLocationType type)
+{
+    return nearestExistingFolder (juce::File::getSpecialLocation (type));
+}
+
 juce::PropertiesFile::Options AppFolders::settingsOptions (const juce::String& name)
 {
     juce::PropertiesFile::Options options;

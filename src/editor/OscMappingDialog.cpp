@@ -3,6 +3,7 @@
 #include "editor/OscMappingDialog.h"
 #include "editor/EditorPrompts.h"
 
+#include "base/AppFolders.h"
 #include "editor/ToolWindowTracker.h"
 #include "editor/menus/HeaderMenus.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
@@ -348,7 +349,7 @@ void OscMappingContent::saveReference()
     FileRequest request;
     request.kind = FileRequest::Kind::saveOscReference;
     request.title = "Save the ORVO OSC address list";
-    request.startFolder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("ORVO OSC addresses.txt");
+    request.startFolder = AppFolders::nearestExistingFolder (juce::File::userDesktopDirectory).getChildFile ("ORVO OSC addresses.txt");
     request.patterns = "*.txt";
 
     prompts.chooseFile (request, [safeThis] (const juce::File& file)

@@ -17,7 +17,6 @@ ImportConfirmationBanner::ImportConfirmationBanner()
     {
         if (onConfirm)
             onConfirm();
-        setVisible (false);
     };
     discardButton.onClick = [this]
     {

@@ -9,8 +9,10 @@
     automatically, with buttons to move the mapping a semitone up or down before deciding.
 
     It starts hidden. The instrument workflow replaces the four callbacks and the message each time
-    it shows the banner; confirming or discarding hides it again, while the pitch buttons leave it
-    up so that the user can listen and shift further. It reads, from left to right: the message,
+    it shows the banner; discarding hides it again, while the pitch buttons leave it up so that the
+    user can listen and shift further. Confirming leaves it up too: it only offers the ways to save,
+    and the workflow hides the banner once the instrument is saved, so that a save the user
+    dismisses or cancels leaves the choice still open. It reads, from left to right: the message,
     "Pitch -1", "Pitch +1", "Confirm & Save", "Discard"; a narrow banner gives up the message first,
     then the pitch buttons, and keeps "Discard" longest.
 */

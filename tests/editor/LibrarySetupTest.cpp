@@ -41,10 +41,12 @@ TEST_F (LibrarySetupTest, TheGuardAsksOnceAndOnlyWithoutALibrary)
     EXPECT_EQ (libraryPrompts(), 2);
     EXPECT_TRUE (requests.empty());
 
-    // "Choose Location..." opens the folder chooser.
+    // "Choose Location..." opens the folder chooser, in the documents folder or, where there is
+    // none (as in the test's HOME), the nearest folder there is.
     editor->librarySetup().promptAnswered (true);
     ASSERT_EQ (requests.size(), 1u);
     EXPECT_EQ (requests[0].kind, FileRequest::Kind::libraryFolder);
+    EXPECT_EQ (requests[0].startFolder, temporaryHome());
 
     storeLibraryRootSetting (place.getFolder());
     EXPECT_TRUE (editor->librarySetup().requireLibrary());

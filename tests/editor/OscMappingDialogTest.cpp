@@ -302,6 +302,15 @@ TEST_F (OscMappingDialogTest, SaveWritesTheReferenceWhereTheUserChooses)
     answer ({}); // cancelled
     EXPECT_EQ (target.loadFileAsString(), "old text that is longer than nothing");
 
+    // The test's HOME has no Desktop: the list is proposed in the nearest folder there is, and
+    // saving it where proposed works.
+    click (Access::save (content));
+    const auto proposed = prompts.files.back().startFolder;
+    EXPECT_EQ (proposed, temporaryHome().getChildFile ("ORVO OSC addresses.txt"));
+    answer (proposed);
+    EXPECT_TRUE (prompts.warnings().empty()) << prompts.warnings()[0].message;
+    EXPECT_TRUE (proposed.deleteFile());
+
     click (Access::save (content));
     answer (target);
     juce::MemoryBlock bytes;

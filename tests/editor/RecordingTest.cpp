@@ -139,9 +139,10 @@ TEST_F (RecordingTest, RecordsEachFormatAndSavesItWithFadesAtBothEnds)
                                        std::regex (std::string ("ORVO Recording [0-9a-f]{32}\\.") + c.extension)))
             << waiting[0];
 
-        // Without a library the dialog proposes the documents folder and a name of this second.
+        // Without a library the dialog proposes the documents folder, or the nearest folder there
+        // is (the test's HOME has none), and a name of this second.
         const auto& proposed = saveRequests[0].startFolder;
-        EXPECT_EQ (proposed.getParentDirectory(), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+        EXPECT_EQ (proposed.getParentDirectory(), temporaryHome());
         EXPECT_TRUE (std::regex_match (proposed.getFileName().toStdString(),
                                        std::regex (std::string ("ORVO Recording \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.")
                                                    + c.extension)))

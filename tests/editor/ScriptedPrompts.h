@@ -103,6 +103,7 @@ public:
         juce::PopupMenu menu;
         juce::Component* target = nullptr;
         std::function<void (int)> chosen;
+        juce::PopupMenu::Options options;
     };
 
     std::vector<PromptMessage> messages;
@@ -241,7 +242,7 @@ public:
 
     void showMenu (MenuRequest request, std::function<void (int)> chosen) override
     {
-        menus.push_back ({ std::move (request.menu), request.target, std::move (chosen) });
+        menus.push_back ({ std::move (request.menu), request.target, std::move (chosen), std::move (request.options) });
     }
 
     juce::DialogWindow* openToolWindow (juce::DialogWindow::LaunchOptions& options) override

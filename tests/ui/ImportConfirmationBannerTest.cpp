@@ -12,7 +12,7 @@ TEST (ImportConfirmationBanner, StartsHiddenWithConfirmAlwaysOn)
     EXPECT_EQ (banner.confirmButton.findColour (juce::TextButton::buttonOnColourId), juce::Colour (0xFF4FD3AC));
 }
 
-TEST (ImportConfirmationBanner, ConfirmAndDiscardHideButPitchButtonsDoNot)
+TEST (ImportConfirmationBanner, DiscardHidesButConfirmAndPitchButtonsDoNot)
 {
     struct Case
     {
@@ -21,7 +21,7 @@ TEST (ImportConfirmationBanner, ConfirmAndDiscardHideButPitchButtonsDoNot)
         bool staysVisible;
     };
     const Case cases[] = {
-        { "confirm", &ImportConfirmationBanner::confirmButton, false },
+        { "confirm", &ImportConfirmationBanner::confirmButton, true },   // the save it offers may be dismissed
         { "discard", &ImportConfirmationBanner::discardButton, false },
         { "pitch up", &ImportConfirmationBanner::pitchUpButton, true },
         { "pitch down", &ImportConfirmationBanner::pitchDownButton, true },

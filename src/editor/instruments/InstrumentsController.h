@@ -104,7 +104,9 @@ public:
     // Saving the auto-mapped instrument into the library.
 
     /** "Save as New Instrument..." or "Overwrite Existing Instrument..." for the last auto-map of
-        the folder, at the target (the review window or the banner when none). */
+        the folder, at the target (the review window, or the banner's "Confirm & Save" when none).
+        The banner goes once the instrument is saved; a dismissed menu or a cancelled question
+        leaves it up. */
     void showAutoMapSaveOrOverwriteMenu (const juce::File& folder, juce::Component* target);
     /** Asks for the instrument's name, its optional description and the sample conversion; save
         runs only for "Save". */

@@ -3,6 +3,7 @@
 
 #include "editor/instruments/InstrumentsController.h"
 
+#include "base/AppFolders.h"
 #include "editor/instruments/ImportResultsDialogContent.h"
 #include "processor/LiveTemplateEdits.h"
 #include "processor/LiveTemplateJobs.h"
@@ -16,7 +17,7 @@ void InstrumentsController::chooseInstrumentFolder()
 
     const auto start = lastAutoMapFolderChosen != juce::File() && lastAutoMapFolderChosen.isDirectory()
                            ? lastAutoMapFolderChosen
-                           : juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+                           : AppFolders::nearestExistingFolder (juce::File::userMusicDirectory);
 
     mappingOptions = std::make_unique<AutoMapPitchSourceOptionsComponent>();
 

@@ -30,7 +30,7 @@ void InstrumentsController::showAutoMapSaveOrOverwriteMenu (const juce::File& fo
     if (at == nullptr && reviewWindow != nullptr)
         at = reviewWindow.getComponent();
     if (at == nullptr)
-        at = &window.autoMapBanner();
+        at = &window.autoMapBanner().confirmButton;
 
     showMenuAt (std::move (menu), *at, [safeThis = juce::WeakReference<InstrumentsController> (this), folder, instruments] (int itemId)
     {
@@ -136,7 +136,11 @@ void InstrumentsController::instrumentSaveFinished (bool ok, const juce::String&
         prompts.closeSavingNotice (savingNotice.getComponent());
     savingNotice = nullptr;
 
-    if (! ok)
+    // Until the instrument is in the library the banner stays, so that a failed save can be
+    // tried again or the mapping discarded.
+    if (ok)
+        window.autoMapBanner().setVisible (false);
+    else
         showInstrumentSaveErrorAlert (error);
 }
 

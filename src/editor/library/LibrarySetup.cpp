@@ -90,7 +90,7 @@ void LibrarySetup::chooseLocation()
     request.kind = FileRequest::Kind::libraryFolder;
     request.title = "Choose a location for your ORVO Library";
     request.startFolder = OrvoLibrary::isConfigured() ? OrvoLibrary::getRootFolder().getParentDirectory()
-                                                      : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+                                                      : AppFolders::nearestExistingFolder (juce::File::userDocumentsDirectory);
 
     juce::WeakReference<LibrarySetup> safeThis (this);
     prompts.chooseFile (request, [safeThis] (const juce::File& picked)

@@ -2,6 +2,7 @@
 // player, as the template menu opens them.
 #include "editor/menus/HeaderMenus.h"
 
+#include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
 #include "editor/ToolWindowTracker.h"
 #include "editor/parts/SelectedPart.h"
@@ -94,7 +95,7 @@ void HeaderMenus::exportToOrvoPlayer()
     }
 
     const auto name = partList().name.isNotEmpty() ? partList().name : juce::String ("My Template");
-    const auto proposed = juce::File::getSpecialLocation (juce::File::userDesktopDirectory)
+    const auto proposed = AppFolders::nearestExistingFolder (juce::File::userDesktopDirectory)
                               .getChildFile (name + "." + packageExtension);
 
     juce::WeakReference<HeaderMenus> safeThis (this);

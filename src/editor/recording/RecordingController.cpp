@@ -1,5 +1,6 @@
 #include "editor/recording/RecordingController.h"
 
+#include "base/AppFolders.h"
 #include "base/AtomicFile.h"
 #include "base/OrvoLibrary.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
@@ -113,7 +114,7 @@ void RecordingController::stopRecording()
         return;
     }
 
-    auto folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    auto folder = AppFolders::nearestExistingFolder (juce::File::userDocumentsDirectory);
 
     if (OrvoLibrary::isConfigured())
         if (const auto recordings = OrvoLibrary::getRootFolder().getChildFile ("Recordings"); recordings.createDirectory().wasOk())

@@ -110,6 +110,60 @@ TEST_F (AutoMapFolderTest, ADrumKitSendsBothChoicesAndNeverOpensTheReview)
     EXPECT_EQ (review(), nullptr);
 }
 
+TEST_F (AutoMapFolderTest, ConfirmOpensTheSaveMenuAtItsButtonAndTheBannerStaysUntilTheInstrumentIsSaved)
+{
+    // The test's HOME has no Music folder: the first chooser starts in the nearest folder there is.
+    chooseFromInstrumentMenu (3);
+    ASSERT_EQ (prompts.files.size(), 1u);
+    EXPECT_EQ (prompts.files[0].startFolder, orvo::test::temporaryHome());
+
+    const auto folder = writeSampleFolder ("Pluck", { { "Pluck C3.wav", 48 }, { "Pluck G3.wav", 55 } });
+    ASSERT_TRUE (autoMap (folder));
+    auto& banner = EditorAccess::banner (*editor);
+    ASSERT_TRUE (banner.isVisible());
+
+    const auto clickConfirm = [&]
+    {
+        SyntheticMouse mouse (banner.confirmButton);
+        mouse.press (banner.confirmButton.getLocalBounds().toFloat().getCentre());
+        mouse.release (false);
+    };
+    const auto saveAs = [&] (const juce::String& name)
+    {
+        clickConfirm();
+        pickInLastMenu ("Save as New Instrument...");
+        prompts.instrumentNames.back().save (name, {}, false);
+        const int closed = prompts.savingNotices.indexOf ("shown: Saving \"" + name + "\" to your ORVO Library...") + 1;
+        return orvo::test::runMessageLoopUntil ([&] { return prompts.savingNotices[closed] == "closed"; }, 10000);
+    };
+
+    // The menu opens at the button, and dismissed it leaves the banner as it was.
+    const auto menusBefore = prompts.menus.size();
+    clickConfirm();
+    ASSERT_EQ (prompts.menus.size(), menusBefore + 1);
+    EXPECT_EQ (prompts.menus.back().target, &banner.confirmButton);
+    EXPECT_EQ (prompts.menus.back().options.getTargetComponent(), &banner.confirmButton);
+    prompts.choose (0);
+    EXPECT_TRUE (banner.isVisible());
+
+    // A name dialog that is cancelled (it never answers) leaves it too.
+    clickConfirm();
+    pickInLastMenu ("Save as New Instrument...");
+    ASSERT_EQ (prompts.instrumentNames.size(), 1u);
+    EXPECT_TRUE (banner.isVisible());
+
+    // A save that fails keeps it for another try; the saved instrument takes it away.
+    ASSERT_TRUE (saveAs ("   "));
+    ASSERT_EQ (prompts.partDialogs.size(), 1u);
+    EXPECT_EQ (prompts.partDialogs[0].dialog.message, "Enter a name for the instrument.");
+    EXPECT_TRUE (banner.isVisible());
+
+    ASSERT_TRUE (saveAs ("Pluck"));
+    EXPECT_EQ (prompts.partDialogs.size(), 1u);
+    EXPECT_FALSE (banner.isVisible());
+    EXPECT_EQ (instrumentsFolder.getNumberOfChildFiles (juce::File::findFiles, "*.oin"), 1);
+}
+
 TEST_F (AutoMapFolderTest, TheChoosersOptionsPanelShowsItsTextsWhole)
 {
     // The real chooser, as the instrument menu opens it.

@@ -24,11 +24,11 @@ protected:
         processor().samplerEngine.rememberAutoMap (1, std::move (mapped));
     }
 
-    /** Opens the save menu for the Cello folder at the banner and picks an item. */
+    /** Opens the save menu for the Cello folder at the banner's button and picks an item. */
     void chooseSaveItem (const juce::String& text)
     {
         editor->instruments().showAutoMapSaveOrOverwriteMenu (samples.getChildFile ("Cello"), nullptr);
-        EXPECT_EQ (prompts.menus.back().target, &EditorAccess::banner (*editor));
+        EXPECT_EQ (prompts.menus.back().target, &EditorAccess::banner (*editor).confirmButton);
         pickInLastMenu (text);
     }
 

@@ -155,7 +155,8 @@ TEST_F (PlayerExportTest, AGameAudioTemplateNeverReachesTheChooser)
 
 TEST_F (PlayerExportTest, TheChosenFileGetsThePackageExtensionAndTheUnnamedTemplateItsName)
 {
-    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    // The test's HOME has no Desktop: the package is proposed in the nearest folder there is.
+    const auto home = temporaryHome();
 
     struct Case
     {
@@ -169,7 +170,7 @@ TEST_F (PlayerExportTest, TheChosenFileGetsThePackageExtensionAndTheUnnamedTempl
         const auto target = folder.getChildFile (c.written);
         const auto message = exportTo (folder.getChildFile (c.typed));
 
-        EXPECT_EQ (proposals().strings.getLast(), desktop.getChildFile ("My Template.orvopack").getFullPathName()) << c.typed;
+        EXPECT_EQ (proposals().strings.getLast(), home.getChildFile ("My Template.orvopack").getFullPathName()) << c.typed;
         ASSERT_TRUE (target.existsAsFile()) << c.typed << ": " << message;
         EXPECT_FALSE (partialOf (target).exists()) << c.typed;
         EXPECT_EQ (message, "\"" + target.getFileName() + "\" is ready (" + juce::File::descriptionOfSizeInBytes (target.getSize())
@@ -184,8 +185,18 @@ TEST_F (PlayerExportTest, TheChosenFileGetsThePackageExtensionAndTheUnnamedTempl
     // A named template proposes its own name and keeps it inside the package.
     processor().templateEdits.editLiveTemplate ([] (GenerativeTemplate& t) { t.name = "Song"; });
     exportTo (folder.getChildFile ("Other"));
-    EXPECT_EQ (proposals().strings.getLast(), desktop.getChildFile ("Song.orvopack").getFullPathName());
+    EXPECT_EQ (proposals().strings.getLast(), home.getChildFile ("Song.orvopack").getFullPathName());
     EXPECT_EQ (manifestTemplateName (folder.getChildFile ("Other.orvopack")), "Song");
+
+    // Saved where proposed, the package is written there; a Desktop, once there, is proposed.
+    const auto proposed = juce::File (proposals().strings.getLast());
+    EXPECT_TRUE (exportTo (proposed).startsWith ("\"Song.orvopack\" is ready"));
+    EXPECT_TRUE (proposed.deleteFile());
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    ASSERT_TRUE (desktop.createDirectory());
+    exportTo (folder.getChildFile ("Other"));
+    EXPECT_EQ (proposals().strings.getLast(), desktop.getChildFile ("Song.orvopack").getFullPathName());
+    EXPECT_TRUE (desktop.deleteRecursively());
 
     // A cancelled chooser ends the export there: an export would have opened its progress window at once.
     forgetWhatWasSaid();
