@@ -450,8 +450,12 @@ juce::String OscCommands::usageError (const Concrete& target, const osc::Message
     return target.address + " needs " + usage + " (got " + got + ")";
 }
 
+juce::String OscCommands::keyScaleArrangementRunningReason()
+{
+    return "the Key/Scale Arrangement is running and owns the key and scale (switch its Schedule off to set them by hand)";
+}
+
 juce::String OscCommands::arrangementRunningError (const juce::String& address)
 {
-    return address + " was ignored: the Key/Scale Arrangement is running and owns the key and scale "
-                     "(switch its Schedule off to set them by hand)";
+    return address + " was ignored: " + keyScaleArrangementRunningReason();
 }

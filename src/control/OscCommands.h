@@ -168,6 +168,10 @@ public:
         nothing answers to the name or the library is not set up. */
     static juce::File findTemplateFile (const juce::String& name);
 
+    /** Why the key and scale take no setting while the Key/Scale Arrangement runs, in the words
+        its refusals give after " was ignored: "; the window's key and scale boxes say the same. */
+    static juce::String keyScaleArrangementRunningReason();
+
 private:
     struct AddressTable;
 

@@ -98,8 +98,14 @@ void OrvoSamplerAudioProcessor::installUndoHooks()
 
     hooks.isPartParameter = [this] (const juce::String& id) { return parameterMirror.getPartParameterIds().count (id) > 0; };
 
-    hooks.isIgnoredParameter = [] (const juce::String& id)
+    // While the key/scale plan runs it owns the key and scale: the engine takes neither from the
+    // parameters and the window puts them back to the plan's, so a step for a key or scale chosen
+    // meanwhile would undo nothing.
+    hooks.isIgnoredParameter = [this] (const juce::String& id)
     {
+        if (id == ParamIDs::generativeKeyRoot || id == ParamIDs::generativeKeyMode)
+            return generativeEngine.getLiveTemplate().keyScalePlan.keyScaleScheduleEnabled;
+
         return id == ParamIDs::generativeSelectedPart || id == ParamIDs::metronomeEnabled
                || id == ParamIDs::syncToHostTransport;
     };

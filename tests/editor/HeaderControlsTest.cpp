@@ -1,5 +1,5 @@
-// The header's global controls: transport, metronome blink, MIDI learn, scale and meter, Master FX
-// and the page tabs.
+// The header's global controls: transport, metronome blink, MIDI learn, key, scale and meter, Master
+// FX and the page tabs.
 #include "EditorFixture.h"
 
 #include "processor/ParamIDs.h"
@@ -15,7 +15,9 @@ struct HeaderAccess
     static WordmarkImageButton& playStop (Editor& e)     { return e.headerBar().playStopButton(); }
     static MetronomeIconButton& metronome (Editor& e)    { return e.headerBar().metronomeButton(); }
     static juce::TextButton& midiLearn (Editor& e)       { return e.headerBar().midiLearnButton(); }
+    static juce::ComboBox& keyRoot (Editor& e)           { return e.headerBar().keyRootBox(); }
     static juce::ComboBox& keyMode (Editor& e)           { return e.headerBar().keyModeBox(); }
+    static juce::Component& refusalNotice (Editor& e)    { return e.headerBar().keyScaleRefusalNotice(); }
     static juce::ComboBox& meter (Editor& e)             { return e.headerBar().meterBox(); }
     static juce::TextButton& masterFx (Editor& e)        { return e.headerBar().masterFxButton(); }
     static juce::TextButton& generativeTab (Editor& e)   { return e.partPages().tabButton (Editor::TopLevelTab::Generative); }
@@ -319,6 +321,75 @@ TEST_F (HeaderControlsTest, TheScaleStepStillUndoesAndRedoesAfterTheEditorClosed
     ASSERT_TRUE (processor().undoHistory.redo());
     EXPECT_TRUE (snapToScale (0));
     EXPECT_EQ (plainValue ("generativeMidiSnapToScale"), 1.0f);
+}
+
+TEST_F (HeaderControlsTest, AKeyOrScalePickARunningPlanOverridesIsNoStepAndTheBoxSaysWhy)
+{
+    // The words of the remote control's refusal of the key and scale commands.
+    const juce::String reason ("the Key/Scale Arrangement is running and owns the key and scale "
+                               "(switch its Schedule off to set them by hand)");
+    installParts (harness, { GenerativePart::MidiImport });
+    reopenEditor();
+
+    struct Case
+    {
+        bool scaleBox;
+        bool planRuns;
+        int pickedId;
+        const char* notice;
+    };
+    const Case cases[] {
+        { false, true, 5, "Key E was ignored: " }, { true, true, 3, "Scale Dorian (Minor w/ #6) was ignored: " },
+        { false, false, 5, nullptr }, { true, false, 3, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.scaleBox ? "scale" : "key") + (c.planRuns ? " while the plan runs" : " without a plan"));
+
+        // The template plays in D Lydian; the plan's first change says the same.
+        processor().templateEdits.editLiveTemplate ([] (GenerativeTemplate& t)
+        {
+            t.key = 2;
+            t.mode = GenerativeTemplate::Lydian;
+            t.parts[0].midiSnapToScale = false;
+        });
+        processor().parameterMirror.writeParameter (ParamIDs::generativeKeyRoot, 2.0f);
+        processor().parameterMirror.writeParameter (ParamIDs::generativeKeyMode, (float) GenerativeTemplate::Lydian);
+        GenerativeTemplate::KeyScalePlan plan;
+        plan.keyScaleChanges.resize (2);
+        plan.keyScaleChanges[0].root = 2;
+        plan.keyScaleChanges[0].mode = GenerativeTemplate::Lydian;
+        plan.keyScaleChanges[1].measure = 9;
+        plan.keyScaleScheduleEnabled = c.planRuns;
+        processor().templateEdits.setKeyScaleChanges (plan);
+        processor().undoHistory.clear();
+        auto& notice = HeaderAccess::refusalNotice (*editor);
+        notice.setVisible (false);
+        EditorAccess::refreshTick (*editor);
+
+        auto& box = c.scaleBox ? HeaderAccess::keyMode (*editor) : HeaderAccess::keyRoot (*editor);
+        const auto parameter = c.scaleBox ? ParamIDs::generativeKeyMode : ParamIDs::generativeKeyRoot;
+        const int shownBefore = box.getSelectedId();
+        EXPECT_EQ (box.getTooltip().contains (reason), c.planRuns) << box.getTooltip();
+
+        box.setSelectedId (c.pickedId, juce::sendNotificationSync);
+
+        if (c.planRuns)
+        {
+            EXPECT_FALSE (processor().undoHistory.getUndoManager().canUndo());
+            EXPECT_EQ (box.getSelectedId(), shownBefore);
+            EXPECT_EQ ((int) plainValue (parameter), shownBefore - 1);
+            EXPECT_FALSE (snapToScale (0));
+            EXPECT_TRUE (notice.isVisible());
+            EXPECT_EQ (notice.getTitle(), c.notice + reason);
+        }
+        else
+        {
+            EXPECT_TRUE (processor().undoHistory.getUndoManager().canUndo());
+            EXPECT_EQ ((int) plainValue (parameter), c.pickedId - 1);
+            EXPECT_FALSE (notice.isVisible());
+        }
+    }
 }
 
 TEST_F (HeaderControlsTest, MasterFxSwitchesWhatTheEffectKnobsShow)

@@ -2,6 +2,7 @@
 
 #include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
+#include "control/OscCommands.h"
 #include "editor/FollowingHost.h"
 #include "editor/ScaleChoices.h"
 #include "editor/parts/SelectedPart.h"
@@ -25,6 +26,9 @@
 
 namespace
 {
+const char* const keyTooltip = "Key: the root note the generative engine builds its scales from.";
+const char* const scaleTooltip = "Scale: the scale or mode the generative engine plays in, such as Major, Minor or Dorian.";
+
 juce::String meterName (int index)
 {
     const auto& meter = PartParameterTables::meterOptions[index];
@@ -148,11 +152,12 @@ HeaderBar::HeaderBar (Topics t, ControlRegistry& r, EditorPrompts& p, juce::Comp
 
     // The key root, scale and meter of the template.
     addCombo (keyRoot, ParamIDs::generativeKeyRoot, juce::StringArray (pitchClassNames, numPitchClasses));
-    keyRoot.setTooltip ("Key: the root note the generative engine builds its scales from.");
+    keyRoot.setTooltip (keyTooltip);
+    keyRoot.onChange = [this] { keyChosen(); };
 
     addScaleChoices (keyMode);
     keyMode.setSelectedId ((int) topics.parameterMirror.parameterValue (ParamIDs::generativeKeyMode) + 1, juce::dontSendNotification);
-    keyMode.setTooltip ("Scale: the scale or mode the generative engine plays in, such as Major, Minor or Dorian.");
+    keyMode.setTooltip (scaleTooltip);
     keyMode.onChange = [this] { scaleChosen(); };
     addAndMakeVisible (keyMode);
 
@@ -249,6 +254,59 @@ void HeaderBar::showTempoBlinkMenu()
     });
 }
 
+bool HeaderBar::keyScalePlanRuns() const
+{
+    bool runs = false;
+    topics.templateEdits.readLiveTemplate ([&runs] (const GenerativeTemplate& live) { runs = live.keyScalePlan.keyScaleScheduleEnabled; });
+    return runs;
+}
+
+void HeaderBar::keyChosen()
+{
+    // The box also hears of every write of its parameter, the refresh following the plan's key
+    // among them; only a key other than the plan's is a pick to refuse. The attachment has set the
+    // parameter already (the undo history kept no step of it while the plan runs), and the box
+    // goes back to the plan's key now rather than at the next refresh.
+    bool planRuns = false;
+    int key = 0;
+    topics.templateEdits.readLiveTemplate ([&] (const GenerativeTemplate& live)
+    {
+        planRuns = live.keyScalePlan.keyScaleScheduleEnabled;
+        key = live.key;
+    });
+    if (! planRuns || keyRoot.getSelectedId() == key + 1)
+        return;
+
+    const auto picked = keyRoot.getText();
+    topics.parameterMirror.writeParameter (ParamIDs::generativeKeyRoot, (float) key);
+    refuseKeyScalePick (keyRoot, "Key " + picked);
+}
+
+void HeaderBar::refuseKeyScalePick (juce::ComboBox& box, const juce::String& picked)
+{
+    showKeyScaleOwner (true);
+
+    const auto text = picked + " was ignored: " + OscCommands::keyScaleArrangementRunningReason();
+    juce::AttributedString message;
+    message.append (text, juce::Font (14.0f), OrvoLookAndFeel::textLight);
+    if (refusalNotice.getParentComponent() == nullptr)
+        windowComponent.addChildComponent (refusalNotice);
+    refusalNotice.toFront (false);
+    refusalNotice.setTitle (text);
+    refusalNotice.showAt (&box, message, 5000, true, false);
+}
+
+void HeaderBar::showKeyScaleOwner (bool planRuns)
+{
+    if (planRuns == keyScaleOwnedByPlan)
+        return;
+
+    keyScaleOwnedByPlan = planRuns;
+    const auto owned = "\nA pick here is ignored: " + OscCommands::keyScaleArrangementRunningReason();
+    keyRoot.setTooltip (juce::String (keyTooltip) + (planRuns ? owned : juce::String()));
+    keyMode.setTooltip (juce::String (scaleTooltip) + (planRuns ? owned : juce::String()));
+}
+
 void HeaderBar::scaleChosen()
 {
     auto* parameter = topics.parameters.getParameter (ParamIDs::generativeKeyMode);
@@ -257,6 +315,17 @@ void HeaderBar::scaleChosen()
         return;
 
     auto& mirror = topics.parameterMirror;
+
+    // A running plan owns the scale: the pick changes nothing, so it is no step and switches no
+    // imported melody to the scale.
+    if (keyScalePlanRuns())
+    {
+        const auto picked = keyMode.getText();
+        keyMode.setSelectedId ((int) mirror.parameterValue (ParamIDs::generativeKeyMode) + 1, juce::dontSendNotification);
+        refuseKeyScalePick (keyMode, "Scale " + picked);
+        return;
+    }
+
     auto& live = topics.templateEdits;
     const int currentMode = (int) mirror.parameterValue (ParamIDs::generativeKeyMode);
     auto& history = topics.undoHistory;
@@ -448,6 +517,8 @@ void HeaderBar::followEngineKey()
         key = live.key;
         mode = (int) live.mode;
     });
+
+    showKeyScaleOwner (planRuns);
 
     if (planRuns)
     {
@@ -679,8 +750,8 @@ void HeaderBar::applyControlHelp (const ControlHelp::Offer& offer)
         { &templates, "Templates: start a new template, open or save one, or reset the current one." },
         { &instruments, "Instrument: load an instrument onto the selected part, import samples with Auto-Map, or unload it." },
         { &settings, "Settings: undo and redo, audio and MIDI setup, MIDI CC mappings, skins and this help." },
-        { &keyRoot, "Key: the root note the generative engine builds its scales from." },
-        { &keyMode, "Scale: the scale or mode the generative engine plays in, such as Major, Minor or Dorian." },
+        { &keyRoot, keyTooltip },
+        { &keyMode, scaleTooltip },
         { &recordFormat, "Recording format: the type of audio file that recordings are saved as." },
         { &masterFx, "Master FX: edit one shared Reverb, Delay and Modulation for all parts, instead of each part's own." },
     };

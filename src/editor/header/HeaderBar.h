@@ -14,6 +14,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <array>
 
@@ -37,9 +38,11 @@ class UndoHistory;
 
     The bar owns these controls, their look, their places and their clicks where the click is the
     header's own: starting and stopping the transport (fading the keys a stop cuts), the tempo
-    blink menu, MIDI learn, automation recording, the scale and meter choices and Master FX. The
-    menus of the product, template, instrument and settings buttons and the record button's action
-    belong to the window's controllers, which set those buttons' onClick. It follows the processor
+    blink menu, MIDI learn, automation recording, the key, scale and meter choices and Master FX.
+    While a key/scale plan runs it owns the key and scale: the key and scale boxes put a pick back
+    without an undo step and say why, in a bubble at the box and in their tooltips. The menus of
+    the product, template, instrument and settings buttons and the record button's action belong
+    to the window's controllers, which set those buttons' onClick. It follows the processor
     from the window's timers (play state, switches, the host's meter, the engine's key, the
     template name, the measure counter and the metronome's flash), and keeps the places of the
     header's five dividers, which the window's background draws.
@@ -154,15 +157,24 @@ public:
     juce::ComboBox& keyRootBox() noexcept { return keyRoot; }
     juce::ComboBox& keyModeBox() noexcept { return keyMode; }
     juce::ComboBox& meterBox() noexcept { return meter; }
+    /** The bubble that says why a key or scale pick was ignored; its title holds its text. */
+    juce::Component& keyScaleRefusalNotice() noexcept { return refusalNotice; }
 
 private:
     void playStopClicked();
     /** Fades the keys still down on the keyboard over their channel's release, then lets them go. */
     void fadeSoundingKeys();
     void showTempoBlinkMenu();
+    bool keyScalePlanRuns() const;
+    /** Puts a key the running plan owns straight back, and says why. */
+    void keyChosen();
     /** Moves the scale parameter; imported melodies switch to following the scale in the same undo
-        step. */
+        step. While the plan runs the pick is refused instead. */
     void scaleChosen();
+    /** Says at the box, for a few seconds, that its pick was ignored and why. */
+    void refuseKeyScalePick (juce::ComboBox& box, const juce::String& picked);
+    /** The key and scale boxes' tooltips add, while the plan runs, that it owns them. */
+    void showKeyScaleOwner (bool planRuns);
     /** Refuses a meter with fewer beats than a key/scale change uses, and says so. */
     void meterChosen();
     void masterFxClicked();
@@ -202,6 +214,10 @@ private:
     int playState = -1;
     bool followingHostMeter = false;
     juce::String meterOwnTooltip;
+    // Whether the key and scale boxes' tooltips say that a running key/scale plan owns them.
+    bool keyScaleOwnedByPlan = false;
+    // Why a key or scale pick was ignored, shown at its box on the window for a few seconds.
+    juce::BubbleMessageComponent refusalNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderBar)
 };

@@ -492,6 +492,13 @@ void KeyScaleArrangementEditor::rebuildRows()
                 sectionId = (int) k + 1;
         row->sectionBox.setSelectedId (sectionId, juce::dontSendNotification);
 
+        row->built = change;
+        row->builtMeasureText = row->measureField.getText();
+        row->builtBeatId = row->beatBox.getSelectedId();
+        row->builtKeyId = row->keyBox.getSelectedId();
+        row->builtScaleId = row->scaleBox.getSelectedId();
+        row->builtSectionId = row->sectionBox.getSelectedId();
+
         row->removeButton.setTooltip ("Remove this change");
         if (first)
         {
@@ -604,18 +611,29 @@ void KeyScaleArrangementEditor::rowsCommitted()
     current.keyScaleChanges.clear();
     const auto& entries = sectionEntries();
 
-    // Every row is read back as it shows, so a beat between two choices takes the one shown.
+    // A widget is read back only when the user changed it. One left alone gives the stored value
+    // back, since what it shows may stand for a value it cannot show: a beat between two choices,
+    // a section the box does not list. Reading those as shown would rewrite what nobody touched.
     for (const auto& row : rows)
     {
-        GenerativeTemplate::KeyScaleChange change;
-        const auto typed = juce::jlimit ((juce::int64) INT_MIN, (juce::int64) INT_MAX, row->measureField.getText().getLargeIntValue());
-        change.measure = typed < 2 ? 1 : (int) typed;
-        change.beat = juce::jmax (1.0, (double) row->beatBox.getSelectedId());
-        change.root = juce::jlimit (0, 11, row->keyBox.getSelectedId() - 1);
-        change.mode = (GenerativeTemplate::Mode) juce::jlimit (0, numModes - 1, row->scaleBox.getSelectedId() - 1);
-        const auto& entry = entries[(size_t) juce::jlimit (1, (int) entries.size(), row->sectionBox.getSelectedId()) - 1];
-        change.section = entry.first;
-        change.sectionNumber = entry.second;
+        auto change = row->built;
+        if (row->measureField.getText() != row->builtMeasureText)
+        {
+            const auto typed = juce::jlimit ((juce::int64) INT_MIN, (juce::int64) INT_MAX, row->measureField.getText().getLargeIntValue());
+            change.measure = typed < 2 ? 1 : (int) typed;
+        }
+        if (row->beatBox.getSelectedId() != row->builtBeatId)
+            change.beat = juce::jmax (1.0, (double) row->beatBox.getSelectedId());
+        if (row->keyBox.getSelectedId() != row->builtKeyId)
+            change.root = juce::jlimit (0, 11, row->keyBox.getSelectedId() - 1);
+        if (row->scaleBox.getSelectedId() != row->builtScaleId)
+            change.mode = (GenerativeTemplate::Mode) juce::jlimit (0, numModes - 1, row->scaleBox.getSelectedId() - 1);
+        if (row->sectionBox.getSelectedId() != row->builtSectionId)
+        {
+            const auto& entry = entries[(size_t) juce::jlimit (1, (int) entries.size(), row->sectionBox.getSelectedId()) - 1];
+            change.section = entry.first;
+            change.sectionNumber = entry.second;
+        }
         current.keyScaleChanges.push_back (change);
     }
     commit (before);

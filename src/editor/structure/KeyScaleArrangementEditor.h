@@ -21,11 +21,13 @@ class UndoHistory;
 
     The panel works on a copy of the plan. Every edit changes that copy, writes it to the live
     template at once and, when anything changed, records one "Key/Scale Arrangement" undo step
-    holding the plan before and after. The processor keeps the changes sorted, so the panel then
-    reloads what the processor stored; a 250 ms timer does the same for changes made elsewhere
-    (undo, template loads, named states, remote control). A plan must start at measure 1, beat 1:
-    a template without one gets that change written as soon as the panel looks, outside any undo
-    step, since it only spells out what the template already plays.
+    holding the plan before and after. A row edit writes only what the user changed in the rows:
+    every other value stays as stored, also one the row's widgets cannot show. The processor keeps
+    the changes sorted, so the panel then reloads what the processor stored; a 250 ms timer does
+    the same for changes made elsewhere (undo, template loads, named states, remote control). A
+    plan must start at measure 1, beat 1: a template without one gets that change written as soon
+    as the panel looks, outside any undo step, since it only spells out what the template already
+    plays.
 
     Rows are never rebuilt under a measure field or the duration field the user is typing in,
     unless the number of changes itself changed. Message thread only.
@@ -54,6 +56,13 @@ public:
         CommitField measureField;
         juce::ComboBox beatBox, keyBox, scaleBox, sectionBox;
         juce::TextButton removeButton { "x" };
+
+        /** The change the row was built from, and what its widgets showed of it then. A widget
+            still showing that gives the change's own value back, which may be one it cannot show
+            (beat 2.5, Verse 10, a Bridge without a number). */
+        GenerativeTemplate::KeyScaleChange built;
+        juce::String builtMeasureText;
+        int builtBeatId = 0, builtKeyId = 0, builtScaleId = 0, builtSectionId = 0;
     };
 
     /** A panel on the live template's plan that records its steps in the undo history, names the

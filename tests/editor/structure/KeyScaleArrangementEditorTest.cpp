@@ -1,7 +1,13 @@
 // The key/scale plan's editor: the starting change it writes without an undo step, one undo step
-// per real edit, and the outer duration it shows.
+// per real edit, what a row edit keeps of the values its widgets cannot show, and the outer duration
+// it shows.
 #include "editor/EditorFixture.h"
 #include "editor/structure/KeyScaleArrangementEditor.h"
+#include "model/ModelNames.h"
+
+#include <algorithm>
+#include <functional>
+#include <tuple>
 
 struct KeyScaleArrangementEditorAccess
 {
@@ -47,6 +53,12 @@ protected:
     {
         auto& p = processor();
         return { p.templateEdits, p.namedStates, p.undoHistory, p.generativeEngine };
+    }
+
+    /** A change's fields side by side, for comparing and printing. */
+    static auto fields (const Change& c)
+    {
+        return std::make_tuple (c.measure, c.beat, c.root, (int) c.mode, juce::String (songSectionNames[c.section]), c.sectionNumber);
     }
 
     static Change at (int measure, int root = 0, GenerativeTemplate::Mode mode = GenerativeTemplate::Major)
@@ -168,6 +180,101 @@ TEST_F (KeyScaleArrangementEditorTest, EachRealEditIsOneStepAndUndoRestoresThePl
     EXPECT_FALSE (undo().canUndo()) << "the switch was one step";
     Access::tick (panel);
     EXPECT_EQ (Access::scheduleSwitch (panel).getButtonText(), "Off") << "an open panel follows the undo";
+}
+
+TEST_F (KeyScaleArrangementEditorTest, EditingARowKeepsWhatItsOtherWidgetsCannotShow)
+{
+    // Sections a file may hold that the section box does not list: it shows "-" for each.
+    const std::pair<GenerativeTemplate::SongSection, int> unlisted[] {
+        { GenerativeTemplate::Bridge, 0 }, { GenerativeTemplate::Verse, 10 }, { GenerativeTemplate::Intro, 2 },
+    };
+
+    // One edit of the second row through one widget, and what it is meant to change.
+    struct Edit
+    {
+        const char* name;
+        std::function<void (Access::Panel::ChangeRow&)> apply;
+        std::function<void (Change&)> expected;
+    };
+    const Edit edits[] {
+        { "key", [] (auto& row) { row.keyBox.setSelectedId (5, juce::sendNotificationSync); }, [] (Change& c) { c.root = 4; } },
+        { "scale", [] (auto& row) { row.scaleBox.setSelectedId (3, juce::sendNotificationSync); },
+          [] (Change& c) { c.mode = GenerativeTemplate::Dorian; } },
+        { "beat", [] (auto& row) { row.beatBox.setSelectedId (2, juce::sendNotificationSync); }, [] (Change& c) { c.beat = 2.0; } },
+        { "measure",
+          [] (auto& row)
+          {
+              row.measureField.setText ("7", true);
+              settle(); // the field hears of its own change by a message
+              row.measureField.onReturnKey();
+          },
+          [] (Change& c) { c.measure = 7; } },
+        { "section", [] (auto& row) { row.sectionBox.setSelectedId (23, juce::sendNotificationSync); }, // Bridge 3
+          [] (Change& c)
+          {
+              c.section = GenerativeTemplate::Bridge;
+              c.sectionNumber = 3;
+          } },
+    };
+
+    auto panel = newPanel();
+    for (auto [section, number] : unlisted)
+    {
+        // A beat between two choices is a value the beat box cannot show either.
+        auto first = at (1);
+        auto second = at (5, 9, GenerativeTemplate::Minor);
+        second.beat = 2.5;
+        for (auto* change : { &first, &second })
+        {
+            change->section = section;
+            change->sectionNumber = number;
+        }
+
+        for (const auto& edit : edits)
+        {
+            SCOPED_TRACE (juce::String (songSectionNames[section]) + " " + juce::String (number) + ", edited " + edit.name);
+            setPlan ({ first, second });
+            Access::tick (panel);
+            ASSERT_EQ (Access::rowCount (panel), 2u);
+            ASSERT_EQ (Access::row (panel, 1).sectionBox.getText(), "-");
+
+            edit.apply (Access::row (panel, 1));
+            settle();
+
+            auto expected = second;
+            edit.expected (expected);
+            const auto plan = livePlan();
+            ASSERT_EQ (plan.keyScaleChanges.size(), 2u);
+            EXPECT_EQ (fields (plan.keyScaleChanges[0]), fields (first)) << "the row not edited stays as stored";
+            EXPECT_EQ (fields (plan.keyScaleChanges[1]), fields (expected));
+            EXPECT_EQ (undo().getUndoDescription(), "Key/Scale Arrangement");
+        }
+    }
+}
+
+TEST (KeyScaleArrangementEditorStarterContent, EveryStarterSectionIsOneTheSectionBoxLists)
+{
+    const auto& entries = KeyScaleArrangementEditor::sectionEntries();
+    const auto templates = orvo::test::builtResourcesFolder().getChildFile ("StarterContent/Templates")
+                               .findChildFiles (juce::File::findFiles, true, "*.otp");
+    ASSERT_GE (templates.size(), 5);
+
+    for (const auto& file : templates)
+    {
+        juce::String error;
+        const auto loaded = GenerativeTemplate::loadFromJson (file, error);
+        ASSERT_TRUE (loaded.has_value()) << file.getFullPathName() << ": " << error;
+
+        std::vector<const GenerativeTemplate::KeyScalePlan*> plans { &loaded->keyScalePlan };
+        for (const auto& state : loaded->states)
+            plans.push_back (&state.keyScalePlan);
+
+        for (const auto* plan : plans)
+            for (const auto& change : plan->keyScaleChanges)
+                EXPECT_TRUE (std::find (entries.begin(), entries.end(), std::make_pair (change.section, change.sectionNumber)) != entries.end())
+                    << loaded->name << ", measure " << change.measure << ": " << songSectionNames[change.section] << " "
+                    << change.sectionNumber;
+    }
 }
 
 TEST_F (KeyScaleArrangementEditorTest, ClearAllIsOneStepAndLeavesTheStartingChange)
