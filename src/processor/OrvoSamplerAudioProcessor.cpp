@@ -104,7 +104,11 @@ void OrvoSamplerAudioProcessor::installUndoHooks()
     hooks.isIgnoredParameter = [this] (const juce::String& id)
     {
         if (id == ParamIDs::generativeKeyRoot || id == ParamIDs::generativeKeyMode)
-            return generativeEngine.getLiveTemplate().keyScalePlan.keyScaleScheduleEnabled;
+        {
+            bool planRuns = false;
+            templateEdits.readLiveTemplate ([&planRuns] (const GenerativeTemplate& live) { planRuns = live.keyScalePlan.keyScaleScheduleEnabled; });
+            return planRuns;
+        }
 
         return id == ParamIDs::generativeSelectedPart || id == ParamIDs::metronomeEnabled
                || id == ParamIDs::syncToHostTransport;
