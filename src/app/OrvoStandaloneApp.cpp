@@ -3,6 +3,7 @@
 #include "app/QuitSignals.h"
 #include "app/TemplateCommandLine.h"
 #include "base/AppFolders.h"
+#include "base/OrvoLibrary.h"
 #include "base/OrvoLog.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 
@@ -122,7 +123,15 @@ void OrvoStandaloneApp::initialise (const juce::String& commandLine)
             mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
 
         mainWindow->setVisible (true);
-        openTemplateFileIfPresent (commandLine);
+
+        // Without a template named, the restored session continues; only an empty one makes
+        // way for a starter template, so that a first start has something to play.
+        auto file = TemplateCommandLine::templateFileIn (commandLine);
+
+        if (file == juce::File() && restoredSessionIsEmpty())
+            file = OrvoLibrary::findStarterTemplate();
+
+        openTemplateFile (file);
     }
 
     if (auto* holder = activeHolder())
@@ -197,12 +206,22 @@ void OrvoStandaloneApp::systemRequestedQuit()
 
 void OrvoStandaloneApp::openTemplateFileIfPresent (const juce::String& commandLine)
 {
-    if (mainWindow == nullptr)
-        return;
+    openTemplateFile (TemplateCommandLine::templateFileIn (commandLine));
+}
 
-    const auto file = TemplateCommandLine::templateFileIn (commandLine);
+bool OrvoStandaloneApp::restoredSessionIsEmpty() const
+{
+    auto* processor = mainWindow != nullptr ? dynamic_cast<OrvoSamplerAudioProcessor*> (mainWindow->getAudioProcessor())
+                                            : nullptr;
 
-    if (file == juce::File())
+    // The holder restored the saved state while it was built; a session without parts (none
+    // saved yet, or a blank template) holds nothing worth continuing.
+    return processor != nullptr && processor->generativeEngine.getLiveTemplate().parts.empty();
+}
+
+void OrvoStandaloneApp::openTemplateFile (const juce::File& file)
+{
+    if (mainWindow == nullptr || file == juce::File())
         return;
 
     auto* processor = dynamic_cast<OrvoSamplerAudioProcessor*> (mainWindow->getAudioProcessor());

@@ -44,7 +44,8 @@ public:
     bool moreThanOneInstanceAllowed() override;
 
     /** Opens the window around a new holder when a display exists and then the template the
-        command line names; otherwise keeps a headless holder and ignores the command line. */
+        command line names or, when it names none and the restored session has no parts, the
+        starter template; otherwise keeps a headless holder and ignores the command line. */
     void initialise (const juce::String& commandLine) override;
     /** Deletes the headless holder, then the window (with its holder and processor), then saves
         the settings files that changed. */
@@ -58,6 +59,9 @@ public:
     /** Loads the template the command line names into the window's processor. Ignored without a
         window or an open editor, and for anything other than an existing ".otp" file. */
     void openTemplateFileIfPresent (const juce::String& commandLine);
+    /** Loads a template file into the window's processor; nothing without a window, an open
+        editor or a file. */
+    void openTemplateFile (const juce::File& file);
 
     /** A new holder on the user settings file (not owned), the default audio device unless the
         settings name another, and MIDI inputs left closed until the user picks them. */
@@ -77,6 +81,8 @@ private:
     std::unique_ptr<AudioStartReport> audioStartReport;
 
     juce::StandalonePluginHolder* activeHolder() const;
+    /** True when the window's processor came out of the restore without any part. */
+    bool restoredSessionIsEmpty() const;
 
     /** True when the environment names an X display to open the window on. */
     static bool displayIsNamed();

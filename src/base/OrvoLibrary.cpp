@@ -248,6 +248,50 @@ juce::File OrvoLibrary::findBundledStarterContentFolder()
     return resources == juce::File() ? juce::File() : resources.getChildFile ("StarterContent");
 }
 
+juce::File OrvoLibrary::findStarterTemplate()
+{
+    const auto starter = findBundledStarterContentFolder();
+
+    if (starter == juce::File())
+        return {};
+
+    const auto bundledTemplates = starter.getChildFile ("Templates");
+    auto bundled = bundledTemplates.findChildFiles (juce::File::findFiles, true, "*.otp");
+
+    if (bundled.isEmpty())
+        return {};
+
+    bundled.sort();
+    const auto first = bundled.getReference (0);
+
+    // The installation copies each starter template folder as it is, so the copy sits at the same
+    // place below the library's templates; there it refers to the library's own instruments.
+    if (isConfigured())
+    {
+        const auto libraryCopy = getTemplatesFolder().getChildFile (first.getRelativePathFrom (bundledTemplates));
+
+        if (libraryCopy.existsAsFile())
+            return libraryCopy;
+    }
+
+    return first;
+}
+
+bool OrvoLibrary::isBundledStarterContent (const juce::File& file)
+{
+    const auto starter = findBundledStarterContentFolder();
+    return starter != juce::File() && file.isAChildOf (starter);
+}
+
+juce::File OrvoLibrary::libraryCopyOfStarterInstrument (const juce::File& instrument)
+{
+    if (! isBundledStarterContent (instrument) || ! isConfigured())
+        return instrument;
+
+    const auto own = getInstrumentsFolder().getChildFile (instrument.getFileName());
+    return own.existsAsFile() ? own : instrument;
+}
+
 std::mutex& OrvoLibrary::getSettingsWriteLock()
 {
     static std::mutex lock;

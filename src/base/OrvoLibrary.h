@@ -56,6 +56,20 @@ struct OrvoLibrary
         the same folder for its skin seeding and the export's list of starter instruments. */
     static juce::File findBundledStarterContentFolder();
 
+    /** The starter template to open when there is nothing else to play: the first bundled
+        starter template in path order, taken from the library's copy of it when the library is
+        set up and holds that copy, else the bundled file itself. An empty File when no starter
+        template is bundled. */
+    static juce::File findStarterTemplate();
+
+    /** True for a file inside the bundled starter content. Such a file belongs to the application:
+        the build replaces it, so nothing the user makes may be written there or refer to it. */
+    static bool isBundledStarterContent (const juce::File& file);
+
+    /** The library's file of the same name for a bundled starter instrument, when the library is
+        set up and holds one; otherwise the file given, unchanged. */
+    static juce::File libraryCopyOfStarterInstrument (const juce::File& instrument);
+
     /** The lock every read-modify-write of the library settings file holds, in any subsystem. */
     static std::mutex& getSettingsWriteLock();
 

@@ -102,7 +102,9 @@ public:
                                  const std::function<bool()>& shouldStop = {});
     /** Replaces the live template by a blank one. */
     void newGenerativeTemplate();
-    /** Writes the live template into its own folder (with copies of its MIDI files). */
+    /** Writes the live template into its own folder (with copies of its MIDI files); a part that
+        plays a bundled starter instrument is written with the library's copy of it when the
+        library has one. */
     bool saveGenerativeTemplateAs (const juce::File& file, juce::String& error);
     /** True for a name that can become the template's folder and file name: one plain path
         component, not empty, not "." or "..", without a separator, a control character or a

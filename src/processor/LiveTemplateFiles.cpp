@@ -1,6 +1,7 @@
 #include "processor/LiveTemplate.h"
 
 #include "base/AtomicFile.h"
+#include "base/OrvoLibrary.h"
 #include "engine/GenerativeEngine.h"
 #include "processor/AutomationRecording.h"
 #include "processor/ChannelInstruments.h"
@@ -320,6 +321,11 @@ bool LiveTemplate::saveGenerativeTemplateAs (const juce::File& file, juce::Strin
     }
 
     const auto target = folder.getChildFile (name + ".otp");
+
+    // A starter template opened from the application's own copy plays the bundled instruments;
+    // the saved template names the library's instead, which outlive the next build.
+    for (auto& part : snapshot.parts)
+        part.instrument = OrvoLibrary::libraryCopyOfStarterInstrument (part.instrument);
 
     copyImportedMidiFiles (snapshot, folder);
 

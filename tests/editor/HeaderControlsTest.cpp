@@ -5,8 +5,6 @@
 #include "processor/ParamIDs.h"
 #include "processor/PartTestFixtures.h"
 
-#include <cstdlib>
-
 using namespace orvo::test;
 
 /** The header's controls, for these tests only. */
@@ -38,13 +36,6 @@ void click (juce::Button& button)
     button.triggerClick();
     runMessageLoopFor (30);
 }
-
-/** Points the application at a resources folder for as long as it lives. */
-struct ScopedResourcesFolder
-{
-    explicit ScopedResourcesFolder (const juce::File& folder) { ::setenv ("ORVO_RESOURCES", folder.getFullPathName().toRawUTF8(), 1); }
-    ~ScopedResourcesFolder() { ::unsetenv ("ORVO_RESOURCES"); }
-};
 
 bool samePicture (const juce::Image& a, const juce::Image& b)
 {

@@ -101,6 +101,35 @@ TEST_F (TemplateSavingTest, SaveOverwritesOnlyATemplateInAFolderOfItsOwnName)
     EXPECT_TRUE (alerts.empty()) << "the open template's own file is replaced without a further question";
 }
 
+TEST_F (TemplateSavingTest, SaveOfABundledStarterTemplateGoesIntoTheLibraryAsANewTemplate)
+{
+    // A starter template opened where the application keeps it: its folder is writable and named
+    // after it, yet the build replaces it, so Save never writes there.
+    TemporaryFolder resources;
+    const ScopedResourcesFolder bundled (resources.getFolder());
+    const auto starter = saveAs ("Calm");
+    const auto bundledStarter = resources.getChildFile ("StarterContent/Templates/Ambient/Calm/Calm.otp");
+    ASSERT_TRUE (bundledStarter.getParentDirectory().createDirectory());
+    ASSERT_TRUE (starter.moveFileTo (bundledStarter));
+    const auto bundledText = bundledStarter.loadFileAsString();
+    live().setCurrentTemplateFile (bundledStarter.getFullPathName());
+
+    picks = { templates.getChildFile ("Calm Evening") };
+    editor->templates().saveTemplateShortcut();
+
+    ASSERT_EQ (fileRequests.size(), 1u) << "Save went to Save As, not to the Overwrite question";
+    EXPECT_EQ (fileRequests[0].kind, FileRequest::Kind::saveTemplate);
+    EXPECT_EQ (fileRequests[0].startFolder, templates);
+    ASSERT_EQ (optionsRequests.size(), 1u);
+    EXPECT_EQ (optionsRequests[0].title, "Save \"Calm Evening\"");
+
+    const auto written = templates.getChildFile ("Calm Evening/Calm Evening.otp");
+    EXPECT_TRUE (written.existsAsFile());
+    EXPECT_EQ (live().getCurrentTemplateFile(), written.getFullPathName());
+    EXPECT_EQ (bundledStarter.loadFileAsString(), bundledText);
+    EXPECT_EQ (fileNamesIn (bundledStarter.getParentDirectory()), juce::StringArray { "Calm.otp" });
+}
+
 TEST_F (TemplateSavingTest, OverwriteAppliesMoodsAndStateButCancelDropsThem)
 {
     const auto song = saveAs ("Song");

@@ -326,3 +326,39 @@ TEST_F (OrvoLibraryInstallation, ARootHoldingTheSeparatorIsRecognisedAtTheNextSt
     EXPECT_FALSE (root.getChildFile ("Templates/Ambient").exists());
     EXPECT_EQ (storedSeeds ("seededInstruments").size(), 1);
 }
+
+TEST_F (OrvoLibraryInstallation, TheStarterTemplateAndItsInstrumentsComeFromTheLibraryOnceItHoldsThem)
+{
+    // Paths compare as text, so that a failure names the files.
+    const auto starterTemplate = [] { return OrvoLibrary::findStarterTemplate().getFullPathName(); };
+    const auto instrumentFor = [] (const juce::File& file) { return OrvoLibrary::libraryCopyOfStarterInstrument (file).getFullPathName(); };
+
+    EXPECT_EQ (starterTemplate(), "") << "nothing bundled";
+
+    addStarterFile ("Instruments/Pad.oin");
+    addStarterFile ("ORVO Sample Libraries/Instruments/Pad.oin");
+    addStarterFile ("Templates/Grooves/Drive/Drive.otp");
+    addStarterFile ("Templates/Ambient/Calm/Calm.otp");
+    const auto bundledTemplate = starter ("Templates/Ambient/Calm/Calm.otp");
+    const auto bundledPad = starter ("ORVO Sample Libraries/Instruments/Pad.oin");
+    orvo::test::TemporaryFolder elsewhere;
+    const auto ownPad = elsewhere.getChildFile ("Pad.oin");
+    orvo::test::writeText (ownPad, "the user's pad");
+
+    // Without a library, and with one that does not hold the copies yet, the bundled files serve.
+    EXPECT_EQ (starterTemplate(), bundledTemplate.getFullPathName());
+    EXPECT_EQ (instrumentFor (bundledPad), bundledPad.getFullPathName());
+    const auto root = makeLibrary ("ORVO");
+    EXPECT_EQ (starterTemplate(), bundledTemplate.getFullPathName());
+    EXPECT_EQ (instrumentFor (bundledPad), bundledPad.getFullPathName());
+
+    install();
+    EXPECT_EQ (starterTemplate(), root.getChildFile ("Templates/Ambient/Calm/Calm.otp").getFullPathName());
+    EXPECT_EQ (instrumentFor (bundledPad), instrumentsOf (root).getChildFile ("Pad.oin").getFullPathName());
+    EXPECT_EQ (instrumentFor (ownPad), ownPad.getFullPathName()) << "only bundled instruments are replaced";
+
+    EXPECT_TRUE (OrvoLibrary::isBundledStarterContent (bundledTemplate));
+    EXPECT_FALSE (OrvoLibrary::isBundledStarterContent (OrvoLibrary::findStarterTemplate()));
+    EXPECT_FALSE (OrvoLibrary::isBundledStarterContent (ownPad));
+    EXPECT_FALSE (OrvoLibrary::isBundledStarterContent (juce::File()));
+}

@@ -391,6 +391,57 @@ TEST_F (TemplateFiles, savingCopiesEachMidiFileOnceUnderADistinctName)
     EXPECT_EQ (fileModificationTimeMs (copyX), copiedAt);
 }
 
+TEST_F (TemplateFiles, aSavedStarterTemplateNamesTheLibrarysInstrumentsInPlaceOfTheBundledOnes)
+{
+    // The bundled starter content of this test, as the build lays it out: its templates play the
+    // instruments of a library-shaped folder beside them.
+    TemporaryFolder resources, library;
+    const auto bundled = resources.getChildFile ("StarterContent/ORVO Sample Libraries/Instruments/Felt Keys.oin");
+    const auto built = builtResourcesFolder().getChildFile ("StarterContent/Instruments/Felt Keys.oin");
+    ASSERT_TRUE (bundled.getParentDirectory().createDirectory());
+    ASSERT_TRUE (built.copyFileTo (bundled)) << built.getFullPathName();
+    const ScopedResourcesFolder bundledResources (resources.getFolder());
+
+    GenerativeTemplate t;
+    t.parts = { partOnChannel ("Keys", 1), partOnChannel ("Bass", 2) };
+    t.parts[0].instrument = bundled;
+    load (t, "Starter/Starter");
+    ASSERT_EQ (processor.channelInstruments.getInstrumentFile (1), bundled.getFullPathName());
+    const auto elsewhere = folder.getChildFile ("Mine/Bass.oin");
+    writeText (elsewhere, "not bundled");
+    processor.channelInstruments.setInstrumentFile (2, elsewhere.getFullPathName());
+
+    const auto libraryKeys = library.getChildFile ("ORVO Sample Libraries/Instruments/Felt Keys.oin");
+    const struct { const char* name; bool libraryRoot; bool libraryHoldsKeys; juce::File expected; } cases[] {
+        { "NoLibrary", false, false, bundled },
+        { "LibraryWithoutTheInstrument", true, false, bundled },
+        { "LibraryWithTheInstrument", true, true, libraryKeys },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.libraryHoldsKeys)
+        {
+            ASSERT_TRUE (libraryKeys.getParentDirectory().createDirectory());
+            ASSERT_TRUE (bundled.copyFileTo (libraryKeys));
+        }
+        storeLibrarySetting ("orvoLibraryRoot", c.libraryRoot ? juce::var (library.getFolder().getFullPathName()) : juce::var());
+
+        const auto target = folder.getChildFile (juce::String ("Out/") + c.name + ".otp");
+        ASSERT_TRUE (processor.liveTemplate.saveGenerativeTemplateAs (target, error)) << error;
+        const auto saved = GenerativeTemplate::loadFromJson (folder.getChildFile (juce::String ("Out/") + c.name + "/" + c.name + ".otp"), error);
+        ASSERT_TRUE (saved.has_value()) << error;
+        ASSERT_EQ (saved->parts.size(), 2u);
+        EXPECT_EQ (saved->parts[0].instrument.getFullPathName(), c.expected.getFullPathName()) << c.name;
+        EXPECT_EQ (saved->parts[1].instrument.getFullPathName(), elsewhere.getFullPathName()) << c.name;
+    }
+
+    // The session itself still plays what it loaded.
+    EXPECT_EQ (processor.channelInstruments.getInstrumentFile (1), bundled.getFullPathName());
+
+    storeLibrarySetting ("orvoLibraryRoot", juce::var());
+}
+
 //==============================================================================
 TEST_F (TemplateFiles, aFreshProcessorsBlankTemplateIsItsSavedBaseline)
 {

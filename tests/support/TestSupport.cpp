@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace orvo::test
 {
 juce::File temporaryHome()
@@ -21,6 +23,16 @@ TemporaryFolder::TemporaryFolder()
 TemporaryFolder::~TemporaryFolder()
 {
     folder.deleteRecursively();
+}
+
+ScopedResourcesFolder::ScopedResourcesFolder (const juce::File& folder)
+{
+    ::setenv ("ORVO_RESOURCES", folder.getFullPathName().toRawUTF8(), 1);
+}
+
+ScopedResourcesFolder::~ScopedResourcesFolder()
+{
+    ::unsetenv ("ORVO_RESOURCES");
 }
 
 void ignoreXErrors()

@@ -36,6 +36,15 @@ private:
     JUCE_DECLARE_NON_COPYABLE (TemporaryFolder)
 };
 
+/** Points the application at a resources folder (ORVO_RESOURCES) for as long as it lives. */
+struct ScopedResourcesFolder
+{
+    explicit ScopedResourcesFolder (const juce::File& folder);
+    ~ScopedResourcesFolder();
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedResourcesFolder)
+};
+
 /** Lets X errors pass unremarked, as JUCE arranges for an application but not for a test program,
     where Xlib's default handler would end the process. A window put on a display without a window
     manager draws such errors: JUCE names window-manager properties that nobody has created. */

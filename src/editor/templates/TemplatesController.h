@@ -135,7 +135,8 @@ public:
     // Saving.
 
     /** Save: after the Overwrite question writes over the current template file when that file
-        sits in a writable folder of its own name; otherwise Save As. Nothing without parts. */
+        sits in a writable folder of its own name and is not a bundled starter template; otherwise
+        Save As. Nothing without parts. */
     void saveTemplateShortcut();
     /** Save As: asks for the file, then (withOptions) the save options, or the kind when needed. */
     void launchSaveTemplateChooser (bool withOptions);

@@ -36,9 +36,11 @@ void TemplatesController::saveTemplateShortcut()
     const juce::File file = path.isNotEmpty() ? juce::File (path) : juce::File();
     const auto folder = file.getParentDirectory();
 
+    // A bundled starter template is the application's, rebuilt with it: its changes are saved
+    // the way a new template's are, into the library.
     const bool inPlace = path.isNotEmpty() && file.existsAsFile() && file.hasFileExtension ("otp")
                       && folder.getFileName() == file.getFileNameWithoutExtension()
-                      && folder.hasWriteAccess();
+                      && folder.hasWriteAccess() && ! OrvoLibrary::isBundledStarterContent (file);
     if (! inPlace)
     {
         launchSaveTemplateChooser (true);
