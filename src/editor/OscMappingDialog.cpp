@@ -8,6 +8,7 @@
 #include "editor/menus/HeaderMenus.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 #include "ui/ModelessToolWindow.h"
+#include "ui/WrappedText.h"
 
 #include <cmath>
 
@@ -30,6 +31,18 @@ const char* const helpText =
 namespace Column
 {
 enum : int { address = 1, arguments, detail, description };
+}
+
+// A cell holds three lines: each argument and value text shows whole at its column's first
+// width, and a description longer than that shows whole in the cell's tooltip.
+constexpr float cellFontHeight = 13.0f;
+constexpr int cellLines = 3;
+constexpr int cellIndent = 8, cellMargins = 12;
+
+juce::Font cellFont (int columnId)
+{
+    return juce::Font (columnId == Column::address ? juce::Font::getDefaultMonospacedFontName() : juce::Font::getDefaultSansSerifFontName(),
+                       cellFontHeight, juce::Font::plain);
 }
 
 void setUpLine (juce::Label& label, juce::Colour colour)
@@ -58,16 +71,20 @@ OscMappingContent::OscMappingContent (OrvoSamplerAudioProcessor& p, EditorPrompt
 
     setUpLine (statusLabel, juce::Colours::white);
     statusLabel.setFont (juce::Font (14.0f, juce::Font::bold));
+    // A port already in use or templates being preloaded need a second line beside the port
+    // field; two lines of the bold type fill the row exactly.
+    statusLabel.setBorderSize ({ 0, 5, 0, 5 });
     setUpLine (lastReceivedLabel, lightGrey);
     setUpLine (lastProblemLabel, problemOrange);
+    lastProblemLabel.setJustificationType (juce::Justification::topLeft);
     setUpLine (helpLabel, lightGrey);
-    // Three lines of 58 pixels hold the whole help text only below the labels' usual size.
+    // Three lines hold the whole help text only below the labels' usual size.
     helpLabel.setFont (juce::Font (13.0f));
     helpLabel.setJustificationType (juce::Justification::topLeft);
     helpLabel.setText (helpText, juce::dontSendNotification);
 
     table.setColour (juce::ListBox::backgroundColourId, juce::Colour (0xff222222));
-    table.setRowHeight (38);
+    table.setRowHeight (cellLines * (int) cellFontHeight + 8);
 
     copyListButton.onClick = [this] { copyReference(); };
     clearButton.setTooltip ("Forget the last message received, the counts and the last problem.");
@@ -130,9 +147,11 @@ void OscMappingContent::resized()
     clearButton.setBounds (receivedRow.removeFromRight (70).reduced (0, 1));
     lastReceivedLabel.setBounds (receivedRow);
 
-    lastProblemLabel.setBounds (area.removeFromTop (22));
+    // A problem names the address and what it needed, often more than one line holds; the help's
+    // three lines give up the height, so the table keeps its own.
+    lastProblemLabel.setBounds (area.removeFromTop (32));
     area.removeFromTop (4);
-    helpLabel.setBounds (area.removeFromTop (58));
+    helpLabel.setBounds (area.removeFromTop (48));
     area.removeFromTop (8);
 
     auto buttons = area.removeFromBottom (30);
@@ -163,17 +182,30 @@ void OscMappingContent::paintCell (juce::Graphics& g, int row, int columnId, int
     if (row < 0 || row >= (int) rows.size())
         return;
 
-    const auto& entry = rows[(size_t) row];
-    const bool isAddress = columnId == Column::address;
-    const auto& text = isAddress ? entry.address
-                     : columnId == Column::arguments ? entry.arguments
-                     : columnId == Column::detail ? entry.detail
-                     : entry.description;
+    g.setColour (columnId == Column::address ? addressBlue : juce::Colours::white);
+    g.setFont (cellFont (columnId));
+    WrappedText::draw (g, cellText (row, columnId), juce::Rectangle<int> (cellIndent, 0, width - cellMargins, height).toFloat(),
+                       juce::Justification::centredLeft);
+}
 
-    g.setColour (isAddress ? addressBlue : juce::Colours::white);
-    g.setFont (juce::Font (isAddress ? juce::Font::getDefaultMonospacedFontName() : juce::Font::getDefaultSansSerifFontName(),
-                           13.0f, juce::Font::plain));
-    g.drawFittedText (text, 8, 0, width - 12, height, juce::Justification::centredLeft, 2, 0.9f);
+juce::String OscMappingContent::getCellTooltip (int row, int columnId)
+{
+    const auto text = cellText (row, columnId);
+    const auto width = (float) (table.getHeader().getColumnWidth (columnId) - cellMargins);
+    const int linesShown = (int) ((float) table.getRowHeight() / cellFontHeight);
+    return WrappedText::lines (text, cellFont (columnId), width).size() > linesShown ? text : juce::String();
+}
+
+juce::String OscMappingContent::cellText (int row, int columnId) const
+{
+    if (row < 0 || row >= (int) rows.size())
+        return {};
+
+    const auto& entry = rows[(size_t) row];
+    return columnId == Column::address ? entry.address
+         : columnId == Column::arguments ? entry.arguments
+         : columnId == Column::detail ? entry.detail
+         : entry.description;
 }
 
 void OscMappingContent::timerCallback()

@@ -2,6 +2,7 @@
 
 #include "control/OscCommands.h"
 #include "osc/OscServer.h"
+#include "ui/WrappedLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -42,6 +43,8 @@ public:
     int getNumRows() override;
     void paintRowBackground (juce::Graphics& g, int row, int width, int height, bool selected) override;
     void paintCell (juce::Graphics& g, int row, int columnId, int width, int height, bool selected) override;
+    /** The cell's whole text when the cell shows less of it, else nothing. */
+    juce::String getCellTooltip (int row, int columnId) override;
 
     /** Refreshes the status lines. */
     void timerCallback() override;
@@ -87,6 +90,8 @@ private:
     void confirmCopy (juce::TextButton& button, const juce::String& ownText);
     /** Gives the buttons that showed "Copied" long enough their own text back. */
     void restoreCopiedButtons (juce::uint32 nowMillis);
+    /** The text a table cell shows; empty for a row that does not exist. */
+    juce::String cellText (int row, int columnId) const;
 
     OrvoSamplerAudioProcessor& processor;
     EditorPrompts& prompts;
@@ -104,10 +109,15 @@ private:
     juce::ToggleButton receiveToggle { "Receive OSC messages" };
     juce::Label portLabel { {}, "UDP port" };
     juce::TextEditor portEditor;
-    juce::Label statusLabel, lastReceivedLabel, lastProblemLabel, helpLabel, ipLabel;
+    WrappedLabel statusLabel;
+    juce::Label lastReceivedLabel;
+    WrappedLabel lastProblemLabel, helpLabel;
+    juce::Label ipLabel;
     juce::TableListBox table;
     juce::TextButton copyListButton { "Copy list" }, saveButton { "Save as text file..." }, clearButton { "Clear" },
         copyIpButton { "Copy" };
+    // The window's own: the editor's tooltips show only inside the editor's window.
+    juce::TooltipWindow tooltips { this, 500 };
 
     friend struct OscMappingContentAccess; // the dialog's tests type, click and read its lines
 

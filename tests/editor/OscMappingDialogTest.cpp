@@ -6,6 +6,7 @@
 #include "editor/OscMappingDialog.h"
 #include "osc/OscCodec.h"
 #include "osc/OscTestDatagrams.h"
+#include "ui/TextProbe.h"
 
 using namespace orvo::test;
 
@@ -23,6 +24,9 @@ struct OscMappingContentAccess
     static juce::TextButton& clear (OscMappingContent& c)      { return c.clearButton; }
     static juce::TextButton& save (OscMappingContent& c)       { return c.saveButton; }
     static juce::TableListBox& table (OscMappingContent& c)    { return c.table; }
+    static juce::Label& statusLine (OscMappingContent& c)      { return c.statusLabel; }
+    static juce::Label& problemLine (OscMappingContent& c)     { return c.lastProblemLabel; }
+    static juce::Label& helpLine (OscMappingContent& c)        { return c.helpLabel; }
 };
 
 namespace osc_mapping_dialog_test
@@ -204,6 +208,59 @@ TEST_F (OscMappingDialogTest, APortInUseShowsTheServersSentenceAndStaysSwitchedO
     click (Access::toggle (content));
     EXPECT_TRUE (remote().getServer().isListening());
     EXPECT_EQ (Access::status (content), "Status: Listening on UDP port " + juce::String (port));
+}
+
+TEST_F (OscMappingDialogTest, EveryCellShowsItsWholeTextOrHasItInItsTooltip)
+{
+    auto& content = open();
+    auto& table = Access::table (content);
+    const auto rows = OscCommands::describeAll (processor());
+    ASSERT_EQ (table.getNumRows(), (int) rows.size());
+
+    // The columns at the widths the window opens with: every address, argument and value text in
+    // its cell, word for word; a description longer than a cell holds is whole in the tooltip.
+    juce::StringArray faults;
+    int inTooltips = 0;
+    for (int row = 0; row < (int) rows.size(); ++row)
+    {
+        const juce::String texts[] { rows[(size_t) row].address, rows[(size_t) row].arguments, rows[(size_t) row].detail,
+                                     rows[(size_t) row].description };
+        for (int column = 1; column <= 4; ++column)
+        {
+            const auto& text = texts[column - 1];
+            const int width = table.getHeader().getColumnWidth (column), height = table.getRowHeight();
+            const auto fault = textprobe::faultOf (textprobe::glyphsOf (width, height, [&] (juce::Graphics& g)
+            {
+                content.paintCell (g, row, column, width, height, false);
+            }), text);
+            const auto tooltip = content.getCellTooltip (row, column);
+
+            if (fault.isNotEmpty() && column < 4)
+                faults.add (text + ": " + fault);
+            if (tooltip != (fault.isEmpty() ? juce::String() : text))
+                faults.add (text + ": the tooltip reads \"" + tooltip + "\"");
+            inTooltips += column == 4 && fault.isNotEmpty() ? 1 : 0;
+        }
+    }
+    EXPECT_TRUE (faults.isEmpty()) << faults.joinIntoString ("\n");
+    EXPECT_GT (inTooltips, 0) << "the longest descriptions need their tooltips";
+}
+
+TEST_F (OscMappingDialogTest, LongStatusAndProblemSentencesReadWhole)
+{
+    juce::DatagramSocket holder (false);
+    ASSERT_TRUE (holder.bindToPort (0, "127.0.0.1"));
+    auto& content = open();
+    typePort (content, juce::String (holder.getBoundPort()));
+    click (Access::toggle (content));
+    ASSERT_TRUE (Access::status (content).contains ("is already in use"));
+
+    remote().setLastProblem ("/orvo/keyscale was ignored: the Key/Scale Arrangement is running and owns the key and scale "
+                             "(switch its Schedule off to set them by hand)");
+    content.refreshStatus();
+
+    for (auto* line : { &Access::statusLine (content), &Access::problemLine (content), &Access::helpLine (content) })
+        EXPECT_EQ (textprobe::faultOf (textprobe::glyphsOf (content), line->getText()), juce::String()) << line->getText();
 }
 
 TEST (OscMappingStatusTexts, SayWhatTheServerDoesAndReceived)

@@ -236,7 +236,7 @@ void ArrangementGridContent::setScrollModeShown (int mode)
 void ArrangementGridContent::resized()
 {
     clampScroll();
-    const int w = getWidth(), y = getHeight() - 78;
+    const int w = getWidth(), y = infoPanelTop() + 4;
     scrollModeBox.setBounds (w - 142, y, 132, 24);
     zoomInButton.setBounds (w - 184, y, 32, 24);
     zoomOutButton.setBounds (w - 220, y, 32, 24);

@@ -154,6 +154,11 @@ private:
     ArrangementModel::Settings settingsOfRow (const View& view, int row) const;
     void selectRow (const View& view, int row);
 
+    /** The panel under the rows: the described part and its summary, the buttons beside them,
+        and the help in three lines, which the grid's default width needs to show all of it. */
+    static constexpr int infoPanelHeight = 88;
+    int infoPanelTop() const noexcept { return getHeight() - infoPanelHeight; }
+
     int gridWidth() const noexcept    { return juce::jmax (0, getWidth() - labelW); }
     int bandHeight() const noexcept   { return juce::jmax (getHeight(), 164); }
     int rowsBottom() const noexcept   { return bandHeight() - 116; }

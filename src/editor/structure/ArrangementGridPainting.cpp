@@ -5,6 +5,7 @@
 #include "processor/LiveTemplateEdits.h"
 #include "processor/PartColours.h"
 #include "ui/OrvoLookAndFeel.h"
+#include "ui/WrappedText.h"
 
 #include <cmath>
 
@@ -60,14 +61,15 @@ void ArrangementGridContent::paint (juce::Graphics& g)
     paintCursor (g, view);
     paintInfo (g, view);
 
-    const int w = getWidth(), h = getHeight();
+    const int w = getWidth();
     g.setColour (OrvoLookAndFeel::textDim);
     g.setFont (12.0f);
-    g.drawFittedText ("Drag a bar's left edge to set when the part comes in, its right edge for how long it plays, the "
-                      "second bar's left edge for how long it rests, the middle to slide it. Right-click for more. Click "
-                      "anywhere to move the cursor (while playing it jumps). Play or Space starts from the cursor; Enter "
-                      "returns to the start. Shaded = a repeat of the Key/Scale Arrangement. Ctrl+Z undoes.",
-                      14, h - 32, w - 28, 30, juce::Justification::topLeft, 2, 1.0f);
+    WrappedText::draw (g, "Drag a bar's left edge to set when the part comes in, its right edge for how long it plays, the "
+                          "second bar's left edge for how long it rests, the middle to slide it. Right-click for more. Click "
+                          "anywhere to move the cursor (while playing it jumps). Play or Space starts from the cursor; Enter "
+                          "returns to the start. Shaded = a repeat of the Key/Scale Arrangement. Ctrl+Z undoes.",
+                       { 14.0f, (float) infoPanelTop() + 50.0f, (float) (w - 28), 36.0f },
+                       juce::Justification::topLeft);
 
     if (labelEdgeHover || labelDragging)
     {
@@ -432,9 +434,9 @@ void ArrangementGridContent::paintCursor (juce::Graphics& g, const View& view)
 
 void ArrangementGridContent::paintInfo (juce::Graphics& g, const View& view)
 {
-    const int w = getWidth(), h = getHeight();
+    const int w = getWidth(), top = infoPanelTop();
     g.setColour (juce::Colour (0x40000000));
-    g.fillRect (0, h - 82, w, 82);
+    g.fillRect (0, top, w, infoPanelHeight);
 
     const int r = hoverRow != -1 ? hoverRow : view.selectedRow;
     if (r < 0 || r >= (int) view.parts.size())
@@ -454,9 +456,9 @@ void ArrangementGridContent::paintInfo (juce::Graphics& g, const View& view)
         summary = "plays measures " + juce::String (enter) + "-" + juce::String (enter + length - 1) + " once, then stops";
 
     g.setColour (topics.partColours.colourForPart (r));
-    textIn (g, "Part " + juce::String (r + 1) + ": " + nameForRow (r), { 14.0f, (float) h - 76.0f, (float) (w - 490), 20.0f }, 13.5f, true);
+    textIn (g, "Part " + juce::String (r + 1) + ": " + nameForRow (r), { 14.0f, (float) top + 6.0f, (float) (w - 490), 20.0f }, 13.5f, true);
     g.setColour (OrvoLookAndFeel::textLight);
     textIn (g, "Enter " + juce::String (enter) + "   Play for " + (length == 0 ? juce::String ("always") : juce::String (length))
                    + "   Rest for " + (rest == 0 ? juce::String ("none") : juce::String (rest)) + "   -   " + summary,
-            { 14.0f, (float) h - 54.0f, (float) (w - 28), 20.0f }, 13.0f, false);
+            { 14.0f, (float) top + 28.0f, (float) (w - 28), 20.0f }, 13.0f, false);
 }

@@ -311,9 +311,12 @@ void KeyScaleArrangementEditor::resized()
         x += width + 4;
     }
 
+    // The note is as tall as the longer of its two texts needs, so that switching between them
+    // never moves the rows; the rows' list gives up the height.
     const int bottom = getHeight() - 12;
     clearAllButton.setBounds (14, bottom - 28, 90, 28);
-    footer.setBounds (14, bottom - 28 - 6 - 58, w, 58);
+    const int footerHeight = juce::jmax (58, footer.heightForWidth (w, oneChangeNote), footer.heightForWidth (w, progressionNote));
+    footer.setBounds (14, bottom - 28 - 6 - footerHeight, w, footerHeight);
     viewport.setBounds (14, 212, w, footer.getY() - 6 - 212);
     layoutRows();
 }

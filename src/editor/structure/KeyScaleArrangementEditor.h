@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/GenerativeTemplate.h"
+#include "ui/WrappedLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -110,7 +111,8 @@ private:
     bool rowsRefreshPending = false;
 
     juce::Label title, endLabel, durationLabel, loopBackLabel, repeatLabel, loopEndsLabel, firstEndingLabel,
-        measureHeader, beatHeader, keyHeader, scaleHeader, sectionHeader, footer;
+        measureHeader, beatHeader, keyHeader, scaleHeader, sectionHeader;
+    WrappedLabel footer;
     juce::ComboBox endBox, loopBackBox, repeatBox, loopEndsBox, firstEndingBox;
     CommitField durationField;
     juce::TextButton scheduleSwitch, repeatSwitch;

@@ -5,6 +5,9 @@
 #include "processor/NamedStates.h"
 #include "ui/LabelStyle.h"
 #include "ui/OrvoLookAndFeel.h"
+#include "ui/WrappedText.h"
+
+#include <cmath>
 
 namespace
 {
@@ -20,6 +23,32 @@ juce::String quotedStateName (const juce::String& name)
 {
     return "\"" + name + "\"";
 }
+
+juce::Font nameFont()    { return juce::Font (14.0f, juce::Font::bold); }
+juce::Font detailsFont() { return juce::Font (13.0f); }
+constexpr int shortestRowHeight = 28;
+constexpr int rowMargin = 10;       // left and right of a row, and between its name and its details
+constexpr int rowLinesMargin = 8;   // above and below the lines of a row that needs more than one
+
+// A row breaks its details between two facts ("120 BPM", "1 of 5 parts muted") before it breaks
+// inside one.
+const char* const detailsSeparator = "   ";
+
+/** Where a row of the given width draws its name and its details. */
+struct RowAreas
+{
+    juce::Rectangle<float> name, details;
+};
+
+/** The name keeps the width it needs, up to half the row; the details take the rest. */
+RowAreas rowAreas (const juce::String& name, int width, int height)
+{
+    const auto half = (float) (width / 2 - rowMargin);
+    const auto nameWidth = juce::jmin (half, std::ceil (nameFont().getStringWidthFloat (name)));
+    const auto detailsLeft = (float) rowMargin + nameWidth + (float) rowMargin;
+    return { { (float) rowMargin, 0.0f, nameWidth, (float) height },
+             { detailsLeft, 0.0f, (float) (width - rowMargin) - detailsLeft, (float) height } };
+}
 } // namespace
 
 StatesDialogContent::StatesDialogContent (LiveTemplateEdits& edits, NamedStates& states) : templateEdits (edits), namedStates (states)
@@ -32,7 +61,7 @@ StatesDialogContent::StatesDialogContent (LiveTemplateEdits& edits, NamedStates&
     addAndMakeVisible (explanationLabel);
 
     listBox.setModel (this);
-    listBox.setRowHeight (28);
+    listBox.setRowHeight (shortestRowHeight);
     listBox.setColour (juce::ListBox::backgroundColourId, listBackground);
     listBox.setColour (juce::ListBox::outlineColourId, listOutline);
     listBox.setOutlineThickness (1);
@@ -98,6 +127,7 @@ void StatesDialogContent::reloadRows()
 {
     templateEdits.readLiveTemplate ([this] (const GenerativeTemplate& t) { rows = t.states; });
     signature = makeSignature();
+    fitRowHeight();
     listBox.updateContent();
     listBox.repaint();
 }
@@ -210,16 +240,43 @@ void StatesDialogContent::paintListBoxItem (int row, juce::Graphics& g, int widt
         g.fillAll (selectedRowColour);
 
     const bool current = state.name == namedStates.getCurrentTemplateStateName();
-    const auto bullet = juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f "));
+    const auto name = nameText (state, current);
+    const auto areas = rowAreas (name, width, height);
 
     g.setColour (current ? currentStateColour : juce::Colours::white);
-    g.setFont (juce::Font (14.0f, juce::Font::bold));
-    g.drawText ((current ? bullet : juce::String ("   ")) + state.name, 10, 0, width / 2 - 10, height,
-                juce::Justification::centredLeft, true);
+    g.setFont (nameFont());
+    WrappedText::draw (g, name, areas.name, juce::Justification::centredLeft);
 
     g.setColour (OrvoLookAndFeel::textDim);
-    g.setFont (juce::Font (13.0f));
-    g.drawText (detailsText (state), width / 2, 0, width / 2 - 10, height, juce::Justification::centredRight, true);
+    g.setFont (detailsFont());
+    WrappedText::draw (g, detailsText (state), areas.details, juce::Justification::centredRight, detailsSeparator);
+}
+
+juce::String StatesDialogContent::nameText (const GenerativeTemplate::TemplateState& state, bool current)
+{
+    return (current ? juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f ")) : juce::String ("   ")) + state.name;
+}
+
+void StatesDialogContent::fitRowHeight()
+{
+    // Every row is as tall as the one with the most lines, and one line tall while all fit.
+    const int width = listBox.getVisibleRowWidth();
+    const auto current = namedStates.getCurrentTemplateStateName();
+    int height = shortestRowHeight;
+    for (const auto& state : rows)
+    {
+        const auto name = nameText (state, state.name == current);
+        const auto areas = rowAreas (name, width, shortestRowHeight);
+        const int nameLines = WrappedText::lines (name, nameFont(), areas.name.getWidth()).size();
+        const int detailsLines = WrappedText::lines (detailsText (state), detailsFont(), areas.details.getWidth(), detailsSeparator).size();
+        if (nameLines > 1 || detailsLines > 1)
+            height = juce::jmax (height, (int) std::ceil (juce::jmax ((float) nameLines * nameFont().getHeight(),
+                                                                      (float) detailsLines * detailsFont().getHeight()))
+                                             + 2 * rowLinesMargin);
+    }
+
+    if (listBox.getRowHeight() != height)
+        listBox.setRowHeight (height);
 }
 
 void StatesDialogContent::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
@@ -243,6 +300,7 @@ void StatesDialogContent::resized()
 
     auto bottom = area.removeFromBottom (110);
     listBox.setBounds (area);
+    fitRowHeight();
 
     bottom.removeFromTop (10);
     auto saveRow = bottom.removeFromTop (28);

@@ -60,6 +60,11 @@ private:
 
     /** Copies the states again, stores the signature and shows the new rows. */
     void reloadRows();
+    /** Makes the rows tall enough for the row whose name or details need the most lines at the
+        list's width. */
+    void fitRowHeight();
+    /** A row's name as it is drawn: a dot before the current state, an indent before the others. */
+    static juce::String nameText (const GenerativeTemplate::TemplateState& state, bool current);
     /** The row the actions work on, or -1 when none is selected. */
     int selectedRow() const;
 

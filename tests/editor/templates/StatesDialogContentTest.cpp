@@ -4,6 +4,7 @@
 #include "processor/PartTestFixtures.h"
 
 #include "editor/templates/StatesDialogContent.h"
+#include "ui/TextProbe.h"
 
 using namespace orvo::test;
 
@@ -203,6 +204,31 @@ TEST (StatesDialogContent, RowDetailsNameKeyModeTempoMutesAndTheRestart)
     state.key = 1;
     state.restartAtMeasure = 5;
     EXPECT_EQ (StatesDialogContent::detailsText (state), "C# Minor   100 BPM   1 of 3 parts muted   restarts at m.5");
+}
+
+TEST_F (StatesDialogTest, RowsGrowUntilTheLongestNameAndDetailsReadWhole)
+{
+    // Short rows stay one line tall with their details whole beside the name.
+    save ("Calm");
+    EXPECT_EQ (Access::list (*content).getRowHeight(), 28);
+    const auto calm = states()[0];
+    EXPECT_EQ (textprobe::faultOf (textprobe::glyphsOf (*content), StatesDialogContent::detailsText (calm)), juce::String());
+
+    // The longest name a state can have, beside the longest details.
+    TemplateState longest;
+    longest.name = "The Last Stand On The Bridge Of The Moor";
+    longest.key = 8;
+    longest.mode = GenerativeTemplate::WholeHalfDiminished;
+    longest.tempoBpm = 300.0f;
+    longest.parts.resize (15, { true, 0.0f, {} });
+    longest.restartAtMeasure = 999;
+    processor().templateEdits.editLiveTemplate ([&] (GenerativeTemplate& t) { t.states.push_back (longest); });
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return Access::rowNames (*content).size() == 2; }, 1000));
+
+    EXPECT_GT (Access::list (*content).getRowHeight(), 28);
+    const auto glyphs = textprobe::glyphsOf (*content);
+    for (const auto& text : { longest.name, StatesDialogContent::detailsText (longest), StatesDialogContent::detailsText (calm) })
+        EXPECT_EQ (textprobe::faultOf (glyphs, text), juce::String()) << text;
 }
 
 TEST_F (StatesDialogTest, OneWindowThatKeepsWhatWasTypedWhenAskedForAgain)
