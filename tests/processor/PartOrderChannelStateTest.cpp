@@ -130,3 +130,34 @@ TEST (PartOrderChannelState, removedPartLeavesItsChannelSilent)
         EXPECT_LT (loudestChannel, 1.0e-5f) << "on channel " << loudChannel;
     }
 }
+
+// A move cuts the sounding notes short with a 5 ms fade. The fade belongs to the note's part and
+// ends on its new channel; the part that moves into the old channel must not echo it.
+TEST (PartOrderChannelState, noteCutByAMoveFadesOutOnItsOwnPart)
+{
+    TemporaryFolder folder;
+    ProcessorHarness h;
+    installParts (h, { GenerativePart::Generative, GenerativePart::Generative });
+    ASSERT_EQ (loadSineOnChannelOne (h, folder.getFolder()), juce::String());
+
+    // The second part plays nothing, through a delay that would echo anything for seconds.
+    h->parameterMirror.selectGenerativePartAndLoad (1);
+    h->parameterMirror.writeParameter (ParamIDs::generativeDelayEnabled, 1.0f);
+    h->parameterMirror.writeParameter (ParamIDs::generativeDelayFeedback, 0.95f);
+    h->parameterMirror.writeParameter (ParamIDs::generativeDelayMix, 1.0f);
+
+    h.renderBlock (480, atBlockStart (juce::MidiMessage::noteOn (1, 69, 1.0f)));
+    h.renderSeconds (0.4);
+
+    h->templateEdits.moveGenerativePart (1, 2);
+    ASSERT_EQ (rootsOnChannel (h, 2), std::vector<int> { 69 });
+
+    h.renderBlock (480);
+    h.renderBlock (480);
+    float loudest = 0.0f;
+
+    for (int block = 0; block < 200; ++block)
+        loudest = juce::jmax (loudest, peakOf (h.renderBlock (480), 480));
+
+    EXPECT_LT (loudest, 1.0e-5f);
+}
