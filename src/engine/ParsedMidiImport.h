@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 /** One note of an imported MIDI file, measured in beats from the start of the file. */
@@ -34,3 +35,18 @@ struct ParsedMidiImport
     int analyzerKeyRoot = 0;             // the analysed key, set only with keyConflict
     bool analyzerIsMinor = false;
 };
+
+/** The lowest and the highest pitch the import's notes play; 127 and 0, a range holding nothing,
+    when it has no notes. */
+inline std::pair<int, int> pitchSpanOf (const ParsedMidiImport& import) noexcept
+{
+    int lowest = 127, highest = 0;
+
+    for (const auto& note : import.notes)
+    {
+        lowest = juce::jmin (lowest, note.note);
+        highest = juce::jmax (highest, note.note);
+    }
+
+    return { lowest, highest };
+}

@@ -26,13 +26,9 @@ void LiveTemplateEdits::readLiveTemplate (const std::function<void (const Genera
     read (siblings.generativeEngine.getLiveTemplate());
 }
 
-void LiveTemplateEdits::readLiveTemplateWithImports (const std::function<void (const GenerativeTemplate&, const std::vector<ParsedMidiImport>&)>& read) const
+const std::vector<ParsedMidiImport>& LiveTemplateEdits::getMidiImports() const noexcept
 {
-    if (! read)
-        return;
-
-    const juce::ScopedLock sl (siblings.audioProcessor.getCallbackLock());
-    read (siblings.generativeEngine.getLiveTemplate(), siblings.generativeEngine.getMidiImports());
+    return siblings.generativeEngine.getMidiImports();
 }
 
 void LiveTemplateEdits::editLiveTemplate (const std::function<void (GenerativeTemplate&)>& edit)

@@ -67,9 +67,11 @@ public:
     /** Lets a reader look at a few settings of the live template between two audio blocks
         without copying it whole; the reader must be short, since the audio block waits for it. */
     void readLiveTemplate (const std::function<void (const GenerativeTemplate&)>& read) const override;
-    /** The same look with the parsed file of every MIDI-import part beside the template (by part
-        index, empty for other parts); the reader must be just as short. */
-    void readLiveTemplateWithImports (const std::function<void (const GenerativeTemplate&, const std::vector<ParsedMidiImport>&)>& read) const;
+    /** The parsed file of every MIDI-import part, by part index (empty for other parts), to read
+        on the message thread without the audio callback's lock: the audio block only reads them,
+        and only the message thread replaces them, with the block held off. A scan of thousands
+        of notes therefore never keeps a block waiting. */
+    const std::vector<ParsedMidiImport>& getMidiImports() const noexcept;
     /** The one write path for changing settings of the live template in place while audio may
         render (remote control, the part panels): the edit runs between two audio blocks, so no
         block reads a half-written setting. For scalar settings only; changes of the part list or

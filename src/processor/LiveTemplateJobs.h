@@ -100,6 +100,9 @@ public:
     void loadImportedMidiAsync (const juce::File& file, MidiImportCallback callback);
     /** Replaces the selected MIDI-import part's file, keeping the old one when the new one fails. */
     void replaceSelectedPartMidiAsync (const juce::File& file, MidiImportCallback callback);
+    /** Called on the import pool with each file just before it is parsed, for the imports asked
+        for from now on: tests hold a parse there to see what happens while it runs. */
+    void setBeforeMidiParse (std::function<void (const juce::File&)> hook) { beforeMidiParse = std::move (hook); }
     /** The warnings of an import: the key named by the file against its notes, and empty measures
         measured in the given meter; empty when neither applies. */
     static juce::String midiImportWarnings (const juce::File& file, const ParsedMidiImport& import,
@@ -135,6 +138,7 @@ private:
     uint64_t jobGeneration = 0;
 
     juce::String pathBeforeAutoMap;
+    std::function<void (const juce::File&)> beforeMidiParse;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LiveTemplateJobs)
 };

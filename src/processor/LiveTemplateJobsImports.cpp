@@ -136,8 +136,13 @@ void LiveTemplateJobs::loadImportedMidiAsync (const juce::File& file, MidiImport
     const int request = ++midiImportGeneration;
     const std::weak_ptr<bool> alive = std::weak_ptr<bool> (siblings.lifetimeToken);
 
-    midiImportPool.addJob ([this, alive, file, quantise, melodyOnly, snapTriplets, request, partIndex, hadPart, callback]
+    // The job takes its own copy of the hook: the message thread may set another meanwhile.
+    midiImportPool.addJob ([this, alive, file, quantise, melodyOnly, snapTriplets, request, partIndex, hadPart, callback,
+                            beforeParse = beforeMidiParse]
     {
+        if (beforeParse != nullptr)
+            beforeParse (file);
+
         auto parsed = std::make_shared<ParsedMidiImport> (MidiImportParser::parseFile (file, quantise, melodyOnly, snapTriplets));
 
         juce::MessageManager::callAsync ([this, alive, file, parsed, request, partIndex, hadPart, callback]

@@ -190,9 +190,14 @@ bool PartListEdits::removePart (int partIndex)
 
     partOrder.followPartOrder (newIndexOf);
 
-    // No part owns the channels past the last one any more.
+    // No part owns the channels past the last one any more. Nothing sets their effects from now
+    // on, so the removed part's chain would play what it holds for good (a frozen reverb, echoes,
+    // an echo of the notes just faded out): it falls silent instead.
     for (int channel = remaining + 1; channel <= SamplerEngine::numChannels; ++channel)
+    {
         channelInstruments.clearChannel (channel);
+        samplerEngine.getChannelEffects (channel).requestSilence();
+    }
 
     undoHistory.clear();
 

@@ -133,6 +133,12 @@ void DelayEffect::reset() noexcept
     flutterPhase[1] = 0.25f;
 }
 
+void DelayEffect::silence() noexcept
+{
+    enabled.store (false);
+    reset();
+}
+
 void DelayEffect::setParameters (bool shouldBeEnabled, Type newType, float newTimeMs, float newFeedback, float newMix) noexcept
 {
     if (prepared)

@@ -95,6 +95,9 @@ public:
         wobble again. */
     void reset() noexcept;
 
+    /** Switches off and drops every echo, until the next setParameters switches it on again. */
+    void silence() noexcept;
+
 private:
     void attachLines() noexcept;
     void stepTapePhases (int side, int numSamples, float* wowPhases, float* flutterPhases) noexcept;

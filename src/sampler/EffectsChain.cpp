@@ -19,6 +19,7 @@ struct EffectsChain::State
     std::atomic<int> firstNonFiniteStage { -1 };
     std::atomic<int> firstNonFiniteChannel { -1 };
     std::atomic<bool> reverbBeforeDelay { false };
+    std::atomic<bool> silenceRequested { false };
 
     ModulationEffect modulation;
     DelayEffect delay;
@@ -97,6 +98,27 @@ void EffectsChain::swapWith (EffectsChain& other) noexcept
     std::swap (state, other.state);
 }
 
+void EffectsChain::requestSilence() noexcept
+{
+    state->silenceRequested.store (true, std::memory_order_release);
+}
+
+void EffectsChain::serveSilenceRequest() noexcept
+{
+    auto& s = *state;
+
+    if (! s.silenceRequested.load (std::memory_order_acquire) || ! s.silenceRequested.exchange (false, std::memory_order_acq_rel))
+        return;
+
+    s.modulation.silence();
+    s.delay.silence();
+    s.reverb.silence();
+
+    s.silentSamples = 0;
+    s.loudestInput = 0.0f;
+    s.resting = true;
+}
+
 void EffectsChain::setReverbBeforeDelay (bool reverbFirst) noexcept
 {
     state->reverbBeforeDelay.store (reverbFirst, std::memory_order_relaxed);
@@ -109,17 +131,20 @@ bool EffectsChain::isReverbBeforeDelay() const noexcept
 
 void EffectsChain::setChorusParameters (bool enabled, ModulationEffect::Type type, float rateHz, float depth, float mix) noexcept
 {
+    serveSilenceRequest();
     state->modulation.setParameters (enabled, type, rateHz, depth, mix);
 }
 
 void EffectsChain::setDelayParameters (bool enabled, DelayType type, float timeMs, float feedback, float mix) noexcept
 {
+    serveSilenceRequest();
     state->delay.setParameters (enabled, type, timeMs, feedback, mix);
 }
 
 void EffectsChain::setReverbParameters (bool enabled, ReverbEngine::Type type, float roomSize, float damping, float mix,
                                         bool diffuseSharp, bool freeze) noexcept
 {
+    serveSilenceRequest();
     state->reverb.setParameters (enabled, type, roomSize, damping, mix, diffuseSharp, freeze);
 }
 
@@ -229,6 +254,8 @@ bool EffectsChain::restsOn (const juce::AudioBuffer<float>& buffer) noexcept
 
 void EffectsChain::process (juce::AudioBuffer<float>& buffer) noexcept
 {
+    serveSilenceRequest();
+
     auto& s = *state;
 
     // Nothing on: the block passes untouched; one quick look still tells broken input apart.

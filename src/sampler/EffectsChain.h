@@ -41,6 +41,12 @@
 
     Everything the chain holds lives in one object it owns, so that a part reorder moves a chain by
     exchanging two pointers: nothing is copied or allocated, and nothing can be left behind.
+
+    A chain whose part has gone gets no settings any more, so it would hold what it had for good:
+    a frozen reverb, echoes, and an echo of every note cut off as the part went. Its owner asks for
+    silence instead (requestSilence), an atomic flag that the audio thread serves before the
+    chain's next setting or block, so that the message thread never touches lines while a block may
+    be playing them.
 */
 class EffectsChain
 {
@@ -107,6 +113,12 @@ public:
         allocates nothing. */
     void swapWith (EffectsChain& other) noexcept;
 
+    /** Message thread. Before its next setting or block the chain switches every effect off and
+        empties every line, a frozen reverb's too, so that nothing it holds sounds again; settings
+        that switch an effect on afterwards start it afresh. A pending request moves with the
+        chain in swapWith. Allocates and locks nothing. */
+    void requestSilence() noexcept;
+
     /** Sets the modulation effect; see ModulationEffect::setParameters. */
     void setChorusParameters (bool enabled, ModulationEffect::Type type, float rateHz, float depth, float mix) noexcept;
 
@@ -152,6 +164,8 @@ private:
         block instead of staying broken until the effect is switched off and on. */
     void recoverFrom (NonFiniteStage stage, juce::AudioBuffer<float>& buffer) noexcept;
     bool restsOn (const juce::AudioBuffer<float>& buffer) noexcept;
+    /** Audio thread: carries out a pending requestSilence. */
+    void serveSilenceRequest() noexcept;
     double tailSamples() const noexcept;
 
     std::unique_ptr<State> state;

@@ -52,6 +52,12 @@ void ModulationEffect::resetLines() noexcept
     states[1].phase = 0.25f;
 }
 
+void ModulationEffect::silence() noexcept
+{
+    enabled = false;
+    resetLines();
+}
+
 void ModulationEffect::setParameters (bool shouldBeEnabled, Type newType, float rateHz, float newDepth, float newMix) noexcept
 {
     if (prepared && shouldBeEnabled != enabled)

@@ -73,6 +73,9 @@ public:
     /** Empties the lines and starts the LFOs again from their first phases. */
     void resetLines() noexcept;
 
+    /** Switches off and empties the lines, until the next setParameters switches it on again. */
+    void silence() noexcept;
+
 private:
     void processDelayed (float* samples, int numSamples, ChannelState& state, float baseMs, float sweepMs, float feedback) noexcept;
     void processTremolo (float* samples, int numSamples, ChannelState& state) noexcept;

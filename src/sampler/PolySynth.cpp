@@ -176,8 +176,14 @@ void PolySynth::moveChannels (const std::array<int, numChannelSlots>& newChannel
         std::swap (lastPitchWheelValues[a - 1], lastPitchWheelValues[b - 1]);
     });
 
-    if (moved)
-        roundRobinSelector.moveChannels (newChannelOf);
+    if (! moved)
+        return;
+
+    roundRobinSelector.moveChannels (newChannelOf);
+
+    for (auto* voice : samplerVoices)
+        if (const int channel = voice->getSoundingChannel(); isRealChannel (channel))
+            voice->moveToChannel (newChannelOf[(size_t) channel], channels[(size_t) newChannelOf[(size_t) channel]]);
 }
 
 void PolySynth::setChannelLevel (int midiChannel, float gainDb, float pan)

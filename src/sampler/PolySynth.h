@@ -74,8 +74,10 @@ public:
     /** Moves what each of channels 1..16 keeps between notes to another channel: its settings,
         the note its next glide starts from, its pitch-wheel value, its render buffer and its
         round-robin counters. Channel c goes to newChannelOf[c], which must be a permutation of
-        1..16 there, else nothing moves. Message thread, while processing is suspended; sounds
-        and voices stay. */
+        1..16 there, else nothing moves. The sounding voices go along (the callers have started
+        their fade-out), so that a note cut off for the move fades out through its own part's
+        effects, not those of the part that takes its old channel. Message thread, while
+        processing is suspended; sounds stay. */
     void moveChannels (const std::array<int, numChannelSlots>& newChannelOf);
 
     /** Carries out such a move as a series of exchanges: swapChannels (a, b) is called with pairs
@@ -119,7 +121,8 @@ public:
 
     /** What the synthesiser keeps for one channel between notes: its voice settings, the note its
         next glide starts from and its render buffer. Swapping two records allocates nothing; the
-        voices of a channel keep reading the record at their channel's index. */
+        voices of a channel read the record at their channel's index, and moveChannels moves the
+        sounding ones with it. */
     struct ChannelState : ChannelVoiceSettings
     {
         double channelLastNote = 0.0;

@@ -489,6 +489,18 @@ void ReverbEngine::reset() noexcept
     liveLinesQuiet = true;
 }
 
+void ReverbEngine::silence() noexcept
+{
+    enabled = false;
+    freeze = freezeAsked = false;
+    frozenTailValid = false;
+    freezeSmoother.setCurrentAndTargetValue (0.0f);
+
+    reset();
+    clearLines (states[frozenLeft]);
+    clearLines (states[frozenRight]);
+}
+
 void ReverbEngine::configureCoefficients() noexcept
 {
     const auto& preset = presetFor (type);

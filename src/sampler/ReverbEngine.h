@@ -131,6 +131,10 @@ public:
     /** Clears the live lines; a frozen tail, the LFOs and the glides stay. */
     void reset() noexcept;
 
+    /** Switches off, lets go of the freeze and clears every line, the frozen ones too, so that
+        nothing held comes back when the next setParameters switches it on again. */
+    void silence() noexcept;
+
     /** Processes a block in place: channel 0 is the left input, channel 1 (or 0 when mono) the right;
         channel 0 gets the left output and every further channel the right. Leaves the block
         untouched while switched off or while its lines are not allocated yet, and then returns

@@ -269,6 +269,16 @@ void SamplerVoice::followChannel (const ChannelVoiceSettings& settings) noexcept
     glideSeconds = settings.channelGlideSeconds > 0.0f ? settings.channelGlideSeconds : 0.001f;
 }
 
+void SamplerVoice::moveToChannel (int channel, const ChannelVoiceSettings& settings) noexcept
+{
+    if (soundingChannel.load (std::memory_order_acquire) == 0)
+        return;
+
+    // The record moved with the part, so the voice finds the values it has been following.
+    soundingChannel.store (channel, std::memory_order_release);
+    channelSettings = &settings;
+}
+
 void SamplerVoice::followChannelChanges() noexcept
 {
     if (channelSettings == nullptr)

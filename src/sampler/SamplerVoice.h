@@ -27,8 +27,9 @@
 
     PolySynth hands the voice its channel's settings record just before it starts the voice; at
     the start of each block the voice takes whatever changed in that record since. The sampler
-    engine's declick writes the two fade atomics from the message thread. Everything else runs on
-    the audio thread.
+    engine's declick writes the two fade atomics from the message thread, and a move of the
+    channels, with the audio block held off, the channel the note sounds on. Everything else runs
+    on the audio thread.
 */
 class SamplerVoice : public juce::SynthesiserVoice
 {
@@ -84,6 +85,11 @@ public:
 
     /** The MIDI channel of the sounding note, 0 when the voice is idle. */
     int getSoundingChannel() const noexcept       { return soundingChannel.load (std::memory_order_acquire); }
+
+    /** Renders the sounding note into another channel from now on and follows that channel's
+        record, which must outlive the note: the note's part has moved there. An idle voice stays
+        as it is. Message thread, while the audio block is held off. */
+    void moveToChannel (int channel, const ChannelVoiceSettings& settings) noexcept;
 
     /** Playback rate of a note: frames of the sound per output sample. */
     static double pitchRatioFor (double note, double bend, int rootNote, double sourceRate, double outputRate) noexcept;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
+#include <tuple>
 
 namespace
 {
@@ -187,7 +188,7 @@ OrvoKeyboardComponent::View OrvoKeyboardComponent::readView() const
 
     // The audio block writes the key (while the key/scale plan plays) and the selected part's
     // settings into the live template, so they are read between two blocks.
-    templateEdits.readLiveTemplateWithImports ([&] (const GenerativeTemplate& live, const std::vector<ParsedMidiImport>& imports)
+    templateEdits.readLiveTemplate ([&] (const GenerativeTemplate& live)
     {
         for (const auto& part : live.parts)
             channels.push_back (part.midiChannel);
@@ -200,20 +201,16 @@ OrvoKeyboardComponent::View OrvoKeyboardComponent::readView() const
         const auto& part = live.parts[(size_t) selected];
         selectedPart.isMidiImport = part.kind == GenerativePart::MidiImport;
         selectedPart.octaveShift = part.midiOctaveShift;
+    });
 
-        if (! selectedPart.isMidiImport || selected >= (int) imports.size())
-            return;
-
+    // The imported notes are scanned after the block may go on: it never changes them.
+    if (const auto& imports = templateEdits.getMidiImports(); selectedPart.isMidiImport && selected < (int) imports.size())
+    {
         const auto& import = imports[(size_t) selected];
         selectedPart.importKey = import.keyRoot;
         selectedPart.hasNotes = ! import.notes.empty();
-
-        for (const auto& n : import.notes)
-        {
-            selectedPart.lowestNote = juce::jmin (selectedPart.lowestNote, n.note);
-            selectedPart.highestNote = juce::jmax (selectedPart.highestNote, n.note);
-        }
-    });
+        std::tie (selectedPart.lowestNote, selectedPart.highestNote) = pitchSpanOf (import);
+    }
 
     View view;
 

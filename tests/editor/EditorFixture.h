@@ -83,6 +83,7 @@ struct EditorAccess
     static void newMidiPartFileChosen (Editor& e, const juce::File& f, int grid, bool melodyOnly) { e.parts().newMidiPartFileChosen (f, grid, melodyOnly); }
     static void replacementMidiFileChosen (Editor& e, const juce::File& f, int selectedAtOpen)   { e.parts().replacementMidiFileChosen (f, selectedAtOpen); }
     static bool keyTakenFromMidiFile (Editor& e)                    { return e.parts().keyTakenFromMidiFile(); }
+    static bool midiReimportPending (Editor& e)                     { return e.parts().isReimportPending(); }
     static juce::Button& midiTripletsToggle (Editor& e)             { return e.partPages().midiPage().midiTripletsToggle; }
     static juce::Button& midiSnapToScaleToggle (Editor& e)          { return e.partPages().midiPage().midiSnapToScaleToggle; }
     static RuleTablePanel& ruleTablePanel (Editor& e)               { return e.partPages().ruleTable(); }

@@ -55,3 +55,109 @@ TEST (PartOrderChannelState, frozenReverbTailMovesWithItsPart)
         EXPECT_LT (peakOf (h->samplerEngine.synth.getChannelState (1).channelBuffers, 480), 0.01f * held) << "block " << block;
     }
 }
+
+// A removed part leaves nothing sounding on the channel it vacates: not its frozen reverb, not
+// the echoes of its delay, nor an echo of the notes it was cut off in. The part that moves into
+// its number does not take them over either.
+TEST (PartOrderChannelState, removedPartLeavesItsChannelSilent)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<juce::String, float>> settings;
+        bool freezeThenRelease;
+    };
+
+    const std::vector<Case> cases {
+        { "frozen reverb", { { ParamIDs::generativeReverbEnabled, 1.0f }, { ParamIDs::generativeReverbRoomSize, 0.8f },
+                             { ParamIDs::generativeReverbMix, 1.0f } }, true },
+        { "ringing delay, note still playing", { { ParamIDs::generativeDelayEnabled, 1.0f }, { ParamIDs::generativeDelayTime, 300.0f },
+                                                 { ParamIDs::generativeDelayFeedback, 0.95f }, { ParamIDs::generativeDelayMix, 1.0f } }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TemporaryFolder folder;
+        ProcessorHarness h;
+        installParts (h, { GenerativePart::Generative, GenerativePart::Generative });
+        ASSERT_EQ (loadSineOnChannelOne (h, folder.getFolder()), juce::String());
+
+        for (const auto& [id, value] : c.settings)
+            h->parameterMirror.writeParameter (id, value);
+
+        h.renderBlock (480, atBlockStart (juce::MidiMessage::noteOn (1, 69, 1.0f)));
+        h.renderSeconds (0.4);
+
+        if (c.freezeThenRelease)
+        {
+            h->parameterMirror.writeParameter (ParamIDs::generativeReverbFreeze, 1.0f);
+            h.renderSeconds (0.1);
+            h.renderBlock (480, atBlockStart (juce::MidiMessage::noteOff (1, 69)));
+            h.renderSeconds (0.8);
+        }
+
+        const auto before = h.renderSeconds (0.05);
+        ASSERT_GT (peakOf (before, before.getNumSamples()), 0.01f);
+
+        ASSERT_TRUE (h->partListEdits.removePart (0));
+
+        // The cut-off note's 5 ms fade goes out in the first block; nothing may follow it.
+        h.renderBlock (480);
+        h.renderBlock (480);
+
+        // Two seconds on: the loudest the output and any channel get.
+        float loudestOutput = 0.0f, loudestChannel = 0.0f;
+        int loudChannel = 0;
+
+        for (int block = 0; block < 200; ++block)
+        {
+            loudestOutput = juce::jmax (loudestOutput, peakOf (h.renderBlock (480), 480));
+
+            for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
+            {
+                const float peak = peakOf (h->samplerEngine.synth.getChannelState (channel).channelBuffers, 480);
+
+                if (peak > loudestChannel)
+                {
+                    loudestChannel = peak;
+                    loudChannel = channel;
+                }
+            }
+        }
+
+        EXPECT_LT (loudestOutput, 1.0e-5f);
+        EXPECT_LT (loudestChannel, 1.0e-5f) << "on channel " << loudChannel;
+    }
+}
+
+// A move cuts the sounding notes short with a 5 ms fade. The fade belongs to the note's part and
+// ends on its new channel; the part that moves into the old channel must not echo it.
+TEST (PartOrderChannelState, noteCutByAMoveFadesOutOnItsOwnPart)
+{
+    TemporaryFolder folder;
+    ProcessorHarness h;
+    installParts (h, { GenerativePart::Generative, GenerativePart::Generative });
+    ASSERT_EQ (loadSineOnChannelOne (h, folder.getFolder()), juce::String());
+
+    // The second part plays nothing, through a delay that would echo anything for seconds.
+    h->parameterMirror.selectGenerativePartAndLoad (1);
+    h->parameterMirror.writeParameter (ParamIDs::generativeDelayEnabled, 1.0f);
+    h->parameterMirror.writeParameter (ParamIDs::generativeDelayFeedback, 0.95f);
+    h->parameterMirror.writeParameter (ParamIDs::generativeDelayMix, 1.0f);
+
+    h.renderBlock (480, atBlockStart (juce::MidiMessage::noteOn (1, 69, 1.0f)));
+    h.renderSeconds (0.4);
+
+    h->templateEdits.moveGenerativePart (1, 2);
+    ASSERT_EQ (rootsOnChannel (h, 2), std::vector<int> { 69 });
+
+    h.renderBlock (480);
+    h.renderBlock (480);
+    float loudest = 0.0f;
+
+    for (int block = 0; block < 200; ++block)
+        loudest = juce::jmax (loudest, peakOf (h.renderBlock (480), 480));
+
+    EXPECT_LT (loudest, 1.0e-5f);
+}

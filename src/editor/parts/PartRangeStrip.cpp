@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -534,30 +535,26 @@ PartRangeStrip::Look PartRangeStrip::readLook() const
 
     RowPaintContext context;
     context.parts.reserve ((size_t) GenerativeEngine::maxParts);
-    topics.templateEdits.readLiveTemplateWithImports ([&context] (const GenerativeTemplate& live, const std::vector<ParsedMidiImport>& imports)
+    topics.templateEdits.readLiveTemplate ([&context] (const GenerativeTemplate& live)
     {
         context.key = live.key;
 
-        for (size_t i = 0; i < live.parts.size(); ++i)
-        {
-            const auto& part = live.parts[i];
-            PartReading reading { part.kind, part.pitchRangeLow, part.pitchRangeHigh, part.midiOctaveShift, part.midiChannel, part.gainDb };
-
-            if (part.kind == GenerativePart::MidiImport && i < imports.size())
-            {
-                reading.importKey = imports[i].keyRoot;
-                reading.hasImportedNotes = ! imports[i].notes.empty();
-
-                for (const auto& note : imports[i].notes)
-                {
-                    reading.lowestImportedNote = juce::jmin (reading.lowestImportedNote, note.note);
-                    reading.highestImportedNote = juce::jmax (reading.highestImportedNote, note.note);
-                }
-            }
-
-            context.parts.push_back (reading);
-        }
+        for (const auto& part : live.parts)
+            context.parts.push_back ({ part.kind, part.pitchRangeLow, part.pitchRangeHigh, part.midiOctaveShift, part.midiChannel, part.gainDb });
     });
+
+    // The imported notes are scanned after the block may go on: it never changes them.
+    const auto& imports = topics.templateEdits.getMidiImports();
+
+    for (size_t i = 0; i < context.parts.size() && i < imports.size(); ++i)
+    {
+        if (auto& reading = context.parts[i]; reading.kind == GenerativePart::MidiImport)
+        {
+            reading.importKey = imports[i].keyRoot;
+            reading.hasImportedNotes = ! imports[i].notes.empty();
+            std::tie (reading.lowestImportedNote, reading.highestImportedNote) = pitchSpanOf (imports[i]);
+        }
+    }
 
     const int count = (int) context.parts.size();
     if (count == 0)

@@ -169,25 +169,12 @@ void PartStrip::updateInstrumentLabel()
     if (part != nullptr && part->kind == GenerativePart::MidiImport)
     {
         // The notes play transposed into the template's key, by the shorter way round.
-        // The few values needed are copied out between two audio blocks.
-        int keyRoot = 0, lowest = 127, highest = 0;
-        bool anyNote = false;
-        topics.templateEdits.readLiveTemplateWithImports ([&] (const GenerativeTemplate&, const std::vector<ParsedMidiImport>& imports)
+        const auto& imports = topics.templateEdits.getMidiImports();
+        const auto* import = selected < (int) imports.size() ? &imports[(size_t) selected] : nullptr;
+        if (import != nullptr && ! import->notes.empty())
         {
-            if (selected >= (int) imports.size())
-                return;
-            const auto& import = imports[(size_t) selected];
-            keyRoot = import.keyRoot;
-            for (const auto& note : import.notes)
-            {
-                lowest = juce::jmin (lowest, note.note);
-                highest = juce::jmax (highest, note.note);
-                anyNote = true;
-            }
-        });
-        if (anyNote)
-        {
-            int d = ((live.key - keyRoot) % 12 + 12) % 12;
+            const auto [lowest, highest] = pitchSpanOf (*import);
+            int d = ((live.key - import->keyRoot) % 12 + 12) % 12;
             if (d >= 7)
                 d -= 12;
             const int shift = d + 12 * part->midiOctaveShift;

@@ -421,12 +421,14 @@ void PartsController::newMidiPartFileChosen (const juce::File& file, int grid, b
     }
 
     // The new part is selected: the options set here are its own, and the import reads them.
+    // They are the workflow's, not a change by hand, so they start no second reading of the file.
     auto& mirror = topics.parameterMirror;
-    mirror.writeParameter (ParamIDs::generativeMidiNoteLengthQuantize, (float) grid);
-    mirror.writeParameter (ParamIDs::generativeMidiMelodyOnly, melodyOnly ? 1.0f : 0.0f);
+    mirror.writeParameterFromModel (ParamIDs::generativeMidiNoteLengthQuantize, (float) grid);
+    mirror.writeParameterFromModel (ParamIDs::generativeMidiMelodyOnly, melodyOnly ? 1.0f : 0.0f);
 
     const int partIndex = selectedPartIndex();
     const auto generation = topics.partListEdits.getPartListGeneration();
+    unansweredNewMidiPart = NewMidiPartImport { partIndex, generation, file };
     juce::WeakReference<PartsController> safeThis (this);
     topics.templateJobs.loadImportedMidiAsync (file, [safeThis, partIndex, generation] (bool ok, const juce::String& error,
                                                                                         const juce::String& notes, int key, bool minor)
@@ -441,6 +443,8 @@ void PartsController::newMidiPartFileChosen (const juce::File& file, int grid, b
 void PartsController::newMidiPartImported (int partIndex, uint64_t generation, bool ok, const juce::String& error,
                                            const juce::String& notes, int fileKey, bool fileMinor)
 {
+    unansweredNewMidiPart.reset();
+
     if (! ok)
     {
         openPartDialog (PartDialog::alert ("Couldn't import MIDI file", error, juce::MessageBoxIconType::WarningIcon), nullptr);
@@ -631,13 +635,27 @@ void PartsController::reimportSelectedMidiFileNow()
     if (part.kind != GenerativePart::MidiImport || ! part.importedMidi.existsAsFile())
         return;
 
+    // This reading supersedes one still under way for the part; when that was the new part's
+    // first import, this one brings its answer.
+    const auto& pending = unansweredNewMidiPart;
+    const bool answersNewPart = pending.has_value() && pending->partIndex == index && pending->file == part.importedMidi
+                                && pending->generation == topics.partListEdits.getPartListGeneration();
+    const auto newPart = answersNewPart ? *pending : NewMidiPartImport {};
+
     juce::WeakReference<PartsController> safeThis (this);
-    topics.templateJobs.loadImportedMidiAsync (part.importedMidi, [safeThis] (bool, const juce::String&, const juce::String&, int, bool)
+    topics.templateJobs.loadImportedMidiAsync (part.importedMidi, [safeThis, answersNewPart, newPart]
+                                               (bool ok, const juce::String& error, const juce::String& notes, int key, bool minor)
     {
-        if (safeThis != nullptr)
+        if (safeThis == nullptr)
+            return;
+
+        if (answersNewPart)
         {
-            safeThis->host.showSelectedPart();
-            safeThis->strip.updateInstrumentLabel();
+            safeThis->newMidiPartImported (newPart.partIndex, newPart.generation, ok, error, notes, key, minor);
+            return;
         }
+
+        safeThis->host.showSelectedPart();
+        safeThis->strip.updateInstrumentLabel();
     });
 }

@@ -126,6 +126,8 @@ public:
     void replacementMidiFileChosen (const juce::File& file, int selectedAtOpen);
     /** Imports the selected MIDI part's file again, a moment later, with the options now set. */
     void reimportSelectedMidiFile();
+    /** True from an option change until the file is read again. */
+    bool isReimportPending() const noexcept { return reimportTimer.isTimerRunning(); }
 
     /** True once a MIDI import gave the template its key. */
     bool keyTakenFromMidiFile() const noexcept { return midiFileImported; }
@@ -172,6 +174,18 @@ private:
     juce::File lastMidiReplacementFile;
     bool midiFileImported = false;
     ReimportTimer reimportTimer { *this };
+
+    /** A new MIDI part whose first import has not answered yet, as that import was asked for. */
+    struct NewMidiPartImport
+    {
+        int partIndex = -1;
+        uint64_t generation = 0;
+        juce::File file;
+    };
+
+    // The processor calls back only for the latest import, so a re-import that overtakes the
+    // first one answers in its place: the key, the notes and a failure still reach the user.
+    std::optional<NewMidiPartImport> unansweredNewMidiPart;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PartsController)
     JUCE_DECLARE_NON_COPYABLE (PartsController)

@@ -86,11 +86,12 @@ void ArrangementGridContent::refreshMarks (const View& view)
     if (markCache.reuse (from, to, pxPerMeasure, n) || pxPerMeasure < 10.0f)
         return;
 
-    // Copies of the parts that have marks, taken between two blocks; the marks are computed after.
-    std::vector<std::pair<GenerativePart, ParsedMidiImport>> sources ((size_t) n);
+    // Copies of the parts that have marks, taken between two blocks; the marks are computed after,
+    // from the imported notes, which the block never changes.
+    std::vector<GenerativePart> sources ((size_t) n);
     std::vector<bool> wanted ((size_t) n, false);
     ArrangementGridMarks::Clock clock { view.tempo, view.numerator, view.denominator, view.sampleRate };
-    topics.templateEdits.readLiveTemplateWithImports ([&] (const GenerativeTemplate& t, const std::vector<ParsedMidiImport>& imports)
+    topics.templateEdits.readLiveTemplate ([&] (const GenerativeTemplate& t)
     {
         for (int i = 0; i < n && i < (int) t.parts.size(); ++i)
         {
@@ -98,17 +99,16 @@ void ArrangementGridContent::refreshMarks (const View& view)
             if (part.kind != GenerativePart::MidiImport && part.kind != GenerativePart::Drum)
                 continue;
             wanted[(size_t) i] = true;
-            sources[(size_t) i].first = part;
-            if (part.kind == GenerativePart::MidiImport && i < (int) imports.size())
-                sources[(size_t) i].second = imports[(size_t) i];
+            sources[(size_t) i] = part;
         }
     });
+    const auto& imports = topics.templateEdits.getMidiImports();
 
     for (int i = 0; i < n; ++i)
     {
         if (! wanted[(size_t) i])
             continue;
-        auto& part = sources[(size_t) i].first;
+        auto& part = sources[(size_t) i];
         if (i == view.selectedRow)
         {
             // The same settings the bars show.
@@ -116,8 +116,8 @@ void ArrangementGridContent::refreshMarks (const View& view)
             part.arrangeLengthMeasures = view.parts[(size_t) i].settings.lengthMeasures;
             part.arrangeRestMeasures = view.parts[(size_t) i].settings.restMeasures;
         }
-        ArrangementGridMarks::forPart (part, &sources[(size_t) i].second, clock, juce::jmax (0.0, from), to,
-                                       markCache.perPart[(size_t) i], 4000);
+        const auto* import = i < (int) imports.size() ? &imports[(size_t) i] : nullptr;
+        ArrangementGridMarks::forPart (part, import, clock, juce::jmax (0.0, from), to, markCache.perPart[(size_t) i], 4000);
     }
 }
 

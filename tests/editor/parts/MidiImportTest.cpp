@@ -10,6 +10,36 @@ using namespace orvo::test;
 
 namespace midiimport
 {
+/** Holds every MIDI file the import jobs parse from now on at the start of its parse, until
+    released, and counts the parses. */
+class HeldParses
+{
+public:
+    explicit HeldParses (LiveTemplateJobs& jobs)
+    {
+        jobs.setBeforeMidiParse ([state = state] (const juce::File&)
+        {
+            ++state->started;
+            state->released.wait();
+        });
+    }
+
+    ~HeldParses() { release(); }
+
+    void release() { state->released.signal(); }
+    int started() const { return state->started.load(); }
+
+private:
+    struct State
+    {
+        std::atomic<int> started { 0 };
+        juce::WaitableEvent released { true };
+    };
+
+    // Shared with the hook, which a job still queued may run after the test has let go of it.
+    std::shared_ptr<State> state = std::make_shared<State>();
+};
+
 class MidiImportTest : public EditorTest
 {
 protected:
@@ -42,6 +72,16 @@ protected:
     }
 
     static juce::String keyName (int root, bool minor) { return juce::String (pitchClassNames[root]) + (minor ? " Minor" : " Major"); }
+
+    /** Waits until every import has been parsed and has answered: each job posts its answer
+        before it ends, so a message posted after the last one ends arrives after every answer. */
+    void settleImports()
+    {
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return processor().templateJobs.getNumImportJobs() == 0; }, 10000));
+        auto delivered = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        ASSERT_TRUE (runMessageLoopUntil ([delivered] { return *delivered; }, 10000));
+    }
 };
 
 TEST_F (MidiImportTest, AChosenFileBecomesASelectedMidiPartAndGivesAFreshTemplateItsKey)
@@ -209,6 +249,61 @@ TEST_F (MidiImportTest, AnOptionChangeReadsThePartsFileAgainOnlyWhileTheEditorIs
     editor = openEditor();
     EditorAccess::midiTripletsToggle (*editor).triggerClick();
     EXPECT_TRUE (runMessageLoopUntil ([&] { return notesOfPart() != scaleNotes; }, 10000));
+}
+
+// The options the chooser's panel and the add menu gave the new part are set by the workflow, not
+// changed by hand: the file is read once, with them.
+TEST_F (MidiImportTest, ANewPartsOwnOptionsReadItsFileOnce)
+{
+    useParts ({ GenerativePart::Generative });
+    HeldParses held (processor().templateJobs);
+
+    EditorAccess::newMidiPartFileChosen (*editor, scale, 4, true);
+    EXPECT_FALSE (EditorAccess::midiReimportPending (*editor));
+
+    held.release();
+    settleImports();
+    EXPECT_EQ (held.started(), 1);
+    EXPECT_TRUE (EditorAccess::keyTakenFromMidiFile (*editor));
+}
+
+// An option changed while a new part's file is still being read reads it again, and only the
+// latest reading answers: that answer is still the new part's, the template's key from the file
+// or the alert that the file could not be read.
+TEST_F (MidiImportTest, AnOptionChangedDuringANewPartsImportKeepsItsAnswer)
+{
+    TemporaryFolder folder;
+    const auto junk = folder.getChildFile ("junk.mid");
+    writeText (junk, "not a MIDI file");
+
+    for (const auto& file : { scale, junk })
+    {
+        SCOPED_TRACE (file.getFileName());
+        useParts ({ GenerativePart::Generative });
+        asked.clear();
+        processor().parameterMirror.writeParameter (ParamIDs::generativeKeyRoot, 5.0f);
+        HeldParses held (processor().templateJobs);
+
+        EditorAccess::newMidiPartFileChosen (*editor, file, 0, false);
+        EditorAccess::midiTripletsToggle (*editor).triggerClick();
+        // The second reading is asked for a moment after the change, while the first is held.
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return processor().templateJobs.getNumImportJobs() == 2; }, 10000));
+
+        held.release();
+        settleImports();
+        EXPECT_EQ (held.started(), 2);
+
+        if (file == scale)
+        {
+            EXPECT_TRUE (EditorAccess::keyTakenFromMidiFile (*editor));
+            EXPECT_EQ ((int) plainValue (ParamIDs::generativeKeyRoot), processor().generativeEngine.getMidiImports()[1].keyRoot);
+            EXPECT_FALSE (processor().generativeEngine.getMidiImports()[1].notes.empty());
+        }
+        else
+        {
+            EXPECT_NE (findAsked ("Couldn't import MIDI file"), nullptr);
+        }
+    }
 }
 
 TEST_F (MidiImportTest, TheOptionsPanelGivesTheGridOfItsChoiceAndLaysOutItsTwoRows)
