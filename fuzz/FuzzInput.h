@@ -10,17 +10,23 @@
 
 namespace orvo::fuzz
 {
-/** Writes the input to a file in a folder of this process below the temporary folder. */
+/** The folder of this process's input files below the temporary folder, removed when the run
+    ends (a crash leaves it: libFuzzer keeps the crashing input itself). */
+struct InputFolder
+{
+    InputFolder()  { folder.createDirectory(); }
+    ~InputFolder() { folder.deleteRecursively(); }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("orvo-fuzz-" + juce::String ((int) ::getpid()));
+};
+
+/** Writes the input to a file in the folder of this process. */
 inline juce::File writeInput (const uint8_t* data, size_t size, const char* extension)
 {
-    static const auto folder = []
-    {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("orvo-fuzz-" + juce::String ((int) ::getpid()));
-        f.createDirectory();
-        return f;
-    }();
+    static const InputFolder inputs;
 
-    const auto file = folder.getChildFile (juce::String ("input") + extension);
+    const auto file = inputs.folder.getChildFile (juce::String ("input") + extension);
     file.replaceWithData (data, size);
     return file;
 }

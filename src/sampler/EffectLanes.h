@@ -16,6 +16,19 @@
  #define ORVO_EIGHT_LANES 0
 #endif
 
+// ORVO_BEGIN_AVX2 ... ORVO_END_AVX2 compiles every function between them for AVX2, whatever the
+// rest of the build targets. A function's instruction set is fixed where it is defined, and
+// the lambdas and the member functions of class templates in such a region must get it too, so
+// the region is marked as a whole: GCC by its target pragma, clang (which ignores that pragma)
+// by its own pragma that gives each function the target attribute.
+#if ORVO_EIGHT_LANES && defined (__clang__)
+ #define ORVO_BEGIN_AVX2 _Pragma ("clang attribute push (__attribute__ ((target (\"avx2\"))), apply_to = function)")
+ #define ORVO_END_AVX2   _Pragma ("clang attribute pop")
+#elif ORVO_EIGHT_LANES
+ #define ORVO_BEGIN_AVX2 _Pragma ("GCC push_options") _Pragma ("GCC target (\"avx2\")")
+ #define ORVO_END_AVX2   _Pragma ("GCC pop_options")
+#endif
+
 /**
     The lanes a DSP kernel runs in: one float, four in an SSE2 register or eight in an AVX2 one.
 
@@ -173,8 +186,7 @@ struct FourLanes
 
 #if ORVO_EIGHT_LANES
 // Compiled for AVX2 whatever the rest of the build targets; see the class comment.
-#pragma GCC push_options
-#pragma GCC target ("avx2")
+ORVO_BEGIN_AVX2
 
 struct EightLanes
 {
@@ -263,5 +275,5 @@ struct EightLanes
     }
 };
 
-#pragma GCC pop_options
+ORVO_END_AVX2
 #endif

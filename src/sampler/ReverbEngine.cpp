@@ -52,13 +52,12 @@ namespace base
 }
 
 #if ORVO_EIGHT_LANES
-#pragma GCC push_options
-#pragma GCC target ("avx2")
+ORVO_BEGIN_AVX2
 namespace wide
 {
 #include "sampler/ReverbLaneKernels.h"
 }
-#pragma GCC pop_options
+ORVO_END_AVX2
 
 const bool hasEightLanes = []
 {
