@@ -6,9 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
-#include <ctime>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -19,19 +16,26 @@
 // thirds of the way in the template starts again, a quarter of a second after a template of the
 // same parts without effects took over, so that the start switches every effect on.
 //
-// Each block is timed by the CPU time of the thread that renders it (CLOCK_THREAD_CPUTIME_ID), so
-// that time the scheduler gives to other programs does not count. What that cannot take out on a
-// shared machine is a neighbour evicting the caches or the host pausing the core, which lands on
-// a random block now and then. So every benchmark plays its run three times, each on a fresh
-// processor with the engine seeded alike, so that the three play the same notes, and a block's
-// own cost is the least it took in the three. Loading a template runs between two blocks,
-// outside the count, on the same thread (in use the message thread loads it while the audio
-// thread waits).
+// The blocks are the application's: the lines an effect asks for while playing (the frozen comb
+// lines of a reverb's first freeze) are allocated between two blocks, as the application's
+// message thread does, not inside the block that asked. That thread serves them within 50 ms;
+// here they come right after the block that asked, so that the freeze itself, in the next block,
+// falls among the blocks timed as the freeze's. The offline cases keep the offline render's own
+// way, which allocates them inside that block: it has no deadline, and its figures are for the
+// time a render takes, not for a block's. Loading a template also runs between two blocks on the
+// same thread (in use the message thread loads it while the audio thread waits).
 //
-// Counters, as shares of the block's duration (0.05 = 5 % of one core's real time): the median,
-// the 99.9th percentile and the slowest of all blocks as timed; the slowest of the blocks' own
-// costs; and the slowest own cost among the blocks right after the freeze and after each
-// template start.
+// Each block is timed by the CPU time of the thread that renders it (CLOCK_THREAD_CPUTIME_ID), so
+// that time the scheduler gives to other programs does not count; a neighbour evicting the caches
+// or the host pausing the core still can, so run it pinned to a quiet core. The idle case's
+// slowest block, which has almost nothing to do, shows what the machine adds to any block. Every
+// benchmark plays its run three times, each on a fresh processor with the engine seeded alike, so
+// that the three play the same notes and every event is timed three times.
+//
+// Counters, as shares of the block's duration (0.05 = 5 % of one core's real time), of the blocks
+// of all three runs as timed: the median, the 99.9th percentile and the slowest block; and the
+// slowest of the blocks right after the freeze, after the template without effects took over and
+// after the full template's start.
 namespace processor_bench
 {
 constexpr double sampleRate = 48000.0;
@@ -48,6 +52,13 @@ enum class Load
     idle,
     fullTemplate,
     fullTemplateRecording
+};
+
+/** Where the lines that effects ask for while playing are allocated. */
+enum class Lines
+{
+    betweenBlocks,  // as the application's message thread does
+    inBlock         // as the offline render does
 };
 
 using orvo::bench::threadCpuSeconds;
@@ -125,19 +136,29 @@ int soundingVoices (OrvoSamplerAudioProcessor& processor)
     return count;
 }
 
-double slowestOf (const std::vector<double>& seconds, size_t from)
+/** The slowest of the blocks after an event at `index` of every run. */
+double slowestAfter (const std::vector<double>& seconds, size_t blocksPerRun, size_t index)
 {
-    const auto end = std::min (seconds.size(), from + (size_t) blocksAfterEvent);
-    return from < end ? *std::max_element (seconds.begin() + (std::ptrdiff_t) from, seconds.begin() + (std::ptrdiff_t) end) : 0.0;
+    double slowest = 0.0;
+
+    for (size_t from = index; from < seconds.size(); from += blocksPerRun)
+    {
+        const auto end = std::min (seconds.size(), from + (size_t) blocksAfterEvent);
+        slowest = std::max (slowest, *std::max_element (seconds.begin() + (std::ptrdiff_t) from, seconds.begin() + (std::ptrdiff_t) end));
+    }
+
+    return slowest;
 }
 
 /** A fresh processor, prepared, with the full template started and played for a second (so that
     the reverbs fill and the voices settle) and, for a recording run, the metronome and the
-    recorder on. */
-juce::String setUpRun (std::unique_ptr<OrvoSamplerAudioProcessor>& processor, Load load, int blockSize,
+    recorder on. It is an offline processor, which starts no server, timer or library copy of its
+    own; where the lines come between blocks its owner serves them, as the message thread would. */
+juce::String setUpRun (std::unique_ptr<OrvoSamplerAudioProcessor>& processor, Load load, Lines lines, int blockSize,
                        const juce::File& templateFile, const juce::File& take, juce::AudioBuffer<float>& block, juce::MidiBuffer& notes)
 {
     processor = std::make_unique<OrvoSamplerAudioProcessor> (true);
+    processor->effectLines.serveInAudioBlock (lines == Lines::inBlock);
     processor->setPlayConfigDetails (0, 2, sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);
 
@@ -151,6 +172,7 @@ juce::String setUpRun (std::unique_ptr<OrvoSamplerAudioProcessor>& processor, Lo
     {
         auto midi = b == 0 ? notes : juce::MidiBuffer();
         processor->processBlock (block, midi);
+        processor->effectLines.serveRequests();
     }
 
     if (load != Load::fullTemplateRecording)
@@ -173,7 +195,7 @@ int finishRun (OrvoSamplerAudioProcessor& processor, Load load)
     return dropped;
 }
 
-void runProcessorBlocks (benchmark::State& state, Load load)
+void runProcessorBlocks (benchmark::State& state, Load load, Lines lines)
 {
     const int blockSize = (int) state.range (0);
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -227,7 +249,7 @@ void runProcessorBlocks (benchmark::State& state, Load load)
                 dropped += finishRun (*processor, load);
 
             const auto take = folder.getChildFile ("take" + juce::String ((int) (seconds.size() / blocks)) + ".wav");
-            const auto error = setUpRun (processor, load, blockSize, templateFile, take, block, notes);
+            const auto error = setUpRun (processor, load, lines, blockSize, templateFile, take, block, notes);
             state.ResumeTiming();
 
             if (error.isNotEmpty())
@@ -257,6 +279,10 @@ void runProcessorBlocks (benchmark::State& state, Load load)
         seconds.push_back (elapsed);
         benchmark::DoNotOptimize (block.getReadPointer (0));
 
+        // The message thread's part, after the block that asked (an offline render's block has
+        // served the requests already, and this finds none).
+        processor->effectLines.serveRequests();
+
         voiceSum += soundingVoices (*processor);
     }
 
@@ -271,23 +297,17 @@ void runProcessorBlocks (benchmark::State& state, Load load)
 
     const double blockSeconds = blockSize / sampleRate;
 
-    // Each block's own cost: the least it took in the runs.
-    std::vector<double> own (blocks, std::numeric_limits<double>::max());
-
-    for (size_t i = 0; i < seconds.size(); ++i)
-        own[i % blocks] = std::min (own[i % blocks], seconds[i]);
-
     if (load != Load::idle)
     {
-        state.counters["freeze_share"] = slowestOf (own, freezeAt) / blockSeconds;
-        state.counters["start_share"] = std::max (slowestOf (own, plainAt), slowestOf (own, startAt)) / blockSeconds;
+        state.counters["freeze_share"] = slowestAfter (seconds, blocks, freezeAt) / blockSeconds;
+        state.counters["plain_start_share"] = slowestAfter (seconds, blocks, plainAt) / blockSeconds;
+        state.counters["start_share"] = slowestAfter (seconds, blocks, startAt) / blockSeconds;
     }
 
     if (load == Load::fullTemplateRecording)
         state.counters["dropped_blocks"] = dropped;
 
     state.counters["voices"] = voiceSum / (double) seconds.size();
-    state.counters["slowest_own_share"] = *std::max_element (own.begin(), own.end()) / blockSeconds;
 
     std::sort (seconds.begin(), seconds.end());
     const auto percentile = [&seconds] (double p) { return seconds[std::min (seconds.size() - 1, (size_t) (p * (double) seconds.size()))]; };
@@ -296,9 +316,10 @@ void runProcessorBlocks (benchmark::State& state, Load load)
     state.counters["slowest_share"] = seconds.back() / blockSeconds;
 }
 
-static void processorIdle (benchmark::State& state)               { runProcessorBlocks (state, Load::idle); }
-static void processorFullTemplate (benchmark::State& state)       { runProcessorBlocks (state, Load::fullTemplate); }
-static void processorFullTemplateRecording (benchmark::State& state) { runProcessorBlocks (state, Load::fullTemplateRecording); }
+static void processorIdle (benchmark::State& state)                   { runProcessorBlocks (state, Load::idle, Lines::betweenBlocks); }
+static void processorFullTemplate (benchmark::State& state)           { runProcessorBlocks (state, Load::fullTemplate, Lines::betweenBlocks); }
+static void processorFullTemplateRecording (benchmark::State& state)  { runProcessorBlocks (state, Load::fullTemplateRecording, Lines::betweenBlocks); }
+static void processorOfflineFullTemplate (benchmark::State& state)    { runProcessorBlocks (state, Load::fullTemplate, Lines::inBlock); }
 
 // Ten seconds of audio per block size and run, so that the slowest block includes the engine's
 // busiest decisions and the recorder's disk thread waking up.
@@ -308,4 +329,6 @@ BENCHMARK (processorFullTemplate)->Arg (512)->Iterations (runs * 938)->UseManual
 BENCHMARK (processorFullTemplate)->Arg (64)->Iterations (runs * 7500)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (processorFullTemplateRecording)->Arg (512)->Iterations (runs * 938)->UseManualTime()->Unit (benchmark::kMicrosecond);
 BENCHMARK (processorFullTemplateRecording)->Arg (64)->Iterations (runs * 7500)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (processorOfflineFullTemplate)->Arg (512)->Iterations (runs * 938)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (processorOfflineFullTemplate)->Arg (64)->Iterations (runs * 7500)->UseManualTime()->Unit (benchmark::kMicrosecond);
 } // namespace processor_bench

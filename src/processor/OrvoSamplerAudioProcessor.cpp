@@ -18,6 +18,9 @@ OrvoSamplerAudioProcessor::OrvoSamplerAudioProcessor (bool isOffline)
         effectLines.startServing();
     }
 
+    // An offline render has no message loop that would serve the lines between its blocks.
+    effectLines.serveInAudioBlock (offline);
+
     // Once per process: a second processor while the copy runs starts nothing.
     if (! offline)
         OrvoLibrary::installBundledInstrumentsInBackground();

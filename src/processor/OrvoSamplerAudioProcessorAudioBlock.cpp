@@ -44,9 +44,9 @@ void OrvoSamplerAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     parameterMirror.updateEngineParameters();
 
-    // Rendering offline nothing waits for the message thread to allocate an effect's lines.
-    if (offline)
-        effectLines.serveRequests();
+    // Rendering offline nothing waits for the message thread to allocate an effect's lines, unless
+    // the render's owner serves them between blocks; a real-time processor leaves them to it.
+    effectLines.serveFromAudioBlock();
 
     // While the key/scale plan runs it owns the key, so the update above does not pass the knobs'
     // key on. The engine still gets its call once per block, with the key already in force: that

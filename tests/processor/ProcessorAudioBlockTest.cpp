@@ -500,68 +500,82 @@ void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 // Cathedral reverb that freezes while the blocks run, and one part switching its delay and reverb
 // on only then, as automation would. A real-time processor gets the lines of the template's
 // effects at load and leaves the late ones silent until the message thread allocates them; no
-// block may allocate.
+// block may allocate. An offline processor whose owner serves the lines between blocks, as the
+// message thread does, allocates in none of its blocks either.
 TEST (ProcessorAllocation, blocksOfEveryChainAllocateNothing)
 {
-    TemporaryFolder folder;
-    ProcessorHarness h (false, 48000.0, 512);
-    auto& p = *h;
-    const auto instrument = writeSineInstrument (folder.getFolder(), "Wave", 60, 0.3f, 48000.0, 2.0);
-
-    for (int i = 0; i < 15; ++i)
+    struct Owner
     {
-        p.generativeEngine.addPart();
-        auto& part = p.generativeEngine.getLiveTemplate().parts.back();
-        part.gainDb = -18.0f;
-        part.effects.chorusEnabled = true;
-        part.effects.chorusType = ModulationEffect::Flanger;
-        part.effects.delayEnabled = i != 14;
-        part.effects.delayType = EffectsChain::Tape;
-        part.effects.delayTimeMs = 375.0f;
-        part.effects.reverbEnabled = i != 14;
-        part.effects.reverbType = ReverbEngine::Cathedral;
+        const char* name;
+        bool offline;
+    };
 
-        juce::String error;
-        ASSERT_TRUE (p.samplerEngine.loadInstrumentForChannel (part.midiChannel, instrument, error)) << error;
-    }
-
-    // What a template load does for the template's effects.
-    p.effectLines.allocateFor (p.generativeEngine.getLiveTemplate(), 0);
-    p.parameterMirror.loadSelectedPartIntoParameters();
-    p.transport.requestStart();
-
-    juce::MidiBuffer notes;
-    for (int voice = 0; voice < 60; ++voice)
-        notes.addEvent (juce::MidiMessage::noteOn (voice % 15 + 1, 40 + voice, 0.8f), 0);
-
-    // Warm up: the first blocks size what is sized once.
-    h.renderBlock (512, notes);
-    for (int b = 0; b < 20; ++b)
-        h.renderBlock (512);
-
-    auto& late = p.generativeEngine.getLiveTemplate().parts.back();
-    late.effects.delayEnabled = true;
-    late.effects.reverbEnabled = true;
-
+    for (const auto& owner : { Owner { "real-time processor", false }, Owner { "offline processor served between blocks", true } })
     {
-        const processorAllocation::CountingScope scope;
+        SCOPED_TRACE (owner.name);
+        TemporaryFolder folder;
+        ProcessorHarness h (owner.offline, 48000.0, 512);
+        auto& p = *h;
+        const auto instrument = writeSineInstrument (folder.getFolder(), "Wave", 60, 0.3f, 48000.0, 2.0);
 
-        for (int b = 0; b < 40; ++b)
+        if (owner.offline)
+            p.effectLines.serveInAudioBlock (false);
+
+        for (int i = 0; i < 15; ++i)
         {
-            if (b == 10)
-                for (int i = 0; i < 15; ++i)
-                    p.generativeEngine.setPartReverbFreeze (i, true);
+            p.generativeEngine.addPart();
+            auto& part = p.generativeEngine.getLiveTemplate().parts.back();
+            part.gainDb = -18.0f;
+            part.effects.chorusEnabled = true;
+            part.effects.chorusType = ModulationEffect::Flanger;
+            part.effects.delayEnabled = i != 14;
+            part.effects.delayType = EffectsChain::Tape;
+            part.effects.delayTimeMs = 375.0f;
+            part.effects.reverbEnabled = i != 14;
+            part.effects.reverbType = ReverbEngine::Cathedral;
 
-            h.renderBlock (512);
+            juce::String error;
+            ASSERT_TRUE (p.samplerEngine.loadInstrumentForChannel (part.midiChannel, instrument, error)) << error;
         }
+
+        // What a template load does for the template's effects.
+        p.effectLines.allocateFor (p.generativeEngine.getLiveTemplate(), 0);
+        p.parameterMirror.loadSelectedPartIntoParameters();
+        p.transport.requestStart();
+
+        juce::MidiBuffer notes;
+        for (int voice = 0; voice < 60; ++voice)
+            notes.addEvent (juce::MidiMessage::noteOn (voice % 15 + 1, 40 + voice, 0.8f), 0);
+
+        // Warm up: the first blocks size what is sized once.
+        h.renderBlock (512, notes);
+        for (int b = 0; b < 20; ++b)
+            h.renderBlock (512);
+
+        auto& late = p.generativeEngine.getLiveTemplate().parts.back();
+        late.effects.delayEnabled = true;
+        late.effects.reverbEnabled = true;
+
+        {
+            const processorAllocation::CountingScope scope;
+
+            for (int b = 0; b < 40; ++b)
+            {
+                if (b == 10)
+                    for (int i = 0; i < 15; ++i)
+                        p.generativeEngine.setPartReverbFreeze (i, true);
+
+                h.renderBlock (512);
+            }
+        }
+
+        EXPECT_EQ (processorAllocation::count.load(), 0);
+        EXPECT_GT (h.output.getMagnitude (0, 512), 0.0f);
+
+        // The late part's chain asked for its lines and got none from the audio thread.
+        auto& lateChain = p.samplerEngine.getChannelEffects (late.midiChannel);
+        EXPECT_TRUE (lateChain.isWaitingForLines());
+        p.effectLines.serveRequests();
+        EXPECT_FALSE (lateChain.isWaitingForLines());
     }
-
-    EXPECT_EQ (processorAllocation::count.load(), 0);
-    EXPECT_GT (h.output.getMagnitude (0, 512), 0.0f);
-
-    // The late part's chain asked for its lines and got none from the audio thread.
-    auto& lateChain = p.samplerEngine.getChannelEffects (late.midiChannel);
-    EXPECT_TRUE (lateChain.isWaitingForLines());
-    p.effectLines.serveRequests();
-    EXPECT_FALSE (lateChain.isWaitingForLines());
 }
