@@ -203,6 +203,8 @@ TEST_F (TemplateLoadingTest, WhilePlayingTheSwitchWaitsForTheFadeAndLoadsOnlyThe
     ASSERT_EQ (processor().templatePreload.preloadTemplate (c, {}, {}), juce::String());
     processor().output.setTemplateFade (0.2f);
     processor().transport.requestStart();
+    double clockMs = 0.0;
+    editor->templates().setClock ([&clockMs] { return clockMs; });
 
     editor->templates().loadTemplateFile (a);
     auto& label = EditorAccess::templateNameLabel (*editor);
@@ -226,7 +228,8 @@ TEST_F (TemplateLoadingTest, WhilePlayingTheSwitchWaitsForTheFadeAndLoadsOnlyThe
     ASSERT_EQ (prompts.warnings().size(), 1u);
     EXPECT_EQ (prompts.warnings()[0].title, "Couldn't load template");
 
-    // No audio runs here, so the fade-out ends on time: 200 ms plus the margin.
+    // No audio runs here, so the fade-out ends on time: once 200 ms and the margin have passed.
+    clockMs = 601.0;
     ASSERT_TRUE (runMessageLoopUntil ([&] { return live().getCurrentTemplateFile().isNotEmpty(); }, 3000));
     EXPECT_EQ (live().getCurrentTemplateFile(), b.getFullPathName());
     EXPECT_EQ (live().getRecentTemplates().getNumFiles(), 1) << "A was never loaded";
@@ -242,16 +245,28 @@ TEST_F (TemplateLoadingTest, TheLoadHappensOnceTheOutputIsSilentAndTheOutputCome
     harness.renderBlock (512);
     ASSERT_FLOAT_EQ (processor().output.getPublishedFadeGain(), 1.0f);
 
+    // The switch's clock runs with the audio rendered, as beside a device: the time it allows the
+    // fade passes only as the blocks come, however slowly this machine renders them.
+    double renderedMs = 0.0;
+    editor->templates().setClock ([&renderedMs] { return renderedMs; });
+    const auto loaded = [this] { return live().getCurrentTemplateFile().isNotEmpty(); };
+
     editor->templates().loadTemplateFile (a);
-    const auto start = juce::Time::getMillisecondCounterHiRes();
     float gainAtLoad = -1.0f;
 
-    // Blocks of about 10 ms and the message loop take turns, as a device and the editor would.
-    while (juce::Time::getMillisecondCounterHiRes() - start < 3000.0)
+    // Blocks of about 10 ms and the message loop take turns, as a device and the editor would, for
+    // at most three seconds of audio. Once a block reports silence the next one waits for the
+    // switch to see it, as from a device slower than the editor.
+    for (int block = 0; block < 282; ++block)
     {
         harness.renderBlock (512);
+        renderedMs += 512 * 1000.0 / harness.rate;
         runMessageLoopFor (10);
-        if (gainAtLoad < 0.0f && live().getCurrentTemplateFile().isNotEmpty())
+        if (gainAtLoad < 0.0f && processor().output.getPublishedFadeGain() <= 0.003f)
+        {
+            ASSERT_TRUE (runMessageLoopUntil (loaded, 3000)) << "the switch waits on after the output went silent";
+        }
+        if (gainAtLoad < 0.0f && loaded())
             gainAtLoad = processor().output.getPublishedFadeGain();
         if (gainAtLoad >= 0.0f && processor().output.getPublishedFadeGain() >= 1.0f)
             break;
@@ -267,8 +282,14 @@ TEST_F (TemplateLoadingTest, ClosingTheEditorDropsAPendingSwitch)
     const auto a = writeTemplateFile (folder.getChildFile ("A/A.otp"), { GenerativePart::Drum });
     processor().output.setTemplateFade (0.2f);
     processor().transport.requestStart();
+    double clockMs = 0.0;
+    editor->templates().setClock ([&clockMs] { return clockMs; });
     editor->templates().loadTemplateFile (a);
     ASSERT_TRUE (processor().templatePreload.getPreloadCache().contains (a));
+
+    // The time for the fade has passed, so a switch that outlived the editor would load at its
+    // first look however slowly this machine runs.
+    clockMs = 601.0;
     editor.reset();
 
     runMessageLoopFor (800);

@@ -31,7 +31,7 @@ bool TemplatesController::TemplateFadeWaiter::decodeFinished() const
     if (! controller.topics.templatePreload.isTemplateBeingPreloaded (juce::File (pendingFile)))
         return true;
 
-    return juce::Time::getMillisecondCounterHiRes() - waitStartMs > decodeTimeoutMs;
+    return now() - waitStartMs > decodeTimeoutMs;
 }
 
 void TemplatesController::TemplateFadeWaiter::dropPendingLoad()
@@ -56,7 +56,7 @@ void TemplatesController::TemplateFadeWaiter::timerCallback()
             return;
 
         decodeDone = true;
-        waitStartMs = juce::Time::getMillisecondCounterHiRes();
+        waitStartMs = now();
         if (fadeRequested)
             output.startFade (0.0f, juce::jmax (fadeSeconds, 0.01f));
     }
@@ -64,7 +64,7 @@ void TemplatesController::TemplateFadeWaiter::timerCallback()
     // The fade-out ends when the audio thread reports silence, or after its time and a margin when
     // no audio runs to report it.
     if (fadeRequested && output.getPublishedFadeGain() > 0.003f
-        && juce::Time::getMillisecondCounterHiRes() - waitStartMs < fadeSeconds * 1000.0 + 400.0)
+        && now() - waitStartMs < fadeSeconds * 1000.0 + 400.0)
         return;
 
     // A newer request may name a template whose instruments are still being decoded.
@@ -142,7 +142,7 @@ void TemplatesController::loadTemplateFile (const juce::File& file)
     waiter.fadeSeconds = fade;
     waiter.fadeRequested = fade > 0.0f;
     waiter.decodeDone = false;
-    waiter.waitStartMs = juce::Time::getMillisecondCounterHiRes();
+    waiter.waitStartMs = waiter.now();
 
     if (waiter.decodeFinished())
     {
