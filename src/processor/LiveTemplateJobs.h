@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/SingleThreadPool.h"
 #include "engine/MidiImportParser.h"
 #include "model/GenerativeTemplate.h"
 #include "sampler/SamplerEngineAsync.h"
@@ -132,8 +133,8 @@ public:
 private:
     const Siblings siblings;
 
-    juce::ThreadPool instrumentSavePool { 1 };
-    juce::ThreadPool midiImportPool { 1 };
+    SingleThreadPool instrumentSavePool { "ORVO instrument save" };
+    SingleThreadPool midiImportPool { "ORVO MIDI import" };
     std::atomic<int> midiImportGeneration { 0 };
     uint64_t jobGeneration = 0;
 

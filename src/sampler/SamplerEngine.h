@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/SingleThreadPool.h"
 #include "sampler/AutoMapper.h"
 #include "sampler/EffectsChain.h"
 #include "sampler/Instrument.h"
@@ -218,7 +219,7 @@ public:
     EffectsChain& getChannelEffects (int midiChannel) noexcept      { return channels[recordIndex (midiChannel)].effects; }
 
     //==============================================================================
-    juce::ThreadPool pool { 1 };
+    SingleThreadPool pool { "ORVO sample loader" };
     std::atomic<uint64_t> loadGeneration { 0 };
     PolySynth synth;
     juce::AudioFormatManager formatManager;
