@@ -11,7 +11,9 @@ namespace
 {
 constexpr int receiveBufferSize = 65536;
 constexpr int waitTimeoutMs = 200;
-constexpr int stopTimeoutMs = 2000;
+// The receiver looks at its stop flag at least every waitTimeoutMs, so it always ends; it is
+// waited for however long a busy machine takes to schedule it, never killed with a socket open.
+constexpr int stopTimeoutMs = -1;
 
 bool isValidPort (int port) noexcept
 {

@@ -59,7 +59,7 @@ public:
         server is not listening; on success `error` is left as it was. Message thread. */
     void start (int port, juce::String& error);
 
-    /** Stops the receiver thread (waiting up to 2000 ms) and closes the receive socket. */
+    /** Stops the receiver thread, waiting for it to end, and closes the receive socket. */
     void stop();
 
     /** True from a successful start until the next stop, or until the socket fails. */

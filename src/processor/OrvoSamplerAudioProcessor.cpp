@@ -50,7 +50,8 @@ OrvoSamplerAudioProcessor::~OrvoSamplerAudioProcessor()
 
     automation.stopListening();
 
-    recordingThread.stopThread (2000);
+    // A recording's writer is waited for, never killed halfway through a write of its file.
+    recordingThread.stopThread (-1);
 
     // Jobs on these pools work on the sampler, the engine and the template; they must be finished
     // while all of those still exist. The live template and its jobs are declared first, so their
