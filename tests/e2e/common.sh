@@ -73,10 +73,19 @@ use_library() {
 XML
 }
 
+# Fails the script, saying how the application ended, once it has ended.
+fail_if_application_ended() {
+    alive "$app_pid" && return 0
+    local status=0
+    wait "$app_pid" || status=$?
+    app_pid=""
+    fail "the application ended early with status $status"
+}
+
 # True while the application runs and a window whose title matches the pattern $1 is visible;
 # fails the script once the application has ended.
 window_visible() {
-    alive "$app_pid" || fail "the application ended early"
+    fail_if_application_ended
     xdotool search --onlyvisible --name "$1" >/dev/null 2>&1
 }
 
@@ -87,6 +96,45 @@ wait_for_window() {
     shown_window="$(xdotool search --onlyvisible --name "$1" | head -n 1)"
 }
 
+# True once the window $1 has the display's keyboard focus. Until the application has seen one of
+# its windows focused it counts itself as in the background, and a menu it opens closes at once.
+has_focus() {
+    fail_if_application_ended
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+}
+
+# True once a new screenshot shows the area "$1" ("WxH+X+Y") painted: more than one colour in
+# it. Keeps that look's hash in $area_look.
+area_painted() {
+    screenshot_as area
+    area_look="$(convert "$work/area.png" -crop "$1" +repage rgb:- | md5sum | cut -d' ' -f1)"
+    [ "$(text_width "$work/area.png" "$1")" -gt 4 ]
+}
+
+# True once a new screenshot shows the area "$1" otherwise than the look of hash "$2".
+area_changed_from() {
+    fail_if_application_ended
+    area_painted "$1"
+    [ "$area_look" != "$2" ]
+}
+
+# Puts the pointer on the control at "$1 $2" and waits until the control shows it there: the
+# area "$3" around the control (which the pointer must not be over yet) changes its look. That
+# look shows that the application takes pointer input in the window; a click sent earlier, while
+# the window is still starting or before the application has seen its focus, may be lost. So may
+# a move: before each look the pointer moves by a pixel, between two points on the control.
+hover_until_shown() {
+    wait_for "$hang_seconds" area_painted "$3" || fail "the control at $1,$2 was never painted"
+    local unhovered="$area_look"
+    pointer_shown() {
+        nudge=$((1 - ${nudge:-0}))
+        xdotool mousemove $(($1 + nudge)) "$2"
+        area_changed_from "$3" "$4"
+    }
+    wait_for "$hang_seconds" pointer_shown "$1" "$2" "$3" "$unhovered" \
+        || fail "the control at $1,$2 never showed the pointer over it"
+}
+
 # Fails unless the application's window, titled "ORVO Sampler", becomes visible.
 wait_for_main_window() {
     wait_for_window "^ORVO Sampler$" "no visible window titled \"ORVO Sampler\" within $hang_seconds s"
@@ -95,7 +143,7 @@ wait_for_main_window() {
 # True while the application runs and its log holds the text $1; fails the script once the
 # application has ended.
 logged() {
-    alive "$app_pid" || fail "the application ended early"
+    fail_if_application_ended
     grep -qF -- "$1" "$work/app.log"
 }
 
@@ -239,9 +287,11 @@ end_windowed_run() {
     rm -rf "$work"
 }
 
-# Starts the application with the template "$1", waits for its window ("$window") and for the
-# template to load, and reads the window's place into X, Y, WIDTH and HEIGHT; fails unless the
-# window is the editor's 1240 x 1000 page.
+# Starts the application with the template "$1", waits for its window ("$window") to have the
+# keyboard focus, for the template to load and for the window to take pointer input (the pointer
+# is left on the settings button at the right end of the header, which shows it), and reads the
+# window's place into X, Y, WIDTH and HEIGHT; fails unless the window is the editor's 1240 x 1000
+# page.
 open_template_window() {
     "$app" "$1" >"$work/app.log" 2>&1 &
     app_pid=$!
@@ -249,6 +299,8 @@ open_template_window() {
     window="$shown_window"
     # The template loads after the window appears.
     wait_for_template_loaded "$1"
+    wait_for "$hang_seconds" has_focus "$window" || fail "the window never had the keyboard focus"
     eval "$(xdotool getwindowgeometry --shell "$window" | head -n 5)"
     [ "$WIDTH" -eq 1240 ] && [ "$HEIGHT" -eq 1000 ] || fail "the window is ${WIDTH} x ${HEIGHT}, not 1240 x 1000"
+    hover_until_shown $((X + 1198)) $((Y + 52)) "44x44+$((X + 1176))+$((Y + 30))"
 }

@@ -29,8 +29,9 @@ use_osc_port "$osc_port" 0
 
 open_template_window "$template"
 
-# The settings button sits at the right end of the 1240 x 1000 page's header; its menu is a window
-# of its own, named "menu", in which "OSC Mapping..." is the seventh row.
+# The settings button sits at the right end of the 1240 x 1000 page's header, where the pointer
+# already rests; its menu is a window of its own, named "menu", in which "OSC Mapping..." is the
+# seventh row.
 xdotool mousemove $((X + 1198)) $((Y + 52)) click 1
 wait_for_window "^menu$" "the settings menu did not open"
 menu="$shown_window"
@@ -70,7 +71,9 @@ lines_painted() {
 }
 wait_for "$hang_seconds" lines_painted || fail "the OSC Mapping window never showed its status and last-received lines"
 
-# The switch is the first control of the top row.
+# The switch is the first control of the top row. It shows no pointer over it, but the "Clear"
+# button at the right end of the second row does: the window takes clicks once that shows.
+hover_until_shown $((dx + 850)) $((dy + 81)) "74x20+$((dx + 813))+$((dy + 71))"
 xdotool mousemove $((dx + 60)) $((dy + 28)) click 1
 switched_on() { grep -q 'name="oscEnabled" val="1"' "$control_settings"; }
 wait_for "$hang_seconds" switched_on || fail "clicking the switch did not save OSC as on"
