@@ -40,7 +40,9 @@ arrange_tab_on() {
     [ "$arrange" != "$midi" ] && [ "$drums" = "$midi" ]
 }
 wait_for "$hang_seconds" arrange_tab_on || fail "clicking the Arrange tab did not show the Arrange view"
-xdotool mousemove $((X + 1147)) $((Y + 650)) click 1
+# The button just shown is clicked once it shows the pointer over it.
+hover_until_shown $((X + 1147)) $((Y + 650)) "130x26+$((X + 1082))+$((Y + 637))"
+xdotool click 1
 
 wait_for_window "^Arrangement Grid$" "the Arrangement Grid window did not open"
 grid="$shown_window"

@@ -65,7 +65,9 @@ wait_for "$hang_seconds" gain_text_painted || fail "the window never showed the 
 keep 1                                      # 0 dB
 [ "${probe_colours[1]}" != "$(printf 'srgb(0,0,0) %.0s' "${probes[@]}")" ] || fail "the window is black"
 
-xdotool mousemove "${plus_db[@]}" click 1
+# The first click waits until the button shows the pointer over it; the second finds it there.
+hover_until_shown "${plus_db[@]}" "24x20+$((X + 659))+$((Y + 513))"
+xdotool click 1
 wait_for "$hang_seconds" gain_changed_from "${gain_hash[1]}" || fail "the first \"+dB\" click left the gain text as it was"
 keep 2                                      # +1 dB
 xdotool mousemove "${plus_db[@]}" click 1
