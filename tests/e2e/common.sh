@@ -13,7 +13,10 @@ fail() {
     exit 1
 }
 
-# Waits up to $1 seconds for the command after it to succeed.
+# Waits up to $1 seconds for the command after it to succeed. The scripts wait for conditions of
+# this kind, never for a time; the deadline only ends a run that hangs. For what the application
+# does they give hang_seconds, far more than a passing run needs on a loaded machine.
+hang_seconds=60
 wait_for() {
     local seconds="$1"; shift
     local end=$((SECONDS + seconds))
@@ -46,6 +49,18 @@ rerun_on_virtual_display() {
     exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$@"
 }
 
+# Runs the script (its path and arguments given) again in a network of its own, once, when run by
+# root where unshare and ip are installed; ORVO_E2E_NETWORK then says "private". A port such as
+# the fixed reply port of OSC is then the run's alone, whatever else on the machine uses it.
+# Elsewhere the script goes on at once in the machine's network, and ORVO_E2E_NETWORK says "shared".
+rerun_in_private_network() {
+    [ -n "${ORVO_E2E_NETWORK:-}" ] && return 0
+    export ORVO_E2E_NETWORK=shared
+    [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null && command -v ip >/dev/null || return 0
+    unshare --net true 2>/dev/null || return 0
+    ORVO_E2E_NETWORK=private exec unshare --net bash -c 'ip link set lo up && exec bash "$@"' bash "$@"
+}
+
 # Names the folder $1 as the ORVO Library the user has set up, so that no library question
 # covers the window and the starter content is installed there.
 use_library() {
@@ -58,13 +73,106 @@ use_library() {
 XML
 }
 
-# Fails unless the application's window, titled "ORVO Sampler", is visible within 30 s.
-wait_for_main_window() {
-    window_shown() {
-        alive "$app_pid" || fail "the application ended early"
-        xdotool search --onlyvisible --name "^ORVO Sampler$" >/dev/null 2>&1
+# Fails the script, saying how the application ended, once it has ended.
+fail_if_application_ended() {
+    alive "$app_pid" && return 0
+    local status=0
+    wait "$app_pid" || status=$?
+    app_pid=""
+    fail "the application ended early with status $status"
+}
+
+# True while the application runs and a window whose title matches the pattern $1 is visible;
+# fails the script once the application has ended.
+window_visible() {
+    fail_if_application_ended
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1
+}
+
+# Waits for a visible window whose title matches the pattern $1 and sets $shown_window to its id;
+# fails with the message $2 when none appears.
+wait_for_window() {
+    wait_for "$hang_seconds" window_visible "$1" || fail "$2"
+    shown_window="$(xdotool search --onlyvisible --name "$1" | head -n 1)"
+}
+
+# True once the window $1 has the display's keyboard focus. Until the application has seen one of
+# its windows focused it counts itself as in the background, and a menu it opens closes at once.
+has_focus() {
+    fail_if_application_ended
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+}
+
+# True once a new screenshot shows the area "$1" ("WxH+X+Y") painted: more than one colour in
+# it. Keeps that look's hash in $area_look.
+area_painted() {
+    screenshot_as area
+    area_look="$(convert "$work/area.png" -crop "$1" +repage rgb:- | md5sum | cut -d' ' -f1)"
+    [ "$(text_width "$work/area.png" "$1")" -gt 4 ]
+}
+
+# True once a new screenshot shows the area "$1" otherwise than the look of hash "$2".
+area_changed_from() {
+    fail_if_application_ended
+    area_painted "$1"
+    [ "$area_look" != "$2" ]
+}
+
+# Puts the pointer on the control at "$1 $2" and waits until the control shows it there: the
+# area "$3" around the control (which the pointer must not be over yet) changes its look. That
+# look shows that the application takes pointer input in the window; a click sent earlier, while
+# the window is still starting or before the application has seen its focus, may be lost. So may
+# a move: before each look the pointer moves by a pixel, between two points on the control.
+hover_until_shown() {
+    wait_for "$hang_seconds" area_painted "$3" || fail "the control at $1,$2 was never painted"
+    local unhovered="$area_look"
+    pointer_shown() {
+        nudge=$((1 - ${nudge:-0}))
+        xdotool mousemove $(($1 + nudge)) "$2"
+        area_changed_from "$3" "$4"
     }
-    wait_for 30 window_shown || fail "no visible window titled \"ORVO Sampler\" within 30 s"
+    wait_for "$hang_seconds" pointer_shown "$1" "$2" "$3" "$unhovered" \
+        || fail "the control at $1,$2 never showed the pointer over it"
+}
+
+# Fails unless the application's window, titled "ORVO Sampler", becomes visible.
+wait_for_main_window() {
+    wait_for_window "^ORVO Sampler$" "no visible window titled \"ORVO Sampler\" within $hang_seconds s"
+}
+
+# True while the application runs and its log holds the text $1; fails the script once the
+# application has ended.
+logged() {
+    fail_if_application_ended
+    grep -qF -- "$1" "$work/app.log"
+}
+
+# Waits until the application's log holds the text $1; fails with the message $2 when it does not.
+wait_for_log_line() {
+    wait_for "$hang_seconds" logged "$1" || fail "$2"
+}
+
+# Waits until the window has loaded the template file $1: the editor logs the load's end.
+wait_for_template_loaded() {
+    local file
+    file="$(realpath -s -- "$1")"
+    wait_for_log_line "Loaded the template $file." "the template $file did not load"
+}
+
+# Takes a screenshot of the whole display into "$work/$1.png".
+screenshot_as() {
+    import -window root "$work/$1.png"
+}
+
+# The colour of the pixel "x,y" in the screenshot file $1, as "srgb(r,g,b)".
+pixel_colour() {
+    convert "$1" -format "%[pixel:p{$2}]" info:
+}
+
+# The width in pixels of what stands out from the background in the area "WxH+X+Y" of the
+# screenshot file $1: about 1 for an area of one colour, the width of the text in a row of text.
+text_width() {
+    convert "$1" -crop "$2" +repage -fuzz 25% -trim -format "%w" info: 2>/dev/null || echo 0
 }
 
 # A home of the script's own, so that no run reads or writes anybody's settings.
@@ -74,10 +182,10 @@ use_fresh_home() {
     mkdir -p "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$XDG_DATA_HOME"
 }
 
-# Sends SIGTERM to the application and fails unless it ends with status 0 within 30 s.
+# Sends SIGTERM to the application and fails unless it ends with status 0.
 terminate_and_expect_success() {
     kill -TERM "$app_pid"
-    wait_for 30 ended "$app_pid" || fail "the application did not end within 30 s of SIGTERM"
+    wait_for "$hang_seconds" ended "$app_pid" || fail "the application did not end within $hang_seconds s of SIGTERM"
     local status=0
     wait "$app_pid" || status=$?
     app_pid=""
@@ -108,20 +216,28 @@ PY
 }
 
 # Starts a dummy JACK server that no other test or user shares, for the application to open by
-# itself, and sets $jack_pid. stop_jack_server ends it; call it from the script's cleanup.
+# itself, and sets $jack_pid once the server answers clients. stop_jack_server ends it; call it
+# from the script's cleanup.
 start_jack_server() {
     export JACK_DEFAULT_SERVER="orvo-e2e-$$-$RANDOM"
     export JACK_NO_START_SERVER=1
     jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
     jack_pid=$!
-    timeout 15 jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 10 >/dev/null 2>&1 || fail "the JACK server did not start"
+    jack_serving() {
+        alive "$jack_pid" || fail "the JACK server ended while it started"
+        [ "$(jack_wait -s "$JACK_DEFAULT_SERVER" -c 2>/dev/null)" = running ]
+    }
+    wait_for "$hang_seconds" jack_serving || fail "the JACK server did not start"
 }
 
+# Ends the server of start_jack_server: SIGTERM, and the wait until it has ended; only a server
+# that hangs is killed.
 stop_jack_server() {
     [ -n "${jack_pid:-}" ] || return 0
     kill -TERM "$jack_pid" 2>/dev/null || true
-    for _ in $(seq 50); do alive "$jack_pid" || break; sleep 0.1; done
-    kill -KILL "$jack_pid" 2>/dev/null || true
+    wait_for "$hang_seconds" ended "$jack_pid" || kill -KILL "$jack_pid" 2>/dev/null || true
+    wait "$jack_pid" 2>/dev/null || true
+    jack_pid=""
 }
 
 # Names the JACK server in the application's device setup: left to itself it takes the first ALSA
@@ -171,16 +287,20 @@ end_windowed_run() {
     rm -rf "$work"
 }
 
-# Starts the application with the template "$1", waits for its window ("$window") and for the
-# template to load, and reads the window's place into X, Y, WIDTH and HEIGHT; fails unless the
-# window is the editor's 1240 x 1000 page.
+# Starts the application with the template "$1", waits for its window ("$window") to have the
+# keyboard focus, for the template to load and for the window to take pointer input (the pointer
+# is left on the settings button at the right end of the header, which shows it), and reads the
+# window's place into X, Y, WIDTH and HEIGHT; fails unless the window is the editor's 1240 x 1000
+# page.
 open_template_window() {
     "$app" "$1" >"$work/app.log" 2>&1 &
     app_pid=$!
     wait_for_main_window
-    window="$(xdotool search --onlyvisible --name "^ORVO Sampler$" | head -n 1)"
+    window="$shown_window"
     # The template loads after the window appears.
-    sleep 3
+    wait_for_template_loaded "$1"
+    wait_for "$hang_seconds" has_focus "$window" || fail "the window never had the keyboard focus"
     eval "$(xdotool getwindowgeometry --shell "$window" | head -n 5)"
     [ "$WIDTH" -eq 1240 ] && [ "$HEIGHT" -eq 1000 ] || fail "the window is ${WIDTH} x ${HEIGHT}, not 1240 x 1000"
+    hover_until_shown $((X + 1198)) $((Y + 52)) "44x44+$((X + 1176))+$((Y + 30))"
 }

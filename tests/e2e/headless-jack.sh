@@ -7,9 +7,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 app="$1"
-for tool in jackd jack_wait jack_lsp; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+require_tools jackd jack_wait jack_lsp
 
 work="$(mktemp -d /tmp/orvo-e2e-headless-XXXXXX)"
 jack_pid=""
@@ -32,10 +30,8 @@ use_jack_device_setup
 "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 
-running() { alive "$app_pid" || fail "the application ended early"; grep -q "$1" "$work/app.log"; }
-
-wait_for 30 running "runs without a window" || fail "no headless start reported"
-wait_for 30 running "Audio is running on the JACK device" || fail "the audio callback did not run on JACK"
+wait_for_log_line "runs without a window" "no headless start reported"
+wait_for_log_line "Audio is running on the JACK device" "the audio callback did not run on JACK"
 jack_lsp -s "$JACK_DEFAULT_SERVER" 2>/dev/null | grep -q "^ORVO Sampler:out_1$" || fail "no JACK port ORVO Sampler:out_1"
 
 terminate_and_expect_success

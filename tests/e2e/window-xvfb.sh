@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The application on a virtual X display: its window titled "ORVO Sampler" appears, and SIGTERM,
-# even with a modal window open, makes it save its state and window position and end with
+# even with a modal folder chooser open, makes it save its state and window position and end with
 # status 0. A starter template with spaces in its path is named on the command line, as
 # `./orvo run` does.
 #   usage: window-xvfb.sh <path to ORVO>
@@ -43,19 +43,11 @@ eval "$(xdotool search --onlyvisible --name "^ORVO Sampler$" getwindowgeometry -
     || fail "the window at $X,$Y does not lie on the screen"
 
 # A modal window open at the quit request is closed first and the program quits on a later pass.
-# The "Options" menu leads to a file dialog; either of them open is enough.
-windows_of_app() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l; }
-modal_open() { alive "$app_pid" || fail "the application ended early"; [ "$(windows_of_app)" -ge 2 ]; }
-# A window that has just appeared may still be moving into place, so the click is repeated.
-click_options_button() {
-    eval "$(xdotool search --onlyvisible --name "^ORVO Sampler$" getwindowgeometry --shell | head -n 3)"
-    xdotool mousemove $((X + 30)) $((Y + 12)) click 1
-    wait_for 1 modal_open
-}
-wait_for 15 click_options_button || fail "the \"Options\" menu did not open"
-xdotool key Down Return
-sleep 0.5
-wait_for 10 modal_open || fail "neither the menu nor a dialog is open"
+# With no library set up, the library question comes a moment after the window; Return answers
+# "Choose Location...", which opens the folder chooser, and the quit request finds that open.
+wait_for_window "^Choose your ORVO Library$" "no library question appeared"
+xdotool key --window "$shown_window" Return
+wait_for_window "^Choose a location for your ORVO Library$" "\"Choose Location...\" opened no folder chooser"
 
 terminate_and_expect_success
 

@@ -114,8 +114,9 @@ public:
     /** Switches to a template file, waiting for its instruments and, while playing, for the fade. */
     void loadTemplateFile (const juce::File& file);
     /** Loads a template file as the current template at once, then reports missing instruments
-        and skipped samples, settles the tempo and shows the first part's page. A file that cannot
-        be read leaves the template as it was and says why in an alert; a missing file does nothing. */
+        and skipped samples, settles the tempo, shows the first part's page and says in the system
+        log that the template is loaded. A file that cannot be read leaves the template as it was
+        and says why in an alert; a missing file does nothing. */
     void loadTemplateFileNow (const juce::File& file);
     /** Tells which sample files were left out for want of a root note; nothing for none. */
     void reportUnmatchedFiles (const juce::StringArray& files);

@@ -2,6 +2,7 @@
 // after a load, the tempo and unsaved-changes questions, Reset Template and New Template.
 #include "editor/templates/TemplatesController.h"
 
+#include "base/OrvoLog.h"
 #include "processor/LiveTemplate.h"
 #include "processor/LiveTemplateEdits.h"
 #include "processor/OutputStages.h"
@@ -162,7 +163,9 @@ void TemplatesController::loadTemplateFileNow (const juce::File& file)
     auto& live = topics.liveTemplate;
     juce::String error;
 
-    if (live.loadGenerativeTemplate (file, error, true))
+    const bool loaded = live.loadGenerativeTemplate (file, error, true);
+
+    if (loaded)
     {
         reportUnmatchedFiles (live.getUnmatchedFiles());
 
@@ -188,6 +191,11 @@ void TemplatesController::loadTemplateFileNow (const juce::File& file)
     }
 
     window.showLoadedTemplate();
+
+    // Outside the window the end of a load shows nowhere else; whoever drives the window from
+    // outside (the end-to-end scripts) waits for this line before it uses the loaded template.
+    if (loaded)
+        OrvoLog::write ("Loaded the template " + file.getFullPathName() + ".");
 }
 
 void TemplatesController::reportUnmatchedFiles (const juce::StringArray& files)
