@@ -159,8 +159,6 @@ protected:
     orvo::test::ProcessorHarness harness { false };
     ScriptedPrompts prompts;
     std::unique_ptr<Editor> editor = openEditor();
-    /** When the fixture's editor opened, for checks of what it does a while after. */
-    const double editorOpenedAtMs = juce::Time::getMillisecondCounterHiRes();
 
     /** The library question is answered "Not Now" at once; every other question stays open. */
     EditorTest() { prompts.alertAnswers.whenEmpty = 0; }

@@ -55,12 +55,19 @@ TEST_F (EditorTest, AsksForTheLibraryOnceAfterAMomentWhenNoneIsSetUp)
 {
     ASSERT_FALSE (OrvoLibrary::isConfigured());
 
-    // Counted from the opening: the editor's question waits a moment from then, however long the
-    // test took to get here.
-    const double sinceOpened = juce::Time::getMillisecondCounterHiRes() - editorOpenedAtMs;
-    if (sinceOpened < 400.0)
-        runMessageLoopFor (400 - (int) sinceOpened);
+    // The question's clock starts at the opening (no message has run since) and moves only when
+    // the test moves it; every look the window's timer takes at it is counted.
+    double clockMs = 0.0;
+    int looks = 0;
+    editor->librarySetup().setClock ([&clockMs, &looks] { ++looks; return clockMs; });
+
+    // A moment not quite passed: the timer looks and asks nothing.
+    clockMs = 699.0;
+    const int looksBefore = looks;
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return looks > looksBefore; }, 2000));
     EXPECT_EQ (libraryPrompts(), 0);
+
+    clockMs = 700.0;
     EXPECT_TRUE (runMessageLoopUntil ([this] { return libraryPrompts() == 1; }, 2000));
 
     // Marked as asked in the library settings on the first start.

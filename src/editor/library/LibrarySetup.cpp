@@ -3,8 +3,13 @@
 #include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
 
+#include <cmath>
+
 namespace
 {
+/** How long after the window's first show the question comes. */
+constexpr double promptDelayMs = 700.0;
+
 /** True when the folder is missing or holds no entry at all, hidden ones included. */
 bool isEmptyLibraryFolder (const juce::File& folder)
 {
@@ -29,9 +34,42 @@ LibrarySetup::LibrarySetup (EditorPrompts& editorPrompts, juce::Component& compo
     // Nothing waits for the library: the window is complete without it, and the question comes a
     // moment after the window has appeared, unless the window is already gone by then.
     if (! OrvoLibrary::isConfigured())
-        promptTimer.startTimer (700);
+    {
+        shownAtMs = now();
+        promptTimer.startTimer (promptWaitMs());
+    }
 
     storePromptedFlag();
+}
+
+void LibrarySetup::setClock (std::function<double()> newClock)
+{
+    clock = std::move (newClock);
+    shownAtMs = now();
+
+    if (promptTimer.isTimerRunning())
+        promptTimer.startTimer (promptWaitMs());
+}
+
+int LibrarySetup::promptWaitMs() const
+{
+    // The counter reaches the moment when the time left has passed, so one wait covers it; a
+    // clock set by hand may jump there at any time and is looked at often.
+    const int left = juce::jmax (1, (int) std::ceil (promptDelayMs - (now() - shownAtMs)));
+    return clock != nullptr ? juce::jmin (left, 10) : left;
+}
+
+void LibrarySetup::promptTimerTicked()
+{
+    // The timer counts whole milliseconds and may end a fraction before the moment.
+    if (now() - shownAtMs < promptDelayMs)
+    {
+        promptTimer.startTimer (promptWaitMs());
+        return;
+    }
+
+    promptTimer.stopTimer();
+    requireLibrary();
 }
 
 void LibrarySetup::storeSetting (const juce::String& key, const juce::var& value)

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 /**
     The guard of every library command and the set-up of the library folder: the question
     "Choose your ORVO Library", the folder chooser behind its "Choose Location..." and the making
@@ -46,6 +48,11 @@ public:
     /** Asks for a folder and sets the library up there; a cancelled chooser does nothing. */
     void chooseLocation();
 
+    /** Replaces the millisecond clock the first-show question waits on (the high-resolution
+        counter by default) and counts the moment from the new clock's present, so that a test
+        decides when the moment has passed however slowly it runs. */
+    void setClock (std::function<double()> newClock);
+
 private:
     /** Sets one value of the library settings file and saves it, under the lock every writer of
         that file holds. */
@@ -55,9 +62,16 @@ private:
     struct LibraryPromptTimer : juce::Timer
     {
         explicit LibraryPromptTimer (LibrarySetup& s) : setup (s) {}
-        void timerCallback() override { stopTimer(); setup.requireLibrary(); }
+        void timerCallback() override { setup.promptTimerTicked(); }
         LibrarySetup& setup;
     };
+
+    /** Asks once the moment has passed on the clock, else waits on. */
+    void promptTimerTicked();
+    /** How long the first-show timer waits before it looks at the clock again. */
+    int promptWaitMs() const;
+    /** The time on the question's clock, in milliseconds. */
+    double now() const { return clock != nullptr ? clock() : juce::Time::getMillisecondCounterHiRes(); }
 
     /** Makes the library below the picked folder, or says why it could not. */
     void setUpLibraryIn (const juce::File& picked);
@@ -67,6 +81,10 @@ private:
     juce::Component& windowComponent;
     Window& window;
     bool promptOpen = false;
+    /** Replaces the high-resolution counter when set. */
+    std::function<double()> clock;
+    /** When the moment began on the clock: the window's first show, or the setting of a clock. */
+    double shownAtMs = 0.0;
     LibraryPromptTimer promptTimer { *this };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (LibrarySetup)
