@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 class GenerativeEngine;
@@ -122,9 +123,11 @@ public:
     {
         return automationSamples[(size_t) target];
     }
-    /** Moves the wall-clock start of the running recording earlier by that many milliseconds, as
-        if it had been started that long ago; only a stopped transport times by the clock. */
-    void backdateStart (double milliseconds) noexcept        { automationRecordStartMs -= milliseconds; }
+    /** Replaces the millisecond clock a recording times the moves on while the transport is
+        stopped (the high-resolution counter by default), so that a test decides how much time
+        passes between its moves however slowly it runs. Set it before knobs move on other
+        threads: a move reads it on whichever thread makes it. */
+    void setClock (std::function<double()> newClock)         { clock = std::move (newClock); }
 
 private:
     /** Watches the four recorded parameters. */
@@ -168,6 +171,8 @@ private:
     double automationRecordingNow (bool isPlaying, double transportMeasures, double clockMs, double measuresPerSecond) const noexcept;
     /** automationRecordingNow with the position, tempo and meter read between two blocks. Message thread. */
     double automationRecordingNowBetweenBlocks (bool isPlaying, double clockMs) const;
+    /** The time on the recording's clock, in milliseconds. */
+    double readClock() const { return clock != nullptr ? clock() : juce::Time::getMillisecondCounterHiRes(); }
 
     ProcessingSuspender& suspender;
     juce::AudioProcessorValueTreeState& parameters;
@@ -181,6 +186,8 @@ private:
     // Read by the knob listener on whichever thread moves a knob (the audio block for a MIDI
     // controller) while the message thread starts a recording or moves parts.
     std::atomic<int> automationRecordPart { 0 };
+    /** Replaces the high-resolution counter when set. */
+    std::function<double()> clock;
     double automationRecordStartMs = 0.0;
     double automationRecordStartMeasure = 0.0;
     float automationRecordStartValues[numAutomationTargets] { 0.0f, 0.0f, 0.0f, 0.0f };

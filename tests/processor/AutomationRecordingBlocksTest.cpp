@@ -13,23 +13,18 @@ using namespace orvo::test;
 
 namespace automationrecordingblockstest
 {
-/** Makes the recording's clock read as if `milliseconds` had passed since `startMs`, whatever
-    time the test itself took (which only ever adds to it). */
+/** The recording's clock, in milliseconds: time passes between the moves only as the test says,
+    however long the blocks take to render. */
 struct RecordingClock
 {
-    OrvoSamplerAudioProcessor& processor;
-    double startMs = juce::Time::getMillisecondCounterHiRes();
-    double backdated = 0.0;
-
-    void advanceTo (double milliseconds)
+    explicit RecordingClock (OrvoSamplerAudioProcessor& processor)
     {
-        const double elapsed = juce::Time::getMillisecondCounterHiRes() - startMs + backdated;
-        if (milliseconds > elapsed)
-        {
-            processor.automation.backdateStart (milliseconds - elapsed);
-            backdated += milliseconds - elapsed;
-        }
+        processor.automation.setClock ([this] { return nowMs; });
     }
+
+    void advanceTo (double milliseconds) { nowMs = milliseconds; }
+
+    double nowMs = 0.0;
 };
 
 const AutomationLane& laneOf (ProcessorHarness& h, int part, AutomationTarget target)
@@ -49,8 +44,8 @@ TEST (AutomationRecordingBlocks, fourSecondsOfVolumeWithTheTransportStoppedLoopT
 
     h->parameterMirror.writeParameter (ParamIDs::generativePartGain, -20.0f);
     h.renderBlock (512);
-    h->automation.startAutomationRecording();
     RecordingClock clock { *h };
+    h->automation.startAutomationRecording();
 
     // 200 moves over four seconds of the clock, one block each: a sweep with jitter enough that
     // the first thinning keeps far more than 64 points.
@@ -86,8 +81,8 @@ TEST (AutomationRecordingBlocks, onlyMovesOfTheRecordedPartAreLogged)
     installParts (h, { GenerativePart::Generative, GenerativePart::Generative });
     const auto& range = automationTargetRanges[AutomationVolume];
 
-    h->automation.startAutomationRecording();
     RecordingClock clock { *h };
+    h->automation.startAutomationRecording();
 
     // Part 1 is recorded; the knobs show part 2 for a while in the middle.
     const struct

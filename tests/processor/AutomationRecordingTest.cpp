@@ -253,6 +253,8 @@ TEST (AutomationRecording, recordingLengthsFollowTheClockOrTheTransport)
         ProcessorHarness harness;
         auto& processor = *harness;
         installParts (processor, 1);
+        double clockMs = 0.0;
+        processor.automation.setClock ([&clockMs] { return clockMs; });
         if (c.playing)
             processor.transport.requestStart();
         placeTransport (processor, 1.0);
@@ -261,7 +263,7 @@ TEST (AutomationRecording, recordingLengthsFollowTheClockOrTheTransport)
         if (c.playing)
             placeTransport (processor, 1.0 + c.measures);
         else
-            processor.automation.backdateStart (c.measures * 2000.0);
+            clockMs = c.measures * 2000.0;
 
         processor.parameterMirror.writeParameter (ParamIDs::generativePartGain, -6.0f);
         processor.automation.stopAutomationRecording();
