@@ -1,5 +1,6 @@
 #include "osc/OscCodec.h"
 #include "control/OscCommands.h"
+#include "control/OscPatternMatcher.h"
 #include "processor/ProcessorHarness.h"
 
 #include <benchmark/benchmark.h>
@@ -85,7 +86,33 @@ void oscBundleOfShortPatterns (benchmark::State& state)
     handleDatagram (state, bundleOf (shortMessage ("/*"), messagesPerBundle));
 }
 
+/** Patterns of 2,000 stars, as many as fill a datagram: each is refused by its length before it
+    is compared with any address. */
+void oscBundleOfRefusedStarFloods (benchmark::State& state)
+{
+    osc::Arg on;
+    on.type = 'T';
+    on.number = 1.0;
+    const auto message = osc::makeMessage ("/orvo/" + juce::String::repeatedString ("*", 2000), { on });
+    handleDatagram (state, bundleOf (message, 65000 / ((int) message.getSize() + 4)));
+}
+
+/** One pattern of alternating stars against a target of 4,000 characters that almost matches it:
+    a backtracking matcher takes exponential time here, the matcher one pass per element. */
+void oscPatternAgainstALongAlmostMatchingTarget (benchmark::State& state)
+{
+    OscPatternMatcher matcher;
+    juce::String error;
+    matcher.parse ("/*a*a*a*a*b", error);
+    const auto target = OscPatternMatcher::splitAddress ("/" + juce::String::repeatedString ("a", 4000));
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (matcher.matches (target));
+}
+
 BENCHMARK (oscBundleOfShortUnknownAddresses)->Unit (benchmark::kMillisecond);
 BENCHMARK (oscBundleOfPartControls)->Unit (benchmark::kMillisecond);
 BENCHMARK (oscBundleOfShortPatterns)->Unit (benchmark::kMillisecond);
+BENCHMARK (oscBundleOfRefusedStarFloods)->Unit (benchmark::kMillisecond);
+BENCHMARK (oscPatternAgainstALongAlmostMatchingTarget)->Unit (benchmark::kMicrosecond);
 } // namespace osc_dispatch_bench

@@ -360,14 +360,14 @@ TEST (OscPatternMatcher, RefusesPatternsThatCouldStallTheMessageThread)
 
 TEST (OscPatternMatcher, HostileTargetsStayFast)
 {
-    // Alternating stars against a long target that almost matches: a backtracking matcher takes
-    // exponential time here.
+    // Alternating stars against a long target that almost matches: a backtracking matcher tries
+    // every placement of the four a's, some 10^13 of them, and never ends within the suite's time
+    // limit; the matcher makes one pass per element. How long that pass takes is benchmarked.
     OscPatternMatcher matcher;
     juce::String error;
     ASSERT_TRUE (matcher.parse ("/*a*a*a*a*b", error)) << error;
 
     const auto target = "/" + juce::String::repeatedString ("a", 4000);
-    const auto start = juce::Time::getMillisecondCounterHiRes();
     EXPECT_FALSE (matcher.matches (target));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 100.0);
+    EXPECT_TRUE (matcher.matches (target + "b"));
 }

@@ -340,15 +340,17 @@ TEST_F (OscCommandsTest, TransportCommands)
 
 TEST_F (OscCommandsTest, AFloodOfStarsIsRefusedAndTheNextMessageStillApplies)
 {
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-
+    // Each pattern is refused as it is read, before it is matched against a single address: the
+    // problem reported is the refusal, not the search finding no control.
     send ("/orvo/part/1/" + juce::String::repeatedString ("*", 40) + "x", { T() });
-    EXPECT_TRUE (harness->remoteControl.getLastProblem().contains ("is refused")) << harness->remoteControl.getLastProblem();
+    EXPECT_TRUE (harness->remoteControl.getLastProblem().contains ("is refused: each part of an OSC address pattern may hold at most 8 wildcard"))
+        << harness->remoteControl.getLastProblem();
 
     send ("/orvo/" + juce::String::repeatedString ("*", 2000), { T() });
-    send ("/orvo/tempo", { f (90) });
+    EXPECT_TRUE (harness->remoteControl.getLastProblem().contains ("is refused: an OSC address pattern may be at most 256 characters long"))
+        << harness->remoteControl.getLastProblem();
 
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 100.0);
+    send ("/orvo/tempo", { f (90) });
     EXPECT_FLOAT_EQ (harness->parameterMirror.parameterValue (ParamIDs::generativeTempo), 90.0f);
     EXPECT_EQ (harness->remoteControl.getLastProblem(), "");
 }
