@@ -276,6 +276,10 @@ TEST_F (RefreshTest, TemplateNamePulsesWhileATemplateLoads)
 {
     auto& label = EditorAccess::templateNameLabel (*editor);
 
+    // The pulse's clock moves 50 ms between two ticks, however long this machine takes for them.
+    double clockMs = 0.0;
+    editor->headerBar().setPulseClock ([&clockMs] { return clockMs; });
+
     EditorAccess::setLoadingTemplateName (*editor, "Next");
     float lowest = 1.0f;
     for (int i = 0; i < 40; ++i)
@@ -283,7 +287,7 @@ TEST_F (RefreshTest, TemplateNamePulsesWhileATemplateLoads)
         animationTick();
         EXPECT_GE (label.getAlpha(), 0.29f);
         lowest = juce::jmin (lowest, label.getAlpha());
-        juce::Thread::sleep (50);
+        clockMs += 50.0;
     }
     EXPECT_LT (lowest, 0.5f) << "two seconds take the pulse through its low point";
 

@@ -17,6 +17,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <array>
+#include <functional>
 
 class AutomationRecording;
 class ExternalControlMap;
@@ -129,6 +130,9 @@ public:
 
     /** Pulses the template name while a switch loads a template, and brings it back after. */
     void pulseTemplateLabelWhileLoading();
+    /** Replaces the millisecond clock the pulse follows (the high-resolution counter by default),
+        so that a test decides how far the pulse has come between two ticks. */
+    void setPulseClock (std::function<double()> newClock) { pulseClock = std::move (newClock); }
     /** Shows the measure the music is in and the loops of a looping key/scale plan; 0 while the
         transport stands. */
     void updateMeasureCounter();
@@ -218,6 +222,8 @@ private:
     bool keyScaleOwnedByPlan = false;
     // Why a key or scale pick was ignored, shown at its box on the window for a few seconds.
     juce::BubbleMessageComponent refusalNotice;
+    // Replaces the high-resolution counter for the template name's pulse when set.
+    std::function<double()> pulseClock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderBar)
 };
