@@ -119,9 +119,12 @@ TEST_F (EditorTest, PageWithoutPartsSaysSo)
                 ++textPixels;
     EXPECT_GT (textPixels, 50);
 
-    // A template that arrives later (loaded from elsewhere) fills the page at the next refresh.
+    // A template that arrives later (loaded from elsewhere) fills the page at the next refresh;
+    // the refresh runs here, so that a busy machine that delays the timer cannot make the test
+    // look too early.
     installParts (harness, { GenerativePart::Generative });
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! notice.isVisible(); }, 1000));
+    EditorAccess::refreshTick (*editor);
+    EXPECT_FALSE (notice.isVisible());
     EXPECT_TRUE (EditorAccess::restKnob (*editor).slider.isVisible());
 }
 

@@ -27,6 +27,11 @@ struct OscMappingContentAccess
     static juce::Label& statusLine (OscMappingContent& c)      { return c.statusLabel; }
     static juce::Label& problemLine (OscMappingContent& c)     { return c.lastProblemLabel; }
     static juce::Label& helpLine (OscMappingContent& c)        { return c.helpLabel; }
+    /** The refresh's look at the buttons that show "Copied", at a given time of the millisecond
+        counter: run by the test, so that a busy machine that delays the timer cannot make the
+        test look too early. */
+    static void restoreCopied (OscMappingContent& c, juce::uint32 nowMillis) { c.restoreCopiedButtons (nowMillis); }
+    static bool refreshRuns (OscMappingContent& c)             { return c.isTimerRunning(); }
 };
 
 namespace osc_mapping_dialog_test
@@ -325,7 +330,11 @@ TEST_F (OscMappingDialogTest, CopyPutsTheReferenceOrTheAddressOnTheClipboard)
     click (Access::copyList (content));
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), OscCommands::describeAsText (processor(), 9100));
     EXPECT_EQ (Access::copyList (content).getButtonText(), "Copied");
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return Access::copyList (content).getButtonText() == "Copy list"; }, 3000));
+
+    // The refresh gives the text back once it has shown long enough (1.5 s).
+    EXPECT_TRUE (Access::refreshRuns (content));
+    Access::restoreCopied (content, juce::Time::getMillisecondCounter() + 1500);
+    EXPECT_EQ (Access::copyList (content).getButtonText(), "Copy list");
 
     const auto addresses = OscCommands::localIpAddresses();
     EXPECT_EQ (Access::addressLine (content), OscMappingContent::addressText (addresses));

@@ -312,12 +312,21 @@ TEST_F (RefreshTest, AWindowWhereNothingChangesPaintsNothing)
 
     editor->setVisible (true);
     editor->addToDesktop (0);
-    // The first paints of the window, and the timers' first look at what they show.
+    // The first paints of the window, and the timers' first look at what they show: over once
+    // 300 ms pass without a paint, however late a loaded machine runs those first looks.
     ASSERT_TRUE (runMessageLoopUntil ([&] { return std::all_of (std::begin (shown), std::end (shown), [] (auto& c) { return c.second->paints > 0; }); }, 5000));
-    runMessageLoopFor (300);
+    const auto resetAll = [&] { for (auto& [name, c] : shown) c->reset(); };
+    const auto anyPainted = [&] { return std::any_of (std::begin (shown), std::end (shown), [] (auto& c) { return c.second->paints > 0; }); };
+    bool settled = false;
+    for (int stretch = 0; stretch < 20 && ! settled; ++stretch)
+    {
+        resetAll();
+        runMessageLoopFor (300);
+        settled = ! anyPainted();
+    }
+    ASSERT_TRUE (settled) << "the window keeps painting after its first looks";
 
-    for (auto& [name, c] : shown)
-        c->reset();
+    resetAll();
     runMessageLoopFor (1000);
     for (auto& [name, c] : shown)
         EXPECT_EQ (c->paints, 0) << name << ": about thirty ticks of the keyboard, the knobs' animation and the strip";

@@ -240,8 +240,11 @@ TEST_F (MidiImportTest, AnOptionChangeReadsThePartsFileAgainOnlyWhileTheEditorIs
     runMessageLoopFor (800);
     EXPECT_EQ (notesOfPart(), scaleNotes);
 
-    EditorAccess::midiTripletsToggle (*editor).triggerClick();
-    runMessageLoopFor (30);
+    // Clicked and closed with no message run between, so the reading cannot come due before the
+    // close however slowly this machine runs.
+    auto& triplets = EditorAccess::midiTripletsToggle (*editor);
+    triplets.setToggleState (! triplets.getToggleState(), juce::sendNotificationSync);
+    ASSERT_TRUE (EditorAccess::midiReimportPending (*editor));
     editor.reset(); // closed before the reading was due
     runMessageLoopFor (800);
     EXPECT_EQ (notesOfPart(), scaleNotes);

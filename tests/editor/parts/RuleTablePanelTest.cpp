@@ -287,9 +287,13 @@ TEST_F (RuleTablePanelTest, ThePresetCaptionLastsAsLongAsTheTableHoldsThePreset)
 
 TEST_F (RuleTablePanelTest, ThePollFollowsChangesMadeElsewhereWhileShownAndIdle)
 {
+    // The poll runs on its own (the panel lies in no window), and its tick runs here, so that a
+    // busy machine that delays the timer cannot make the test look too early.
+    ASSERT_TRUE (panel.isTimerRunning());
+    EXPECT_EQ (panel.getTimerInterval(), RuleTablePanel::pollIntervalMs);
     const auto changed = flatRules (30);
     processor().templateEdits.setPartRules (0, changed);
-    orvo::test::runMessageLoopFor (3 * RuleTablePanel::pollIntervalMs);
+    panel.timerCallback();
     EXPECT_EQ (RuleTablePanelAccess::shownRules (panel).nextNote, changed.nextNote);
 
     // Hidden, or in the middle of a drag, the panel leaves what it showed alone.

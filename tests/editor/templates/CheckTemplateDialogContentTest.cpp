@@ -11,6 +11,11 @@ struct CheckTemplateDialogAccess
 {
     static juce::String summary (const CheckTemplateDialogContent& c) { return c.summaryLabel.getText(); }
     static juce::TextEditor& report (CheckTemplateDialogContent& c)    { return c.reportField; }
+    /** The refresh's interval while it runs, 0 when it does not. */
+    static int refreshIntervalMs (const CheckTemplateDialogContent& c) { return c.isTimerRunning() ? c.getTimerInterval() : 0; }
+    /** One tick of the refresh, run by the test so that a busy machine that delays the timer
+        cannot make the test look too early. */
+    static void refreshTick (CheckTemplateDialogContent& c)            { c.timerCallback(); }
 };
 
 namespace check_template_dialog_test
@@ -75,8 +80,10 @@ TEST_F (CheckTemplateWindowTest, FollowsTheTemplateButLeavesAnUnchangedReportWhe
 
     // A third part without an instrument changes the report: the once-a-second refresh shows it
     // from the top.
+    EXPECT_EQ (Access::refreshIntervalMs (content), 1000);
     installParts (harness, { GenerativePart::Generative, GenerativePart::Generative, GenerativePart::Generative });
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return field.getText() != first; }, 3000));
+    Access::refreshTick (content);
+    ASSERT_NE (field.getText(), first);
     EXPECT_EQ (field.getCaretPosition(), 0);
 
     // "Copy report" puts the summary, an empty line and the report on the clipboard.

@@ -15,6 +15,11 @@ struct StatesDialogAccess
     static juce::TextEditor& fadeField (StatesDialogContent& c)     { return c.fadeField; }
     static juce::ListBox& list (StatesDialogContent& c)             { return c.listBox; }
     static juce::ListBoxModel& model (StatesDialogContent& c)       { return c; }
+    /** The poll's interval while it runs, 0 when it does not. */
+    static int pollIntervalMs (const StatesDialogContent& c)        { return c.isTimerRunning() ? c.getTimerInterval() : 0; }
+    /** One tick of the poll, run by the test so that a busy machine that delays the timer cannot
+        make the test look too early. */
+    static void poll (StatesDialogContent& c)                       { c.timerCallback(); }
     static juce::StringArray rowNames (const StatesDialogContent& c)
     {
         juce::StringArray names;
@@ -178,15 +183,21 @@ TEST_F (StatesDialogTest, DeletesTheSelectedStateOrSaysThatItIsGoneAlready)
 
 TEST_F (StatesDialogTest, FollowsStatesSavedAndRecalledElsewhereWithinAQuarterSecond)
 {
+    // The poll looks every quarter second at most; what one look finds is shown.
+    const int interval = Access::pollIntervalMs (*content);
+    EXPECT_GT (interval, 0);
+    EXPECT_LE (interval, 250);
+
     juce::String error;
     ASSERT_TRUE (processor().namedStates.captureTemplateState ("Calm", error));
     ASSERT_TRUE (processor().namedStates.captureTemplateState ("Danger", error));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return Access::rowNames (*content).size() == 2; }, 1000));
+    Access::poll (*content);
+    ASSERT_EQ (Access::rowNames (*content).size(), 2);
 
     // Over OSC a recall changes only the current state; the rows keep their selection.
     select (0);
     EXPECT_TRUE (processor().namedStates.recallTemplateState ("calm", 0.0).isEmpty());
-    runMessageLoopUntil ([&] { return content->makeSignature() == "Calm|Danger|Calm"; }, 3000);
+    Access::poll (*content);
     EXPECT_EQ (content->makeSignature(), "Calm|Danger|Calm");
     EXPECT_EQ (selectedRow(), 0);
 }
@@ -223,7 +234,8 @@ TEST_F (StatesDialogTest, RowsGrowUntilTheLongestNameAndDetailsReadWhole)
     longest.parts.resize (15, { true, 0.0f, {} });
     longest.restartAtMeasure = 999;
     processor().templateEdits.editLiveTemplate ([&] (GenerativeTemplate& t) { t.states.push_back (longest); });
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return Access::rowNames (*content).size() == 2; }, 1000));
+    Access::poll (*content);
+    ASSERT_EQ (Access::rowNames (*content).size(), 2);
 
     EXPECT_GT (Access::list (*content).getRowHeight(), 28);
     const auto glyphs = textprobe::glyphsOf (*content);
