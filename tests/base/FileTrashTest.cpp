@@ -62,7 +62,9 @@ TEST (FileTrash, FilesGoIntoAPrivateTrashUnderFreeNamesWithARecordOfWhereTheyWer
     const auto first = writeFile (library.getChildFile ("Keys/Grand Piano.oin"), "first");
     const auto second = writeFile (library.getChildFile ("Old Keys/Grand Piano.oin"), "second");
     EXPECT_EQ (moveFileToTrash (first), juce::String());
+    const auto dayBefore = juce::Time::getCurrentTime().formatted ("%Y-%m-%dT");
     EXPECT_EQ (moveFileToTrash (second), juce::String());
+    const auto dayAfter = juce::Time::getCurrentTime().formatted ("%Y-%m-%dT");
 
     EXPECT_FALSE (first.exists());
     EXPECT_FALSE (second.exists());
@@ -74,12 +76,13 @@ TEST (FileTrash, FilesGoIntoAPrivateTrashUnderFreeNamesWithARecordOfWhereTheyWer
     ASSERT_EQ (::stat (trash.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0700u);
 
-    // The record names the old place, escaped as a URL path, and the local time of the move.
+    // The record names the old place, escaped as a URL path, and the local time of the move: the
+    // day it began or, across midnight, the day it ended.
     const auto lines = juce::StringArray::fromLines (trash.getChildFile ("info/Grand Piano 2.oin.trashinfo").loadFileAsString());
     ASSERT_GE (lines.size(), 3);
     EXPECT_EQ (lines[0], "[Trash Info]");
     EXPECT_EQ (lines[1], "Path=" + library.getFolder().getFullPathName() + "/Old%20Keys/Grand%20Piano.oin");
-    EXPECT_TRUE (lines[2].startsWith ("DeletionDate=" + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT"))) << lines[2];
+    EXPECT_TRUE (lines[2].startsWith ("DeletionDate=" + dayBefore) || lines[2].startsWith ("DeletionDate=" + dayAfter)) << lines[2];
 
     // What is not there, or is no file, is not moved and says so.
     const auto gone = library.getChildFile ("Gone.oin");

@@ -80,8 +80,6 @@ void tickAt (ProcessorHarness& h, double progress)
     h->namedStates.advanceRamps (ramps.empty() ? juce::Time::getMillisecondCounterHiRes()
                                                : ramps.front().startMs + progress * ramps.front().durationMs);
 }
-
-void tick (ProcessorHarness& h) { h->namedStates.advanceRamps (juce::Time::getMillisecondCounterHiRes()); }
 } // namespace
 
 //==============================================================================
@@ -319,7 +317,7 @@ TEST (NamedStates, ARecallReplacesRunningGlidesAndARemovedPartDropsItsGlide)
         h->generativeEngine.getLiveTemplate().parts.pop_back();
     }
 
-    tick (h);
+    tickAt (h, 0.5);
     ASSERT_EQ (h->namedStates.getRamps().size(), 1u);
     EXPECT_EQ (h->namedStates.getRamps().front().partIndex, 1);
 }

@@ -96,7 +96,9 @@ class PerformanceRecorderTest : public ::testing::Test
 {
 protected:
     void SetUp() override { writerThread.startThread(); }
-    void TearDown() override { writerThread.stopThread (2000); }
+    // No time limit: a writer still busy when a loaded machine lets it run late is waited for,
+    // never killed.
+    void TearDown() override { writerThread.stopThread (-1); }
 
     juce::TimeSliceThread writerThread { "ORVO Recording" };
     orvo::test::TemporaryFolder folder;

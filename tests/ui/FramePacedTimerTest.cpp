@@ -30,12 +30,13 @@ TEST (FramePacedTimer, InAWindowTheFramesTickAtThePeriodAndTheTimerRestsOutOfOne
     ASSERT_TRUE (runMessageLoopUntil ([&] { return pacing.isFollowingFrames(); }, 2000));
     EXPECT_FALSE (timer.isTimerRunning()) << "the frames wake the program anyway: no timer of its own";
 
+    // At least a second of frames, and until the first tick came however late a loaded machine
+    // delivers the frames; the ticks counted over that time never come more often than the period.
     timer.ticks = 0;
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    runMessageLoopFor (1000);
-    const double elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-    EXPECT_GT (timer.ticks, 0) << "the frames tick it";
-    EXPECT_LE (timer.ticks, (int) (elapsed / 33.0) + 1) << "never more often than its period, at whatever rate the frames come";
+    const auto elapsed = [start] { return juce::Time::getMillisecondCounterHiRes() - start; };
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return timer.ticks > 0 && elapsed() >= 1000.0; }, 30000)) << "the frames tick it";
+    EXPECT_LE (timer.ticks, (int) (elapsed() / 33.0) + 1) << "never more often than its period, at whatever rate the frames come";
     EXPECT_FALSE (timer.isTimerRunning());
 
     // Taken off the desktop, the window tells its component nothing: the watch finds out.

@@ -127,8 +127,10 @@ TEST (AutomatableKnob, RingLendsTheTextBoxUntilAMomentAfterItsLastDrag)
     knob->ring.onDragStart();
     knob->restoreTextIfDue (firstRelease + 5000);
     EXPECT_EQ (text(), "50 %");
-    knob->ring.onDragEnd();
+    // Read before the release, so that however long the release takes, half the delay after this
+    // is before the restore is due.
     const auto secondRelease = juce::Time::getMillisecondCounter();
+    knob->ring.onDragEnd();
     knob->restoreTextIfDue (secondRelease + AutomatableKnob::textRestoreDelayMs / 2);
     EXPECT_EQ (text(), "50 %");
     knob->restoreTextIfDue (juce::Time::getMillisecondCounter() + AutomatableKnob::textRestoreDelayMs);
