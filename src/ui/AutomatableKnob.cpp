@@ -43,7 +43,7 @@ void AutomatableKnob::bindRing (juce::AudioProcessorValueTreeState& tree, const 
     {
         restorePending = true;
         restoreGeneration = ++generation;
-        restoreDueMillis = juce::Time::getMillisecondCounter() + textRestoreDelayMs;
+        restoreDueMillis = now() + textRestoreDelayMs;
         if (! restoreTimer.isTimerRunning())
             restoreTimer.startTimer ((int) textRestoreDelayMs);
     };
@@ -73,7 +73,7 @@ void AutomatableKnob::restoreTextIfDue (juce::uint32 nowMillis)
 
 void AutomatableKnob::RestoreTimer::timerCallback()
 {
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = knob.now();
     knob.restoreTextIfDue (now);
 
     if (! knob.restorePending)

@@ -38,7 +38,11 @@ public:
     AutomationChanceRingSlider ring;
 
 private:
+    friend struct AutomatableKnobAccess; // the tests set the clock and run the restore timer's tick
+
     void showChance();
+    /** The time on the knob's clock, in milliseconds. */
+    juce::uint32 now() const { return clock != nullptr ? clock() : juce::Time::getMillisecondCounter(); }
 
     struct RestoreTimer : juce::Timer
     {
@@ -55,5 +59,7 @@ private:
     bool restorePending = false;
     int restoreGeneration = 0;
     juce::uint32 restoreDueMillis = 0;
+    // Replaces the millisecond counter when set.
+    std::function<juce::uint32()> clock;
     RestoreTimer restoreTimer { *this };
 };

@@ -167,16 +167,41 @@ TEST_F (AutomationRingTest, TheKnobShowsTheChanceWhileItsRingIsDraggedAndItsOwnT
     }
 }
 
+struct AutomatableKnobAccess
+{
+    static void setClock (AutomatableKnob& k, std::function<juce::uint32()> clock) { k.clock = std::move (clock); }
+    static juce::Timer& restoreTimer (AutomatableKnob& k)                         { return k.restoreTimer; }
+};
+
 TEST_F (AutomationRingTest, TheRestoreTimerPutsTheKnobTextBack)
 {
+    // The knob's clock stands still while the test runs the timer's ticks, so that a loaded
+    // machine that delays the timer cannot decide what the tick finds.
+    auto& knob = EditorAccess::volumeRingKnob (*editor);
+    juce::uint32 clock = 50000;
+    AutomatableKnobAccess::setClock (knob, [&clock] { return clock; });
+    auto& timer = AutomatableKnobAccess::restoreTimer (knob);
+
     const auto r = rings()[2];
     const auto ownText = boxText (r.knob);
     SyntheticMouse mouse (r.ring);
     pressRing (mouse, r.ring);
     mouse.release (false);
     EXPECT_TRUE (boxText (r.knob).endsWith (" %"));
+    ASSERT_TRUE (timer.isTimerRunning());
+    EXPECT_LE (timer.getTimerInterval(), (int) AutomatableKnob::textRestoreDelayMs);
 
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return boxText (r.knob) == ownText; }, 3000));
+    // A tick that comes early waits on for the rest of the delay.
+    clock += AutomatableKnob::textRestoreDelayMs - 10;
+    timer.timerCallback();
+    EXPECT_TRUE (boxText (r.knob).endsWith (" %"));
+    EXPECT_TRUE (timer.isTimerRunning());
+    EXPECT_EQ (timer.getTimerInterval(), 10);
+
+    clock += 10;
+    timer.timerCallback();
+    EXPECT_EQ (boxText (r.knob), ownText);
+    EXPECT_FALSE (timer.isTimerRunning());
 }
 
 TEST_F (AutomationRingTest, TheRingsFollowTheLaneStateAndHandATakenOverKnobBack)

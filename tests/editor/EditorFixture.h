@@ -36,6 +36,7 @@ struct EditorAccess
     static AutomationChanceRingSlider& cutoffRing (Editor& e)       { return e.keyboardBand().cutoffKnob().ring; }
     static AutomationChanceRingSlider& resonanceRing (Editor& e)    { return e.keyboardBand().resonanceKnob().ring; }
     static AutomationChanceRingSlider& volumeRing (Editor& e)       { return e.partPages().generative().volumeKnob.ring; }
+    static AutomatableKnob& volumeRingKnob (Editor& e)              { return e.partPages().generative().volumeKnob; }
     static AutomationChanceRingSlider& panRing (Editor& e)          { return e.partPages().generative().panKnob.ring; }
     static void updateAutomationRingStates (Editor& e)              { e.automationKnobs().updateRingStates(); }
     static juce::PopupMenu orvoMenu (Editor& e)                     { return e.headerMenus().buildOrvoMenu(); }

@@ -6,9 +6,11 @@
 # Suites that type into windows need the display's keyboard focus to stay with their window; on a
 # shared display the windows of tests running beside them take it away. Suites that count paints
 # need their window left alone: another test's window opening over it or closing makes the server
-# ask for a repaint of what it uncovered. They get a private virtual X server even when a shared
-# one answers.
+# ask for a repaint of what it uncovered. Suites that copy and read back the clipboard need its
+# selection to stay theirs, and a display has one clipboard for every program on it. They get a
+# private virtual X server even when a shared one answers.
 focus_suites='TypingDialogsTest|StatesDialogTest|ModelessToolWindow|LaneEditorTest|MenusTest|RefreshTest|OrvoAlert'
+focus_suites+='|OscMappingDialogTest|CheckTemplateWindowTest'
 
 needs_own_display=false
 for argument in "$@"; do
