@@ -96,6 +96,13 @@ wait_for_window() {
     shown_window="$(xdotool search --onlyvisible --name "$1" | head -n 1)"
 }
 
+# Waits until no visible window's title matches the pattern $1; fails with the message $2 when one
+# stays.
+wait_for_window_gone() {
+    window_gone() { ! window_visible "$1"; }
+    wait_for "$hang_seconds" window_gone "$1" || fail "$2"
+}
+
 # True once the window $1 has the display's keyboard focus. Until the application has seen one of
 # its windows focused it counts itself as in the background, and a menu it opens closes at once.
 has_focus() {
