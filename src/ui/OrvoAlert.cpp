@@ -18,12 +18,13 @@ std::vector<juce::TextButton*> buttonsOf (juce::AlertWindow& window)
 }
 
 /** The first text field in the window's component tree, in child order: its own fields come
-    before those of the panels it shows below them. */
+    before those of the panels it shows below them. The window's text blocks are read-only text
+    editors too; they are only read, never typed into. */
 juce::TextEditor* firstTextField (juce::Component& parent)
 {
     for (auto* child : parent.getChildren())
     {
-        if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+        if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && ! field->isReadOnly())
             return field;
         if (auto* field = firstTextField (*child))
             return field;

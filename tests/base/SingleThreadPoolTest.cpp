@@ -51,8 +51,13 @@ TEST (SingleThreadPool, RunsJobsInTurnAndRemovingThemStopsTheRunningOneAndDropsT
         juce::StringArray& order;
         juce::WaitableEvent& lastRun;
     };
+    // The pool's thread waits at the gate until both jobs are in, so the first cannot have run
+    // its turns before the second arrives.
+    juce::WaitableEvent gate;
+    pool.addJob ([&] { gate.wait (-1); });
     pool.addJob (new Thrice (order, lastRun), true);
     pool.addJob ([&] { order.add ("function"); });
+    gate.signal();
     ASSERT_TRUE (lastRun.wait (10000));
     EXPECT_TRUE (pool.removeAllJobs (false, -1));
     EXPECT_EQ (order.joinIntoString (" "), "thrice function thrice thrice");

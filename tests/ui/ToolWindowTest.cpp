@@ -244,6 +244,58 @@ TEST (OrvoAlert, TheMarkFollowsTheKeyboardFocus)
     other.grabKeyboardFocus();
     runMessageLoopFor (50);
 }
+TEST (OrvoAlert, TextBlocksAreNeverTakenForTheFieldToTypeIn)
+{
+    // A text block above a field: the field gets the focus and its text is selected.
+    {
+        auto* window = new juce::AlertWindow ("Q", "?", juce::MessageBoxIconType::NoIcon);
+        window->addTextBlock ("Name it:");
+        window->addTextEditor ("name", "Lead");
+        window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+        juce::Component::SafePointer<juce::AlertWindow> safe (window);
+        OrvoAlert::runModal (*window, {});
+
+        auto* field = window->getTextEditor ("name");
+        for (auto* child : window->getChildren())
+        {
+            if (auto* block = dynamic_cast<juce::TextEditor*> (child); block != nullptr && block != field)
+            {
+                EXPECT_EQ (block->getHighlightedText(), "") << "the text block is not selected";
+            }
+        }
+        EXPECT_FALSE (field->isReadOnly());
+        EXPECT_EQ (field->getHighlightedText(), "Lead");
+
+        window->exitModalState (0);
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return safe == nullptr; }, 1000));
+    }
+
+    // Only a text block and buttons: nothing is selected, and Escape still answers with the
+    // button it belongs to.
+    {
+        int answer = -1;
+        auto* window = new juce::AlertWindow ("Q", "?", juce::MessageBoxIconType::NoIcon);
+        window->addTextBlock ("Select Moods (optional)?");
+        window->addButton ("Overwrite", 1, juce::KeyPress (juce::KeyPress::returnKey));
+        window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        juce::Component::SafePointer<juce::AlertWindow> safe (window);
+        OrvoAlert::runModal (*window, [&answer] (int result) { answer = result; });
+
+        for (auto* child : window->getChildren())
+        {
+            if (auto* block = dynamic_cast<juce::TextEditor*> (child))
+            {
+                EXPECT_EQ (block->getHighlightedText(), "");
+                EXPECT_FALSE (block->hasKeyboardFocus (true));
+            }
+        }
+
+        EXPECT_TRUE (static_cast<juce::Component&> (*window).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return safe == nullptr; }, 1000));
+        EXPECT_EQ (answer, 0);
+    }
+}
+
 TEST (OrvoAlert, TheNameQuestionHandsOverTheTypedNameOnlyWhenConfirmed)
 {
     for (const int answer : { 1, 0 })
