@@ -312,7 +312,15 @@ locate_window
 template_menu_item 3
 wait_for "$hang_seconds" window_visible '^Overwrite "Saved Copy"\?$' \
     || { screenshot second-start; fail "the second start did not continue with \"Saved Copy\""; }
-answer_window '^Overwrite "Saved Copy"\?$' Escape
+# Cancel is clicked rather than pressed with Escape: the menu took its Return on the key's press
+# and closed, so the key's release reached no window of the application, and the toolkit, which
+# counts keys as held from the events it gets, may still count Return as held then.
+wait_for_window '^Overwrite "Saved Copy"\?$' "the Overwrite question went away"
+overwrite_question="$shown_window"
+wait_for "$hang_seconds" has_focus "$overwrite_question" || fail "the Overwrite question never had the keyboard focus"
+eval "$(xdotool getwindowgeometry --shell "$overwrite_question" | head -n 5 | sed 's/^/D/')"
+xdotool mousemove $((DX + DWIDTH - 82)) $((DY + DHEIGHT - 35)) click 1
+wait_for_window_gone '^Overwrite "Saved Copy"\?$' "clicking Cancel did not close the Overwrite question"
 terminate_and_expect_success
 expect_saved_processor_state
 saved_processor_state | grep -qF "currentTemplateFile=\"$saved\"" || fail "the second start's session is not \"Saved Copy\""
