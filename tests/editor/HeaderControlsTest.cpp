@@ -412,6 +412,9 @@ TEST_F (HeaderControlsTest, TabsSwitchThePage)
     installParts (harness, { GenerativePart::Generative, GenerativePart::Drum });
     reopenEditor();
     auto& e = *editor;
+    // The window's first look, which a person's first click always comes after: it takes in the
+    // selected part, and would otherwise take it for a change made elsewhere and follow it.
+    EditorAccess::refreshTick (e);
     const auto& rest = EditorAccess::restKnob (e).slider;
     ASSERT_TRUE (rest.isVisible());
     ASSERT_FALSE (HeaderAccess::runChanceKnob (e).isVisible());
