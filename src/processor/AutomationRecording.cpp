@@ -208,7 +208,7 @@ double AutomationRecording::automationRecordingNowBetweenBlocks (bool isPlaying,
 void AutomationRecording::recordAutomationMove (int target, float value)
 {
     const bool isPlaying = transport.isPlaying();
-    const double clockMs = readClock();
+    const double clockMs = clock.now();
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
@@ -363,7 +363,7 @@ void AutomationRecording::startAutomationRecording()
     drainPostedAutomationMoves();
 
     automationRecordPart = parameterMirror.getSelectedPartIndex();
-    automationRecordStartMs = readClock();
+    automationRecordStartMs = clock.now();
 
     {
         const juce::ScopedLock sl (blockLock);
@@ -386,7 +386,7 @@ void AutomationRecording::stopAutomationRecording()
     if (! automationRecordArmed.load())
         return;
 
-    const double now = automationRecordingNowBetweenBlocks (transport.isPlaying(), readClock());
+    const double now = automationRecordingNowBetweenBlocks (transport.isPlaying(), clock.now());
     automationRecordArmed = false;
     automationDrainTimer.stopTimer();
 

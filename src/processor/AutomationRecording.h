@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/MillisecondClock.h"
 #include "model/AutomationLane.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -127,7 +128,7 @@ public:
         stopped (the high-resolution counter by default), so that a test decides how much time
         passes between its moves however slowly it runs. Set it before knobs move on other
         threads: a move reads it on whichever thread makes it. */
-    void setClock (std::function<double()> newClock)         { clock = std::move (newClock); }
+    void setClock (std::function<double()> newClock)         { clock.replace (std::move (newClock)); }
 
 private:
     /** Watches the four recorded parameters. */
@@ -171,8 +172,6 @@ private:
     double automationRecordingNow (bool isPlaying, double transportMeasures, double clockMs, double measuresPerSecond) const noexcept;
     /** automationRecordingNow with the position, tempo and meter read between two blocks. Message thread. */
     double automationRecordingNowBetweenBlocks (bool isPlaying, double clockMs) const;
-    /** The time on the recording's clock, in milliseconds. */
-    double readClock() const { return clock != nullptr ? clock() : juce::Time::getMillisecondCounterHiRes(); }
 
     ProcessingSuspender& suspender;
     juce::AudioProcessorValueTreeState& parameters;
@@ -186,8 +185,8 @@ private:
     // Read by the knob listener on whichever thread moves a knob (the audio block for a MIDI
     // controller) while the message thread starts a recording or moves parts.
     std::atomic<int> automationRecordPart { 0 };
-    /** Replaces the high-resolution counter when set. */
-    std::function<double()> clock;
+    /** What a recording times the moves on while the transport is stopped. */
+    MillisecondClock clock;
     double automationRecordStartMs = 0.0;
     double automationRecordStartMeasure = 0.0;
     float automationRecordStartValues[numAutomationTargets] { 0.0f, 0.0f, 0.0f, 0.0f };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/MillisecondClock.h"
 #include "ui/AutomationChanceRingSlider.h"
 #include "ui/ParameterControls.h"
 
@@ -41,8 +42,8 @@ private:
     friend struct AutomatableKnobAccess; // the tests set the clock and run the restore timer's tick
 
     void showChance();
-    /** The time on the knob's clock, in milliseconds. */
-    juce::uint32 now() const { return clock != nullptr ? clock() : juce::Time::getMillisecondCounter(); }
+    /** The time on the knob's clock in whole milliseconds, wrapping as the system's counter does. */
+    juce::uint32 now() const { return (juce::uint32) (juce::int64) clock.now(); }
 
     struct RestoreTimer : juce::Timer
     {
@@ -59,7 +60,6 @@ private:
     bool restorePending = false;
     int restoreGeneration = 0;
     juce::uint32 restoreDueMillis = 0;
-    // Replaces the millisecond counter when set.
-    std::function<juce::uint32()> clock;
+    MillisecondClock clock;
     RestoreTimer restoreTimer { *this };
 };

@@ -135,12 +135,12 @@ void OrvoKeyboardComponent::addFadingNote (int note, int part, double fadeMs)
     fadingNotes.erase (std::remove_if (fadingNotes.begin(), fadingNotes.end(),
                                        [&] (const FadingPartNote& f) { return f.note == note && f.part == part; }),
                        fadingNotes.end());
-    fadingNotes.push_back ({ note, part, now(), fadeMs });
+    fadingNotes.push_back ({ note, part, clock.now(), fadeMs });
 }
 
 void OrvoKeyboardComponent::removeFinishedFades()
 {
-    const double t = now();
+    const double t = clock.now();
     fadingNotes.erase (std::remove_if (fadingNotes.begin(), fadingNotes.end(),
                                        [t] (const FadingPartNote& f) { return t - f.startMs >= f.fadeMs; }),
                        fadingNotes.end());
@@ -148,12 +148,7 @@ void OrvoKeyboardComponent::removeFinishedFades()
 
 void OrvoKeyboardComponent::setClock (std::function<double()> newClock)
 {
-    clock = std::move (newClock);
-}
-
-double OrvoKeyboardComponent::now() const
-{
-    return clock != nullptr ? clock() : juce::Time::getMillisecondCounterHiRes();
+    clock.replace (std::move (newClock));
 }
 
 void OrvoKeyboardComponent::centreMiddleC()
@@ -289,7 +284,7 @@ void OrvoKeyboardComponent::drawActivePartStack (int note, juce::Graphics& g, ju
 
     if (! fadingNotes.empty())
     {
-        const double t = now();
+        const double t = clock.now();
 
         for (const auto& f : fadingNotes)
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/MillisecondClock.h"
 #include "ui/FramePacedTimer.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -147,7 +148,6 @@ private:
     /** The parts that sound a note now, bit i for part i. */
     uint32_t soundingParts (const std::vector<PartView>& parts, int note) const;
     void repaintKey (int note);
-    double now() const;
 
     int auditionNote = -1;
     std::vector<FadingPartNote> fadingNotes;
@@ -157,7 +157,7 @@ private:
     PartColours& partColours;
     PartParameterMirror& parameterMirror;
 
-    std::function<double()> clock;
+    MillisecondClock clock;
     /** What the paint under way draws from. */
     View painted;
     /** What the repaint timer saw at its last tick, with the parts that sounded each note. */

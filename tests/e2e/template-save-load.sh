@@ -37,15 +37,31 @@ screenshot() {
     screenshot_as "shot-$shot-$1"
 }
 
+# Waits for the window titled $1 (a pattern) to be shown and to have the keyboard focus; sets
+# $shown_window to its id.
+wait_for_focused_window() {
+    wait_for_window "$1" "no window titled $1 appeared"
+    wait_for "$hang_seconds" has_focus "$shown_window" || fail "the window titled $1 never had the keyboard focus"
+}
+
 # Waits for the window titled $1 (a pattern) to have the keyboard focus, presses the key $2 and
 # waits until the window has closed. The key goes to the focused window rather than to the window
 # by its id: an alert with one button closes on the key's press, and its release would then be
 # sent to a window that no longer exists.
 answer_window() {
-    wait_for_window "$1" "no window titled $1 appeared"
-    wait_for "$hang_seconds" has_focus "$shown_window" || fail "the window titled $1 never had the keyboard focus"
+    wait_for_focused_window "$1"
     xdotool key "$2"
     wait_for_window_gone "$1" "the window titled $1 did not close after $2"
+}
+
+# Waits for the window titled $1 (a pattern) to have the keyboard focus, clicks the point $2
+# pixels left of its right edge and $3 above its bottom edge (an alert's last button) and waits
+# until the window has closed.
+answer_window_by_click() {
+    wait_for_focused_window "$1"
+    eval "$(xdotool getwindowgeometry --shell "$shown_window" | head -n 5 | sed 's/^/D/')"
+    xdotool mousemove $((DX + DWIDTH - $2)) $((DY + DHEIGHT - $3)) click 1
+    wait_for_window_gone "$1" "the window titled $1 did not close after a click $2,$3 from its bottom right corner"
 }
 
 # In the toolkit's own file chooser titled $1: clicks into its file field, types the full path $2
@@ -55,9 +71,8 @@ answer_window() {
 # last one did.
 choose_in_dialog() {
     local title="$1" path="$2" confirm="$3" dialog
-    wait_for_window "^$title\$" "no chooser titled \"$title\""
+    wait_for_focused_window "^$title\$"
     dialog="$shown_window"
-    wait_for "$hang_seconds" has_focus "$dialog" || fail "the chooser \"$title\" never had the keyboard focus"
     eval "$(xdotool getwindowgeometry --shell "$dialog" | head -n 5 | sed 's/^/D/')"
     # The field runs along the bottom of the 600 x 500 dialog above its buttons; the area inside
     # its outline holds the text, which a trimmed look measures. Its outline is a pixel wide, two
@@ -315,12 +330,7 @@ wait_for "$hang_seconds" window_visible '^Overwrite "Saved Copy"\?$' \
 # Cancel is clicked rather than pressed with Escape: the menu took its Return on the key's press
 # and closed, so the key's release reached no window of the application, and the toolkit, which
 # counts keys as held from the events it gets, may still count Return as held then.
-wait_for_window '^Overwrite "Saved Copy"\?$' "the Overwrite question went away"
-overwrite_question="$shown_window"
-wait_for "$hang_seconds" has_focus "$overwrite_question" || fail "the Overwrite question never had the keyboard focus"
-eval "$(xdotool getwindowgeometry --shell "$overwrite_question" | head -n 5 | sed 's/^/D/')"
-xdotool mousemove $((DX + DWIDTH - 82)) $((DY + DHEIGHT - 35)) click 1
-wait_for_window_gone '^Overwrite "Saved Copy"\?$' "clicking Cancel did not close the Overwrite question"
+answer_window_by_click '^Overwrite "Saved Copy"\?$' 82 35
 terminate_and_expect_success
 expect_saved_processor_state
 saved_processor_state | grep -qF "currentTemplateFile=\"$saved\"" || fail "the second start's session is not \"Saved Copy\""

@@ -169,7 +169,7 @@ TEST_F (AutomationRingTest, TheKnobShowsTheChanceWhileItsRingIsDraggedAndItsOwnT
 
 struct AutomatableKnobAccess
 {
-    static void setClock (AutomatableKnob& k, std::function<juce::uint32()> clock) { k.clock = std::move (clock); }
+    static void setClock (AutomatableKnob& k, std::function<double()> clock)       { k.clock.replace (std::move (clock)); }
     static juce::Timer& restoreTimer (AutomatableKnob& k)                         { return k.restoreTimer; }
 };
 

@@ -587,7 +587,7 @@ void HeaderBar::pulseTemplateLabelWhileLoading()
     // repaints only when those change.
     if (window.loadingTemplateName().isNotEmpty())
     {
-        const double t = (pulseClock != nullptr ? pulseClock() : juce::Time::getMillisecondCounterHiRes()) / 1000.0;
+        const double t = pulseClock.now() / 1000.0;
         templateName.setAlpha ((float) ((std::sin (juce::MathConstants<double>::pi * t) * 0.5 + 0.5) * 0.7 + 0.3));
     }
     else if (templateName.getAlpha() < 1.0f)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/MillisecondClock.h"
 #include "editor/ControlHelp.h"
 #include "editor/EditorPrompts.h"
 #include "ui/AutomationRecordButton.h"
@@ -132,7 +133,7 @@ public:
     void pulseTemplateLabelWhileLoading();
     /** Replaces the millisecond clock the pulse follows (the high-resolution counter by default),
         so that a test decides how far the pulse has come between two ticks. */
-    void setPulseClock (std::function<double()> newClock) { pulseClock = std::move (newClock); }
+    void setPulseClock (std::function<double()> newClock) { pulseClock.replace (std::move (newClock)); }
     /** Shows the measure the music is in and the loops of a looping key/scale plan; 0 while the
         transport stands. */
     void updateMeasureCounter();
@@ -222,8 +223,8 @@ private:
     bool keyScaleOwnedByPlan = false;
     // Why a key or scale pick was ignored, shown at its box on the window for a few seconds.
     juce::BubbleMessageComponent refusalNotice;
-    // Replaces the high-resolution counter for the template name's pulse when set.
-    std::function<double()> pulseClock;
+    // What the template name's pulse follows.
+    MillisecondClock pulseClock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderBar)
 };

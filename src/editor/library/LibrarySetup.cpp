@@ -35,7 +35,7 @@ LibrarySetup::LibrarySetup (EditorPrompts& editorPrompts, juce::Component& compo
     // moment after the window has appeared, unless the window is already gone by then.
     if (! OrvoLibrary::isConfigured())
     {
-        shownAtMs = now();
+        shownAtMs = clock.now();
         promptTimer.startTimer (promptWaitMs());
     }
 
@@ -44,8 +44,8 @@ LibrarySetup::LibrarySetup (EditorPrompts& editorPrompts, juce::Component& compo
 
 void LibrarySetup::setClock (std::function<double()> newClock)
 {
-    clock = std::move (newClock);
-    shownAtMs = now();
+    clock.replace (std::move (newClock));
+    shownAtMs = clock.now();
 
     if (promptTimer.isTimerRunning())
         promptTimer.startTimer (promptWaitMs());
@@ -55,14 +55,14 @@ int LibrarySetup::promptWaitMs() const
 {
     // The counter reaches the moment when the time left has passed, so one wait covers it; a
     // clock set by hand may jump there at any time and is looked at often.
-    const int left = juce::jmax (1, (int) std::ceil (promptDelayMs - (now() - shownAtMs)));
-    return clock != nullptr ? juce::jmin (left, 10) : left;
+    const int left = juce::jmax (1, (int) std::ceil (promptDelayMs - (clock.now() - shownAtMs)));
+    return clock.isReplaced() ? juce::jmin (left, 10) : left;
 }
 
 void LibrarySetup::promptTimerTicked()
 {
     // The timer counts whole milliseconds and may end a fraction before the moment.
-    if (now() - shownAtMs < promptDelayMs)
+    if (clock.now() - shownAtMs < promptDelayMs)
     {
         promptTimer.startTimer (promptWaitMs());
         return;

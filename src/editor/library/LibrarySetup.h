@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/MillisecondClock.h"
 #include "editor/EditorPrompts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -70,8 +71,6 @@ private:
     void promptTimerTicked();
     /** How long the first-show timer waits before it looks at the clock again. */
     int promptWaitMs() const;
-    /** The time on the question's clock, in milliseconds. */
-    double now() const { return clock != nullptr ? clock() : juce::Time::getMillisecondCounterHiRes(); }
 
     /** Makes the library below the picked folder, or says why it could not. */
     void setUpLibraryIn (const juce::File& picked);
@@ -81,8 +80,8 @@ private:
     juce::Component& windowComponent;
     Window& window;
     bool promptOpen = false;
-    /** Replaces the high-resolution counter when set. */
-    std::function<double()> clock;
+    /** What the first-show question waits on. */
+    MillisecondClock clock;
     /** When the moment began on the clock: the window's first show, or the setting of a clock. */
     double shownAtMs = 0.0;
     LibraryPromptTimer promptTimer { *this };

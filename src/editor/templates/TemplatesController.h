@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/MillisecondClock.h"
 #include "editor/EditorPrompts.h"
 #include "editor/SaveOptionsDialog.h"
 
@@ -129,7 +130,7 @@ public:
 
     /** Replaces the millisecond clock a switch measures its waits on (the high-resolution counter
         by default), so that a switch can follow the time of the audio a test renders. */
-    void setClock (std::function<double()> newClock) { fadeWaiter.clock = std::move (newClock); }
+    void setClock (std::function<double()> newClock) { fadeWaiter.clock.replace (std::move (newClock)); }
 
     /** The name of the template a pending switch will load; empty while none is pending. */
     const juce::String& loadingTemplateName() const noexcept { return loadingName; }
@@ -170,16 +171,14 @@ private:
         /** True when nothing is pending, when the pending template's preload is not running, or
             when it has run for more than three minutes since waitStartMs. */
         bool decodeFinished() const;
-        /** The time on the switch's clock, in milliseconds. */
-        double now() const { return clock != nullptr ? clock() : juce::Time::getMillisecondCounterHiRes(); }
         /** Forgets the pending load without running it, and the preload started for it unless
             its template was cached before it was picked. */
         void dropPendingLoad();
 
         TemplatesController& controller;
         std::function<void()> pendingLoad;
-        /** Replaces the high-resolution counter when set. */
-        std::function<double()> clock;
+        /** What the switch measures its waits on. */
+        MillisecondClock clock;
         juce::String pendingFile;
         bool fadeRequested = false, unloadAfterLoad = false, decodeDone = false;
         double waitStartMs = 0.0;

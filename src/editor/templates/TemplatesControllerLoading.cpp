@@ -32,7 +32,7 @@ bool TemplatesController::TemplateFadeWaiter::decodeFinished() const
     if (! controller.topics.templatePreload.isTemplateBeingPreloaded (juce::File (pendingFile)))
         return true;
 
-    return now() - waitStartMs > decodeTimeoutMs;
+    return clock.now() - waitStartMs > decodeTimeoutMs;
 }
 
 void TemplatesController::TemplateFadeWaiter::dropPendingLoad()
@@ -57,7 +57,7 @@ void TemplatesController::TemplateFadeWaiter::timerCallback()
             return;
 
         decodeDone = true;
-        waitStartMs = now();
+        waitStartMs = clock.now();
         if (fadeRequested)
             output.startFade (0.0f, juce::jmax (fadeSeconds, 0.01f));
     }
@@ -65,7 +65,7 @@ void TemplatesController::TemplateFadeWaiter::timerCallback()
     // The fade-out ends when the audio thread reports silence, or after its time and a margin when
     // no audio runs to report it.
     if (fadeRequested && output.getPublishedFadeGain() > 0.003f
-        && now() - waitStartMs < fadeSeconds * 1000.0 + 400.0)
+        && clock.now() - waitStartMs < fadeSeconds * 1000.0 + 400.0)
         return;
 
     // A newer request may name a template whose instruments are still being decoded.
@@ -143,7 +143,7 @@ void TemplatesController::loadTemplateFile (const juce::File& file)
     waiter.fadeSeconds = fade;
     waiter.fadeRequested = fade > 0.0f;
     waiter.decodeDone = false;
-    waiter.waitStartMs = waiter.now();
+    waiter.waitStartMs = waiter.clock.now();
 
     if (waiter.decodeFinished())
     {
