@@ -9,13 +9,18 @@ if(ORVO_FUZZ)
     return()
 endif()
 
-# The parts of the application that tests reach: the command-line rule and the signal handling.
+# The parts of the application that tests reach: the command-line rule, the signal handling and
+# the delivery of X events that wait in Xlib's queue.
 add_library(orvo_app_core STATIC
     ${CMAKE_SOURCE_DIR}/src/app/TemplateCommandLine.cpp
-    ${CMAKE_SOURCE_DIR}/src/app/QuitSignals.cpp)
+    ${CMAKE_SOURCE_DIR}/src/app/QuitSignals.cpp
+    ${CMAKE_SOURCE_DIR}/src/app/QueuedWindowEvents.cpp)
 target_link_libraries(orvo_app_core PUBLIC orvo)
 orvo_compile_options(orvo_app_core)
 target_precompile_headers(orvo_app_core REUSE_FROM orvo_base)
+# It includes the X headers before the toolkit's, which the precompiled header has without them.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/app/QueuedWindowEvents.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 # The application sits on top: it may include every folder.
 orvo_check_layer(app base model engine sampler osc processor control ui editor)
 add_dependencies(orvo_app_core orvo_app_layer_check)

@@ -11,6 +11,9 @@
 #   <include-root>  a folder on the target's include path that holds every member
 #   <out-var>       receives the generated group sources (or the members as they are when
 #                   ORVO_UNITY_BUILD is off)
+#
+# A source whose ORVO_COMPILE_ALONE property is set stays out of the groups and is compiled by
+# itself: one that includes headers whose macros must not reach the files grouped with it.
 
 option(ORVO_UNITY_BUILD "Compile the library and the tests in groups of sources" ON)
 set(ORVO_UNITY_GROUP_SIZE 8 CACHE STRING "Sources in one unity group")
@@ -20,6 +23,17 @@ function(orvo_unity_sources out_var name include_root)
     if(NOT ORVO_UNITY_BUILD)
         set(${out_var} ${sources} PARENT_SCOPE)
         return()
+    endif()
+
+    set(alone)
+    foreach(source IN LISTS sources)
+        get_source_file_property(compile_alone ${source} ORVO_COMPILE_ALONE)
+        if(compile_alone)
+            list(APPEND alone ${source})
+        endif()
+    endforeach()
+    if(alone)
+        list(REMOVE_ITEM sources ${alone})
     endif()
 
     list(SORT sources)
@@ -49,5 +63,5 @@ function(orvo_unity_sources out_var name include_root)
 
     # The members stay visible to IDEs and to CMake's dependency scan, but are not compiled alone.
     set_source_files_properties(${sources} PROPERTIES HEADER_FILE_ONLY ON)
-    set(${out_var} ${generated} ${sources} PARENT_SCOPE)
+    set(${out_var} ${generated} ${sources} ${alone} PARENT_SCOPE)
 endfunction()

@@ -1,5 +1,6 @@
 #include "app/OrvoStandaloneApp.h"
 
+#include "app/QueuedWindowEvents.h"
 #include "app/QuitSignals.h"
 #include "app/TemplateCommandLine.h"
 #include "base/AppFolders.h"
@@ -104,6 +105,10 @@ void OrvoStandaloneApp::initialise (const juce::String& commandLine)
     }
     else
     {
+        // Without it a click or a key press that Xlib read ahead of the message loop would wait
+        // for the next event to come in, often the pointer's next move.
+        queuedWindowEvents = std::make_unique<QueuedWindowEvents>();
+
         // JUCE's window builds its holder itself; it gets the same arguments createPluginHolder()
         // uses, so both kinds of start open the devices and restore the state alike.
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
@@ -169,6 +174,7 @@ void OrvoStandaloneApp::shutdown()
     // From here on a second Ctrl+C or SIGTERM ends a shutdown that hangs instead of being ignored.
     quitSignals.reset();
     audioStartReport.reset();
+    queuedWindowEvents.reset();
 
     headlessHolder.reset();
     mainWindow.reset();

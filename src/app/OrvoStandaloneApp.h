@@ -14,6 +14,7 @@ class StandalonePluginHolder;
 }
 
 class QuitSignals;
+class QueuedWindowEvents;
 
 /** The factory JUCE's standalone holder calls to make the application's one processor. */
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -78,6 +79,7 @@ private:
     std::unique_ptr<juce::StandalonePluginHolder> headlessHolder;
 
     std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<QueuedWindowEvents> queuedWindowEvents;
     std::unique_ptr<AudioStartReport> audioStartReport;
 
     juce::StandalonePluginHolder* activeHolder() const;
