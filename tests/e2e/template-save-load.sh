@@ -54,16 +54,6 @@ answer_window() {
     wait_for_window_gone "$1" "the window titled $1 did not close after $2"
 }
 
-# Waits for the window titled $1 (a pattern) to have the keyboard focus, clicks the point $2
-# pixels left of its right edge and $3 above its bottom edge (an alert's last button) and waits
-# until the window has closed.
-answer_window_by_click() {
-    wait_for_focused_window "$1"
-    eval "$(xdotool getwindowgeometry --shell "$shown_window" | head -n 5 | sed 's/^/D/')"
-    xdotool mousemove $((DX + DWIDTH - $2)) $((DY + DHEIGHT - $3)) click 1
-    wait_for_window_gone "$1" "the window titled $1 did not close after a click $2,$3 from its bottom right corner"
-}
-
 # In the toolkit's own file chooser titled $1: clicks into its file field, types the full path $2
 # and presses Return, which opens a folder or picks a file; then "Open" (a folder is chosen by
 # opening it and pressing "Open") or a second Return (a file is chosen like a double-click on it).
@@ -327,10 +317,7 @@ locate_window
 template_menu_item 3
 wait_for "$hang_seconds" window_visible '^Overwrite "Saved Copy"\?$' \
     || { screenshot second-start; fail "the second start did not continue with \"Saved Copy\""; }
-# Cancel is clicked rather than pressed with Escape: the menu took its Return on the key's press
-# and closed, so the key's release reached no window of the application, and the toolkit, which
-# counts keys as held from the events it gets, may still count Return as held then.
-answer_window_by_click '^Overwrite "Saved Copy"\?$' 82 35
+answer_window '^Overwrite "Saved Copy"\?$' Escape
 terminate_and_expect_success
 expect_saved_processor_state
 saved_processor_state | grep -qF "currentTemplateFile=\"$saved\"" || fail "the second start's session is not \"Saved Copy\""
