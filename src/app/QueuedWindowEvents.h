@@ -10,8 +10,9 @@
     A call that waits for a reply from the X server (the pointer's place, asked for by the tooltip
     window's timer; the wait for a finished shared-memory paint) first reads every event that came
     before the reply into Xlib's queue. When no event follows them, the connection stays quiet and
-    they stay queued: a click or a key press does nothing until the pointer moves again. This timer
-    looks into that queue once a frame and runs the handler while anything waits there.
+    they stay queued: a click or a key press does nothing until another event comes in, often the
+    pointer's next move. This timer looks into that queue once a frame and runs the handler while
+    anything waits there.
 
     Make it on the message thread; it does nothing while no display is open.
 */
