@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -151,6 +152,39 @@ void installStarterTemplates (const juce::File& root, const juce::File& starter)
     }
 }
 
+/** The file's path with every symbolic link and "." or ".." on the way resolved, as far as the
+    path exists: two names of one file give one path. */
+std::filesystem::path resolvedPath (const juce::File& file)
+{
+    const std::filesystem::path path (file.getFullPathName().toStdString());
+    std::error_code error;
+    auto resolved = std::filesystem::weakly_canonical (path, error);
+    return error ? path.lexically_normal() : resolved;
+}
+
+bool isStrictlyInside (const std::filesystem::path& path, const std::filesystem::path& folder)
+{
+    const auto [folderEnd, pathAt] = std::mismatch (folder.begin(), folder.end(), path.begin(), path.end());
+    return folderEnd == folder.end() && pathAt != path.end();
+}
+
+/** True for a path below a "StarterContent" folder of the bundled resources of any build, clone
+    or installation of the application, which is told by the credits file every resources folder
+    carries beside it. */
+bool isInsideAnyBundledStarterContent (const std::filesystem::path& path)
+{
+    for (auto folder = path.parent_path(); folder.has_relative_path(); folder = folder.parent_path())
+    {
+        std::error_code error;
+
+        if (folder.filename() == "StarterContent"
+            && std::filesystem::is_regular_file (folder.parent_path() / "InstrumentCredits.txt", error))
+            return true;
+    }
+
+    return false;
+}
+
 void runInstallation()
 {
     const auto root = OrvoLibrary::getRootFolder();
@@ -279,17 +313,58 @@ juce::File OrvoLibrary::findStarterTemplate()
 
 bool OrvoLibrary::isBundledStarterContent (const juce::File& file)
 {
+    if (file == juce::File())
+        return false;
+
+    // Judged on the file itself, not on how its path is written: the repository, the build or the
+    // resources may be reached through a symbolic link, and a saved session may name the starter
+    // content of another build or clone, which belongs to that build just as much.
+    const auto path = resolvedPath (file);
     const auto starter = findBundledStarterContentFolder();
-    return starter != juce::File() && file.isAChildOf (starter);
+
+    if (starter != juce::File() && isStrictlyInside (path, resolvedPath (starter)))
+        return true;
+
+    return isInsideAnyBundledStarterContent (path);
 }
 
-juce::File OrvoLibrary::libraryCopyOfStarterInstrument (const juce::File& instrument)
+juce::File OrvoLibrary::libraryCopyOfStarterInstrument (const juce::File& instrument, juce::String& error)
 {
-    if (! isBundledStarterContent (instrument) || ! isConfigured())
+    if (! isBundledStarterContent (instrument))
         return instrument;
 
-    const auto own = getInstrumentsFolder().getChildFile (instrument.getFileName());
-    return own.existsAsFile() ? own : instrument;
+    if (! isConfigured())
+    {
+        error = "the instrument " + instrument.getFullPathName()
+              + " comes with ORVO, and a saved template finds it only in your ORVO Library, which is not set up.";
+        return {};
+    }
+
+    const auto instruments = getInstrumentsFolder();
+    const auto own = instruments.getChildFile (instrument.getFileName());
+
+    if (own.existsAsFile())
+        return own;
+
+    // The first start copies the starter instruments on a thread of its own, and the user may
+    // have deleted a copy since: the one this template needs is put there now. A copy the
+    // installation makes at the same moment holds the same bytes, and each lands in one rename.
+    if (! instrument.hasFileExtension (".oin") || ! instrument.existsAsFile())
+    {
+        error = "the instrument " + instrument.getFullPathName()
+              + " comes with ORVO and could not be put into your ORVO Library, where a saved template must find it.";
+        return {};
+    }
+
+    if (const auto made = instruments.createDirectory(); made.failed() || ! copyFileAtomically (instrument, own))
+    {
+        error = "the instrument " + instrument.getFullPathName() + " comes with ORVO, and it could not be copied to "
+              + own.getFullPathName() + ", where a saved template must find it"
+              + (made.failed() ? " (" + made.getErrorMessage() + ")." : juce::String ("."));
+        return {};
+    }
+
+    return own;
 }
 
 std::mutex& OrvoLibrary::getSettingsWriteLock()

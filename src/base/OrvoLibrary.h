@@ -62,13 +62,17 @@ struct OrvoLibrary
         template is bundled. */
     static juce::File findStarterTemplate();
 
-    /** True for a file inside the bundled starter content. Such a file belongs to the application:
-        the build replaces it, so nothing the user makes may be written there or refer to it. */
+    /** True for a file inside the bundled starter content, this build's or another's (a
+        "StarterContent" folder beside a resources folder's credits file), however its path is
+        written: symbolic links are followed. Such a file belongs to the application: the build
+        replaces it, so nothing the user makes may be written there or refer to it. */
     static bool isBundledStarterContent (const juce::File& file);
 
-    /** The library's file of the same name for a bundled starter instrument, when the library is
-        set up and holds one; otherwise the file given, unchanged. */
-    static juce::File libraryCopyOfStarterInstrument (const juce::File& instrument);
+    /** The library's file of the same name for a bundled starter instrument, copied into the
+        library first when it is not there (a template saved now must never name the build's
+        file); any other instrument comes back unchanged. An empty File, with a sentence naming
+        the instrument in error, when no library is set up or the copy fails. */
+    static juce::File libraryCopyOfStarterInstrument (const juce::File& instrument, juce::String& error);
 
     /** The lock every read-modify-write of the library settings file holds, in any subsystem. */
     static std::mutex& getSettingsWriteLock();

@@ -103,8 +103,9 @@ public:
     /** Replaces the live template by a blank one. */
     void newGenerativeTemplate();
     /** Writes the live template into its own folder (with copies of its MIDI files); a part that
-        plays a bundled starter instrument is written with the library's copy of it when the
-        library has one. */
+        plays a bundled starter instrument is written with the library's copy of it, which is put
+        into the library first when it is missing. Fails, writing nothing, when that copy cannot
+        be made. */
     bool saveGenerativeTemplateAs (const juce::File& file, juce::String& error);
     /** True for a name that can become the template's folder and file name: one plain path
         component, not empty, not "." or "..", without a separator, a control character or a

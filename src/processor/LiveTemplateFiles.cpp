@@ -311,6 +311,21 @@ bool LiveTemplate::saveGenerativeTemplateAs (const juce::File& file, juce::Strin
 
     snapshot.name = name;
 
+    // A starter template opened from the application's own copy plays the bundled instruments;
+    // the saved template names the library's instead, which outlive the next build. They are
+    // settled before anything is written, so that a save that cannot name them leaves nothing.
+    for (auto& part : snapshot.parts)
+    {
+        juce::String instrumentError;
+        part.instrument = OrvoLibrary::libraryCopyOfStarterInstrument (part.instrument, instrumentError);
+
+        if (instrumentError.isNotEmpty())
+        {
+            error = "Couldn't save the template as " + file.getFullPathName() + ": " + instrumentError;
+            return false;
+        }
+    }
+
     const auto chosenFolder = file.getParentDirectory();
     const auto folder = chosenFolder.getFileName() == name ? chosenFolder : chosenFolder.getChildFile (name);
 
@@ -321,11 +336,6 @@ bool LiveTemplate::saveGenerativeTemplateAs (const juce::File& file, juce::Strin
     }
 
     const auto target = folder.getChildFile (name + ".otp");
-
-    // A starter template opened from the application's own copy plays the bundled instruments;
-    // the saved template names the library's instead, which outlive the next build.
-    for (auto& part : snapshot.parts)
-        part.instrument = OrvoLibrary::libraryCopyOfStarterInstrument (part.instrument);
 
     copyImportedMidiFiles (snapshot, folder);
 

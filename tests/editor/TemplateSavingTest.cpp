@@ -104,30 +104,49 @@ TEST_F (TemplateSavingTest, SaveOverwritesOnlyATemplateInAFolderOfItsOwnName)
 TEST_F (TemplateSavingTest, SaveOfABundledStarterTemplateGoesIntoTheLibraryAsANewTemplate)
 {
     // A starter template opened where the application keeps it: its folder is writable and named
-    // after it, yet the build replaces it, so Save never writes there.
-    TemporaryFolder resources;
+    // after it, yet the build replaces it, so Save never writes there. That holds however its
+    // path is written, and for the starter content of another build (a session saved by it).
+    TemporaryFolder resources, otherBuild;
     const ScopedResourcesFolder bundled (resources.getFolder());
+    const auto link = otherBuild.getChildFile ("resources link");
+    ASSERT_TRUE (resources.getFolder().createSymbolicLink (link, true));
+    writeText (otherBuild.getChildFile ("resources/InstrumentCredits.txt"), "credits");
     const auto starter = saveAs ("Calm");
-    const auto bundledStarter = resources.getChildFile ("StarterContent/Templates/Ambient/Calm/Calm.otp");
-    ASSERT_TRUE (bundledStarter.getParentDirectory().createDirectory());
-    ASSERT_TRUE (starter.moveFileTo (bundledStarter));
-    const auto bundledText = bundledStarter.loadFileAsString();
-    live().setCurrentTemplateFile (bundledStarter.getFullPathName());
 
-    picks = { templates.getChildFile ("Calm Evening") };
-    editor->templates().saveTemplateShortcut();
+    const struct { const char* what; juce::File bundledStarter, namedAs; } cases[] {
+        { "as the resources name it", resources.getChildFile ("StarterContent/Templates/Ambient/Calm/Calm.otp"), {} },
+        { "through a link", resources.getChildFile ("StarterContent/Templates/Ambient/Calm/Calm.otp"),
+          link.getChildFile ("StarterContent/Templates/Ambient/Calm/Calm.otp") },
+        { "another build's", otherBuild.getChildFile ("resources/StarterContent/Templates/Ambient/Calm/Calm.otp"), {} },
+    };
 
-    ASSERT_EQ (fileRequests.size(), 1u) << "Save went to Save As, not to the Overwrite question";
-    EXPECT_EQ (fileRequests[0].kind, FileRequest::Kind::saveTemplate);
-    EXPECT_EQ (fileRequests[0].startFolder, templates);
-    ASSERT_EQ (optionsRequests.size(), 1u);
-    EXPECT_EQ (optionsRequests[0].title, "Save \"Calm Evening\"");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (c.bundledStarter.getParentDirectory().createDirectory());
+        ASSERT_TRUE (starter.copyFileTo (c.bundledStarter));
+        const auto bundledText = c.bundledStarter.loadFileAsString();
+        const auto named = c.namedAs == juce::File() ? c.bundledStarter : c.namedAs;
+        live().setCurrentTemplateFile (named.getFullPathName());
+        fileRequests.clear();
+        optionsRequests.clear();
 
-    const auto written = templates.getChildFile ("Calm Evening/Calm Evening.otp");
-    EXPECT_TRUE (written.existsAsFile());
-    EXPECT_EQ (live().getCurrentTemplateFile(), written.getFullPathName());
-    EXPECT_EQ (bundledStarter.loadFileAsString(), bundledText);
-    EXPECT_EQ (fileNamesIn (bundledStarter.getParentDirectory()), juce::StringArray { "Calm.otp" });
+        picks = { templates.getChildFile ("Calm Evening") };
+        editor->templates().saveTemplateShortcut();
+
+        ASSERT_EQ (fileRequests.size(), 1u) << "Save went to Save As, not to the Overwrite question";
+        EXPECT_EQ (fileRequests[0].kind, FileRequest::Kind::saveTemplate);
+        EXPECT_EQ (fileRequests[0].startFolder, templates);
+        ASSERT_EQ (optionsRequests.size(), 1u);
+        EXPECT_EQ (optionsRequests[0].title, "Save \"Calm Evening\"");
+
+        const auto written = templates.getChildFile ("Calm Evening/Calm Evening.otp");
+        EXPECT_TRUE (written.existsAsFile());
+        EXPECT_EQ (live().getCurrentTemplateFile(), written.getFullPathName());
+        EXPECT_EQ (c.bundledStarter.loadFileAsString(), bundledText);
+        EXPECT_EQ (fileNamesIn (c.bundledStarter.getParentDirectory()), juce::StringArray { "Calm.otp" });
+        EXPECT_TRUE (written.getParentDirectory().deleteRecursively());
+    }
 }
 
 TEST_F (TemplateSavingTest, OverwriteAppliesMoodsAndStateButCancelDropsThem)

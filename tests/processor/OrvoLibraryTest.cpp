@@ -327,38 +327,117 @@ TEST_F (OrvoLibraryInstallation, ARootHoldingTheSeparatorIsRecognisedAtTheNextSt
     EXPECT_EQ (storedSeeds ("seededInstruments").size(), 1);
 }
 
-TEST_F (OrvoLibraryInstallation, TheStarterTemplateAndItsInstrumentsComeFromTheLibraryOnceItHoldsThem)
+TEST_F (OrvoLibraryInstallation, TheStarterTemplateComesFromTheLibraryOnceItHoldsIt)
 {
     // Paths compare as text, so that a failure names the files.
     const auto starterTemplate = [] { return OrvoLibrary::findStarterTemplate().getFullPathName(); };
-    const auto instrumentFor = [] (const juce::File& file) { return OrvoLibrary::libraryCopyOfStarterInstrument (file).getFullPathName(); };
 
     EXPECT_EQ (starterTemplate(), "") << "nothing bundled";
 
     addStarterFile ("Instruments/Pad.oin");
-    addStarterFile ("ORVO Sample Libraries/Instruments/Pad.oin");
     addStarterFile ("Templates/Grooves/Drive/Drive.otp");
     addStarterFile ("Templates/Ambient/Calm/Calm.otp");
     const auto bundledTemplate = starter ("Templates/Ambient/Calm/Calm.otp");
-    const auto bundledPad = starter ("ORVO Sample Libraries/Instruments/Pad.oin");
+
+    // Without a library, and with one that does not hold the copy yet, the bundled file serves.
+    EXPECT_EQ (starterTemplate(), bundledTemplate.getFullPathName());
+    const auto root = makeLibrary ("ORVO");
+    EXPECT_EQ (starterTemplate(), bundledTemplate.getFullPathName());
+
+    install();
+    EXPECT_EQ (starterTemplate(), root.getChildFile ("Templates/Ambient/Calm/Calm.otp").getFullPathName());
+    EXPECT_TRUE (OrvoLibrary::isBundledStarterContent (bundledTemplate));
+    EXPECT_FALSE (OrvoLibrary::isBundledStarterContent (OrvoLibrary::findStarterTemplate()));
+}
+
+TEST_F (OrvoLibraryInstallation, ASavedTemplateGetsTheLibrarysCopyOfAStarterInstrumentEvenBeforeTheInstallation)
+{
+    // Paths compare as text, so that a failure names the files.
+    const auto instrumentFor = [] (const juce::File& file, juce::String& error)
+    {
+        error.clear();
+        return OrvoLibrary::libraryCopyOfStarterInstrument (file, error).getFullPathName();
+    };
+    juce::String error;
+
+    addStarterFile ("Extra Instruments/Bell.oin", "bundled bell");
+    addStarterFile ("Instruments/Pad.oin", "bundled pad");
+    addStarterFile ("Instruments/Mapping.json", "{}");
+    const auto bell = starter ("Extra Instruments/Bell.oin");
     orvo::test::TemporaryFolder elsewhere;
     const auto ownPad = elsewhere.getChildFile ("Pad.oin");
     orvo::test::writeText (ownPad, "the user's pad");
 
-    // Without a library, and with one that does not hold the copies yet, the bundled files serve.
-    EXPECT_EQ (starterTemplate(), bundledTemplate.getFullPathName());
-    EXPECT_EQ (instrumentFor (bundledPad), bundledPad.getFullPathName());
+    // No library: no place a saved template could name, and no build path either.
+    EXPECT_EQ (instrumentFor (bell, error), "");
+    EXPECT_TRUE (error.contains (bell.getFullPathName()) && error.contains ("not set up")) << error;
+    EXPECT_EQ (instrumentFor (ownPad, error), ownPad.getFullPathName()) << "only bundled instruments are replaced";
+    EXPECT_TRUE (error.isEmpty());
+
+    // A library whose installation has not run yet: the copy is put there at once.
     const auto root = makeLibrary ("ORVO");
-    EXPECT_EQ (starterTemplate(), bundledTemplate.getFullPathName());
-    EXPECT_EQ (instrumentFor (bundledPad), bundledPad.getFullPathName());
+    const auto libraryBell = instrumentsOf (root).getChildFile ("Bell.oin");
+    EXPECT_EQ (instrumentFor (bell, error), libraryBell.getFullPathName()) << error;
+    EXPECT_EQ (textOf (libraryBell), "bundled bell");
 
+    // The user's own file of that name is the one named, and never overwritten.
+    orvo::test::writeText (instrumentsOf (root).getChildFile ("Pad.oin"), "the user's library pad");
+    EXPECT_EQ (instrumentFor (starter ("Instruments/Pad.oin"), error), instrumentsOf (root).getChildFile ("Pad.oin").getFullPathName());
+    EXPECT_EQ (textOf (instrumentsOf (root).getChildFile ("Pad.oin")), "the user's library pad");
+
+    // A copy deleted after the installation comes back; one that cannot be made is said.
+    libraryBell.deleteFile();
+    EXPECT_EQ (instrumentFor (bell, error), libraryBell.getFullPathName()) << error;
+    ASSERT_TRUE (libraryBell.deleteFile() && libraryBell.createDirectory());
+    EXPECT_EQ (instrumentFor (bell, error), "");
+    EXPECT_TRUE (error.contains (libraryBell.getFullPathName())) << error;
+    EXPECT_EQ (instrumentFor (starter ("Instruments/Mapping.json"), error), "") << "a mapping would lose its samples";
+    EXPECT_FALSE (error.isEmpty());
+
+    // The installation later finds the copy and counts it as handled.
     install();
-    EXPECT_EQ (starterTemplate(), root.getChildFile ("Templates/Ambient/Calm/Calm.otp").getFullPathName());
-    EXPECT_EQ (instrumentFor (bundledPad), instrumentsOf (root).getChildFile ("Pad.oin").getFullPathName());
-    EXPECT_EQ (instrumentFor (ownPad), ownPad.getFullPathName()) << "only bundled instruments are replaced";
+    EXPECT_TRUE (storedSeeds ("seededInstruments").contains (OrvoLibrary::seedKey ("Pad.oin", root)));
+}
 
-    EXPECT_TRUE (OrvoLibrary::isBundledStarterContent (bundledTemplate));
-    EXPECT_FALSE (OrvoLibrary::isBundledStarterContent (OrvoLibrary::findStarterTemplate()));
-    EXPECT_FALSE (OrvoLibrary::isBundledStarterContent (ownPad));
-    EXPECT_FALSE (OrvoLibrary::isBundledStarterContent (juce::File()));
+TEST_F (OrvoLibraryInstallation, BundledStarterContentIsKnownByTheFileNotByHowItsPathIsWritten)
+{
+    addStarterFile ("Templates/Ambient/Calm/Calm.otp");
+    orvo::test::TemporaryFolder elsewhere;
+    const auto linkToResources = elsewhere.getChildFile ("linked resources");
+    ASSERT_TRUE (resources.getFolder().createSymbolicLink (linkToResources, true));
+
+    // Another build or clone: its resources folder carries the credits file beside its starter
+    // content, as every build's does.
+    const auto otherBuild = elsewhere.getChildFile ("other clone/build/resources");
+    orvo::test::writeText (otherBuild.getChildFile ("InstrumentCredits.txt"), "credits");
+    orvo::test::writeText (otherBuild.getChildFile ("StarterContent/Templates/Ambient/Calm/Calm.otp"), "{}");
+    orvo::test::writeText (otherBuild.getChildFile ("StarterContent/Extra Instruments/Bell.oin"), "bell");
+    const auto linkToOtherBuild = elsewhere.getChildFile ("other link");
+    ASSERT_TRUE (otherBuild.createSymbolicLink (linkToOtherBuild, true));
+
+    // The user's own templates, also in a library reached through a link, and a folder that only
+    // borrows the name.
+    const auto root = makeLibrary ("ORVO");
+    orvo::test::writeText (root.getChildFile ("Templates/Mine/Mine.otp"), "{}");
+    const auto linkToLibrary = elsewhere.getChildFile ("library link");
+    ASSERT_TRUE (root.createSymbolicLink (linkToLibrary, true));
+    orvo::test::writeText (elsewhere.getChildFile ("StarterContent/Mine/Mine.otp"), "{}");
+
+    const struct { const char* what; juce::File file; bool bundled; } cases[] {
+        { "this build's, as the resources name it",    starter ("Templates/Ambient/Calm/Calm.otp"), true },
+        { "this build's, through a link",              linkToResources.getChildFile ("StarterContent/Templates/Ambient/Calm/Calm.otp"), true },
+        { "this build's, through \"..\"",            juce::File (resources.getFolder().getFullPathName() + "/StarterContent/Templates/../Templates/Ambient/Calm/Calm.otp"), true },
+        { "another build's",                           otherBuild.getChildFile ("StarterContent/Templates/Ambient/Calm/Calm.otp"), true },
+        { "another build's instrument",                otherBuild.getChildFile ("StarterContent/Extra Instruments/Bell.oin"), true },
+        { "another build's, through a link",           linkToOtherBuild.getChildFile ("StarterContent/Templates/Ambient/Calm/Calm.otp"), true },
+        { "another build's, not there any more",       otherBuild.getChildFile ("StarterContent/Templates/Gone/Gone.otp"), true },
+        { "the user's own",                            root.getChildFile ("Templates/Mine/Mine.otp"), false },
+        { "the user's own, through a link",            linkToLibrary.getChildFile ("Templates/Mine/Mine.otp"), false },
+        { "a folder that only borrows the name",       elsewhere.getChildFile ("StarterContent/Mine/Mine.otp"), false },
+        { "the starter content folder itself",         resources.getChildFile ("StarterContent"), false },
+        { "no file",                                   juce::File(), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (OrvoLibrary::isBundledStarterContent (c.file), c.bundled) << c.what << ": " << c.file.getFullPathName();
 }

@@ -411,29 +411,45 @@ TEST_F (TemplateFiles, aSavedStarterTemplateNamesTheLibrarysInstrumentsInPlaceOf
     writeText (elsewhere, "not bundled");
     processor.channelInstruments.setInstrumentFile (2, elsewhere.getFullPathName());
 
+    // A library's copy may be missing because the first start's installation has not copied it
+    // yet, or because the user deleted it: the save puts it there. Without a library there is no
+    // place to name, and the save fails rather than name the build's file.
     const auto libraryKeys = library.getChildFile ("ORVO Sample Libraries/Instruments/Felt Keys.oin");
-    const struct { const char* name; bool libraryRoot; bool libraryHoldsKeys; juce::File expected; } cases[] {
-        { "NoLibrary", false, false, bundled },
-        { "LibraryWithoutTheInstrument", true, false, bundled },
-        { "LibraryWithTheInstrument", true, true, libraryKeys },
+    ASSERT_TRUE (libraryKeys.getParentDirectory().createDirectory());
+    const struct { const char* name; bool libraryRoot; bool libraryHoldsKeys; bool saves; } cases[] {
+        { "NoLibrary", false, false, false },
+        { "LibraryWithoutTheInstrument", true, false, true },
+        { "LibraryWithTheInstrument", true, true, true },
     };
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.name);
+        libraryKeys.deleteFile();
         if (c.libraryHoldsKeys)
         {
-            ASSERT_TRUE (libraryKeys.getParentDirectory().createDirectory());
             ASSERT_TRUE (bundled.copyFileTo (libraryKeys));
         }
         storeLibrarySetting ("orvoLibraryRoot", c.libraryRoot ? juce::var (library.getFolder().getFullPathName()) : juce::var());
 
         const auto target = folder.getChildFile (juce::String ("Out/") + c.name + ".otp");
-        ASSERT_TRUE (processor.liveTemplate.saveGenerativeTemplateAs (target, error)) << error;
-        const auto saved = GenerativeTemplate::loadFromJson (folder.getChildFile (juce::String ("Out/") + c.name + "/" + c.name + ".otp"), error);
+        const auto written = folder.getChildFile (juce::String ("Out/") + c.name + "/" + c.name + ".otp");
+        error = {};
+        ASSERT_EQ (processor.liveTemplate.saveGenerativeTemplateAs (target, error), c.saves) << error;
+
+        if (! c.saves)
+        {
+            EXPECT_TRUE (error.contains (target.getFullPathName()) && error.contains (bundled.getFullPathName())) << error;
+            EXPECT_FALSE (written.getParentDirectory().exists());
+            continue;
+        }
+
+        const auto saved = GenerativeTemplate::loadFromJson (written, error);
         ASSERT_TRUE (saved.has_value()) << error;
         ASSERT_EQ (saved->parts.size(), 2u);
-        EXPECT_EQ (saved->parts[0].instrument.getFullPathName(), c.expected.getFullPathName()) << c.name;
-        EXPECT_EQ (saved->parts[1].instrument.getFullPathName(), elsewhere.getFullPathName()) << c.name;
+        EXPECT_EQ (saved->parts[0].instrument.getFullPathName(), libraryKeys.getFullPathName());
+        EXPECT_TRUE (sameBytes (libraryKeys, bundled));
+        EXPECT_EQ (saved->parts[1].instrument.getFullPathName(), elsewhere.getFullPathName());
     }
 
     // The session itself still plays what it loaded.
