@@ -6,6 +6,7 @@
 #include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
 #include "base/OrvoLog.h"
+#include "editor/OrvoSamplerAudioProcessorEditor.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
@@ -102,6 +103,12 @@ void OrvoStandaloneApp::initialise (const juce::String& commandLine)
     {
         OrvoLog::write ("No display was found, so the program runs without a window.");
         headlessHolder = createPluginHolder();
+
+        const auto named = TemplateCommandLine::read (commandLine);
+        reportTemplateNotOpened (named.file == juce::File()
+                                     ? named.problem
+                                     : "The template " + named.file.getFullPathName()
+                                           + " was not opened: without a window ORVO plays the session it saved last.");
     }
     else
     {
@@ -131,12 +138,14 @@ void OrvoStandaloneApp::initialise (const juce::String& commandLine)
 
         // Without a template named, the restored session continues; only an empty one makes
         // way for a starter template, so that a first start has something to play.
-        auto file = TemplateCommandLine::templateFileIn (commandLine);
+        const auto named = TemplateCommandLine::read (commandLine);
+        auto file = named.file;
 
         if (file == juce::File() && restoredSessionIsEmpty())
             file = OrvoLibrary::findStarterTemplate();
 
         openTemplateFile (file);
+        reportTemplateNotOpened (named.problem);
     }
 
     if (auto* holder = activeHolder())
@@ -212,7 +221,24 @@ void OrvoStandaloneApp::systemRequestedQuit()
 
 void OrvoStandaloneApp::openTemplateFileIfPresent (const juce::String& commandLine)
 {
-    openTemplateFile (TemplateCommandLine::templateFileIn (commandLine));
+    const auto named = TemplateCommandLine::read (commandLine);
+    openTemplateFile (named.file);
+    reportTemplateNotOpened (named.problem);
+}
+
+void OrvoStandaloneApp::reportTemplateNotOpened (const juce::String& problem)
+{
+    if (problem.isEmpty())
+        return;
+
+    // The terminal that started the program hears it; with a window the user sees it there too,
+    // where they would otherwise take the session that went on playing for the file they named.
+    OrvoLog::write (problem);
+
+    auto* processor = mainWindow != nullptr ? mainWindow->getAudioProcessor() : nullptr;
+
+    if (auto* editor = dynamic_cast<OrvoSamplerAudioProcessorEditor*> (processor != nullptr ? processor->getActiveEditor() : nullptr))
+        editor->templates().tellTemplateNotOpened (problem);
 }
 
 bool OrvoStandaloneApp::restoredSessionIsEmpty() const

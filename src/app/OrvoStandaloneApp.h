@@ -46,7 +46,9 @@ public:
 
     /** Opens the window around a new holder when a display exists and then the template the
         command line names or, when it names none and the restored session has no parts, the
-        starter template; otherwise keeps a headless holder and ignores the command line. */
+        starter template; otherwise keeps a headless holder, which opens no template. A command
+        line that names something no template opens is said on standard error and, with a
+        window, in an alert. */
     void initialise (const juce::String& commandLine) override;
     /** Deletes the headless holder, then the window (with its holder and processor), then saves
         the settings files that changed. */
@@ -58,7 +60,8 @@ public:
     void systemRequestedQuit() override;
 
     /** Loads the template the command line names into the window's processor. Ignored without a
-        window or an open editor, and for anything other than an existing ".otp" file. */
+        window or an open editor; anything other than an existing ".otp" file is reported as not
+        opened. */
     void openTemplateFileIfPresent (const juce::String& commandLine);
     /** Loads a template file into the window's processor; nothing without a window, an open
         editor or a file. */
@@ -83,6 +86,9 @@ private:
     std::unique_ptr<AudioStartReport> audioStartReport;
 
     juce::StandalonePluginHolder* activeHolder() const;
+    /** Says why a template the user named was not opened: on standard error and the system log,
+        and in an alert over the window when there is one. Nothing for an empty problem. */
+    void reportTemplateNotOpened (const juce::String& problem);
     /** True when the window's processor came out of the restore without any part. */
     bool restoredSessionIsEmpty() const;
 

@@ -12,7 +12,7 @@ bool isEnclosedInQuotes (const juce::String& text)
 }
 } // namespace
 
-juce::File TemplateCommandLine::templateFileIn (const juce::String& commandLine)
+TemplateCommandLine::Reading TemplateCommandLine::read (const juce::String& commandLine)
 {
     auto text = commandLine.trim();
 
@@ -24,9 +24,16 @@ juce::File TemplateCommandLine::templateFileIn (const juce::String& commandLine)
         return {};
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (text);
+    const auto notOpened = "The template " + file.getFullPathName() + " was not opened: ";
 
-    if (! file.existsAsFile() || ! file.hasFileExtension (".otp"))
-        return {};
+    if (file.isDirectory())
+        return { {}, notOpened + "it is a folder, not a template file." };
 
-    return file;
+    if (! file.existsAsFile())
+        return { {}, notOpened + "there is no such file." };
+
+    if (! file.hasFileExtension (".otp"))
+        return { {}, notOpened + "only an ORVO template file, ending in \".otp\", can be opened." };
+
+    return { file, {} };
 }

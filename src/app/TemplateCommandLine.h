@@ -8,11 +8,22 @@
     The application receives its arguments as one text (JUCE quotes an argument that holds spaces),
     and an open-document request arrives in the same form. The whole text must name one template:
     an existing file, not a folder, whose extension is ".otp" in any letter case. A relative path is
-    taken from the current working folder. Anything else names no template and is ignored quietly,
-    because a stray argument is no reason to stop the program from starting.
+    taken from the current working folder. A text that names anything else is no reason to stop the
+    program from starting, but the user is told why the file did not open: a mistyped name would
+    otherwise look as if it had opened.
 */
 struct TemplateCommandLine
 {
-    /** The template file named by the command line, or an empty File when it names none. */
-    static juce::File templateFileIn (const juce::String& commandLine);
+    /** What a command line names. */
+    struct Reading
+    {
+        /** The template file, or an empty File when the command line names none. */
+        juce::File file;
+        /** Empty when the text is empty or names a template; else a sentence naming the file and
+            why it is not opened. */
+        juce::String problem;
+    };
+
+    /** Reads the command line. */
+    static Reading read (const juce::String& commandLine);
 };

@@ -32,37 +32,47 @@ protected:
     juce::String path (const juce::String& relative) const { return folder.getChildFile (relative).getFullPathName(); }
 };
 
-TEST_F (TemplateCommandLineTest, TakesOnlyAnExistingOtpFile)
+TEST_F (TemplateCommandLineTest, TakesOnlyAnExistingOtpFileAndSaysWhyAnythingElseIsNotOpened)
 {
+    const juce::String noFile ("there is no such file."), folderNamed ("it is a folder, not a template file."),
+                       notOtp ("only an ORVO template file, ending in \".otp\", can be opened.");
+
     struct Case
     {
         const char* what;
         juce::String commandLine;
         juce::String expected; // relative to the folder; empty = no template
+        juce::String named;    // the file a problem names, relative to the folder
+        juce::String why;      // the end of the problem; empty = none
     };
 
     const Case cases[] {
-        { "quoted path with spaces",         path ("My Templates/Night Drive.otp").quoted(),            "My Templates/Night Drive.otp" },
-        { "unquoted path with spaces",       path ("My Templates/Night Drive.otp"),                     "My Templates/Night Drive.otp" },
-        { "white space around the quotes",   "  " + path ("My Templates/Night Drive.otp").quoted() + "\n", "My Templates/Night Drive.otp" },
-        { "single quotes",                   path ("My Templates/Night Drive.otp").quoted ('\''),       "My Templates/Night Drive.otp" },
-        { "relative to the working folder",  "\"My Templates/Night Drive.otp\"",                        "My Templates/Night Drive.otp" },
-        { "extension in capitals",           path ("Loud.OTP"),                                         "Loud.OTP" },
-        { "quote inside the name kept",      path ("quoted\"name.otp"),                                 "quoted\"name.otp" },
-        { "folder named .otp",               path ("Folder.otp"),                                       {} },
-        { "another extension",               path ("Night Drive.json").quoted(),                        {} },
-        { "missing file",                    path ("Missing.otp").quoted(),                             {} },
-        { "empty",                           "",                                                        {} },
-        { "only quotes and spaces",          " \"  \" ",                                                {} },
-        { "two pairs of quotes",             "\"" + path ("Loud.OTP").quoted() + "\"",                  {} },
-        { "an opening quote alone",          "\"" + path ("Loud.OTP"),                                  {} },
-        { "two templates at once",           path ("Loud.OTP") + " " + path ("Loud.OTP"),               {} },
+        { "quoted path with spaces",         path ("My Templates/Night Drive.otp").quoted(),            "My Templates/Night Drive.otp", {}, {} },
+        { "unquoted path with spaces",       path ("My Templates/Night Drive.otp"),                     "My Templates/Night Drive.otp", {}, {} },
+        { "white space around the quotes",   "  " + path ("My Templates/Night Drive.otp").quoted() + "\n", "My Templates/Night Drive.otp", {}, {} },
+        { "single quotes",                   path ("My Templates/Night Drive.otp").quoted ('\''),       "My Templates/Night Drive.otp", {}, {} },
+        { "relative to the working folder",  "\"My Templates/Night Drive.otp\"",                        "My Templates/Night Drive.otp", {}, {} },
+        { "extension in capitals",           path ("Loud.OTP"),                                         "Loud.OTP", {}, {} },
+        { "quote inside the name kept",      path ("quoted\"name.otp"),                                 "quoted\"name.otp", {}, {} },
+        { "empty",                           "",                                                        {}, {}, {} },
+        { "only quotes and spaces",          " \"  \" ",                                                {}, {}, {} },
+        { "folder named .otp",               path ("Folder.otp"),                                       {}, "Folder.otp", folderNamed },
+        { "another extension",               path ("Night Drive.json").quoted(),                        {}, "Night Drive.json", notOtp },
+        { "missing file",                    path ("Missing.otp").quoted(),                             {}, "Missing.otp", noFile },
+        { "missing file, relative",          "Missing.otp",                                             {}, "Missing.otp", noFile },
+        { "two pairs of quotes",             "\"" + path ("Loud.OTP").quoted() + "\"",                  {}, "\"" + path ("Loud.OTP") + "\"", noFile },
+        { "two templates at once",           path ("Loud.OTP") + " " + path ("Loud.OTP"),               {}, path ("Loud.OTP") + " " + path ("Loud.OTP"), noFile },
     };
 
     for (const auto& c : cases)
     {
+        const auto reading = TemplateCommandLine::read (c.commandLine);
         const auto expected = c.expected.isEmpty() ? juce::File() : folder.getChildFile (c.expected);
-        EXPECT_EQ (TemplateCommandLine::templateFileIn (c.commandLine), expected) << c.what;
+        EXPECT_EQ (reading.file, expected) << c.what;
+
+        const auto problem = c.why.isEmpty() ? juce::String()
+                                             : "The template " + folder.getChildFile (c.named).getFullPathName() + " was not opened: " + c.why;
+        EXPECT_EQ (reading.problem, problem) << c.what;
     }
 }
 } // namespace

@@ -119,6 +119,9 @@ public:
         log that the template is loaded. A file that cannot be read leaves the template as it was
         and says why in an alert; a missing file does nothing. */
     void loadTemplateFileNow (const juce::File& file);
+    /** Tells the user, in the alert a failed load shows, why a template handed to the application
+        (its command line) was not opened. */
+    void tellTemplateNotOpened (const juce::String& problem);
     /** Tells which sample files were left out for want of a root note; nothing for none. */
     void reportUnmatchedFiles (const juce::StringArray& files);
     /** Runs the action now, or after the user agreed to drop the unsaved changes; never on Cancel. */

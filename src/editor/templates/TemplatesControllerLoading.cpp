@@ -155,6 +155,11 @@ void TemplatesController::loadTemplateFile (const juce::File& file)
     waiter.startTimer (TemplateFadeWaiter::intervalMs);
 }
 
+void TemplatesController::tellTemplateNotOpened (const juce::String& problem)
+{
+    warn ("Couldn't load template", problem);
+}
+
 void TemplatesController::loadTemplateFileNow (const juce::File& file)
 {
     if (! file.existsAsFile())
@@ -187,7 +192,7 @@ void TemplatesController::loadTemplateFileNow (const juce::File& file)
     }
     else
     {
-        warn ("Couldn't load template", error.isNotEmpty() ? error : "The template " + file.getFullPathName() + " could not be opened.");
+        tellTemplateNotOpened (error.isNotEmpty() ? error : "The template " + file.getFullPathName() + " could not be opened.");
     }
 
     window.showLoadedTemplate();
