@@ -3,11 +3,13 @@
 #include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
 #include "engine/MidiThemeAnalyzer.h"
+#include "model/JsonText.h"
 #include "sampler/SamplerEngineAutoMap.h"
 
 #include <functional>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -21,6 +23,7 @@ const juce::Identifier tempoAtChoiceAttribute { "tempoAtChoice" };
 const juce::Identifier templateLockedAttribute { "generativeTemplateLocked" };
 const juce::Identifier templateJsonAttribute { "generativeTemplateJson" };
 const juce::Identifier templateNameAttribute { "generativeTemplateName" };
+const juce::Identifier savedBaselineAttribute { "generativeTemplateSavedLocked" };
 const juce::Identifier currentTemplateFileAttribute { "currentTemplateFile" };
 const juce::Identifier mutedPartsAttribute { "mutedParts" };
 const juce::Identifier soloedPartsAttribute { "soloedParts" };
@@ -43,7 +46,8 @@ juce::Array<juce::Identifier> ownedAttributes()
     juce::Array<juce::Identifier> names { recentTemplatesAttribute, recentInstrumentsAttribute, tempoBlinkAttribute,
                                           templateFadeAttribute, useTemplateTempoAttribute, tempoAtChoiceAttribute,
                                           templateLockedAttribute, templateJsonAttribute, templateNameAttribute,
-                                          currentTemplateFileAttribute, mutedPartsAttribute, soloedPartsAttribute };
+                                          currentTemplateFileAttribute, mutedPartsAttribute, soloedPartsAttribute,
+                                          savedBaselineAttribute };
 
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
         names.add (instrumentPathAttribute (channel));
@@ -181,6 +185,44 @@ bool decodeMemoryBlockText (const juce::String& text, juce::MemoryBlock& bytes)
     return bytes.fromBase64Encoding (text);
 }
 
+/** Text in JUCE's memory-block form of its UTF-8 bytes, which an XML attribute carries unchanged
+    (line ends included). */
+juce::String lockedText (const juce::String& text)
+{
+    const auto utf8 = text.toUTF8();
+    return juce::MemoryBlock (utf8.getAddress(), utf8.sizeInBytes() - 1).toBase64Encoding();
+}
+
+/** The text of a lockedText attribute; false when the attribute is no such form. */
+bool unlockText (const juce::String& attribute, juce::String& text)
+{
+    juce::MemoryBlock bytes;
+
+    if (! decodeMemoryBlockText (attribute, bytes))
+        return false;
+
+    text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    return true;
+}
+
+/** The saved baseline the state was written with, or nothing when it holds none (a state of an
+    older version) or one that cannot be read back as a template's JSON object. The baseline is
+    parsed each time the unsaved mark is asked for, so a nesting the parser cannot descend safely
+    is refused here. */
+std::optional<juce::String> savedBaselineOf (const juce::XmlElement& state)
+{
+    if (! state.hasAttribute (savedBaselineAttribute.toString()))
+        return {};
+
+    juce::String baseline;
+
+    if (! unlockText (state.getStringAttribute (savedBaselineAttribute), baseline)
+        || ! jsonNestingWithin (baseline) || juce::JSON::parse (baseline).getDynamicObject() == nullptr)
+        return {};
+
+    return baseline;
+}
+
 /** Indices joined with ",", e.g. "1,3". */
 juce::String joinedFlagIndices (const std::function<bool (int)>& isSet, int count)
 {
@@ -251,11 +293,10 @@ void OrvoSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
     // The bytes a template file of the snapshot would hold, made in memory.
     const auto snapshot = liveTemplate.buildLiveTemplateSnapshot();
-    const auto templateText = juce::JSON::toString (snapshot.toJsonVar(), false);
-    const auto utf8 = templateText.toUTF8();
-    const juce::MemoryBlock templateBytes (utf8.getAddress(), utf8.sizeInBytes() - 1);
-    xml->setAttribute (templateLockedAttribute, templateBytes.toBase64Encoding());
+    xml->setAttribute (templateLockedAttribute, lockedText (juce::JSON::toString (snapshot.toJsonVar(), false)));
     xml->setAttribute (templateNameAttribute, snapshot.name);
+    // Unsaved changes stay unsaved across a restart: the restore compares against this text.
+    xml->setAttribute (savedBaselineAttribute, lockedText (liveTemplate.getSavedTemplateJson()));
 
     if (liveTemplate.getCurrentTemplateFile().isNotEmpty())
         xml->setAttribute (currentTemplateFileAttribute, liveTemplate.getCurrentTemplateFile());
@@ -301,7 +342,9 @@ void OrvoSamplerAudioProcessor::setStateInformation (const void* data, int sizeI
     const auto tempo = xml->getDoubleAttribute (tempoAtChoiceAttribute, 0.0);
     transport.restoreTempoChoice (xml->getBoolAttribute (useTemplateTempoAttribute, false), std::isfinite (tempo) ? tempo : 0.0);
 
-    if (! restoreStateTemplate (*xml))
+    const bool templateRestored = restoreStateTemplate (*xml);
+
+    if (! templateRestored)
     {
         // Without a template the state can still bring back what each channel played.
         for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
@@ -329,7 +372,20 @@ void OrvoSamplerAudioProcessor::setStateInformation (const void* data, int sizeI
     if (xml->hasAttribute (recentInstrumentsAttribute.toString()))
         liveTemplate.getRecentInstruments().restoreFromString (xml->getStringAttribute (recentInstrumentsAttribute));
 
-    liveTemplate.markTemplateSaved();
+    const auto baseline = templateRestored ? savedBaselineOf (*xml) : std::nullopt;
+
+    if (baseline.has_value())
+    {
+        // Taking the template as saved would push the parameters into it first, as the next
+        // block does; the restored template is the same either way, and the baseline was taken
+        // after such a push too.
+        parameterMirror.updateEngineParameters();
+        liveTemplate.setSavedTemplateJson (*baseline);
+    }
+    else
+    {
+        liveTemplate.markTemplateSaved();
+    }
 }
 
 bool OrvoSamplerAudioProcessor::restoreStateTemplate (const juce::XmlElement& state)
@@ -339,27 +395,24 @@ bool OrvoSamplerAudioProcessor::restoreStateTemplate (const juce::XmlElement& st
     if (! hasLocked && ! state.hasAttribute (templateJsonAttribute.toString()))
         return false;
 
-    juce::MemoryBlock bytes;
+    juce::String text;
 
     if (hasLocked)
     {
-        if (! decodeMemoryBlockText (state.getStringAttribute (templateLockedAttribute), bytes))
+        if (! unlockText (state.getStringAttribute (templateLockedAttribute), text))
             return false;
     }
     else
     {
         // The older form held the file's text itself; a template file has CR LF line ends.
-        const auto text = state.getStringAttribute (templateJsonAttribute).replace ("\r\n", "\n").replace ("\n", "\r\n");
-        const auto utf8 = text.toUTF8();
-        bytes.append (utf8.getAddress(), utf8.sizeInBytes() - 1);
+        text = state.getStringAttribute (templateJsonAttribute).replace ("\r\n", "\n").replace ("\n", "\r\n");
     }
 
     // Relative paths inside the text resolve against the user's state folder, as if the template
     // had been written there.
     juce::String ignoredError;
-    auto restored = GenerativeTemplate::loadFromJsonText (
-        juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()),
-        AppFolders::stateFolder().getChildFile ("session.otp"), ignoredError, MidiThemeAnalyzer::analyzeThemeFile);
+    auto restored = GenerativeTemplate::loadFromJsonText (text, AppFolders::stateFolder().getChildFile ("session.otp"), ignoredError,
+                                                          MidiThemeAnalyzer::analyzeThemeFile);
 
     if (! restored.has_value())
         return false;

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 using namespace orvo::test;
 
 namespace
@@ -344,4 +347,167 @@ TEST (SavedState, anOlderStateWithTheTemplatesJsonTextStillLoads)
     restore (*harness, blobOf (*xml));
     EXPECT_EQ (harness->generativeEngine.getLiveTemplate().name, "Base");
     EXPECT_EQ (harness->generativeEngine.getLiveTemplate().parts.size(), 4u);
+}
+
+//==============================================================================
+// The unsaved mark across a restart: the state carries the saved baseline, and the restored
+// template is judged against it.
+
+namespace
+{
+juce::File starterTemplate (const juce::String& relativePath)
+{
+    return builtResourcesFolder().getChildFile ("StarterContent/Templates/" + relativePath);
+}
+
+/** Loads a template file and takes it as saved, as the template menu's load does. */
+void loadSaved (ProcessorHarness& harness, const juce::File& file)
+{
+    juce::String error;
+    ASSERT_TRUE (harness->liveTemplate.loadGenerativeTemplate (file, error, false)) << error;
+    harness->liveTemplate.markTemplateSaved();
+}
+
+/** The state of source restored into a new processor, as a quit and a new start do. The block
+    rendered first lets the parameters reach the template, as a running device would. */
+std::unique_ptr<ProcessorHarness> restarted (ProcessorHarness& source)
+{
+    source.renderBlock (source.maxBlock);
+    auto target = std::make_unique<ProcessorHarness>();
+    restore (**target, stateOf (*source));
+    return target;
+}
+
+bool dirtyNowAndAfterABlock (ProcessorHarness& harness)
+{
+    const bool now = harness->liveTemplate.isTemplateDirty();
+    harness.renderBlock (harness.maxBlock);
+    EXPECT_EQ (harness->liveTemplate.isTemplateDirty(), now) << "the first block changed the unsaved mark";
+    return now;
+}
+} // namespace
+
+TEST (SavedState, aSavedStarterTemplateIsStillSavedAfterARestart)
+{
+    const char* const starters[] { "Ambient/Glass Garden/Glass Garden.otp", "Cinematic/Harbour Lights/Harbour Lights.otp",
+                                   "Game Audio/Dungeon Crawl/Dungeon Crawl.otp", "Grooves/Night Drive/Night Drive.otp",
+                                   "Grooves/Studio Session/Studio Session.otp" };
+
+    for (const auto* starter : starters)
+    {
+        // The last part selected at the quit: the restore shows it in the parameters again.
+        ProcessorHarness source;
+        loadSaved (source, starterTemplate (starter));
+        const int parts = (int) source->generativeEngine.getLiveTemplate().parts.size();
+        source->parameterMirror.selectGenerativePartAndLoad (parts - 1);
+        source.renderBlock (source.maxBlock);
+        ASSERT_FALSE (source->liveTemplate.isTemplateDirty()) << starter;
+
+        auto target = restarted (source);
+        ASSERT_EQ ((int) (*target)->generativeEngine.getLiveTemplate().parts.size(), parts) << starter;
+        EXPECT_TRUE ((*target)->liveTemplate.getMissingInstrumentFiles().isEmpty()) << starter;
+        EXPECT_FALSE (dirtyNowAndAfterABlock (*target)) << starter;
+    }
+}
+
+TEST (SavedState, anEditedTemplateIsStillUnsavedAfterARestartUntilItIsSaved)
+{
+    struct Case
+    {
+        const char* what;
+        const char* starter;
+        std::function<void (OrvoSamplerAudioProcessor&)> edit;
+    };
+
+    const Case cases[] {
+        { "a muted part", "Grooves/Night Drive/Night Drive.otp",
+          [] (OrvoSamplerAudioProcessor& p) { p.generativeEngine.setPartMuted (2, true); } },
+        { "a muted part of a template with states", "Game Audio/Dungeon Crawl/Dungeon Crawl.otp",
+          [] (OrvoSamplerAudioProcessor& p) { p.generativeEngine.setPartMuted (1, true); } },
+        { "a changed tempo", "Grooves/Night Drive/Night Drive.otp",
+          [] (OrvoSamplerAudioProcessor& p) { p.parameterMirror.writeParameter (ParamIDs::generativeTempo, 131.0f); } },
+        { "a changed part volume", "Ambient/Glass Garden/Glass Garden.otp",
+          [] (OrvoSamplerAudioProcessor& p)
+          {
+              p.parameterMirror.selectGenerativePartAndLoad (1);
+              p.parameterMirror.writeParameter (ParamIDs::generativePartGain, -17.0f);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness source;
+        loadSaved (source, starterTemplate (c.starter));
+        c.edit (*source);
+        source.renderBlock (source.maxBlock);
+        ASSERT_TRUE (source->liveTemplate.isTemplateDirty()) << c.what;
+
+        auto target = restarted (source);
+        EXPECT_TRUE (dirtyNowAndAfterABlock (*target)) << c.what;
+
+        (*target)->liveTemplate.markTemplateSaved();
+        EXPECT_FALSE (dirtyNowAndAfterABlock (*target)) << c.what;
+
+        // Saved after the restart, it stays saved through the next one.
+        auto again = restarted (*target);
+        EXPECT_FALSE (dirtyNowAndAfterABlock (*again)) << c.what;
+    }
+}
+
+TEST (SavedState, aBaselineThatIsMissingOrUnreadableLeavesTheRestoredTemplateSaved)
+{
+    ProcessorHarness source;
+    loadSaved (source, starterTemplate ("Grooves/Night Drive/Night Drive.otp"));
+    source->generativeEngine.setPartMuted (2, true);
+    const auto edited = xmlOf (stateOf (*source));
+    ASSERT_TRUE (edited->hasAttribute ("generativeTemplateSavedLocked"));
+
+    auto locked = [] (const juce::String& text)
+    {
+        const auto utf8 = text.toUTF8();
+        return juce::MemoryBlock (utf8.getAddress(), utf8.sizeInBytes() - 1).toBase64Encoding();
+    };
+
+    const std::pair<const char*, std::optional<juce::String>> cases[] {
+        { "a state of an older version, without a baseline", std::nullopt },
+        { "a byte count the text cannot hold", juce::String ("2000000000.ABCD") },
+        { "no memory-block text", juce::String ("{ \"name\": \"Night Drive\" }") },
+        { "text that is no JSON", locked ("this is not json") },
+        { "JSON that is no object", locked ("[1, 2, 3]") },
+        { "nesting too deep to parse safely",
+          locked ("{ \"a\": " + juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000) + " }") },
+    };
+
+    for (const auto& [what, baseline] : cases)
+    {
+        auto xml = std::make_unique<juce::XmlElement> (*edited);
+
+        if (baseline.has_value())
+            xml->setAttribute ("generativeTemplateSavedLocked", *baseline);
+        else
+            xml->removeAttribute ("generativeTemplateSavedLocked");
+
+        ProcessorHarness target;
+        restore (*target, blobOf (*xml));
+        ASSERT_TRUE (target->generativeEngine.isPartMuted (2)) << what;
+        EXPECT_FALSE (dirtyNowAndAfterABlock (target)) << what;
+    }
+}
+
+TEST (SavedState, aNewBlankTemplateIsStillSavedAfterARestart)
+{
+    ProcessorHarness source;
+    loadSaved (source, starterTemplate ("Grooves/Studio Session/Studio Session.otp"));
+    source->liveTemplate.newGenerativeTemplate();
+    source->liveTemplate.markTemplateSaved();
+    ASSERT_FALSE (source->liveTemplate.isTemplateDirty());
+
+    auto target = restarted (source);
+    EXPECT_TRUE ((*target)->generativeEngine.getLiveTemplate().parts.empty());
+    EXPECT_FALSE (dirtyNowAndAfterABlock (*target));
+
+    // A fresh processor's state, the one the very first quit writes.
+    ProcessorHarness fresh;
+    auto freshTarget = restarted (fresh);
+    EXPECT_FALSE (dirtyNowAndAfterABlock (*freshTarget));
 }
