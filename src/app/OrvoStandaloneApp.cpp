@@ -136,12 +136,13 @@ void OrvoStandaloneApp::initialise (const juce::String& commandLine)
 
         mainWindow->setVisible (true);
 
-        // Without a template named, the restored session continues; only an empty one makes
-        // way for a starter template, so that a first start has something to play.
+        // Without a template named, the restored session continues, whatever it holds (a blank
+        // template is what the user left too); only a start with nothing to continue opens a
+        // starter template, so that a first start has something to play.
         const auto named = TemplateCommandLine::read (commandLine);
         auto file = named.file;
 
-        if (file == juce::File() && restoredSessionIsEmpty())
+        if (file == juce::File() && ! sessionWasRestored())
             file = OrvoLibrary::findStarterTemplate();
 
         openTemplateFile (file);
@@ -241,14 +242,13 @@ void OrvoStandaloneApp::reportTemplateNotOpened (const juce::String& problem)
         editor->templates().tellTemplateNotOpened (problem);
 }
 
-bool OrvoStandaloneApp::restoredSessionIsEmpty() const
+bool OrvoStandaloneApp::sessionWasRestored() const
 {
     auto* processor = mainWindow != nullptr ? dynamic_cast<OrvoSamplerAudioProcessor*> (mainWindow->getAudioProcessor())
                                             : nullptr;
 
-    // The holder restored the saved state while it was built; a session without parts (none
-    // saved yet, or a blank template) holds nothing worth continuing.
-    return processor != nullptr && processor->generativeEngine.getLiveTemplate().parts.empty();
+    // The holder restored the saved state while it was built.
+    return processor != nullptr && processor->hasRestoredSession();
 }
 
 void OrvoStandaloneApp::openTemplateFile (const juce::File& file)

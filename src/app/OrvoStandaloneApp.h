@@ -45,8 +45,8 @@ public:
     bool moreThanOneInstanceAllowed() override;
 
     /** Opens the window around a new holder when a display exists and then the template the
-        command line names or, when it names none and the restored session has no parts, the
-        starter template; otherwise keeps a headless holder, which opens no template. A command
+        command line names or, when it names none and no session was restored, the starter
+        template; otherwise keeps a headless holder, which opens no template. A command
         line that names something no template opens is said on standard error and, with a
         window, in an alert. */
     void initialise (const juce::String& commandLine) override;
@@ -89,8 +89,8 @@ private:
     /** Says why a template the user named was not opened: on standard error and the system log,
         and in an alert over the window when there is one. Nothing for an empty problem. */
     void reportTemplateNotOpened (const juce::String& problem);
-    /** True when the window's processor came out of the restore without any part. */
-    bool restoredSessionIsEmpty() const;
+    /** True when the window's processor restored a session from the saved state. */
+    bool sessionWasRestored() const;
 
     /** True when the environment names an X display to open the window on. */
     static bool displayIsNamed();

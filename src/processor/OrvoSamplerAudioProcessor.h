@@ -99,6 +99,9 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    /** True once a saved state brought back a template, whatever it holds (a blank one too): the
+        session a new start continues. */
+    bool hasRestoredSession() const noexcept { return sessionRestored; }
 
     /** The text of the editor's non-finite diagnostic, empty while nothing was caught. */
     juce::String getNonFiniteDiagnostic() const;
@@ -221,6 +224,7 @@ private:
     std::function<juce::AudioProcessorEditor* (OrvoSamplerAudioProcessor&)> editorFactory;
     const bool offline;
     int suspendDepth = 0;
+    bool sessionRestored = false;
 
     void loadSavedControllerMappings();
     void installUndoHooks();

@@ -343,6 +343,7 @@ void OrvoSamplerAudioProcessor::setStateInformation (const void* data, int sizeI
     transport.restoreTempoChoice (xml->getBoolAttribute (useTemplateTempoAttribute, false), std::isfinite (tempo) ? tempo : 0.0);
 
     const bool templateRestored = restoreStateTemplate (*xml);
+    sessionRestored = sessionRestored || templateRestored;
 
     if (! templateRestored)
     {

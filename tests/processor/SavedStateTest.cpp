@@ -505,9 +505,23 @@ TEST (SavedState, aNewBlankTemplateIsStillSavedAfterARestart)
     auto target = restarted (source);
     EXPECT_TRUE ((*target)->generativeEngine.getLiveTemplate().parts.empty());
     EXPECT_FALSE (dirtyNowAndAfterABlock (*target));
+    EXPECT_TRUE ((*target)->hasRestoredSession()) << "the blank template is the session to continue";
 
     // A fresh processor's state, the one the very first quit writes.
     ProcessorHarness fresh;
     auto freshTarget = restarted (fresh);
     EXPECT_FALSE (dirtyNowAndAfterABlock (*freshTarget));
+}
+
+TEST (SavedState, onlyAStateThatBringsBackATemplateIsASessionToContinue)
+{
+    ProcessorHarness fresh;
+    EXPECT_FALSE (fresh->hasRestoredSession());
+
+    const char garbage[] = "VC2!\x10\0\0\0not a state at all";
+    restore (*fresh, juce::MemoryBlock (garbage, sizeof (garbage)));
+    EXPECT_FALSE (fresh->hasRestoredSession());
+
+    auto restored = restarted (fresh);
+    EXPECT_TRUE ((*restored)->hasRestoredSession());
 }
