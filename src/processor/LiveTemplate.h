@@ -75,9 +75,14 @@ public:
     //==============================================================================
     // The live template as a whole (message thread).
 
-    /** What plays now, in the form a template file stores it: instruments of the channels, mute
-        flags, and for templates with named states the values of the first state. */
-    GenerativeTemplate buildLiveTemplateSnapshot() const;
+    /** What a snapshot is taken for. A template file opens the same way every time, so a
+        template with named states is stored as its first state; the saved session keeps what
+        plays now, changes made since the last recall included, so that a restart loses none. */
+    enum class SnapshotFor { file, session };
+
+    /** What plays now: instruments of the channels and mute flags; in a file's form, for a
+        template with named states the values of the first state. */
+    GenerativeTemplate buildLiveTemplateSnapshot (SnapshotFor purpose = SnapshotFor::file) const;
     /** Empties the channel of every part that names no instrument, so that a template load or a
         restored state neither plays nor saves what the previous template had there. A channel
         that another part names an instrument for is left to that part's load. */

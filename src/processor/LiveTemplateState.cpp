@@ -29,7 +29,7 @@ bool keyRangeCoversEverything (const SamplerEngine::KeyRange& range)
 }
 } // namespace
 
-GenerativeTemplate LiveTemplate::buildLiveTemplateSnapshot() const
+GenerativeTemplate LiveTemplate::buildLiveTemplateSnapshot (SnapshotFor purpose) const
 {
     auto snapshot = siblings.templateEdits.copyLiveTemplate();
 
@@ -60,7 +60,7 @@ GenerativeTemplate LiveTemplate::buildLiveTemplateSnapshot() const
 
     // A template with named states is stored as its first state: whatever state plays now, the
     // file must open the same way every time.
-    if (! snapshot.states.empty())
+    if (purpose == SnapshotFor::file && ! snapshot.states.empty())
     {
         const auto& state = snapshot.states.front();
 

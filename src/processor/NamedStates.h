@@ -75,6 +75,10 @@ public:
         the template lost a state of that name; empty when none was recalled since the last load. */
     const juce::String& getRecordedStateName() const noexcept { return currentStateName; }
 
+    /** Makes the named state the current one without recalling it: a restored session was
+        playing it, with whatever was changed since. An empty name leaves no current state. */
+    void restoreCurrentStateName (const juce::String& name) { currentStateName = name; }
+
     /** Drops every running glide, leaving each part at the level it has reached. */
     void stopRamps();
     /** Drops every glide and the current state: the parts they named are about to be replaced. */

@@ -24,6 +24,7 @@ const juce::Identifier templateLockedAttribute { "generativeTemplateLocked" };
 const juce::Identifier templateJsonAttribute { "generativeTemplateJson" };
 const juce::Identifier templateNameAttribute { "generativeTemplateName" };
 const juce::Identifier savedBaselineAttribute { "generativeTemplateSavedLocked" };
+const juce::Identifier currentStateAttribute { "generativeTemplateCurrentState" };
 const juce::Identifier currentTemplateFileAttribute { "currentTemplateFile" };
 const juce::Identifier mutedPartsAttribute { "mutedParts" };
 const juce::Identifier soloedPartsAttribute { "soloedParts" };
@@ -47,7 +48,7 @@ juce::Array<juce::Identifier> ownedAttributes()
                                           templateFadeAttribute, useTemplateTempoAttribute, tempoAtChoiceAttribute,
                                           templateLockedAttribute, templateJsonAttribute, templateNameAttribute,
                                           currentTemplateFileAttribute, mutedPartsAttribute, soloedPartsAttribute,
-                                          savedBaselineAttribute };
+                                          savedBaselineAttribute, currentStateAttribute };
 
     for (int channel = 1; channel <= SamplerEngine::numChannels; ++channel)
         names.add (instrumentPathAttribute (channel));
@@ -291,8 +292,9 @@ void OrvoSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destData
     xml->setAttribute (useTemplateTempoAttribute, transport.isUsingTemplateTempo() ? 1 : 0);
     xml->setAttribute (tempoAtChoiceAttribute, transport.getTempoAtChoice());
 
-    // The bytes a template file of the snapshot would hold, made in memory.
-    const auto snapshot = liveTemplate.buildLiveTemplateSnapshot();
+    // The bytes a template file of the snapshot would hold, made in memory; unlike a file it
+    // holds what plays now, not a template's first state, and names the state that plays.
+    const auto snapshot = liveTemplate.buildLiveTemplateSnapshot (LiveTemplate::SnapshotFor::session);
     xml->setAttribute (templateLockedAttribute, lockedText (juce::JSON::toString (snapshot.toJsonVar(), false)));
     xml->setAttribute (templateNameAttribute, snapshot.name);
     // Unsaved changes stay unsaved across a restart: the restore compares against this text.
@@ -300,6 +302,9 @@ void OrvoSamplerAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
     if (liveTemplate.getCurrentTemplateFile().isNotEmpty())
         xml->setAttribute (currentTemplateFileAttribute, liveTemplate.getCurrentTemplateFile());
+
+    if (const auto state = namedStates.getCurrentTemplateStateName(); state.isNotEmpty())
+        xml->setAttribute (currentStateAttribute, state);
 
     const int flagCount = juce::jmin ((int) generativeEngine.getLiveTemplate().parts.size(), (int) GenerativeEngine::numFlags);
     xml->setAttribute (mutedPartsAttribute, joinedFlagIndices ([this] (int i) { return generativeEngine.isPartMuted (i); }, flagCount));
@@ -419,6 +424,11 @@ bool OrvoSamplerAudioProcessor::restoreStateTemplate (const juce::XmlElement& st
         return false;
 
     generativeEngine.installTemplate (std::move (*restored));
+
+    // The glides of the template before name parts it replaced; the state the session played is
+    // current again, so that changes made since it was recalled still count as unsaved.
+    namedStates.forgetRampsAndCurrentState();
+    namedStates.restoreCurrentStateName (state.getStringAttribute (currentStateAttribute));
 
     auto& templ = generativeEngine.getLiveTemplate();
 

@@ -454,6 +454,38 @@ TEST (SavedState, anEditedTemplateIsStillUnsavedAfterARestartUntilItIsSaved)
     }
 }
 
+TEST (SavedState, aTemplateWithStatesComesBackAsItPlayedNotAsItsFirstState)
+{
+    // A template file holds its first state; the session must hold the state that played and
+    // what was changed since, or a restart would lose it without a word.
+    ProcessorHarness source;
+    loadSaved (source, starterTemplate ("Game Audio/Dungeon Crawl/Dungeon Crawl.otp"));
+    ASSERT_TRUE (source->namedStates.recallTemplateState ("Battle", 0.0).isEmpty());
+    const auto battleTempo = source->generativeEngine.getLiveTemplate().tempoBpm;
+    ASSERT_NE (battleTempo, source->generativeEngine.getLiveTemplate().states.front().tempoBpm);
+
+    source.renderBlock (source.maxBlock);
+    const bool dirtyAfterTheRecall = source->liveTemplate.isTemplateDirty();
+
+    auto recalled = restarted (source);
+    EXPECT_EQ ((*recalled)->generativeEngine.getLiveTemplate().tempoBpm, battleTempo);
+    EXPECT_EQ ((*recalled)->namedStates.getCurrentTemplateStateName(), "Battle");
+    EXPECT_EQ (dirtyNowAndAfterABlock (*recalled), dirtyAfterTheRecall);
+
+    (*recalled)->parameterMirror.writeParameter (ParamIDs::generativeTempo, 131.0f);
+    recalled->renderBlock (recalled->maxBlock);
+    ASSERT_TRUE ((*recalled)->liveTemplate.isTemplateDirty());
+
+    auto edited = restarted (*recalled);
+    EXPECT_EQ ((*edited)->generativeEngine.getLiveTemplate().tempoBpm, 131.0);
+    EXPECT_EQ ((*edited)->namedStates.getCurrentTemplateStateName(), "Battle");
+    EXPECT_TRUE (dirtyNowAndAfterABlock (*edited));
+
+    // What a file of it holds is unchanged: its first state.
+    const auto fileForm = (*edited)->liveTemplate.buildLiveTemplateSnapshot();
+    EXPECT_EQ (fileForm.tempoBpm, fileForm.states.front().tempoBpm);
+}
+
 TEST (SavedState, aBaselineThatIsMissingOrUnreadableLeavesTheRestoredTemplateSaved)
 {
     ProcessorHarness source;
