@@ -1,6 +1,7 @@
 #include "control/OscCommands.h"
 
 #include "control/OscPatternMatcher.h"
+#include "control/OscSenderText.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 
 #include <algorithm>
@@ -101,7 +102,7 @@ void OscCommands::apply (OrvoSamplerAudioProcessor& processor, const osc::Messag
     }
 
     if (applied == 0 && error.isEmpty())
-        error = "No ORVO control at " + message.address + " (see Settings > OSC Mapping...)";
+        error = noControlError (message.address);
 
     if (error.isNotEmpty())
         processor.remoteControl.setLastProblem (error);
@@ -283,7 +284,7 @@ bool OscCommands::applyControl (OrvoSamplerAudioProcessor& processor, const Conc
             break;
     }
 
-    error = "No ORVO control at " + message.address + " (see Settings > OSC Mapping...)";
+    error = noControlError (message.address);
     return false;
 }
 
@@ -448,6 +449,11 @@ juce::String OscCommands::usageError (const Concrete& target, const osc::Message
                                           : juce::String ((int) message.args.size()) + " argument(s) of the wrong type";
 
     return target.address + " needs " + usage + " (got " + got + ")";
+}
+
+juce::String OscCommands::noControlError (const juce::String& address)
+{
+    return "No ORVO control at " + OscSenderText::shown (address) + " (see Settings > OSC Mapping...)";
 }
 
 juce::String OscCommands::keyScaleArrangementRunningReason()

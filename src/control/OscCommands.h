@@ -198,6 +198,7 @@ private:
     static void setParameter (OrvoSamplerAudioProcessor& processor, const juce::String& paramID, float value);
     static juce::String usageError (const Concrete& target, const osc::Message& message, const juce::String& usage);
     static juce::String arrangementRunningError (const juce::String& address);
+    static juce::String noControlError (const juce::String& address);
 
     static void sendReply (OrvoSamplerAudioProcessor& processor, const juce::String& senderIp,
                            const juce::String& address, const std::vector<osc::Arg>& args);

@@ -2,6 +2,7 @@
 // with their replies, and the lookup of a template by name in the library.
 
 #include "control/OscCommands.h"
+#include "control/OscSenderText.h"
 
 #include "osc/OscCodec.h"
 #include "base/OrvoLibrary.h"
@@ -25,9 +26,10 @@ int measureFrom (double number) noexcept
     return (int) std::lround (juce::jlimit (1.0, (double) std::numeric_limits<int>::max(), number));
 }
 
+/** A name the sender wrote, in quotes. */
 juce::String quoted (const juce::String& text)
 {
-    return "\"" + text + "\"";
+    return "\"" + OscSenderText::shown (text) + "\"";
 }
 
 //==============================================================================
@@ -300,7 +302,9 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
 
             if (result.isNotEmpty())
             {
-                error = target.address + " " + quoted (name) + ": " + result;
+                // The recall's sentence names a missing state again, whole: there too it shows its start.
+                const auto trimmed = name.trim();
+                error = target.address + " " + quoted (name) + ": " + result.replace ("\"" + trimmed + "\"", quoted (trimmed));
                 return false;
             }
 
@@ -419,6 +423,6 @@ bool OscCommands::applyFixedCommand (OrvoSamplerAudioProcessor& processor, const
             break;
     }
 
-    error = "No ORVO control at " + message.address + " (see Settings > OSC Mapping...)";
+    error = noControlError (message.address);
     return false;
 }

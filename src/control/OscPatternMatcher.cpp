@@ -1,5 +1,7 @@
 #include "control/OscPatternMatcher.h"
 
+#include "control/OscSenderText.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -18,14 +20,8 @@ bool isAllowedCharacter (juce::juce_wchar c) noexcept
     return c > ' ' && c <= '~' && c != '#';
 }
 
-/** The pattern as shown in an error sentence; a refused long pattern is cut so that one datagram
-    cannot fill the OSC dialog with kilobytes of text. */
-juce::String shownPattern (const juce::String& pattern)
-{
-    return pattern.length() > OscPatternMatcher::maxPatternLength
-               ? pattern.substring (0, OscPatternMatcher::maxPatternLength) + "..."
-               : pattern;
-}
+// A pattern the matcher reads is short enough to be quoted whole in any sentence.
+static_assert (OscSenderText::maxShownLength >= OscPatternMatcher::maxPatternLength);
 } // namespace
 
 bool OscPatternMatcher::isPattern (const juce::String& address)
@@ -40,7 +36,7 @@ bool OscPatternMatcher::parse (const juce::String& pattern, juce::String& error)
 
     if (pattern.length() > maxPatternLength)
     {
-        error = shownPattern (pattern) + " is refused: an OSC address pattern may be at most "
+        error = OscSenderText::shown (pattern) + " is refused: an OSC address pattern may be at most "
                 + juce::String (maxPatternLength) + " characters long";
         return false;
     }

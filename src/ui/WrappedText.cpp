@@ -1,35 +1,31 @@
 #include "ui/WrappedText.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
-/** A piece of text between two breaks, with the separators written before it. */
-struct Piece
+/** A place in a text. A juce::String is UTF-8, where finding a character by its index walks from
+    the start of the text: the wrap reads its text with cursors that only move forward, so that a
+    text of any length is read once. */
+using Cursor = juce::String::CharPointerType;
+
+/** A line of the wrap and where its last piece ends in the text. */
+struct Line
 {
-    juce::String gap, text;
+    juce::String text;
+    Cursor end;
 };
 
-std::vector<Piece> piecesOf (const juce::String& text, const juce::String& separator)
-{
-    std::vector<Piece> pieces;
-    const int length = text.length(), step = separator.length();
-    int at = 0;
-    while (at < length)
-    {
-        const int gapStart = at;
-        while (at < length && text.substring (at, at + step) == separator)
-            at += step;
-        if (at >= length)
-            break;
+using Lines = std::vector<Line>;
 
-        int end = text.indexOf (at, separator);
-        if (end < 0)
-            end = length;
-        pieces.push_back ({ text.substring (gapStart, at), text.substring (at, end) });
-        at = end;
-    }
-    return pieces;
+bool startsWith (Cursor at, Cursor end, Cursor prefix) noexcept
+{
+    for (; ! prefix.isEmpty(); ++prefix, ++at)
+        if (! (at < end) || *at != *prefix)
+            return false;
+
+    return true;
 }
 
 bool fits (const juce::Font& font, const juce::String& text, float width)
@@ -39,67 +35,136 @@ bool fits (const juce::Font& font, const juce::String& text, float width)
 
 /** A word broken after its slashes, which stay at the line ends: an address reads on across the
     break. A part still wider than the width stands alone. */
-juce::StringArray splitAfterSlashes (const juce::String& word, const juce::Font& font, float width)
+Lines splitAfterSlashes (Cursor start, Cursor end, const juce::Font& font, float width)
 {
-    juce::StringArray result;
+    Lines result;
     juce::String line;
-    for (int start = 0; start < word.length();)
+    auto lineEnd = start;
+
+    while (start < end)
     {
-        const int slash = word.indexOfChar (start, '/');
-        const int end = slash < 0 ? word.length() : slash + 1;
-        const auto part = word.substring (start, end);
+        auto partEnd = start;
+        while (partEnd < end && *partEnd != '/')
+            ++partEnd;
+        if (partEnd < end)
+            ++partEnd;
+
+        const juce::String part (start, partEnd);
         if (line.isNotEmpty() && ! fits (font, line + part, width))
         {
-            result.add (line);
+            result.push_back ({ line, lineEnd });
             line.clear();
         }
         line << part;
-        start = end;
+        start = lineEnd = partEnd;
     }
 
     if (line.isNotEmpty())
-        result.add (line);
+        result.push_back ({ line, lineEnd });
     return result;
+}
+
+/** The lines of the text between start and end; see WrappedText::lines. */
+Lines wrap (Cursor start, Cursor end, const juce::Font& font, float width, const juce::String& separator)
+{
+    const auto breakMark = separator.getCharPointer();
+    const int step = separator.length();
+    Lines result;
+    juce::String line;
+    auto lineEnd = start;
+
+    for (auto at = start; at < end;)
+    {
+        // A piece of text between two breaks, with the separators written before it.
+        const auto gapStart = at;
+        while (startsWith (at, end, breakMark))
+            at += step;
+        if (! (at < end))
+            break;
+
+        auto pieceEnd = at;
+        while (pieceEnd < end && ! startsWith (pieceEnd, end, breakMark))
+            ++pieceEnd;
+        const juce::String gap (gapStart, at), text (at, pieceEnd);
+
+        if (line.isNotEmpty() && fits (font, line + gap + text, width))
+        {
+            line << gap << text;
+            lineEnd = at = pieceEnd;
+            continue;
+        }
+
+        // Separators before the first piece are the text's own indent; at a break they vanish.
+        const bool first = line.isEmpty() && result.empty();
+        if (line.isNotEmpty())
+            result.push_back ({ line, lineEnd });
+        line = first ? gap + text : text;
+        lineEnd = pieceEnd;
+
+        if (! fits (font, line, width))
+        {
+            auto parts = separator != " " ? wrap (at, pieceEnd, font, width, " ") : splitAfterSlashes (at, pieceEnd, font, width);
+            line.clear();
+            if (! parts.empty())
+            {
+                line = parts.back().text;
+                lineEnd = parts.back().end;
+                parts.pop_back();
+            }
+            result.insert (result.end(), parts.begin(), parts.end());
+        }
+
+        at = pieceEnd;
+    }
+
+    if (line.isNotEmpty())
+        result.push_back ({ line, lineEnd });
+    return result;
+}
+
+Lines wrap (const juce::String& text, const juce::Font& font, float width, const juce::String& separator)
+{
+    // An empty separator would match everywhere and never move the walk on.
+    jassert (separator.isNotEmpty());
+    const auto start = text.getCharPointer();
+    return wrap (start, start.findTerminatingNull(), font, width, separator.isNotEmpty() ? separator : juce::String (" "));
+}
+
+/** As much of the rest of a text as a last line of the width can show before its ellipsis, or all
+    of it when it fits: the glyph layout places every character it is handed before it cuts the
+    line. It keeps the glyphs that end within the width (and a pixel) and puts the ellipsis over
+    the last of them; where a glyph ends depends on the characters before it and on the next one
+    only, so a start of the rest that reaches a font height past the width, and one character
+    more, is cut and drawn exactly as the whole rest would be. */
+juce::String lastLineOf (Cursor rest, const juce::Font& font, float width)
+{
+    const float enough = width + 1.0f + font.getHeight();
+
+    for (int count = 64;; count *= 2)
+    {
+        auto end = rest;
+        for (int i = 0; i < count && ! end.isEmpty(); ++i)
+            ++end;
+        if (end.isEmpty())
+            return juce::String (rest);
+
+        if (font.getStringWidthFloat (juce::String (rest, end)) > enough)
+            return juce::String (rest, ++end);
+    }
 }
 } // namespace
 
 juce::StringArray WrappedText::lines (const juce::String& text, const juce::Font& font, float width, const juce::String& separator)
 {
-    jassert (separator.isNotEmpty());
     juce::StringArray result;
-    juce::String line;
-
-    for (const auto& piece : piecesOf (text, separator))
-    {
-        if (line.isNotEmpty() && fits (font, line + piece.gap + piece.text, width))
-        {
-            line << piece.gap << piece.text;
-            continue;
-        }
-
-        // Separators before the first piece are the text's own indent; at a break they vanish.
-        const bool first = line.isEmpty() && result.isEmpty();
-        if (line.isNotEmpty())
-            result.add (line);
-        line = first ? piece.gap + piece.text : piece.text;
-
-        if (! fits (font, line, width))
-        {
-            auto parts = separator != " " ? lines (piece.text, font, width, " ") : splitAfterSlashes (piece.text, font, width);
-            line = parts[parts.size() - 1];
-            parts.remove (parts.size() - 1);
-            result.addArray (parts);
-        }
-    }
-
-    if (line.isNotEmpty())
-        result.add (line);
+    for (auto& line : wrap (text, font, width, separator))
+        result.add (std::move (line.text));
     return result;
 }
 
 int WrappedText::height (const juce::String& text, const juce::Font& font, float width, const juce::String& separator)
 {
-    return (int) std::ceil ((float) lines (text, font, width, separator).size() * font.getHeight());
+    return (int) std::ceil ((float) wrap (text, font, width, separator).size() * font.getHeight());
 }
 
 void WrappedText::draw (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
@@ -107,18 +172,16 @@ void WrappedText::draw (juce::Graphics& g, const juce::String& text, juce::Recta
 {
     const auto font = g.getCurrentFont();
     const float lineHeight = font.getHeight();
-    auto shown = lines (text, font, area.getWidth(), separator);
+    auto shown = wrap (text, font, area.getWidth(), separator);
 
     const int room = juce::jmax (1, (int) std::floor ((area.getHeight() + 0.01f) / lineHeight));
-    if (shown.size() > room)
+    if ((int) shown.size() > room)
     {
         // The last line drawn carries on with the rest of the text as written, so that its
         // ellipsis marks the cut.
-        int restStart = 0;
-        for (int i = 0; i < room - 1; ++i)
-            restStart = text.indexOf (restStart, shown[i]) + shown[i].length();
-        shown.removeRange (room - 1, shown.size());
-        shown.add (text.substring (restStart).trimStart());
+        const auto rest = (room > 1 ? shown[(size_t) room - 2].end : text.getCharPointer()).findEndOfWhitespace();
+        shown.erase (shown.begin() + room - 1, shown.end());
+        shown.push_back ({ lastLineOf (rest, font, area.getWidth()), rest });
     }
 
     const float block = (float) shown.size() * lineHeight;
@@ -131,7 +194,7 @@ void WrappedText::draw (juce::Graphics& g, const juce::String& text, juce::Recta
     const juce::Justification eachLine (justification.getOnlyHorizontalFlags() | juce::Justification::verticallyCentred);
     for (const auto& line : shown)
     {
-        g.drawText (line, juce::Rectangle<float> (area.getX(), y, area.getWidth(), lineHeight), eachLine, true);
+        g.drawText (line.text, juce::Rectangle<float> (area.getX(), y, area.getWidth(), lineHeight), eachLine, true);
         y += lineHeight;
     }
 }

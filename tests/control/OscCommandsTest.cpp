@@ -187,6 +187,38 @@ TEST_F (OscCommandsTest, ProblemsAreKeptAsSentences)
         EXPECT_FALSE (engine().isPartMuted (p));
 }
 
+TEST_F (OscCommandsTest, ProblemsQuoteTheStartOfWhatTheSenderWrote)
+{
+    // One datagram can carry tens of thousands of characters, and the OSC window shows the last
+    // problem for as long as it is open: the sentence names them by their first 256 characters.
+    const auto address = juce::String::repeatedString ("/abc", 15000);
+    const auto name = juce::String::repeatedString ("Calm ", 12000);
+    const auto addressStart = address.substring (0, 256) + "...";
+    const auto nameStart = "\"" + name.substring (0, 256) + "...\"";
+
+    struct Case
+    {
+        juce::String address;
+        std::vector<osc::Arg> args;
+        juce::String expected;
+    };
+
+    const Case cases[] {
+        { address, { f (1) }, "No ORVO control at " + addressStart + " (see Settings > OSC Mapping...)" },
+        { "/orvo/tempo" + address, { f (1) }, "No ORVO control at /orvo/tempo" + address.substring (0, 245) + "... (see Settings > OSC Mapping...)" },
+        { "/orvo/state", { s (name) }, "/orvo/state " + nameStart + ": no state named " + nameStart + " in this template" },
+        { "/orvo/template/load", { s (name) }, "/orvo/template/load: no template named " + nameStart + " in the ORVO Library" },
+        { "/orvo/template/preload", { s (name) }, "/orvo/template/preload: no template named " + nameStart + " in the ORVO Library" },
+    };
+
+    for (const auto& c : cases)
+    {
+        harness->remoteControl.clearLastProblem();
+        send (c.address, c.args);
+        EXPECT_EQ (harness->remoteControl.getLastProblem(), c.expected) << c.address.substring (0, 20);
+    }
+}
+
 TEST_F (OscCommandsTest, PartRowsTakeTheParameterForTheSelectedPartAndTheTemplateForOthers)
 {
     const float untouchedGain = part (2).gainDb;
@@ -459,6 +491,12 @@ TEST_F (OscTemplateCommandsTest, AFailedLoadStillRepliesAndKeepsItsReason)
     EXPECT_TRUE (harness->remoteControl.getLastProblem().startsWith ("/orvo/template/load \"Broken\": ")) << harness->remoteControl.getLastProblem();
     EXPECT_EQ (harness->generativeEngine.getLiveTemplate().parts.size(), 3u);
     EXPECT_EQ (replies, juce::StringArray ({ "/orvo/template/progress Broken 1.000", "/orvo/template/ready Broken" }));
+
+    // A name padded to any length still finds its template; the reason quotes the name's start.
+    send ("/orvo/template/load", { s (juce::String::repeatedString (" ", 60000) + "Broken") });
+    const auto& problem = harness->remoteControl.getLastProblem();
+    EXPECT_TRUE (problem.startsWith ("/orvo/template/load \"" + juce::String::repeatedString (" ", 256) + "...\": ")) << problem.length();
+    EXPECT_LT (problem.length(), 1000);
 }
 
 TEST_F (OscTemplateCommandsTest, AnOpenEditorLoadsTheTemplateItself)

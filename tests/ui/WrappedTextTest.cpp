@@ -69,6 +69,63 @@ TEST (WrappedText, DrawsEveryLineWhenTheyFitAndEndsInAnEllipsisWhenTheyDoNot)
     EXPECT_EQ (textprobe::faultOf (cut, "..."), "");
 }
 
+/** A typeface whose every character is half its height wide, and which notes the longest text
+    the glyph layout asked it to place. */
+class EvenTypeface : public juce::Typeface
+{
+public:
+    EvenTypeface() : juce::Typeface ("Even", "Regular") {}
+
+    float getAscent() const override                 { return 0.8f; }
+    float getDescent() const override                { return 0.2f; }
+    float getHeightToPointsFactor() const override   { return 1.0f; }
+    float getStringWidth (const juce::String& text) override { return 0.5f * (float) text.length(); }
+
+    void getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets) override
+    {
+        longestLaidOut = juce::jmax (longestLaidOut, text.length());
+        xOffsets.add (0.0f);
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            glyphs.add ((int) p.getAndAdvance());
+            xOffsets.add (0.5f * (float) glyphs.size());
+        }
+    }
+
+    bool getOutlineForGlyph (int, juce::Path& path) override
+    {
+        path.addRectangle (0.1f, -0.7f, 0.3f, 0.7f);
+        return true;
+    }
+
+    int longestLaidOut = 0;
+};
+
+TEST (WrappedText, AVeryLongTextIsWrappedWholeAndLaidOutOnlyAsFarAsItsLinesShow)
+{
+    // An address as one datagram may bring it, in characters of one, two and three bytes.
+    const auto text = juce::String::repeatedString (juce::String::fromUTF8 ("/\xc3\xa9" "b\xe2\x80\x94"), 16000);
+    auto* typeface = new EvenTypeface();
+    const auto font = juce::Font (juce::Typeface::Ptr (typeface)).withHeight (10.0f);
+    const float width = 200.0f; // 40 characters
+
+    const auto lines = WrappedText::lines (text, font, width);
+    EXPECT_EQ (lines.joinIntoString (""), text);
+    for (const auto& line : lines)
+        ASSERT_LE (font.getStringWidthFloat (line), width) << line;
+
+    // Two lines of room: the second ends in an ellipsis, and the glyph layout is never handed the
+    // tens of thousands of characters that it would cut away.
+    const auto glyphs = textprobe::glyphsOf (220, 40, [&] (juce::Graphics& g)
+    {
+        g.setFont (font);
+        WrappedText::draw (g, text, { 0.0f, 0.0f, width, 20.0f }, juce::Justification::topLeft);
+    });
+    EXPECT_EQ (textprobe::faultOf (glyphs, lines[0]), "");
+    EXPECT_EQ (textprobe::faultOf (glyphs, "..."), "");
+    EXPECT_LE (typeface->longestLaidOut, 200);
+}
+
 TEST (WrappedLabel, ShowsItsWholeParagraphAtTheHeightItAsksFor)
 {
     const juce::String paragraph ("Repeat limits how many times the inner section repeats before moving on; Loop ends at/1st "
