@@ -1,7 +1,7 @@
 #include "control/OscCommands.h"
 
 #include "control/OscPatternMatcher.h"
-#include "control/OscSenderText.h"
+#include "osc/OscSenderText.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // with their replies, and the lookup of a template by name in the library.
 
 #include "control/OscCommands.h"
-#include "control/OscSenderText.h"
+#include "osc/OscSenderText.h"
 
 #include "osc/OscCodec.h"
 #include "base/OrvoLibrary.h"

@@ -1,6 +1,6 @@
 #include "control/OscPatternMatcher.h"
 
-#include "control/OscSenderText.h"
+#include "osc/OscSenderText.h"
 
 #include <algorithm>
 #include <cstring>

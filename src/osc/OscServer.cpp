@@ -1,6 +1,7 @@
 #include "osc/OscServer.h"
 
 #include "osc/OscCodec.h"
+#include "osc/OscSenderText.h"
 #include "base/OrvoLog.h"
 
 #include <juce_events/juce_events.h>
@@ -108,7 +109,7 @@ void OscServer::sendTo (const juce::String& host, int destinationPort, const juc
 
 juce::String OscServer::describeMessage (const osc::Message& message)
 {
-    auto text = message.address;
+    auto text = OscSenderText::shown (message.address);
 
     for (const auto& arg : message.args)
     {
@@ -117,7 +118,7 @@ juce::String OscServer::describeMessage (const osc::Message& message)
         switch (arg.type)
         {
             case 's':
-            case 'S': text << '"' << arg.text << '"'; break;
+            case 'S': text << '"' << OscSenderText::shown (arg.text) << '"'; break;
             case 'T': text << "true"; break;
             case 'F': text << "false"; break;
             case 'N': text << "nil"; break;

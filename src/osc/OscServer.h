@@ -81,7 +81,8 @@ public:
         host is empty, the port is outside 1..65535, there are no bytes or the send fails. Any thread. */
     void sendTo (const juce::String& host, int port, const juce::MemoryBlock& data);
 
-    /** One-line text of a message as the statistics show it: the address, then each argument. */
+    /** One-line text of a message as the statistics show it: the address, then each argument;
+        an address or a text argument longer than OscSenderText's bound shows only its start. */
     static juce::String describeMessage (const osc::Message& message);
 
 private:

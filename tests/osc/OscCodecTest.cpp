@@ -1,5 +1,6 @@
 // The OSC reader against a table of datagrams, and the writer byte for byte.
 #include "osc/OscCodec.h"
+#include "osc/OscSenderText.h"
 #include "osc/OscServer.h"
 
 #include <gtest/gtest.h>
@@ -288,4 +289,26 @@ TEST (OscCodec, IntegersRenderFromTheirExactValue)
     EXPECT_EQ (out[0].args[0].integer, std::numeric_limits<juce::int64>::max());
     EXPECT_EQ (OscServer::describeMessage (out[0]),
                "/n 9223372036854775807 -9223372036854775808 9007199254740993 -1 2147483647");
+}
+
+TEST (OscCodec, TheDescriptionQuotesTheStartOfALongAddressOrText)
+{
+    // The OSC window shows the last message for as long as it is open; one datagram must not be
+    // able to make every paint of it lay out tens of thousands of characters.
+    osc::Message longMessage;
+    longMessage.address = "/" + juce::String::repeatedString ("abc/", 15000);
+    longMessage.args.push_back ({});
+    longMessage.args.back().type = 's';
+    longMessage.args.back().text = juce::String::repeatedString ("x", 60000);
+
+    const auto expected = longMessage.address.substring (0, OscSenderText::maxShownLength) + "... \""
+                        + juce::String::repeatedString ("x", OscSenderText::maxShownLength) + "...\"";
+    EXPECT_EQ (OscServer::describeMessage (longMessage), expected);
+
+    osc::Message shortMessage;
+    shortMessage.address = "/orvo/tempo";
+    shortMessage.args.push_back ({});
+    shortMessage.args.back().type = 's';
+    shortMessage.args.back().text = "fast";
+    EXPECT_EQ (OscServer::describeMessage (shortMessage), "/orvo/tempo \"fast\"");
 }

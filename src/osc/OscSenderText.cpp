@@ -1,4 +1,4 @@
-#include "control/OscSenderText.h"
+#include "osc/OscSenderText.h"
 
 juce::String OscSenderText::shown (const juce::String& text)
 {

@@ -4,9 +4,9 @@
 
 /**
     Text that a remote program sent (an address, a pattern, a template or state name) as a problem
-    sentence quotes it. Nothing bounds what a datagram holds, and the OSC window shows the last
-    problem for as long as it is open, so a sentence quotes the start of such a text, enough to
-    recognise the message by, rather than all of it.
+    sentence or the last message's description quotes it. Nothing bounds what a datagram holds,
+    and the OSC window shows both for as long as it is open, so they quote the start of such a
+    text, enough to recognise the message by, rather than all of it.
 */
 namespace OscSenderText
 {
