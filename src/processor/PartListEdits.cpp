@@ -192,11 +192,13 @@ bool PartListEdits::removePart (int partIndex)
 
     // No part owns the channels past the last one any more. Nothing sets their effects from now
     // on, so the removed part's chain would play what it holds for good (a frozen reverb, echoes,
-    // an echo of the notes just faded out): it falls silent instead.
+    // an echo of the notes just faded out): it falls silent instead. The removed part's notes
+    // still fading there leave the channel, so that a part added on it before the next block
+    // never feeds their fade into its own delay or reverb.
     for (int channel = remaining + 1; channel <= SamplerEngine::numChannels; ++channel)
     {
         channelInstruments.clearChannel (channel);
-        samplerEngine.getChannelEffects (channel).requestSilence();
+        samplerEngine.vacateChannel (channel);
     }
 
     undoHistory.clear();

@@ -24,7 +24,8 @@ class UndoHistory;
     together: the engine's per-part state and imported notes, the switches, the named states'
     entries, the glides of a recall, the sampler channels with their instruments and the two
     per-channel records (the instrument path and the missing-instrument path); the channel left
-    over at the end falls silent, its effects chain emptied of every tail. Jobs still running
+    over at the end falls silent, its effects chain emptied of every tail and the removed part's
+    fading notes taken off it (see SamplerEngine::vacateChannel). Jobs still running
     for the old places are superseded, so that an instrument load or a MIDI import asked for one
     part never lands on the part that moved into its place. Both edits clear the undo history: its
     steps hold part indices that no longer mean the same parts.

@@ -215,7 +215,7 @@ void PolySynth::setChannelGlide (int midiChannel, bool enabled, float seconds)
 
 void PolySynth::prepareChannelBuffers (int numOutputChannels, int blockSize)
 {
-    for (size_t channel = 1; channel < (size_t) numChannelSlots; ++channel)
+    for (size_t channel = 0; channel < (size_t) numChannelSlots; ++channel)
     {
         auto& buffer = channels[channel].channelBuffers;
 
@@ -233,12 +233,9 @@ void PolySynth::renderVoices (juce::AudioBuffer<float>&, int startSample, int nu
         if (! voice->isVoiceActive())
             continue;
 
+        // A voice on no channel finishes a note whose part has gone.
         const int channel = voice->getSoundingChannel();
-
-        if (! isRealChannel (channel))
-            continue;
-
-        auto& target = channels[(size_t) channel].channelBuffers;
+        auto& target = channels[isRealChannel (channel) ? (size_t) channel : 0].channelBuffers;
 
         // The engine sizes the buffers before it renders; one that is too short is skipped
         // rather than written past its end.

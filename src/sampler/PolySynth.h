@@ -19,12 +19,15 @@
     hands each voice its channel's settings record before starting it. renderVoices renders each
     voice into the buffer of its own channel instead of one shared output, so that the sampler
     engine can run every channel (one part of the template) through its own effects chain before
-    mixing.
+    mixing. A voice that has left its channel (its part went while the note faded out) renders
+    into the buffer of entry 0, which the engine mixes past every chain: the part that takes the
+    channel next must not hear that note through its effects.
 
     The per-channel records have 17 entries indexed directly by MIDI channel; entry 0 is never
-    used for a real channel. They are private: the processor sizes the render buffers through
-    prepareChannelBuffers, the engine (the synthesiser's owner) clears and reads them around each
-    render, and anyone may read a record through getChannelState. The processor's parameter
+    used for a real channel, only its render buffer for the voices on no channel. They are
+    private: the processor sizes the render buffers through prepareChannelBuffers, the engine (the
+    synthesiser's owner) clears and reads them around each render, and anyone may read a record
+    through getChannelState. The processor's parameter
     update writes the channel settings through the setChannel... calls every block; those only
     write the record, and each sounding voice takes the changes from it when it renders, so a
     push costs the same however many voices sound. The voices are added once through
@@ -66,9 +69,9 @@ public:
     /** Stores the channel's glide switch and time; they apply from the next note. */
     void setChannelGlide (int midiChannel, bool enabled, float seconds);
 
-    /** Gives every channel's render buffer numOutputChannels sides and room for blockSize
-        samples, and silences it. Allocates when the size changes: call it while processing is
-        suspended. */
+    /** Gives every channel's render buffer, and that of the voices on no channel,
+        numOutputChannels sides and room for blockSize samples, and silences it. Allocates when
+        the size changes: call it while processing is suspended. */
     void prepareChannelBuffers (int numOutputChannels, int blockSize);
 
     /** Moves what each of channels 1..16 keeps between notes to another channel: its settings,
@@ -140,7 +143,8 @@ public:
     RoundRobinSelector roundRobinSelector;
 
 protected:
-    /** Renders each active voice into the buffer of its channel; the output is ignored. */
+    /** Renders each active voice into the buffer of its channel, a voice on no channel into
+        that of entry 0; the output is ignored. */
     void renderVoices (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
     using juce::Synthesiser::renderVoices;
 

@@ -13,6 +13,29 @@ namespace
 {
 constexpr double declickSeconds = 0.005;
 
+/** The declick's fade in samples at the voice's rate. */
+int declickLengthOf (const SamplerVoice& voice) noexcept
+{
+    return juce::jmax (1, (int) (voice.getSampleRate() * declickSeconds));
+}
+
+/** Calls visit with every voice sounding a note on the channel. */
+template <typename Visit>
+void forEachVoiceOn (const PolySynth& synth, int channel, Visit&& visit)
+{
+    for (int i = 0; i < synth.getNumVoices(); ++i)
+    {
+        // The voices never change after the engine is built, so they are read without the
+        // synthesiser's lock. Each publishes the channel of its sounding note and the fade itself
+        // is two atomics that it reads at its next block, so the audio thread never waits for
+        // this nor has its note state read here.
+        auto* voice = synth.getSamplerVoice (i);
+
+        if (voice != nullptr && voice->getSoundingChannel() == channel)
+            visit (*voice);
+    }
+}
+
 /** True when some sample of the region is infinite or not a number. */
 bool containsNonFinite (const float* samples, int numSamples) noexcept
 {
@@ -107,7 +130,9 @@ void SamplerEngine::renderNextBlock (juce::AudioBuffer<float>& output, const juc
     startSample = juce::jmax (0, startSample);
     const int endSample = startSample + numSamples;
 
-    for (int channel = 1; channel <= numChannels; ++channel)
+    // Entry 0 holds the notes on no channel (their part has gone): rendered, checked and mixed
+    // like a channel's, but past every effects chain.
+    for (int channel = 0; channel <= numChannels; ++channel)
     {
         auto& buffer = synth.channels[(size_t) channel].channelBuffers;
 
@@ -127,7 +152,7 @@ void SamplerEngine::renderNextBlock (juce::AudioBuffer<float>& output, const juc
     // A voice fed a broken setting (a NaN pan, a runaway filter) fills its channel with values
     // that would stick in that channel's delay and reverb and, once in the mix, in every later
     // stage of the output. Such a channel is silenced for the block; the first one is reported.
-    for (int channel = 1; channel <= numChannels; ++channel)
+    for (int channel = 0; channel <= numChannels; ++channel)
     {
         auto& buffer = synth.channels[(size_t) channel].channelBuffers;
 
@@ -155,7 +180,7 @@ void SamplerEngine::renderNextBlock (juce::AudioBuffer<float>& output, const juc
 
         dryOut->clear();
 
-        for (int channel = 1; channel <= numChannels; ++channel)
+        for (int channel = 0; channel <= numChannels; ++channel)
         {
             const auto& buffer = synth.channels[(size_t) channel].channelBuffers;
 
@@ -163,6 +188,9 @@ void SamplerEngine::renderNextBlock (juce::AudioBuffer<float>& output, const juc
                 addChannelInto (*dryOut, 0, buffer, startSample, numSamples);
         }
     }
+
+    if (const auto& onNoChannel = synth.channels[0].channelBuffers; ! onNoChannel.hasBeenCleared())
+        addChannelInto (output, startSample, onNoChannel, startSample, numSamples);
 
     for (int channel = 1; channel <= numChannels; ++channel)
         mixChannel (channel, output, startSample, numSamples);
@@ -466,33 +494,35 @@ SamplerEngine::InstrumentFacts SamplerEngine::getInstrumentFactsForChannel (int 
 
 void SamplerEngine::declickStopVoicesForChannel (int channel)
 {
-    if (! isValidChannel (channel))
-        return;
-
-    for (int i = 0; i < synth.getNumVoices(); ++i)
-    {
-        // The voices never change after the engine is built, so they are read without the
-        // synthesiser's lock. Each publishes the channel of its sounding note and the fade itself
-        // is two atomics that it reads at its next block, so the audio thread never waits for
-        // this nor has its note state read here.
-        auto* voice = synth.getSamplerVoice (i);
-
-        if (voice == nullptr || voice->getSoundingChannel() != channel)
-            continue;
-
-        int length = (int) (voice->getSampleRate() * declickSeconds);
-
-        if (length < 2)
-            length = 1;
-
-        voice->startForcedFadeOut (length);
-    }
+    if (isValidChannel (channel))
+        forEachVoiceOn (synth, channel, [] (SamplerVoice& voice) { voice.startForcedFadeOut (declickLengthOf (voice)); });
 }
 
 void SamplerEngine::declickStopVoicesOnEveryChannel()
 {
     for (int channel = 1; channel <= numChannels; ++channel)
         declickStopVoicesForChannel (channel);
+}
+
+void SamplerEngine::vacateChannel (int channel)
+{
+    if (! isValidChannel (channel))
+        return;
+
+    forEachVoiceOn (synth, channel, [] (SamplerVoice& voice)
+    {
+        // A fade already started (the removal fades every channel first) keeps its course, so
+        // that the note's level falls on without a step.
+        if (voice.declickSamplesLeft.load (std::memory_order_relaxed) <= 0)
+            voice.startForcedFadeOut (declickLengthOf (voice));
+
+        // The chain is emptied below, and the part that takes the channel next sets it anew:
+        // the note's fade goes into the mix past it rather than ringing in that part's delay or
+        // reverb.
+        voice.leaveChannel();
+    });
+
+    channels[(size_t) channel].effects.requestSilence();
 }
 
 SamplerEngine::InstrumentSource SamplerEngine::sourceRecordFor (const juce::File& file)

@@ -25,9 +25,10 @@
     Each channel has its sounds (inside the synthesiser), the facts of its instrument, the record
     of the file it came from, its own render buffer and its own EffectsChain. Once per audio block
     renderNextBlock renders every channel, runs each through its chain and mixes them into the
-    processor's output; on the message thread the engine loads an instrument file into a channel,
-    installs sounds that were decoded elsewhere, clears a channel, fades out a channel's voices and
-    reports facts about a channel's instrument.
+    processor's output, with the last fades of notes whose part has gone beside them; on the
+    message thread the engine loads an instrument file into a channel, installs sounds that were
+    decoded elsewhere, clears a channel, fades out a channel's voices and reports facts about a
+    channel's instrument.
 
     The processor owns exactly one engine for its whole life. The per-channel records are the
     engine's own: the loads, clears and moves above write them (each record moves with its part
@@ -99,10 +100,11 @@ public:
 
     //==============================================================================
     /** Audio thread. Renders numSamples samples of every channel from the MIDI events, runs each
-        channel through its effects chain and adds it into output from startSample on; dryOut, when
-        given, receives the sum of the sounding channels before their effects. A channel whose
-        audio turns non-finite is kept out of the mix for that block and the first occurrence is
-        recorded in nonFiniteSeen and nonFiniteSide. The mix is scaled by the master gain times
+        channel through its effects chain and adds it into output from startSample on, and the
+        notes that left their channel (vacateChannel) without effects; dryOut, when given,
+        receives the sum of the sounding channels and of those notes before any effect. A channel
+        whose audio turns non-finite is kept out of the mix for that block and the first
+        occurrence is recorded in nonFiniteSeen and nonFiniteSide. The mix is scaled by the master gain times
         trimGain, a further gain of the caller's output stage taken into the same pass. */
     void renderNextBlock (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi,
                           int startSample, int numSamples, juce::AudioBuffer<float>* dryOut,
@@ -153,6 +155,13 @@ public:
 
     /** The same for every channel, before the parts change places or go. */
     void declickStopVoicesOnEveryChannel();
+
+    /** Message thread, with processing suspended. The channel's part has gone: its effects chain
+        falls silent (EffectsChain::requestSilence) and the notes still sounding on it leave it,
+        fading out over 5 ms unless a fade is already under way, straight into the mix. A part
+        that takes the channel before they end neither hears them through its effects nor lends
+        them its levels. */
+    void vacateChannel (int channel);
 
     /** The synthesis part of the editor's non-finite warning: "NaN/Inf: Synthesis " and the side
         letter once a channel buffer held a non-finite sample, empty before. */

@@ -279,6 +279,16 @@ void SamplerVoice::moveToChannel (int channel, const ChannelVoiceSettings& setti
     channelSettings = &settings;
 }
 
+void SamplerVoice::leaveChannel() noexcept
+{
+    if (soundingChannel.load (std::memory_order_acquire) == 0)
+        return;
+
+    // The part that takes the channel next writes its record; the note keeps what it has.
+    soundingChannel.store (0, std::memory_order_release);
+    channelSettings = nullptr;
+}
+
 void SamplerVoice::followChannelChanges() noexcept
 {
     if (channelSettings == nullptr)

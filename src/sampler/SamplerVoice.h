@@ -28,8 +28,8 @@
     PolySynth hands the voice its channel's settings record just before it starts the voice; at
     the start of each block the voice takes whatever changed in that record since. The sampler
     engine's declick writes the two fade atomics from the message thread, and a move of the
-    channels, with the audio block held off, the channel the note sounds on. Everything else runs
-    on the audio thread.
+    channels or the removal of the note's part, with the audio block held off, the channel the
+    note sounds on. Everything else runs on the audio thread.
 */
 class SamplerVoice : public juce::SynthesiserVoice
 {
@@ -83,13 +83,21 @@ public:
     /** True while the envelope is in attack, decay, sustain or release. */
     bool isEnvelopeActive() const noexcept        { return envelope.isActive(); }
 
-    /** The MIDI channel of the sounding note, 0 when the voice is idle. */
+    /** The MIDI channel of the sounding note; 0 when the voice is idle or has left its channel. */
     int getSoundingChannel() const noexcept       { return soundingChannel.load (std::memory_order_acquire); }
 
     /** Renders the sounding note into another channel from now on and follows that channel's
         record, which must outlive the note: the note's part has moved there. An idle voice stays
         as it is. Message thread, while the audio block is held off. */
     void moveToChannel (int channel, const ChannelVoiceSettings& settings) noexcept;
+
+    /** The note's part has gone, and another part may take its channel before the note ends: the
+        voice finishes the note on no channel (PolySynth mixes such notes past every effects
+        chain) with the levels, filter and envelope it has, no longer following the channel's
+        record. A declick or a move of the channels passes it by from now on, so a fade it was
+        given runs its course. An idle voice stays as it is. Message thread, while the audio block
+        is held off. */
+    void leaveChannel() noexcept;
 
     /** Playback rate of a note: frames of the sound per output sample. */
     static double pitchRatioFor (double note, double bend, int rootNote, double sourceRate, double outputRate) noexcept;
@@ -118,8 +126,8 @@ public:
     SamplerSound* sound = nullptr;
     std::atomic<int> declickSamplesLeft { 0 };
     std::atomic<int> declickLength { 1 };
-    // The MIDI channel of the note while the voice sounds one, 0 otherwise: the declick on the
-    // message thread reads this instead of the note state the audio thread keeps.
+    // The MIDI channel of the note while the voice sounds one on a channel, 0 otherwise: the
+    // declick on the message thread reads this instead of the note state the audio thread keeps.
     std::atomic<int> soundingChannel { 0 };
     int startRampCount = 0;
 

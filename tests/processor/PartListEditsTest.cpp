@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <tuple>
 #include <utility>
 
@@ -51,6 +52,16 @@ struct FivePartsForRemoval
 
     std::vector<int> rootsOnChannel (int channel) { return orvo::test::rootsOnChannel (h, channel); }
 };
+
+float loudestIn (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    float result = 0.0f;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        result = juce::jmax (result, buffer.getMagnitude (c, 0, numSamples));
+
+    return result;
+}
 } // namespace
 
 TEST (PartListEdits, RemovingAMiddlePartMovesEverythingBehindItDownOnePlace)
@@ -236,4 +247,132 @@ TEST (PartListEdits, ADrumPartComesWithDrumDefaultsAndIsSelected)
         ASSERT_TRUE (h->partListEdits.addDrumPart());
     EXPECT_FALSE (h->partListEdits.addDrumPart());
     EXPECT_EQ (h->generativeEngine.getLiveTemplate().parts.size(), 15u);
+}
+
+// A part removed while its note sounds leaves the note's 5 ms fade for the next block. A part
+// that takes the vacated channel before that block (added, or a copy) must not hear the fade
+// through its own effects, where a delay or a reverb would ring with it for seconds; the fade
+// itself still goes out, and a part that stays keeps its own echoes.
+TEST (PartListEdits, TheFadeOfARemovedPartNeverRingsInTheEffectsOfThePartThatTakesItsChannel)
+{
+    using Settings = std::vector<std::pair<juce::String, float>>;
+    const Settings delay { { ParamIDs::generativeDelayEnabled, 1.0f }, { ParamIDs::generativeDelayFeedback, 0.95f },
+                           { ParamIDs::generativeDelayMix, 1.0f } };
+    const Settings reverb { { ParamIDs::generativeReverbEnabled, 1.0f }, { ParamIDs::generativeReverbRoomSize, 0.9f },
+                            { ParamIDs::generativeReverbMix, 1.0f } };
+    const Settings flanger { { ParamIDs::generativeChorusEnabled, 1.0f },
+                             { ParamIDs::generativeChorusType, (float) ModulationEffect::Flanger },
+                             { ParamIDs::generativeChorusDepth, 1.0f }, { ParamIDs::generativeChorusMix, 1.0f } };
+    using Edit = std::function<bool (OrvoSamplerAudioProcessor&)>;
+    const Edit addGenerative = [] (OrvoSamplerAudioProcessor& p) { return p.templateEdits.addGenerativePart(); };
+    const Edit addDrum = [] (OrvoSamplerAudioProcessor& p) { return p.partListEdits.addDrumPart(); };
+    const Edit copyFirst = [] (OrvoSamplerAudioProcessor& p) { return p.partListEdits.duplicatePart (0); };
+
+    struct Case
+    {
+        const char* name;
+        int parts, removed;
+        Edit edit;
+        Settings newPartEffects;
+    };
+
+    const std::vector<Case> cases {
+        { "the only part goes, a generative part with a delay comes", 1, 0, addGenerative, delay },
+        { "the only part goes, a drum part with a reverb comes", 1, 0, addDrum, reverb },
+        { "the only part goes, a generative part with a flanger comes", 1, 0, addGenerative, flanger },
+        { "the first of two goes, a generative part with a delay comes", 2, 0, addGenerative, delay },
+        { "the second of two goes, a copy of the first with its delay comes", 2, 1, copyFirst, delay },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TemporaryFolder folder;
+        ProcessorHarness h;
+
+        // Every part plays a held sine through a delay that echoes for seconds.
+        auto t = templateOfParts (std::vector<GenerativePart::PartKind> ((size_t) c.parts, GenerativePart::Generative));
+
+        for (auto& part : t.parts)
+        {
+            part.effects.delayEnabled = true;
+            part.effects.delayFeedback = 0.95f;
+            part.effects.delayMix = 1.0f;
+        }
+
+        installTemplate (*h, t);
+        h->parameterMirror.selectGenerativePartAndLoad (0);
+        juce::MidiBuffer notes;
+
+        for (int channel = 1; channel <= c.parts; ++channel)
+        {
+            juce::String error;
+            const auto sine = writeSineInstrument (folder.getChildFile (juce::String (channel)), "Sine", 69, 0.5f, 48000.0);
+            ASSERT_TRUE (h->samplerEngine.loadInstrumentForChannel (channel, sine, error)) << error;
+            notes.addEvent (juce::MidiMessage::noteOn (channel, 69, 1.0f), 0);
+        }
+
+        h.renderBlock (480, notes);
+        h.renderSeconds (0.4);
+
+        // The edits of one moment, all before the next block.
+        ASSERT_TRUE (h->partListEdits.removePart (c.removed));
+        ASSERT_TRUE (c.edit (*h));
+        const int newChannel = c.parts;
+        ASSERT_EQ (h->templateEdits.getSelectedChannel(), newChannel);
+
+        for (const auto& [id, value] : c.newPartEffects)
+            h->parameterMirror.writeParameter (id, value);
+
+        EXPECT_GT (loudestIn (h.renderBlock (480), 480), 0.05f) << "the cut-off notes fade out";
+
+        // The new part plays nothing, so its channel stays silent; without a part that stays,
+        // so does the output once the fade is over.
+        float loudestNew = 0.0f, loudestOutput = 0.0f, lateKept = 0.0f;
+
+        const auto channelPeak = [&h] (int channel)
+        {
+            return loudestIn (h->samplerEngine.synth.getChannelState (channel).channelBuffers, 480);
+        };
+
+        for (int block = 0; block < 250; ++block)
+        {
+            loudestOutput = juce::jmax (loudestOutput, loudestIn (h.renderBlock (480), 480));
+            loudestNew = juce::jmax (loudestNew, channelPeak (newChannel));
+
+            if (c.parts > 1 && block >= 200)
+                lateKept = juce::jmax (lateKept, channelPeak (1));
+        }
+
+        EXPECT_LT (loudestNew, 1.0e-5f);
+
+        if (c.parts > 1)
+            EXPECT_GT (lateKept, 0.01f) << "the part that stays keeps its echoes";
+        else
+            EXPECT_LT (loudestOutput, 1.0e-5f);
+    }
+}
+
+// The removal's fade is 5 ms long, whatever comes after it: a part added while it runs (whose
+// addition fades out whatever still sounds on its channel) neither starts it over nor stretches it.
+TEST (PartListEdits, TheFadeOfARemovedPartEndsOnTimeWhenAPartTakesItsChannelMidFade)
+{
+    TemporaryFolder folder;
+    ProcessorHarness h;
+    installParts (h, { GenerativePart::Generative });
+    ASSERT_EQ (loadSineOnChannelOne (h, folder.getFolder()), juce::String());
+
+    h.renderBlock (480, atBlockStart (juce::MidiMessage::noteOn (1, 69, 1.0f)));
+    h.renderSeconds (0.1);
+
+    ASSERT_TRUE (h->partListEdits.removePart (0));
+    EXPECT_GT (loudestIn (h.renderBlock (64), 64), 0.1f) << "the fade has begun";
+
+    ASSERT_TRUE (h->templateEdits.addGenerativePart());
+    auto& rest = h.renderBlock (480);
+
+    // 240 samples of fade at 48 kHz, 64 of them in the block before.
+    const int fadeEnd = 240 - 64;
+    juce::AudioBuffer<float> after (rest.getArrayOfWritePointers(), rest.getNumChannels(), fadeEnd, 480 - fadeEnd);
+    EXPECT_LT (loudestIn (after, after.getNumSamples()), 1.0e-6f);
 }
