@@ -107,8 +107,8 @@ void OrvoStandaloneApp::initialise (const juce::String& commandLine)
         const auto named = TemplateCommandLine::read (commandLine);
         reportTemplateNotOpened (named.file == juce::File()
                                      ? named.problem
-                                     : "The template " + named.file.getFullPathName()
-                                           + " was not opened: without a window ORVO plays the session it saved last.");
+                                     : TemplateCommandLine::notOpened (named.file,
+                                                                       "without a window ORVO plays the session it saved last."));
     }
     else
     {

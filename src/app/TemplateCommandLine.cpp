@@ -24,16 +24,20 @@ TemplateCommandLine::Reading TemplateCommandLine::read (const juce::String& comm
         return {};
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (text);
-    const auto notOpened = "The template " + file.getFullPathName() + " was not opened: ";
 
     if (file.isDirectory())
-        return { {}, notOpened + "it is a folder, not a template file." };
+        return { {}, notOpened (file, "it is a folder, not a template file.") };
 
     if (! file.existsAsFile())
-        return { {}, notOpened + "there is no such file." };
+        return { {}, notOpened (file, "there is no such file.") };
 
     if (! file.hasFileExtension (".otp"))
-        return { {}, notOpened + "only an ORVO template file, ending in \".otp\", can be opened." };
+        return { {}, notOpened (file, "only an ORVO template file, ending in \".otp\", can be opened.") };
 
     return { file, {} };
+}
+
+juce::String TemplateCommandLine::notOpened (const juce::File& file, const juce::String& why)
+{
+    return "The template " + file.getFullPathName() + " was not opened: " + why;
 }

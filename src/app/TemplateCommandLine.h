@@ -26,4 +26,7 @@ struct TemplateCommandLine
 
     /** Reads the command line. */
     static Reading read (const juce::String& commandLine);
+
+    /** The sentence that says a named template was not opened, and why. */
+    static juce::String notOpened (const juce::File& file, const juce::String& why);
 };

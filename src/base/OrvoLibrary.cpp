@@ -333,10 +333,11 @@ juce::File OrvoLibrary::libraryCopyOfStarterInstrument (const juce::File& instru
     if (! isBundledStarterContent (instrument))
         return instrument;
 
+    const auto comesWithOrvo = "the instrument " + instrument.getFullPathName() + " comes with ORVO";
+
     if (! isConfigured())
     {
-        error = "the instrument " + instrument.getFullPathName()
-              + " comes with ORVO, and a saved template finds it only in your ORVO Library, which is not set up.";
+        error = comesWithOrvo + ", and a saved template finds it only in your ORVO Library, which is not set up.";
         return {};
     }
 
@@ -351,15 +352,13 @@ juce::File OrvoLibrary::libraryCopyOfStarterInstrument (const juce::File& instru
     // installation makes at the same moment holds the same bytes, and each lands in one rename.
     if (! instrument.hasFileExtension (".oin") || ! instrument.existsAsFile())
     {
-        error = "the instrument " + instrument.getFullPathName()
-              + " comes with ORVO and could not be put into your ORVO Library, where a saved template must find it.";
+        error = comesWithOrvo + " and could not be put into your ORVO Library, where a saved template must find it.";
         return {};
     }
 
     if (const auto made = instruments.createDirectory(); made.failed() || ! copyFileAtomically (instrument, own))
     {
-        error = "the instrument " + instrument.getFullPathName() + " comes with ORVO, and it could not be copied to "
-              + own.getFullPathName() + ", where a saved template must find it"
+        error = comesWithOrvo + ", and it could not be copied to " + own.getFullPathName() + ", where a saved template must find it"
               + (made.failed() ? " (" + made.getErrorMessage() + ")." : juce::String ("."));
         return {};
     }
