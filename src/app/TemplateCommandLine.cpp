@@ -1,5 +1,8 @@
 #include "app/TemplateCommandLine.h"
 
+#include "engine/MidiThemeAnalyzer.h"
+#include "model/GenerativeTemplate.h"
+
 namespace
 {
 bool isEnclosedInQuotes (const juce::String& text)
@@ -33,6 +36,12 @@ TemplateCommandLine::Reading TemplateCommandLine::read (const juce::String& comm
 
     if (! file.hasFileExtension (".otp"))
         return { {}, notOpened (file, "only an ORVO template file, ending in \".otp\", can be opened.") };
+
+    // A damaged file is read here, before the start decides what to open: named, it would stand in
+    // for the session or the starter, and its load would fail with nothing else open.
+    juce::String error;
+    if (! GenerativeTemplate::loadFromJson (file, error, MidiThemeAnalyzer::analyzeThemeFile).has_value())
+        return { {}, notOpened (file, "it could not be read as a template (" + error.trimEnd().trimCharactersAtEnd (".:") + ").") };
 
     return { file, {} };
 }

@@ -7,10 +7,11 @@
 
     The application receives its arguments as one text (JUCE quotes an argument that holds spaces),
     and an open-document request arrives in the same form. The whole text must name one template:
-    an existing file, not a folder, whose extension is ".otp" in any letter case. A relative path is
-    taken from the current working folder. A text that names anything else is no reason to stop the
-    program from starting, but the user is told why the file did not open: a mistyped name would
-    otherwise look as if it had opened.
+    an existing file, not a folder, whose extension is ".otp" in any letter case, and which reads as
+    a template. A relative path is taken from the current working folder. A text that names
+    anything else, a damaged file included, is no reason to stop the program from starting, but the
+    user is told why the file did not open: a mistyped name would otherwise look as if it had
+    opened.
 */
 struct TemplateCommandLine
 {

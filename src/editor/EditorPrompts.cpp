@@ -220,3 +220,9 @@ void DefaultEditorPrompts::closeSavingNotice (juce::AlertWindow* notice)
     if (notice != nullptr)
         notice->exitModalState (0);
 }
+
+bool DefaultEditorPrompts::isWaitingForAnAnswer() const
+{
+    // Every window that waits for an answer here is modal: the alerts, the choosers, the menus.
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+}

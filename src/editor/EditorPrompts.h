@@ -159,6 +159,9 @@ public:
     virtual juce::AlertWindow* showSavingNotice (const juce::String& message) = 0;
     /** Takes down a notice showSavingNotice put up (notice is what it returned, possibly gone). */
     virtual void closeSavingNotice (juce::AlertWindow* notice) = 0;
+
+    /** True while a message, question, menu or chooser on the screen waits for the user's answer. */
+    virtual bool isWaitingForAnAnswer() const = 0;
 };
 
 /**
@@ -187,6 +190,7 @@ public:
     void showCallOut (std::unique_ptr<juce::Component> content, juce::Rectangle<int> screenArea) override;
     juce::AlertWindow* showSavingNotice (const juce::String& message) override;
     void closeSavingNotice (juce::AlertWindow* notice) override;
+    bool isWaitingForAnAnswer() const override;
 
 private:
     // A new chooser in a slot replaces (and closes) the one before.

@@ -19,10 +19,14 @@ protected:
 
     void SetUp() override
     {
-        writeText (folder.getChildFile ("My Templates/Night Drive.otp"), "{}");
-        writeText (folder.getChildFile ("Loud.OTP"), "{}");
-        writeText (folder.getChildFile ("Night Drive.json"), "{}");
-        writeText (folder.getChildFile ("quoted\"name.otp"), "{}");
+        const auto aTemplate = R"({ "tempoBpm": 96 })";
+        writeText (folder.getChildFile ("My Templates/Night Drive.otp"), aTemplate);
+        writeText (folder.getChildFile ("Loud.OTP"), aTemplate);
+        writeText (folder.getChildFile ("Night Drive.json"), aTemplate);
+        writeText (folder.getChildFile ("quoted\"name.otp"), aTemplate);
+        writeText (folder.getChildFile ("Broken.otp"), "this is { not json");
+        writeText (folder.getChildFile ("List.otp"), "[]");
+        writeText (folder.getChildFile ("Theme.otp"), "{ \"themeMidi\": \"Gone.mid\" }");
         ASSERT_TRUE (folder.getChildFile ("Folder.otp").createDirectory());
         ASSERT_TRUE (folder.getFolder().setAsCurrentWorkingDirectory());
     }
@@ -32,7 +36,7 @@ protected:
     juce::String path (const juce::String& relative) const { return folder.getChildFile (relative).getFullPathName(); }
 };
 
-TEST_F (TemplateCommandLineTest, TakesOnlyAnExistingOtpFileAndSaysWhyAnythingElseIsNotOpened)
+TEST_F (TemplateCommandLineTest, TakesOnlyAnExistingReadableOtpFileAndSaysWhyAnythingElseIsNotOpened)
 {
     const juce::String noFile ("there is no such file."), folderNamed ("it is a folder, not a template file."),
                        notOtp ("only an ORVO template file, ending in \".otp\", can be opened.");
@@ -61,6 +65,9 @@ TEST_F (TemplateCommandLineTest, TakesOnlyAnExistingOtpFileAndSaysWhyAnythingEls
         { "missing file",                    path ("Missing.otp").quoted(),                             {}, "Missing.otp", noFile },
         { "missing file, relative",          "Missing.otp",                                             {}, "Missing.otp", noFile },
         { "two pairs of quotes",             "\"" + path ("Loud.OTP").quoted() + "\"",                  {}, "\"" + path ("Loud.OTP") + "\"", noFile },
+        { "not JSON",                        path ("Broken.otp"),                                       {}, "Broken.otp", "it could not be read as a template (Failed to parse template JSON: 1:1: error: Expected '{' or '[')." },
+        { "JSON but no object",              path ("List.otp"),                                         {}, "List.otp", "it could not be read as a template (Failed to parse template JSON)." },
+        { "its theme missing",               path ("Theme.otp"),                                        {}, "Theme.otp", "it could not be read as a template (MIDI file not found: " + path ("Gone.mid") + ")." },
         { "two templates at once",           path ("Loud.OTP") + " " + path ("Loud.OTP"),               {}, path ("Loud.OTP") + " " + path ("Loud.OTP"), noFile },
     };
 

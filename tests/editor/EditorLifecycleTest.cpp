@@ -80,6 +80,28 @@ TEST_F (EditorTest, AsksForTheLibraryOnceAfterAMomentWhenNoneIsSetUp)
     EXPECT_EQ (libraryPrompts(), 1);
 }
 
+TEST_F (EditorTest, TheFirstLibraryQuestionWaitsUntilTheWindowOnTheScreenIsAnswered)
+{
+    ASSERT_FALSE (OrvoLibrary::isConfigured());
+
+    double clockMs = 0.0;
+    int looks = 0;
+    editor->librarySetup().setClock ([&clockMs, &looks] { ++looks; return clockMs; });
+
+    // The moment has passed, but an alert shown at start still waits for its Return.
+    prompts.windowOnScreen = true;
+    clockMs = 5000.0;
+    for (int look = 0; look < 3; ++look)
+    {
+        const int looksBefore = looks;
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return looks > looksBefore; }, 2000));
+    }
+    EXPECT_EQ (libraryPrompts(), 0);
+
+    prompts.windowOnScreen = false;
+    EXPECT_TRUE (runMessageLoopUntil ([this] { return libraryPrompts() == 1; }, 2000));
+}
+
 TEST_F (EditorTest, SecondLibraryRequestWhilePromptIsOpenAsksNothing)
 {
     prompts.alertAnswers.holding = true; // the question stays open

@@ -134,6 +134,8 @@ public:
     std::vector<ShownCallOut> callOuts;
     /** "shown: <message>" and "closed", in order. */
     juce::StringArray savingNotices;
+    /** What isWaitingForAnAnswer says: whether the test holds a window open on the screen. */
+    bool windowOnScreen = false;
 
     ~ScriptedPrompts() override { deleteToolWindows(); }
 
@@ -169,6 +171,8 @@ public:
     }
 
     //==============================================================================
+    bool isWaitingForAnAnswer() const override { return windowOnScreen; }
+
     void showMessage (const PromptMessage& message) override { messages.push_back (message); }
 
     void showAlert (const juce::MessageBoxOptions& options, std::function<void (int)> answer) override

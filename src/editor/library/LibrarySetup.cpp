@@ -2,6 +2,7 @@
 
 #include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
+#include "base/OrvoLog.h"
 
 #include <cmath>
 
@@ -9,6 +10,9 @@ namespace
 {
 /** How long after the window's first show the question comes. */
 constexpr double promptDelayMs = 700.0;
+
+/** How often the first-show question looks again while another window waits for an answer. */
+constexpr int answerPollMs = 100;
 
 /** True when the folder is missing or holds no entry at all, hidden ones included. */
 bool isEmptyLibraryFolder (const juce::File& folder)
@@ -65,6 +69,16 @@ void LibrarySetup::promptTimerTicked()
     if (clock.now() - shownAtMs < promptDelayMs)
     {
         promptTimer.startTimer (promptWaitMs());
+        return;
+    }
+
+    if (prompts.isWaitingForAnAnswer())
+    {
+        if (! waitingForAnAnswer)
+            OrvoLog::write ("The question \"Choose your ORVO Library\" waits until the window on the screen is answered.");
+
+        waitingForAnAnswer = true;
+        promptTimer.startTimer (clock.isReplaced() ? juce::jmin (answerPollMs, 10) : answerPollMs);
         return;
     }
 

@@ -14,7 +14,9 @@
 
     A window without a library asks once, a moment after it first shows (the first-show timer it
     owns, started on construction), and again whenever a command that needs the library runs;
-    never twice while the question is open. Choosing a location makes the folders, copies the
+    never twice while the question is open. The first-show question waits while another window
+    waits for an answer (an alert about the template named at start, say), so that it never
+    covers that window and takes the Return meant for it. Choosing a location makes the folders, copies the
     starter templates and instruments into folders that held nothing, stores the root in the
     library settings (under the lock every writer of that file holds) and says where the library
     now is.
@@ -67,7 +69,8 @@ private:
         LibrarySetup& setup;
     };
 
-    /** Asks once the moment has passed on the clock, else waits on. */
+    /** Asks once the moment has passed on the clock and no other window waits for an answer,
+        else waits on. */
     void promptTimerTicked();
     /** How long the first-show timer waits before it looks at the clock again. */
     int promptWaitMs() const;
@@ -84,6 +87,8 @@ private:
     MillisecondClock clock;
     /** When the moment began on the clock: the window's first show, or the setting of a clock. */
     double shownAtMs = 0.0;
+    /** Set once the first-show question has had to wait for another window's answer. */
+    bool waitingForAnAnswer = false;
     LibraryPromptTimer promptTimer { *this };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (LibrarySetup)
