@@ -511,10 +511,8 @@ void SamplerEngine::vacateChannel (int channel)
 
     forEachVoiceOn (synth, channel, [] (SamplerVoice& voice)
     {
-        // A fade already started (the removal fades every channel first) keeps its course, so
-        // that the note's level falls on without a step.
-        if (voice.declickSamplesLeft.load (std::memory_order_relaxed) <= 0)
-            voice.startForcedFadeOut (declickLengthOf (voice));
+        // The removal has faded every channel already; that fade keeps its course.
+        voice.startForcedFadeOut (declickLengthOf (voice));
 
         // The chain is emptied below, and the part that takes the channel next sets it anew:
         // the note's fade goes into the mix past it rather than ringing in that part's delay or

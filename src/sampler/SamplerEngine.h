@@ -150,7 +150,7 @@ public:
     InstrumentFacts getInstrumentFactsForChannel (int channel) const;
 
     /** Fades every sounding voice of the channel out over 5 ms and stops it, so that a channel can
-        be cleared, reloaded or renumbered without a click. */
+        be cleared, reloaded or renumbered without a click; a voice already fading keeps its fade. */
     void declickStopVoicesForChannel (int channel);
 
     /** The same for every channel, before the parts change places or go. */

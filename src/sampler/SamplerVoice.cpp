@@ -475,6 +475,13 @@ void SamplerVoice::setLevelImmediately (float gain, float panLeft, float panRigh
 
 void SamplerVoice::startForcedFadeOut (int lengthInSamples) noexcept
 {
+    // Parts removed, moved or copied in quick succession each fade whatever sounds. Started over,
+    // a fade would lift the note back to full level, itself a click, and keep it sounding past
+    // the end the first fade set. Only this side raises the count (the audio thread counts it
+    // down or clears it), so no fade can begin between the check and the start below.
+    if (declickSamplesLeft.load (std::memory_order_relaxed) > 0)
+        return;
+
     const int length = juce::jmax (1, lengthInSamples);
     declickLength.store (length, std::memory_order_relaxed);
     declickSamplesLeft.store (length, std::memory_order_relaxed);

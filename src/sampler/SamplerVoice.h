@@ -77,7 +77,8 @@ public:
 
     /** Fades the sounding note out linearly over the given number of samples, then stops it.
         A fade asked for from another thread starts with the voice's next run of samples, at
-        most maxRunLength samples later. */
+        most maxRunLength samples later. A fade already under way keeps its course: the level
+        goes on falling as it did and the note ends when that fade ends. */
     void startForcedFadeOut (int lengthInSamples) noexcept;
 
     /** True while the envelope is in attack, decay, sustain or release. */

@@ -62,6 +62,36 @@ float loudestIn (const juce::AudioBuffer<float>& buffer, int numSamples)
 
     return result;
 }
+
+/** Loads a sine of amplitude 0.5 at 440 Hz (48 kHz, looped: a held note sounds until something
+    stops it) on each of the channels 1 .. parts; returns the note-ons that start one note on each
+    of them at the block start. */
+juce::MidiBuffer holdSineOnEveryChannel (ProcessorHarness& h, const TemporaryFolder& folder, int parts)
+{
+    juce::MidiBuffer notes;
+
+    for (int channel = 1; channel <= parts; ++channel)
+    {
+        juce::String error;
+        const auto sine = writeSineInstrument (folder.getChildFile (juce::String (channel)), "Sine", 69, 0.5f, 48000.0);
+        EXPECT_TRUE (h->samplerEngine.loadInstrumentForChannel (channel, sine, error)) << error;
+        notes.addEvent (juce::MidiMessage::noteOn (channel, 69, 1.0f), 0);
+    }
+
+    return notes;
+}
+
+/** The largest change from one sample to the next on either side. */
+float largestStep (const juce::AudioBuffer<float>& buffer)
+{
+    float result = 0.0f;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 1; i < buffer.getNumSamples(); ++i)
+            result = juce::jmax (result, std::abs (buffer.getSample (c, i) - buffer.getSample (c, i - 1)));
+
+    return result;
+}
 } // namespace
 
 TEST (PartListEdits, RemovingAMiddlePartMovesEverythingBehindItDownOnePlace)
@@ -302,17 +332,7 @@ TEST (PartListEdits, TheFadeOfARemovedPartNeverRingsInTheEffectsOfThePartThatTak
 
         installTemplate (*h, t);
         h->parameterMirror.selectGenerativePartAndLoad (0);
-        juce::MidiBuffer notes;
-
-        for (int channel = 1; channel <= c.parts; ++channel)
-        {
-            juce::String error;
-            const auto sine = writeSineInstrument (folder.getChildFile (juce::String (channel)), "Sine", 69, 0.5f, 48000.0);
-            ASSERT_TRUE (h->samplerEngine.loadInstrumentForChannel (channel, sine, error)) << error;
-            notes.addEvent (juce::MidiMessage::noteOn (channel, 69, 1.0f), 0);
-        }
-
-        h.renderBlock (480, notes);
+        h.renderBlock (480, holdSineOnEveryChannel (h, folder, c.parts));
         h.renderSeconds (0.4);
 
         // The edits of one moment, all before the next block.
@@ -375,4 +395,71 @@ TEST (PartListEdits, TheFadeOfARemovedPartEndsOnTimeWhenAPartTakesItsChannelMidF
     const int fadeEnd = 240 - 64;
     juce::AudioBuffer<float> after (rest.getArrayOfWritePointers(), rest.getNumChannels(), fadeEnd, 480 - fadeEnd);
     EXPECT_LT (loudestIn (after, after.getNumSamples()), 1.0e-6f);
+}
+
+// Each edit of the part list fades out whatever sounds, over 5 ms. A second edit inside that time
+// (the user removing or moving parts in quick succession) finds the notes that stay on their
+// channel already fading: they fall on as before, neither leaping back to full level (a step
+// three to five times the steepest of one edit here) nor sounding past the end of the first fade.
+TEST (PartListEdits, ASecondEditWithinTheFadeOfTheFirstNeitherRaisesNorStretchesIt)
+{
+    using Edit = std::function<bool (PartListEdits&)>;
+    const Edit removeFirst = [] (PartListEdits& edits) { return edits.removePart (0); };
+    const Edit moveFirstBehindSecond = [] (PartListEdits& edits) { return edits.movePart (0, 1); };
+    const Edit duplicateFirst = [] (PartListEdits& edits) { return edits.duplicatePart (0); };
+
+    const struct { const char* name; Edit first, second; } cases[] {
+        { "remove, then move", removeFirst, moveFirstBehindSecond },
+        { "remove, then remove", removeFirst, removeFirst },
+        { "move, then duplicate", moveFirstBehindSecond, duplicateFirst },
+    };
+
+    constexpr int block = 64;
+    constexpr int fadeEnd = block + 240;    // the first edit comes after one block; 5 ms at 48 kHz
+    constexpr int length = 12 * block;
+
+    // Three parts hold a sine each: one block, the first edit, one block, the second edit when
+    // there is one, and the blocks after it.
+    const auto play = [] (const Edit& first, const Edit& second)
+    {
+        TemporaryFolder folder;
+        ProcessorHarness h (true, 48000.0, block);
+        installParts (h, std::vector<GenerativePart::PartKind> (3, GenerativePart::Generative));
+        h.renderBlock (block, holdSineOnEveryChannel (h, folder, 3));
+        h.renderSeconds (0.1);
+
+        juce::AudioBuffer<float> out (2, length);
+
+        for (int start = 0; start < length; start += block)
+        {
+            if (start == block)
+            {
+                EXPECT_TRUE (first (h->partListEdits));
+            }
+            else if (start == 2 * block && second)
+            {
+                EXPECT_TRUE (second (h->partListEdits));
+            }
+
+            const auto& rendered = h.renderBlock (block);
+
+            for (int c = 0; c < 2; ++c)
+                out.copyFrom (c, start, rendered, c, 0, block);
+        }
+
+        return out;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto oneEdit = play (c.first, {});
+        auto twoEdits = play (c.first, c.second);
+
+        EXPECT_GT (loudestIn (twoEdits, block), 0.4f) << "the sines sound before the edits";
+        EXPECT_LE (largestStep (twoEdits), largestStep (oneEdit) * 1.05f);
+
+        const juce::AudioBuffer<float> afterFade (twoEdits.getArrayOfWritePointers(), 2, fadeEnd, length - fadeEnd);
+        EXPECT_LT (loudestIn (afterFade, afterFade.getNumSamples()), 1.0e-6f) << "nothing sounds once the first edit's fade is over";
+    }
 }

@@ -309,6 +309,30 @@ TEST (SamplerVoice, ForcedFadeOutNeverBoostsTheNote)
     EXPECT_EQ (rig.activeVoices(), 0);
 }
 
+// A fade asked for while one runs (the channel is faded again before the first fade is over) lets
+// the running one go on: the level keeps falling from where it is and the note ends on time.
+TEST (SamplerVoice, ForcedFadeOutAskedForMidFadeKeepsTheFadeUnderWay)
+{
+    for (const int secondLength : { 100, 1000 })
+    {
+        SynthRig rig (48000.0);
+        rig.add (rig.zoneFor (halfScaleDc (4000), 48000.0, true));
+        rig.synth.noteOn (1, 60, 1.0f);
+        rig.render (1000);
+
+        rig.voice (0)->startForcedFadeOut (100);
+        rig.render (40);
+        rig.voice (0)->startForcedFadeOut (secondLength);
+        const auto out = rig.render (80);
+
+        for (int j = 0; j < 60; ++j)
+            ASSERT_NEAR (out.getSample (0, j), 0.25f * (float) (60 - j) / 100.0f, 1e-4f) << secondLength << " sample " << j;
+
+        EXPECT_EQ (out.getMagnitude (0, 60, 20), 0.0f) << secondLength;
+        EXPECT_EQ (rig.activeVoices(), 0) << secondLength;
+    }
+}
+
 namespace
 {
 /** A zone over a generated WAV of two sines (one per side, or the first alone for mono). */
