@@ -4,6 +4,7 @@
 #include "editor/ToolWindowTracker.h"
 #include "processor/ExternalControlMap.h"
 #include "ui/ModelessToolWindow.h"
+#include "ui/OrvoAlert.h"
 
 namespace
 {
@@ -127,7 +128,7 @@ void HeaderMenus::resetCcMappingsWithConfirmation()
         .withButton ("Cancel");
 
     juce::WeakReference<HeaderMenus> safeThis (this);
-    juce::AlertWindow::showAsync (options, [safeThis] (int result)
+    OrvoAlert::showAsync (options, [safeThis] (int result)
     {
         if (safeThis == nullptr || result != 1)
             return;

@@ -36,11 +36,7 @@ void DefaultEditorPrompts::showMessage (const PromptMessage& message)
 
 void DefaultEditorPrompts::showAlert (const juce::MessageBoxOptions& options, std::function<void (int)> answer)
 {
-    juce::AlertWindow::showAsync (options, [answer = std::move (answer)] (int result)
-    {
-        if (answer != nullptr)
-            answer (result);
-    });
+    OrvoAlert::showAsync (options, std::move (answer));
 }
 
 void DefaultEditorPrompts::askQuestion (const TemplateAlert& alert, std::function<void (int)> answer)
@@ -62,6 +58,7 @@ void DefaultEditorPrompts::askQuestion (const TemplateAlert& alert, std::functio
         window->addButton (alert.buttons[i], result, key);
     }
 
+    OrvoAlert::fitToScreen (*window, alert.message);
     OrvoAlert::highlightReturnButton (*window);
     window->enterModalState (true, juce::ModalCallbackFunction::create ([answer] (int result)
     {
@@ -80,6 +77,7 @@ void DefaultEditorPrompts::askPartDialog (const PartDialog& dialog, std::functio
         window->addButton (dialog.buttons[i], i == 0 ? 1 : 0,
                            i == 0 ? juce::KeyPress (juce::KeyPress::returnKey)
                                   : juce::KeyPress (juce::KeyPress::escapeKey));
+    OrvoAlert::fitToScreen (*window, dialog.message);
 
     // The window is deleted only after its callbacks have run, so the field can still be read.
     const auto fieldName = dialog.fieldName;
@@ -104,8 +102,8 @@ void DefaultEditorPrompts::askForName (const NameQuestion& question, std::functi
 
 void DefaultEditorPrompts::askInstrumentName (const InstrumentNameQuestion& question, InstrumentNameAnswer save)
 {
-    auto* window = new juce::AlertWindow (question.title, "What would you like to call the instrument?",
-                                          juce::MessageBoxIconType::QuestionIcon);
+    const juce::String message ("What would you like to call the instrument?");
+    auto* window = new juce::AlertWindow (question.title, message, juce::MessageBoxIconType::QuestionIcon);
     window->addTextEditor ("instrumentName", question.defaultName);
     window->addTextBlock ("About this instrument (all optional):");
 
@@ -116,15 +114,19 @@ void DefaultEditorPrompts::askInstrumentName (const InstrumentNameQuestion& ques
     window->addCustomComponent (convert.get());
     window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    OrvoAlert::fitToScreen (*window, message);
 
     OrvoAlert::runModal (*window, [window, form, convert, save] (int result)
     {
         const auto name = window->getTextEditorContents ("instrumentName");
         const auto about = form->composeAboutText();
         const bool shouldConvert = convert->toggle.getToggleState();
-        // The window deletes itself after this; the panels are not its to delete.
-        window->removeCustomComponent (1);
-        window->removeCustomComponent (0);
+        // The window deletes itself after this; the panels are not its to delete. Fitting the
+        // window to the screen may have put a panel of its own before them.
+        for (auto* panel : std::initializer_list<juce::Component*> { form.get(), convert.get() })
+            for (int i = window->getNumCustomComponents(); --i >= 0;)
+                if (window->getCustomComponent (i) == panel)
+                    window->removeCustomComponent (i);
 
         if (result == 1 && save != nullptr)
             save (name, about, shouldConvert);
@@ -211,6 +213,7 @@ juce::AlertWindow* DefaultEditorPrompts::showSavingNotice (const juce::String& m
 {
     // Modal while the file is written, so that no second save can start meanwhile.
     auto* notice = new juce::AlertWindow ("Saving Instrument", message, juce::MessageBoxIconType::NoIcon);
+    OrvoAlert::fitToScreen (*notice, message);
     notice->enterModalState (true, nullptr, true);
     return notice;
 }

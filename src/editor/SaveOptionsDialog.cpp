@@ -190,6 +190,8 @@ void SaveOptionsDialog::show (const juce::String& title, const juce::String& mes
         window->addButton (buttons[i].first, buttons[i].second, key);
     }
 
+    OrvoAlert::fitToScreen (*window, message);
+
     // The window goes first; the callback keeps the parts, so the answer is read from them.
     OrvoAlert::runModal (*window, [dialog, onEnd] (int result)
     {

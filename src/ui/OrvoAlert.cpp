@@ -70,6 +70,185 @@ bool isBoundToReturn (juce::Button& button)
 {
     return button.isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey));
 }
+
+//==============================================================================
+/** What the toolkit's alert window does with its parts, none of which it lets anyone ask: it
+    keeps no more than messageLengthKept characters of a message; LookAndFeel_V4 draws the title
+    and message from messageTop down; the window puts the bottom of its buttons at buttonsBottom
+    of its height, while its fields and panels stack down from the message with panelGap between
+    them; a panel takes panelWidth of the window's width; the window is at most displayWidth of
+    the display's width wide and screenMargin pixels short of its usable height. */
+namespace ToolkitAlertLayout
+{
+constexpr int messageLengthKept = 2048;
+constexpr int messageTop = 30;
+constexpr float buttonsBottom = 0.95f;
+constexpr int panelGap = 10;
+constexpr float panelWidth = 0.8f;
+constexpr float displayWidth = 0.7f;
+constexpr int screenMargin = 50;
+} // namespace ToolkitAlertLayout
+
+/** Where the buttons and the other parts of a window are, as last laid out. */
+struct AlertExtent
+{
+    int buttonsTop = 0;    // the window's height when it has no buttons
+    int buttonHeight = 0;
+    int contentBottom = 0; // the bottom of the lowest field, text block or panel; 0 without any
+};
+
+AlertExtent extentOf (juce::AlertWindow& window, const juce::Component* leftOut)
+{
+    AlertExtent extent { window.getHeight(), 0, 0 };
+    for (auto* child : window.getChildren())
+    {
+        if (child == leftOut || ! child->isVisible())
+            continue;
+        if (dynamic_cast<juce::Button*> (child) != nullptr)
+        {
+            extent.buttonsTop = juce::jmin (extent.buttonsTop, child->getY());
+            extent.buttonHeight = juce::jmax (extent.buttonHeight, child->getHeight());
+        }
+        else if (dynamic_cast<juce::Label*> (child) == nullptr) // the message's twin for screen readers
+        {
+            extent.contentBottom = juce::jmax (extent.contentBottom, child->getBottom());
+        }
+    }
+    return extent;
+}
+
+/** The height of the title and message as the window lays them out, at the width it takes for
+    them from the length of the message and the width of the display. */
+int titleAndMessageHeight (juce::AlertWindow& window, const juce::String& message)
+{
+    auto& look = window.getLookAndFeel();
+    const auto font = look.getAlertWindowMessageFont();
+    const auto longest = juce::jmax (font.getStringWidth (message), font.getStringWidth (window.getName()));
+    const auto side = (int) std::sqrt (font.getHeight() * (float) longest);
+    const auto width = juce::jmin (300 + side * 2, (int) ((float) window.getParentWidth() * ToolkitAlertLayout::displayWidth));
+
+    juce::AttributedString text;
+    text.append (window.getName(), look.getAlertWindowTitleFont());
+    if (message.isNotEmpty())
+        text.append ("\n\n" + message, font);
+
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (text, (float) width);
+    return (int) layout.getHeight();
+}
+
+/** True when the window shows the whole message, inside the limits, with nothing under its buttons. */
+bool fitsAsItIs (juce::AlertWindow& window, const juce::String& message, juce::Rectangle<int> limits)
+{
+    const auto extent = extentOf (window, nullptr);
+    return message.length() <= ToolkitAlertLayout::messageLengthKept
+        && window.getWidth() <= limits.getWidth() && window.getHeight() <= limits.getHeight()
+        && ToolkitAlertLayout::messageTop + titleAndMessageHeight (window, message) <= extent.buttonsTop
+        && extent.contentBottom <= extent.buttonsTop;
+}
+
+/** The part of a message that does not fit on the screen, in a view that scrolls, and an empty
+    panel last in the window whose height lowers the buttons below the panels above it. The
+    window does not own its panels: these go with the window. */
+class MovedMessage : public juce::ComponentListener
+{
+public:
+    MovedMessage (juce::AlertWindow& window, const juce::String& movedText) : text (movedText)
+    {
+        // Read like the message it continues; only ever read, so the keys stay with the buttons.
+        view.setReadOnly (true);
+        view.setMultiLine (true, true);
+        view.setScrollbarsShown (true);
+        view.setCaretVisible (false);
+        // With no caret to follow, it scrolls only when the user scrolls it.
+        view.setScrollToShowCursor (false);
+        view.setWantsKeyboardFocus (false);
+        view.setMouseClickGrabsKeyboardFocus (false);
+        for (auto id : { juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
+                         juce::TextEditor::focusedOutlineColourId, juce::TextEditor::shadowColourId })
+            view.setColour (id, juce::Colours::transparentBlack);
+        view.setColour (juce::TextEditor::textColourId, window.findColour (juce::AlertWindow::textColourId));
+        view.setFont (window.getLookAndFeel().getAlertWindowMessageFont());
+
+        lowerButtons.setInterceptsMouseClicks (false, false);
+        window.addComponentListener (this);
+    }
+
+    void componentBeingDeleted (juce::Component& window) override
+    {
+        window.removeComponentListener (this);
+        delete this;
+    }
+
+    /** The width that shows the longest line unwrapped beside the scroll bar. */
+    int unwrappedWidth()
+    {
+        float longest = 0.0f;
+        for (const auto& line : juce::StringArray::fromLines (text))
+            longest = juce::jmax (longest, view.getFont().getStringWidthFloat (line));
+
+        // The editor keeps a little room right of the text for its caret, and a few pixels more
+        // cover the rounding of its own measure.
+        constexpr int caretRoom = 2, rounding = 6;
+        return (int) std::ceil (longest) + view.getLeftIndent() + caretRoom + rounding + view.getBorder().getLeftAndRight()
+             + view.getLookAndFeel().getDefaultScrollbarWidth();
+    }
+
+    /** Gives the view its text at a height of atMost and returns the height that shows the whole
+        text at the view's width without scrolling, when that is no more than atMost; else a
+        height past atMost. Given its text while 0 pixels high, the editor would scroll away from
+        the first line. */
+    int fill (int atMost)
+    {
+        view.setSize (view.getWidth(), atMost);
+        view.setText (text, false);
+        return view.getTextHeight() + view.getBorder().getTopAndBottom();
+    }
+
+    const juce::String text;
+    juce::TextEditor view;
+    juce::Component lowerButtons;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MovedMessage)
+};
+
+/** The toolkit lays a window out afresh, from its message and the sizes of its parts, whenever a
+    panel is added; the last panel is added again. */
+void layOutAgain (juce::AlertWindow& window, juce::Component& lastPanel)
+{
+    window.removeCustomComponent (window.getNumCustomComponents() - 1);
+    window.addCustomComponent (&lastPanel);
+}
+
+/** Gives the view of a window laid out with the view and the empty last panel 0 pixels high the
+    height the limit leaves it, and the empty panel the height that keeps the buttons below it.
+
+    The window is as tall as its parts: a pixel more of the view lowers what follows it by one and
+    the buttons by buttonsBottom of one, so on a tall window the buttons would reach up over the
+    view; a pixel more of the empty panel lowers the buttons alone. */
+void shareOutHeight (juce::AlertWindow& window, MovedMessage& moved, int heightLimit)
+{
+    using namespace ToolkitAlertLayout;
+    const auto laidOut = extentOf (window, &moved.lowerButtons);
+    // How far the buttons (or, without any, the window's bottom edge) move for a pixel of height.
+    const float buttonsMove = laidOut.buttonHeight > 0 ? buttonsBottom : 1.0f;
+    const int height = window.getHeight();
+    // How far the buttons must come down to clear the content with a gap, and a pixel to spare
+    // for the toolkit's rounding.
+    const float shortfall = (float) (laidOut.contentBottom + panelGap + laidOut.buttonHeight + 1) - buttonsMove * (float) height;
+    const int room = heightLimit - height;
+    const int roomForView = juce::jmin (room, (int) std::floor (buttonsMove * (float) room - shortfall));
+
+    // Where the other parts leave less room, the view still shows a few lines.
+    const int fewLines = 3 * juce::roundToInt (moved.view.getFont().getHeight()) + moved.view.getTopIndent()
+                       + moved.view.getBorder().getTopAndBottom();
+    const int viewHeight = juce::jmin (moved.fill (juce::jmax (heightLimit, fewLines)), juce::jmax (roomForView, fewLines));
+    moved.view.setSize (moved.view.getWidth(), viewHeight);
+    const float lowering = (shortfall + (1.0f - buttonsMove) * (float) viewHeight) / buttonsMove;
+    moved.lowerButtons.setSize (0, juce::jmax (0, (int) std::ceil (lowering)));
+    layOutAgain (window, moved.lowerButtons);
+}
 } // namespace
 
 void OrvoAlert::refreshHighlight (juce::AlertWindow& window, juce::Component* focused)
@@ -152,6 +331,67 @@ void OrvoAlert::highlightReturnButton (juce::AlertWindow& window)
     juce::Desktop::getInstance().addFocusChangeListener (tracker);
 }
 
+void OrvoAlert::fitToScreen (juce::AlertWindow& window, const juce::String& message)
+{
+    // Not yet showing, the window stands where the toolkit centred it: over its associated
+    // component, else over the active window.
+    fitWithin (window, message, window.getParentMonitorArea());
+}
+
+void OrvoAlert::fitWithin (juce::AlertWindow& window, const juce::String& message, juce::Rectangle<int> usableArea)
+{
+    using namespace ToolkitAlertLayout;
+    const juce::Rectangle<int> limits (juce::jmin (usableArea.getWidth(), window.getParentWidth()) - screenMargin,
+                                       juce::jmin (usableArea.getHeight(), window.getParentHeight()) - screenMargin);
+    if (fitsAsItIs (window, message, limits))
+        return;
+
+    if (&window.getLookAndFeel() == &juce::LookAndFeel::getDefaultLookAndFeel())
+        window.setLookAndFeel (&fieldAwareAlertLook());
+
+    // A short sentence before the first blank line says what the rest is; it stays above.
+    const auto lead = message.upToFirstOccurrenceOf ("\n\n", false, false);
+    const bool keepsLead = lead.isNotEmpty() && lead != message
+                        && titleAndMessageHeight (window, lead) <= limits.getHeight() / 3;
+    auto* moved = new MovedMessage (window, keepsLead ? message.fromFirstOccurrenceOf ("\n\n", false, false) : message);
+    auto& view = moved->view;
+
+    const int widestWindow = juce::jmin ((int) ((float) window.getParentWidth() * displayWidth), limits.getWidth());
+    view.setSize (juce::jmin (moved->unwrappedWidth(), (int) ((float) widestWindow * panelWidth)), 0);
+    moved->lowerButtons.setSize (0, 0);
+
+    // The view follows the message, before the window's panels.
+    window.setMessage (keepsLead ? lead : juce::String());
+    juce::Array<juce::Component*> panels;
+    while (window.getNumCustomComponents() > 0)
+        panels.add (window.removeCustomComponent (0));
+    window.addCustomComponent (&view);
+    for (auto* panel : panels)
+        window.addCustomComponent (panel);
+    window.addCustomComponent (&moved->lowerButtons);
+
+    // As wide as the window, which the title, the buttons or a panel may have made wider.
+    view.setSize (juce::jmax (view.getWidth(), window.getWidth() - 2 * window.proportionOfWidth ((1.0f - panelWidth) / 2.0f)), 0);
+    layOutAgain (window, moved->lowerButtons);
+
+    shareOutHeight (window, *moved, limits.getHeight());
+}
+
+void OrvoAlert::showAsync (const juce::MessageBoxOptions& options, std::function<void (int)> onResult)
+{
+    auto* associated = options.getAssociatedComponent();
+    auto& look = associated != nullptr ? associated->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
+    auto* window = look.createAlertWindow (options.getTitle(), options.getMessage(), options.getButtonText (0),
+                                           options.getButtonText (1), options.getButtonText (2), options.getIconType(),
+                                           options.getNumButtons(), associated);
+    fitToScreen (*window, options.getMessage());
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([onResult = std::move (onResult)] (int result)
+    {
+        if (onResult != nullptr)
+            onResult (result);
+    }), true);
+}
+
 void OrvoAlert::runModal (juce::AlertWindow& window, std::function<void (int)> onResult)
 {
     window.setLookAndFeel (&fieldAwareAlertLook());
@@ -177,13 +417,13 @@ void OrvoAlert::runModal (juce::AlertWindow& window, std::function<void (int)> o
 void OrvoAlert::showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                              juce::Component* associatedComponent)
 {
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (icon)
-                                      .withTitle (title)
-                                      .withMessage (message)
-                                      .withButton ("OK")
-                                      .withAssociatedComponent (associatedComponent),
-                                  nullptr);
+    showAsync (juce::MessageBoxOptions()
+                   .withIconType (icon)
+                   .withTitle (title)
+                   .withMessage (message)
+                   .withButton ("OK")
+                   .withAssociatedComponent (associatedComponent),
+               nullptr);
 }
 
 void OrvoAlert::askForName (juce::Component* parent, const juce::String& title, const juce::String& message,
@@ -196,6 +436,7 @@ void OrvoAlert::askForName (juce::Component* parent, const juce::String& title, 
     field->setInputRestrictions (maxLength);
     window->addButton (confirmText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    fitToScreen (*window, message);
 
     // The window is deleted only after its callback has run, so the field can still be read.
     juce::Component::SafePointer<juce::AlertWindow> safeWindow (window);

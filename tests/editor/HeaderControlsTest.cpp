@@ -4,6 +4,7 @@
 
 #include "processor/ParamIDs.h"
 #include "processor/PartTestFixtures.h"
+#include "ui/PaintProbe.h"
 
 using namespace orvo::test;
 
@@ -35,18 +36,6 @@ void click (juce::Button& button)
 {
     button.triggerClick();
     runMessageLoopFor (30);
-}
-
-bool samePicture (const juce::Image& a, const juce::Image& b)
-{
-    if (! a.isValid() || a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 
 /** True when some pixel of the picture is drawn. */
@@ -195,8 +184,8 @@ TEST_F (HeaderControlsTest, TheMarkAndTheWordmarkAreTheBundledPicturesOrLetterin
     {
         ScopedResourcesFolder bundled (resources);
         reopenEditor();
-        EXPECT_TRUE (samePicture (EditorAccess::productButton (*editor).getNormalImage(), mark));
-        EXPECT_TRUE (samePicture (HeaderAccess::playStop (*editor).image, wordmark));
+        EXPECT_TRUE (paintprobe::samePicture (EditorAccess::productButton (*editor).getNormalImage(), mark));
+        EXPECT_TRUE (paintprobe::samePicture (HeaderAccess::playStop (*editor).image, wordmark));
     }
 
     // Resources without the pictures: the header still shows both marks, drawn as lettering.
@@ -206,7 +195,7 @@ TEST_F (HeaderControlsTest, TheMarkAndTheWordmarkAreTheBundledPicturesOrLetterin
     for (const auto& shown : { EditorAccess::productButton (*editor).getNormalImage(), HeaderAccess::playStop (*editor).image })
     {
         EXPECT_TRUE (hasInk (shown));
-        EXPECT_FALSE (samePicture (shown, mark) || samePicture (shown, wordmark));
+        EXPECT_FALSE (paintprobe::samePicture (shown, mark) || paintprobe::samePicture (shown, wordmark));
     }
 }
 

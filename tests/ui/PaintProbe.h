@@ -57,6 +57,19 @@ inline float brightestIn (const juce::Image& image, juce::Rectangle<int> area)
     return brightest;
 }
 
+/** True when both pictures are valid and alike in size and in every pixel. */
+inline bool samePicture (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
 /** True when the area holds a pixel close to the colour. */
 inline bool containsColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 6)
 {

@@ -181,9 +181,11 @@ void HeaderMenus::showAboutDialog()
         "",
     };
 
-    auto* box = new AboutBox (lines.joinIntoString ("\n"), &windowComponent);
+    const auto message = lines.joinIntoString ("\n");
+    auto* box = new AboutBox (message, &windowComponent);
     box->addButton ("Credits", 1);
     box->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey));
+    OrvoAlert::fitToScreen (*box, message);
     OrvoAlert::highlightReturnButton (*box);
 
     juce::WeakReference<HeaderMenus> safeThis (this);

@@ -30,6 +30,7 @@ void askToConfirm (juce::Component* parent, const juce::String& title, const juc
             focusedText = button.text;
     }
 
+    OrvoAlert::fitToScreen (*window, message);
     OrvoAlert::highlightReturnButton (*window);
     window->enterModalState (true, juce::ModalCallbackFunction::create ([onConfirm] (int result)
     {
