@@ -48,7 +48,7 @@ endif()
 # virtual X display. Each script skips (status 77) when the tools it needs are missing.
 if(ORVO_BUILD_TESTS)
     foreach(script headless-jack window-xvfb osc-remote editor-gain-undo arrangement-grid template-save-load osc-dialog
-                   command-line-template)
+                   command-line-template window-small-screen)
         add_test(NAME e2e.${script}
                  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/${script}.sh $<TARGET_FILE:ORVO>)
         set_tests_properties(e2e.${script} PROPERTIES

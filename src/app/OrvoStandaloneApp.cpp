@@ -3,6 +3,7 @@
 #include "app/QueuedWindowEvents.h"
 #include "app/QuitSignals.h"
 #include "app/TemplateCommandLine.h"
+#include "app/WindowPlacement.h"
 #include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
 #include "base/OrvoLog.h"
@@ -71,6 +72,71 @@ private:
 };
 
 //==============================================================================
+/**
+    Keeps the main window's top, its title bar and the editor's header above all, on its display,
+    with WindowPlacement.
+
+    The window is placed before it is shown, inside the frame the window manager draws around it
+    when its size is known by then; without a window manager it never is, and that placement is
+    the last. A window manager may say how large its frame is only once it has framed the shown
+    window, and until then it takes the place asked for as the frame's, which puts the window a
+    title bar lower. JUCE's peer reads the frame before it reports the window moved or mapped; the
+    place first asked for, centred or saved, is then placed once more, inside the frame, so that
+    the window comes where it would have with the frame known at once. From there on only the
+    user moves it.
+*/
+class OrvoStandaloneApp::MainWindowPlacer : private juce::ComponentListener
+{
+public:
+    explicit MainWindowPlacer (juce::Component& windowToPlace)
+        : window (&windowToPlace), askedFor (windowToPlace.getBounds())
+    {
+        const auto frame = knownFrame();
+        place (frame ? *frame : juce::BorderSize<int>());
+
+        if (! frame)
+            window->addComponentListener (this);
+    }
+
+    ~MainWindowPlacer() override
+    {
+        if (window != nullptr)
+            window->removeComponentListener (this);
+    }
+
+private:
+    juce::Component::SafePointer<juce::Component> window;
+    const juce::Rectangle<int> askedFor;
+
+    juce::ComponentPeer::OptionalBorderSize knownFrame() const
+    {
+        auto* peer = window->getPeer();
+        return peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+    }
+
+    void componentMovedOrResized (juce::Component&, bool, bool) override { placeOnceFramed(); }
+    void componentBroughtToFront (juce::Component&) override { placeOnceFramed(); }
+
+    void placeOnceFramed()
+    {
+        if (const auto frame = knownFrame())
+        {
+            window->removeComponentListener (this);
+            place (*frame);
+        }
+    }
+
+    void place (juce::BorderSize<int> frame)
+    {
+        // A position saved beside a display that is no longer there goes to the nearest one.
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (frame.addedTo (askedFor).getCentre()))
+            window->setBounds (WindowPlacement::place (askedFor, frame, display->userArea));
+    }
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindowPlacer)
+};
+
+//==============================================================================
 OrvoStandaloneApp::OrvoStandaloneApp()
 {
     appProperties.setStorageParameters (settingsOptions());
@@ -134,6 +200,10 @@ void OrvoStandaloneApp::initialise (const juce::String& commandLine)
         if (! appProperties.getUserSettings()->containsKey ("windowX"))
             mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
 
+        // Centred on a screen less tall than the window, or at a position saved on a larger
+        // screen, its title bar and the header would be out of reach.
+        mainWindowPlacer = std::make_unique<MainWindowPlacer> (*mainWindow);
+
         mainWindow->setVisible (true);
 
         // Without a template named, the restored session continues, whatever it holds (a blank
@@ -187,6 +257,7 @@ void OrvoStandaloneApp::shutdown()
     queuedWindowEvents.reset();
 
     headlessHolder.reset();
+    mainWindowPlacer.reset();
     mainWindow.reset();
 
     appProperties.saveIfNeeded();

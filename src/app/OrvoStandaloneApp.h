@@ -76,9 +76,11 @@ public:
 
 private:
     class AudioStartReport;
+    class MainWindowPlacer;
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<MainWindowPlacer> mainWindowPlacer;
     std::unique_ptr<juce::StandalonePluginHolder> headlessHolder;
 
     std::unique_ptr<QuitSignals> quitSignals;

@@ -42,11 +42,13 @@ require_tools() {
     done
 }
 
-# Runs the script (its path and arguments given) again on a virtual X display of its own, once.
+# Runs the script (its path and arguments given) again on a virtual X display of its own, once. The
+# screen is 1280 x 1024, which holds the whole window, unless the script set $virtual_screen
+# ("WIDTHxHEIGHT") first.
 rerun_on_virtual_display() {
     [ -n "${ORVO_E2E_INSIDE_XVFB:-}" ] && return 0
     export ORVO_E2E_INSIDE_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$@"
+    exec xvfb-run -a -s "-screen 0 ${virtual_screen:-1280x1024}x24" bash "$@"
 }
 
 # Runs the script (its path and arguments given) again in a network of its own, once, when run by
@@ -64,13 +66,24 @@ rerun_in_private_network() {
 # Names the folder $1 as the ORVO Library the user has set up, so that no library question
 # covers the window and the starter content is installed there.
 use_library() {
-    mkdir -p "$1" "$XDG_CONFIG_HOME/ORVO Audio"
-    cat >"$XDG_CONFIG_HOME/ORVO Audio/ORVO Library.settings" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="orvoLibraryRoot" val="$1"/>
-</PROPERTIES>
-XML
+    mkdir -p "$1"
+    write_settings "ORVO Library" "orvoLibraryRoot=$1"
+}
+
+# Writes the settings file named "$1" in the application's settings folder, in place of what it
+# held, with the values "name=value" that follow.
+write_settings() {
+    local file="$XDG_CONFIG_HOME/ORVO Audio/$1.settings" pair
+    shift
+    mkdir -p "$(dirname "$file")"
+    {
+        echo '<?xml version="1.0" encoding="UTF-8"?>'
+        echo '<PROPERTIES>'
+        for pair in "$@"; do
+            echo "  <VALUE name=\"${pair%%=*}\" val=\"${pair#*=}\"/>"
+        done
+        echo '</PROPERTIES>'
+    } >"$file"
 }
 
 # Fails the script, saying how the application ended, once it has ended.
@@ -237,14 +250,19 @@ start_jack_server() {
     wait_for "$hang_seconds" jack_serving || fail "the JACK server did not start"
 }
 
-# Ends the server of start_jack_server: SIGTERM, and the wait until it has ended; only a server
-# that hangs is killed.
+# Ends the server of start_jack_server.
 stop_jack_server() {
     [ -n "${jack_pid:-}" ] || return 0
-    kill -TERM "$jack_pid" 2>/dev/null || true
-    wait_for "$hang_seconds" ended "$jack_pid" || kill -KILL "$jack_pid" 2>/dev/null || true
-    wait "$jack_pid" 2>/dev/null || true
+    stop_helper "$jack_pid"
     jack_pid=""
+}
+
+# Ends the process $1 that the script started beside the application: SIGTERM, and the wait until
+# it has ended; only a process that hangs is killed.
+stop_helper() {
+    kill -TERM "$1" 2>/dev/null || true
+    wait_for "$hang_seconds" ended "$1" || kill -KILL "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
 }
 
 # Names the JACK server in the application's device setup: left to itself it takes the first ALSA
@@ -265,14 +283,7 @@ XML
 # Sets OSC remote control to the UDP port "$1" for the application's next start, switched on
 # unless "$2" is 0.
 use_osc_port() {
-    mkdir -p "$XDG_CONFIG_HOME/ORVO Audio"
-    cat >"$XDG_CONFIG_HOME/ORVO Audio/ORVO External Control.settings" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="oscEnabled" val="${2:-1}"/>
-  <VALUE name="oscPort" val="$1"/>
-</PROPERTIES>
-XML
+    write_settings "ORVO External Control" "oscEnabled=${2:-1}" "oscPort=$1"
 }
 
 # Begins a run of the application on the virtual display: a work folder "$work" removed at exit
