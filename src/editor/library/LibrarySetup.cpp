@@ -59,8 +59,12 @@ int LibrarySetup::promptWaitMs() const
 {
     // The counter reaches the moment when the time left has passed, so one wait covers it; a
     // clock set by hand may jump there at any time and is looked at often.
-    const int left = juce::jmax (1, (int) std::ceil (promptDelayMs - (clock.now() - shownAtMs)));
-    return clock.isReplaced() ? juce::jmin (left, 10) : left;
+    return lookAgainAfter (juce::jmax (1, (int) std::ceil (promptDelayMs - (clock.now() - shownAtMs))));
+}
+
+int LibrarySetup::lookAgainAfter (int intervalMs) const
+{
+    return clock.isReplaced() ? juce::jmin (intervalMs, 10) : intervalMs;
 }
 
 void LibrarySetup::promptTimerTicked()
@@ -78,7 +82,7 @@ void LibrarySetup::promptTimerTicked()
             OrvoLog::write ("The question \"Choose your ORVO Library\" waits until the window on the screen is answered.");
 
         waitingForAnAnswer = true;
-        promptTimer.startTimer (clock.isReplaced() ? juce::jmin (answerPollMs, 10) : answerPollMs);
+        promptTimer.startTimer (lookAgainAfter (answerPollMs));
         return;
     }
 

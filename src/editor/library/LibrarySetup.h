@@ -16,10 +16,10 @@
     owns, started on construction), and again whenever a command that needs the library runs;
     never twice while the question is open. The first-show question waits while another window
     waits for an answer (an alert about the template named at start, say), so that it never
-    covers that window and takes the Return meant for it. Choosing a location makes the folders, copies the
-    starter templates and instruments into folders that held nothing, stores the root in the
-    library settings (under the lock every writer of that file holds) and says where the library
-    now is.
+    covers that window and takes the Return meant for it. Choosing a location makes the folders,
+    copies the starter templates and instruments into folders that held nothing, stores the root
+    in the library settings (under the lock every writer of that file holds) and says where the
+    library now is.
 
     Owned by value by the window, so neither the timer nor an answer arriving late outlives it.
     The questions go through the prompts and open over the given window component; the window
@@ -74,6 +74,8 @@ private:
     void promptTimerTicked();
     /** How long the first-show timer waits before it looks at the clock again. */
     int promptWaitMs() const;
+    /** The interval, or a shorter one under a clock set by hand, which may jump at any time. */
+    int lookAgainAfter (int intervalMs) const;
 
     /** Makes the library below the picked folder, or says why it could not. */
     void setUpLibraryIn (const juce::File& picked);
