@@ -349,9 +349,10 @@ void OrvoAlert::fitWithin (juce::AlertWindow& window, const juce::String& messag
     if (&window.getLookAndFeel() == &juce::LookAndFeel::getDefaultLookAndFeel())
         window.setLookAndFeel (&fieldAwareAlertLook());
 
-    // A short sentence before the first blank line says what the rest is; it stays above.
+    // A short sentence before the first blank line says what the rest is; it stays above. A lead
+    // longer than the window keeps of a message would lose its end there, shown nowhere.
     const auto lead = message.upToFirstOccurrenceOf ("\n\n", false, false);
-    const bool keepsLead = lead.isNotEmpty() && lead != message
+    const bool keepsLead = lead.isNotEmpty() && lead != message && lead.length() <= messageLengthKept
                         && titleAndMessageHeight (window, lead) <= limits.getHeight() / 3;
     auto* moved = new MovedMessage (window, keepsLead ? message.fromFirstOccurrenceOf ("\n\n", false, false) : message);
     auto& view = moved->view;

@@ -33,6 +33,19 @@ juce::String longParagraph()
     return sentences.joinIntoString (" ");
 }
 
+/** A first paragraph of the given length, ended as a lead is. */
+juce::String leadOf (int length)
+{
+    return longParagraph().substring (0, length - 1) + ":";
+}
+
+/** How many characters of a message the toolkit's alert window keeps, read back from it. */
+int charactersKeptOfAMessage()
+{
+    juce::AlertWindow window (skippedTitle, longParagraph(), juce::MessageBoxIconType::NoIcon);
+    return window.getDescription().length() - (skippedTitle + ". ").length();
+}
+
 /** An alert built as the editor's questions are: the first of several buttons on Return, the
     last on Escape, optionally a text field. */
 juce::AlertWindow* newAlert (const juce::String& message, juce::MessageBoxIconType icon, const juce::StringArray& buttons,
@@ -98,6 +111,8 @@ TEST (OrvoAlert, AMessageTooLongForTheScreenScrollsInsideAWindowThatFits)
 {
     using Icon = juce::MessageBoxIconType;
     const juce::Rectangle<int> laptop (0, 0, 1366, 768), desktop (0, 0, 1600, 1200);
+    const int kept = charactersKeptOfAMessage();
+    ASSERT_LT (kept, longParagraph().length());
 
     struct Case
     {
@@ -116,6 +131,10 @@ TEST (OrvoAlert, AMessageTooLongForTheScreenScrollsInsideAWindowThatFits)
         { "a long first paragraph stays with the rest", longParagraph() + "\n\n" + skippedFiles(), laptop, Icon::QuestionIcon,
           { "Yes", "No", "Cancel" }, false, "" },
         { "a list above a text field", skippedFiles(), laptop, Icon::NoIcon, { "Save", "Cancel" }, true, skippedLead },
+        { "a lead as long as the window keeps stays above", leadOf (kept) + "\n\n" + skippedFiles(), desktop, Icon::InfoIcon,
+          { "OK" }, false, leadOf (kept) },
+        { "a lead a character longer goes with the rest", leadOf (kept + 1) + "\n\n" + skippedFiles(), desktop, Icon::InfoIcon,
+          { "OK" }, false, "" },
     };
 
     for (const auto& c : cases)
