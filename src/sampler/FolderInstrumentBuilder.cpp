@@ -50,9 +50,16 @@ constexpr int lowestBareDrumKey = 24;
 
 int keyFromDrumName (const juce::String& name)
 {
-    if (SampleNameReader::containsNoteName (name))
+    // Where the name says which drum it is, a word ending in a note letter with a take number
+    // after it ("Snare-1", "ride2") is that drum's word, not a key: read as E-1, the snare would
+    // land on key 4 together with "Ride-1" and "Tambourine-1". A name without a drum word keeps
+    // every note name, as nothing else would give it a key ("Djembe3 Slap").
+    using NoteNames = SampleNameReader::NoteNames;
+    const auto noteNames = SampleNameReader::drumNoteForPath (name) >= 0 ? NoteNames::NotAtWordEnd : NoteNames::All;
+
+    if (SampleNameReader::containsNoteName (name, noteNames))
     {
-        const int note = SampleNameReader::noteFromName (name);
+        const int note = SampleNameReader::noteFromName (name, noteNames);
         return note >= 0 ? note : SampleNameReader::bareNumberFromName (name);
     }
 

@@ -59,6 +59,20 @@ int takeOfToken (const juce::String& lowerToken)
     return isDigitsOnly (rest) ? saturatedDecimal (rest) : -1;
 }
 
+// A lower-case note letter right after another letter ends a word ("Snare-1", "ride2"); a note
+// name that begins its token ("Kick_C1", "Perc_c1") does not.
+bool endsAWord (const std::string& text, const std::smatch& match)
+{
+    const auto at = (size_t) match.position (0);
+    const auto letter = (unsigned char) text[at];
+    return std::islower (letter) && at > 0 && std::isalpha ((unsigned char) text[at - 1]);
+}
+
+bool isReadAsNote (const std::string& text, const std::smatch& match, SampleNameReader::NoteNames which)
+{
+    return which == SampleNameReader::NoteNames::All || ! endsAWord (text, match);
+}
+
 bool containsAny (const juce::String& text, std::initializer_list<const char*> words)
 {
     for (auto* word : words)
@@ -69,7 +83,7 @@ bool containsAny (const juce::String& text, std::initializer_list<const char*> w
 }
 } // namespace
 
-int SampleNameReader::noteFromName (const juce::String& name)
+int SampleNameReader::noteFromName (const juce::String& name, NoteNames which)
 {
     const auto text = name.toStdString();
     int result = -1;
@@ -77,6 +91,10 @@ int SampleNameReader::noteFromName (const juce::String& name)
     for (std::sregex_iterator it (text.begin(), text.end(), noteRegex()), end; it != end; ++it)
     {
         const auto& match = *it;
+
+        if (! isReadAsNote (text, match, which))
+            continue;
+
         const auto letter = (char) std::toupper ((unsigned char) match.str (1)[0]);
         const auto accidental = match.str (2);
         const int shift = accidental == "#" || accidental == "s" ? 1 : (accidental == "b" ? -1 : 0);
@@ -106,10 +124,15 @@ int SampleNameReader::bareNumberFromName (const juce::String& name)
     return result;
 }
 
-bool SampleNameReader::containsNoteName (const juce::String& name)
+bool SampleNameReader::containsNoteName (const juce::String& name, NoteNames which)
 {
     const auto text = name.toStdString();
-    return std::regex_search (text, noteRegex());
+
+    for (std::sregex_iterator it (text.begin(), text.end(), noteRegex()), end; it != end; ++it)
+        if (isReadAsNote (text, *it, which))
+            return true;
+
+    return false;
 }
 
 int SampleNameReader::dynamicRankForToken (const juce::String& token)

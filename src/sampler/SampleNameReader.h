@@ -27,14 +27,19 @@ public:
         int take = 0;
     };
 
+    /** Which note names a reading counts. A drum's word may end in a note letter with a take
+        number after it ("Snare-1", "ride2", "HiHatClosed-0"); NotAtWordEnd leaves out a note name
+        whose letter is lower case and directly follows another letter. */
+    enum class NoteNames { All, NotAtWordEnd };
+
     /** The note of the last note name in 0..127 (middle C = C4 = 60), or -1. */
-    static int noteFromName (const juce::String& name);
+    static int noteFromName (const juce::String& name, NoteNames which = NoteNames::All);
 
     /** The last stand-alone number of one to three digits within 0..127, or -1. */
     static int bareNumberFromName (const juce::String& name);
 
     /** True when the name holds anything shaped like a note name, in range or not. */
-    static bool containsNoteName (const juce::String& name);
+    static bool containsNoteName (const juce::String& name, NoteNames which = NoteNames::All);
 
     /** The velocity rank of one token: 0..8 for the dynamic words ppp..fff, number + 10 for
         numbered layers (v3, vl2, vel127, layer4), -1 for anything else. Case-insensitive. */

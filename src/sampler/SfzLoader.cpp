@@ -36,6 +36,11 @@ int64_t leadingInteger (const juce::String& text)
     return negative ? -value : value;
 }
 
+int64_t frameAfter (int64_t frame)
+{
+    return frame < std::numeric_limits<int64_t>::max() ? frame + 1 : frame;
+}
+
 int leadingInt (const juce::String& text)
 {
     return (int) juce::jlimit ((int64_t) std::numeric_limits<int>::min(), (int64_t) std::numeric_limits<int>::max(), leadingInteger (text));
@@ -210,8 +215,10 @@ struct Parser
         if (has ("loop_start"))        zone.loopStart = leadingInteger (value ("loop_start"));
         else if (has ("loopstart"))    zone.loopStart = leadingInteger (value ("loopstart"));
 
-        if (has ("loop_end"))          zone.loopEnd = leadingInteger (value ("loop_end"));
-        else if (has ("loopend"))      zone.loopEnd = leadingInteger (value ("loopend"));
+        // An SFZ loop end names the loop's last sample; a zone's loop ends at the frame after it,
+        // or every pass would skip a sample and click at the seam.
+        if (has ("loop_end"))          zone.loopEnd = frameAfter (leadingInteger (value ("loop_end")));
+        else if (has ("loopend"))      zone.loopEnd = frameAfter (leadingInteger (value ("loopend")));
 
         if (zone.sampleFile.existsAsFile())
             zones.push_back (std::move (zone));

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 namespace
 {
@@ -211,4 +212,136 @@ TEST (FolderInstrumentBuilder, MapsADrumKitFromNamesWithTakesAndUnknownFiles)
                       "\"Snare_038\") or by drum (kick, snare, hihat, tom, crash, ride ...).");
     EXPECT_EQ (unmatched, (juce::StringArray { "Boom.aif", "Perc_12.wav" }));
     EXPECT_TRUE (notes.isEmpty());
+}
+
+namespace
+{
+constexpr int anotherTake = -2;   // listed as another take of the same drum, not used
+constexpr int noDrum = -1;        // listed among the unmatched files as it is
+
+struct DrumFile
+{
+    const char* name;
+    int key;
+};
+
+/** Builds each kit in its own folder and checks where every file went. */
+void expectDrumKeys (const std::vector<std::vector<DrumFile>>& kits)
+{
+    orvo::test::TemporaryFolder folder;
+    auto formats = orvo::test::basicFormats();
+    int index = 0;
+
+    for (const auto& files : kits)
+    {
+        const auto kit = folder.getChildFile ("Kit" + juce::String (index++));
+
+        for (const auto& file : files)
+            orvo::test::writeText (kit.getChildFile (file.name), "");
+
+        juce::StringArray unmatched, notes;
+        juce::String error;
+        const auto instrument = AutoMapper::buildFromFolder (kit, *formats, AutoMapper::FileNames, unmatched, notes,
+                                                             error, AutoMapper::DrumKit);
+        ASSERT_NE (instrument, nullptr) << files.front().name << ": " << error;
+
+        for (const auto& file : files)
+        {
+            const auto zone = std::find_if (instrument->zones.begin(), instrument->zones.end(),
+                                            [&] (const Zone& z) { return z.sampleFile == kit.getChildFile (file.name); });
+
+            if (file.key >= 0)
+            {
+                ASSERT_NE (zone, instrument->zones.end()) << file.name << " is not mapped";
+                EXPECT_EQ (zone->rootNote, file.key) << file.name;
+                continue;
+            }
+
+            EXPECT_EQ (zone, instrument->zones.end()) << file.name << " should not be mapped";
+            const auto listed = kit.getChildFile (file.name).getFileName() + (file.key == anotherTake ? " (another take of the same drum, not used)" : "");
+            EXPECT_TRUE (unmatched.contains (listed)) << listed;
+        }
+    }
+}
+} // namespace
+
+TEST (FolderInstrumentBuilder, ReadsDrumKeysFromNotesNumbersAndDrumWords)
+{
+    expectDrumKeys ({
+        // Takes, layers, keys and drum words as the drum-kit rules give them.
+        { { "Kick_1.wav", 36 }, { "Kick_2.wav", anotherTake } },
+        { { "Kick_a_rr2.wav", anotherTake }, { "Kick_b_rr1.wav", 36 } },
+        { { "Snare_038.wav", 38 }, { "Perc_C1.wav", 24 }, { "Perc_12.wav", noDrum } },
+        { { "Snare_mf.wav", 38 }, { "Snare_ff.wav", 38 } },
+        { { "Toms/Tom_Lo.wav", 41 } },
+        { { "Tom 2.wav", 45 } },
+        { { "Tom 3.wav", 48 } },
+        { { "HH_Open.wav", 46 } },
+        { { "Hihat Pedal.wav", 44 } },
+        { { "Ride Bell.wav", 53 } },
+        { { "Cowbell.wav", 56 } },
+        { { "Snare Rim.wav", 37 } },
+        { { "custom.wav", 45 } },
+
+        // A drum word ending in a note letter is no note name; the take number is too small for a key.
+        { { "Snare-1.wav", 38 } },
+        { { "Ride-2.wav", 51 } },       // E-2 is out of range, and 2 is no key
+        { { "snare3.wav", 38 } },
+        { { "ride2.wav", 51 } },
+        { { "HiHatClosed-0.wav", 42 } },
+        { { "Tom Mid-1.wav", 41 } },    // " 1 " names the floor tom
+        { { "Tambourine-1.wav", 54 } },
+        { { "China-1.wav", 52 } },
+        { { "Snare-1.wav", 38 }, { "Snare-2.wav", anotherTake } },
+        { { "Snare-1_pp.wav", 38 }, { "Snare-1_ff.wav", 38 } },
+        { { "Ride2 (059).wav", 59 } },   // a bare number of 24 or more still comes before the drum word
+
+        // Note names that begin their token keep their keys, and so does a name without a drum word.
+        { { "Kick_C1.wav", 24 } },
+        { { "kick_c1.wav", 24 } },
+        { { "Perc_C1.wav", 24 } },
+        { { "Snare_D2.wav", 38 } },
+        { { "Ride-1_C3.wav", 48 } },
+        { { "Djembe3 Slap.wav", 52 } },
+    });
+}
+
+TEST (FolderInstrumentBuilder, MapsAKitNamedByDrumsAndTakeNumbersAboveTheLowKeys)
+{
+    // Names as kits number their hits: a take number after the drum's word, whose last letter
+    // is often a note letter (snare, ride, tambourine, china, the mid tom's "d").
+    orvo::test::TemporaryFolder folder;
+    const auto kit = folder.getChildFile ("Studio Kit");
+
+    for (auto* name : { "Kick-1", "Snare-1", "Snare-2", "Sidestick-1", "Clap-1", "HiHatClosed-0", "HiHatPedal-0",
+                        "HiHatOpen-0", "TomFloor-0", "TomMid-0", "TomHigh-0", "Crash-1", "China-1", "Ride-1",
+                        "RideBell-1", "Tambourine-1", "Splash-1", "Cowbell-1" })
+        orvo::test::writeSineWav (kit.getChildFile (juce::String (name) + ".wav"), 200.0, 44100.0, 0.05);
+
+    auto formats = orvo::test::basicFormats();
+    juce::StringArray unmatched, notes;
+    juce::String error;
+    const auto instrument = AutoMapper::buildFromFolder (kit, *formats, AutoMapper::FileNames, unmatched, notes,
+                                                         error, AutoMapper::DrumKit);
+    ASSERT_NE (instrument, nullptr) << error;
+
+    for (const auto& zone : instrument->zones)
+        EXPECT_GE (zone.rootNote, 24) << zone.sampleFile.getFileName();
+
+    // Only the snare's second take stays out; every drum has its own key.
+    EXPECT_EQ (unmatched, juce::StringArray ("Snare-2.wav (another take of the same drum, not used)"));
+
+    std::vector<std::pair<juce::String, int>> keys;
+
+    for (const auto& zone : instrument->zones)
+        keys.emplace_back (zone.sampleFile.getFileName(), zone.rootNote);
+
+    const std::vector<std::pair<juce::String, int>> expected {
+        { "Kick-1.wav", 36 },       { "Sidestick-1.wav", 37 },  { "Snare-1.wav", 38 },   { "Clap-1.wav", 39 },
+        { "TomFloor-0.wav", 41 },   { "HiHatClosed-0.wav", 42 }, { "HiHatPedal-0.wav", 44 }, { "TomMid-0.wav", 45 },
+        { "HiHatOpen-0.wav", 46 },  { "TomHigh-0.wav", 48 },    { "Crash-1.wav", 49 },   { "Ride-1.wav", 51 },
+        { "China-1.wav", 52 },      { "RideBell-1.wav", 53 },   { "Tambourine-1.wav", 54 }, { "Splash-1.wav", 55 },
+        { "Cowbell-1.wav", 56 },
+    };
+    EXPECT_EQ (keys, expected);
 }

@@ -1,7 +1,10 @@
+#include "SynthRig.h"
 #include "sampler/SfzLoader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace orvo::test;
 
@@ -57,10 +60,10 @@ TEST_F (SfzLoaderTest, TextsGiveTheirZones)
           "<region> sample=a.wav key=c4 <region> sample=a.wav lokey=48 key=60 <region> sample=a.wav pitch_keycenter=c#4 lokey=Cs4 hikey=db4\n"
           "<region> sample=a.wav lokey=cb4 hikey=a-1 pitch_keycenter=H4 <region> sample=a.wav lokey=C hikey=C# pitch_keycenter=",
           { { "a.wav", 60, 60, 60 }, { "a.wav", 60, 48, 60 }, { "a.wav", 61, 61, 61 }, { "a.wav", 60, 59, 9 }, { "a.wav", 0, 60, 60 } } },
-        { "loops",
+        { "loops, whose loopend names the last sample of the loop",
           "<region> sample=a.wav loop_mode=loop_continuous loopstart=5 loop_start=10 loopend=20\n"
           "<region> sample=a.wav loop_mode=LOOP_SUSTAIN <region> sample=a.wav loop_mode=one_shot <region> sample=a.wav loop_mode=no_loop",
-          { { "a.wav", 60, 0, 127, 0, 127, 0, 0, true, 10, 20 }, { "a.wav", 60, 0, 127, 0, 127, 0, 0, true },
+          { { "a.wav", 60, 0, 127, 0, 127, 0, 0, true, 10, 21 }, { "a.wav", 60, 0, 127, 0, 127, 0, 0, true },
             { "a.wav" }, { "a.wav" } } },
         { "case of opcodes, comments and unknown headers",
           "// a comment\n<REGION> Sample=a.wav LOKEY=40 // hikey=41\n<curve> <region> sample=b.wav <effect> hikey=5 <region> sample=a.wav hikey=7",
@@ -104,6 +107,44 @@ TEST_F (SfzLoaderTest, TextsGiveTheirZones)
             EXPECT_TRUE (z.name.isEmpty()) << where;
         }
     }
+}
+
+TEST_F (SfzLoaderTest, LoopEndIsTheLoopsLastSampleSoTheSeamStepsLikeTheRest)
+{
+    // A tone of period 100 samples looped over 50 whole periods, 4800..9799: played at its own
+    // rate, the jump from the loop's last sample back to its first is one ordinary step.
+    SynthRig rig (48000.0);
+    writePcmWav (rig.folder.getChildFile ("tone.wav"), { sine16 (480.0, 48000.0, 12000) }, 16, 48000.0);
+    const auto file = rig.folder.getChildFile ("tone.sfz");
+    writeText (file, "<region> sample=tone.wav pitch_keycenter=60 loop_mode=loop_continuous loop_start=4800 loop_end=9799");
+
+    auto instrument = SfzLoader::loadFromSfz (file, error);
+    ASSERT_NE (instrument, nullptr) << error;
+    ASSERT_EQ (instrument->zones.size(), 1u);
+    EXPECT_EQ (instrument->zones[0].loopStart, 4800);
+    EXPECT_EQ (instrument->zones[0].loopEnd, 9800);
+
+    rig.add (instrument->zones[0]);
+    rig.synth.noteOn (1, 60, 1.0f);
+    const auto out = rig.render (21000);
+    const float* left = out.getReadPointer (0);
+
+    // Before the first wrap the tone steps as recorded; every later step, the seams among them,
+    // must stay within that.
+    auto largestStep = [left] (int from, int to)
+    {
+        float largest = 0.0f;
+
+        for (int i = from; i < to; ++i)
+            largest = juce::jmax (largest, std::abs (left[i] - left[i - 1]));
+
+        return largest;
+    };
+
+    const float recordedStep = largestStep (2000, 9700);
+    const float loopedStep = largestStep (9700, 21000);
+    EXPECT_GT (recordedStep, 0.01f);
+    EXPECT_LE (loopedStep, recordedStep * 1.001f) << "looped " << loopedStep << " against " << recordedStep;
 }
 
 TEST_F (SfzLoaderTest, FailuresGiveTheirSentences)
