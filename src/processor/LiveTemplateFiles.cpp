@@ -366,12 +366,6 @@ bool LiveTemplate::saveGenerativeTemplateAs (const juce::File& file, juce::Strin
 
 void LiveTemplate::markTemplateSaved()
 {
-    {
-        // The audio block runs the same push; the two must never write the live template at once.
-        const ScopedProcessingSuspend suspend (siblings.suspender);
-        siblings.parameterMirror.updateEngineParameters();
-    }
-
     savedTemplateJson = templateJsonText (buildLiveTemplateSnapshot());
     templateDiffLogged = false;
 }
@@ -381,7 +375,8 @@ bool LiveTemplate::isTemplateDirty() const
     if (! siblings.generativeEngine.isTemplateLoaded())
         return false;
 
-    const auto current = templateJsonText (buildLiveTemplateSnapshot());
+    pushParametersIntoLiveTemplate (ParameterPush::unlessAudioRuns);
+    const auto current = templateJsonText (snapshotOfLiveTemplate (SnapshotFor::file));
 
     if (current != savedTemplateJson
         && ! GenerativeTemplate::jsonEquivalent (juce::JSON::parse (current), juce::JSON::parse (savedTemplateJson)))

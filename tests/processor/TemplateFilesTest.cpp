@@ -466,7 +466,7 @@ TEST_F (TemplateFiles, aFreshProcessorsBlankTemplateIsItsSavedBaseline)
         OrvoSamplerAudioProcessor fresh (offline);
         EXPECT_FALSE (fresh.liveTemplate.isTemplateDirty()) << offline;
 
-        fresh.generativeEngine.getLiveTemplate().tempoBpm += 10.0;
+        fresh.parameterMirror.writeParameter (ParamIDs::generativeTempo, 130.0f);
         EXPECT_TRUE (fresh.liveTemplate.isTemplateDirty()) << offline;
     }
 }
