@@ -118,7 +118,8 @@ public:
     /** Writes the live template into its own folder (with copies of its MIDI files); a part that
         plays a bundled starter instrument is written with the library's copy of it, which is put
         into the library first when it is missing. Fails, writing nothing, when that copy cannot
-        be made. */
+        be made. A save whose write fails removes the folders and MIDI copies it made, and
+        nothing that was there before. */
     bool saveGenerativeTemplateAs (const juce::File& file, juce::String& error);
     /** True for a name that can become the template's folder and file name: one plain path
         component, not empty, not "." or "..", without a separator, a control character or a
