@@ -55,9 +55,11 @@ bool liesInside (const juce::String& realPath, const juce::String& realRoot)
     return realPath.isNotEmpty() && realPath.startsWith (realRoot + "/");
 }
 
+/** The children in name order, hidden ones left out: a save that died before its rename leaves
+    a hidden temporary file, and a copy of the starter content under way a hidden folder. */
 juce::Array<juce::File> sortedChildren (const juce::File& folder)
 {
-    auto children = folder.findChildFiles (juce::File::findFilesAndDirectories, false);
+    auto children = folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false);
     children.sort();
     return children;
 }

@@ -38,6 +38,12 @@ class UndoHistory;
     a new template resets the siblings that hold state of the old template: the named states, the
     automation recording, the undo history, the transport, the effect tails and the parameters.
 
+    The parameters reach the live template only when the part-parameter mirror pushes them, which
+    every audio block does first. Without a device no block comes, so every snapshot that is
+    saved, compared or stored pushes them itself, with processing suspended so that the push never
+    overlaps a block's; the unsaved mark, checked several times a second, leaves that to the
+    blocks while a device runs them.
+
     Threads: the message thread. Structural changes happen inside a ScopedProcessingSuspend. The
     processor's destructor stops the difference log before anything it reads goes.
 */
@@ -81,7 +87,9 @@ public:
     enum class SnapshotFor { file, session };
 
     /** What plays now: instruments of the channels and mute flags; in a file's form, for a
-        template with named states the values of the first state. */
+        template with named states the values of the first state. The parameters are pushed into
+        the live template first, as an audio block begins with, so that every setting held as a
+        parameter is taken as the window shows it, whether a device runs or not. */
     GenerativeTemplate buildLiveTemplateSnapshot (SnapshotFor purpose = SnapshotFor::file) const;
     /** Empties the channel of every part that names no instrument, so that a template load or a
         restored state neither plays nor saves what the previous template had there. A channel
@@ -110,7 +118,8 @@ public:
     /** Writes the live template into its own folder (with copies of its MIDI files); a part that
         plays a bundled starter instrument is written with the library's copy of it, which is put
         into the library first when it is missing. Fails, writing nothing, when that copy cannot
-        be made. */
+        be made. A save whose write fails removes the folders and MIDI copies it made, and
+        nothing that was there before. */
     bool saveGenerativeTemplateAs (const juce::File& file, juce::String& error);
     /** True for a name that can become the template's folder and file name: one plain path
         component, not empty, not "." or "..", without a separator, a control character or a
@@ -182,6 +191,11 @@ private:
         LiveTemplate& liveTemplate;
     };
 
+    /** When the parameters must be pushed into the live template before a snapshot. */
+    enum class ParameterPush { always, unlessAudioRuns };
+
+    void pushParametersIntoLiveTemplate (ParameterPush when) const;
+    GenerativeTemplate snapshotOfLiveTemplate (SnapshotFor purpose) const;
     void clearEffectTails();
     void forgetWorkOfTheOldParts();
 

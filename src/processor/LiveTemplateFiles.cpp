@@ -49,8 +49,9 @@ juce::File unclaimedChild (const juce::File& folder, const juce::File& source, c
 }
 
 /** Gives every MIDI-import part of the snapshot a copy of its MIDI file inside the template's
-    "MIDI" folder. A part that cannot get one keeps the path it had. */
-void copyImportedMidiFiles (GenerativeTemplate& snapshot, const juce::File& templateFolder)
+    "MIDI" folder. A part that cannot get one keeps the path it had. Adds to made the MIDI folder
+    when it makes it and every copy that took a free name. */
+void copyImportedMidiFiles (GenerativeTemplate& snapshot, const juce::File& templateFolder, juce::Array<juce::File>& made)
 {
     const auto midiFolder = templateFolder.getChildFile ("MIDI");
 
@@ -90,19 +91,51 @@ void copyImportedMidiFiles (GenerativeTemplate& snapshot, const juce::File& temp
         if (! beginsWithMidiHeader (source))
             continue;
 
-        if (! midiFolder.isDirectory() && ! midiFolder.createDirectory())
-            continue;
+        if (! midiFolder.isDirectory())
+        {
+            if (! midiFolder.createDirectory())
+                continue;
+
+            made.add (midiFolder);
+        }
 
         // Different files of one name each get their own copy rather than overwriting each other.
         const auto target = unclaimedChild (midiFolder, source, claimedNames);
+        const bool nameWasFree = ! target.exists();
 
         if (! copyFileAtomically (source, target))
             continue;
+
+        if (nameWasFree)
+            made.add (target);
 
         claimedNames.insert (target.getFileName());
         copyOfSource[source.getFullPathName()] = target;
         part.importedMidi = target;
     }
+}
+
+/** The outermost of the folders that creating folder makes, with its missing parents; an empty
+    File when it exists already. */
+juce::File outermostMissingFolder (const juce::File& folder)
+{
+    if (folder.exists())
+        return {};
+
+    auto missing = folder;
+
+    for (auto parent = missing.getParentDirectory(); parent != missing && ! parent.exists(); parent = missing.getParentDirectory())
+        missing = parent;
+
+    return missing;
+}
+
+/** Removes, newest first, what a failed save made: a full disk must leave neither an empty
+    template folder nor copies that no template names. Nothing that was there before is touched. */
+void removeWhatTheSaveMade (const juce::Array<juce::File>& made)
+{
+    for (int i = made.size(); --i >= 0;)
+        made.getReference (i).deleteRecursively();
 }
 
 /** Tolerance of the named-state check: loudness and tempo may move by half a percent plus a
@@ -329,18 +362,28 @@ bool LiveTemplate::saveGenerativeTemplateAs (const juce::File& file, juce::Strin
     const auto chosenFolder = file.getParentDirectory();
     const auto folder = chosenFolder.getFileName() == name ? chosenFolder : chosenFolder.getChildFile (name);
 
+    juce::Array<juce::File> made;
+
+    if (const auto newFolder = outermostMissingFolder (folder); newFolder != juce::File())
+        made.add (newFolder);
+
     if (! folder.isDirectory() && ! folder.createDirectory())
     {
+        // The parents made before the creation failed go again.
+        removeWhatTheSaveMade (made);
         error = "Couldn't create folder: " + folder.getFullPathName();
         return false;
     }
 
     const auto target = folder.getChildFile (name + ".otp");
 
-    copyImportedMidiFiles (snapshot, folder);
+    copyImportedMidiFiles (snapshot, folder, made);
 
     if (! snapshot.writeToJsonFile (target, error))
+    {
+        removeWhatTheSaveMade (made);
         return false;
+    }
 
     // The blocks read the parts' kind to choose how each part plays.
     siblings.templateEdits.editLiveTemplate ([&] (GenerativeTemplate& live)
@@ -366,12 +409,6 @@ bool LiveTemplate::saveGenerativeTemplateAs (const juce::File& file, juce::Strin
 
 void LiveTemplate::markTemplateSaved()
 {
-    {
-        // The audio block runs the same push; the two must never write the live template at once.
-        const ScopedProcessingSuspend suspend (siblings.suspender);
-        siblings.parameterMirror.updateEngineParameters();
-    }
-
     savedTemplateJson = templateJsonText (buildLiveTemplateSnapshot());
     templateDiffLogged = false;
 }
@@ -381,7 +418,8 @@ bool LiveTemplate::isTemplateDirty() const
     if (! siblings.generativeEngine.isTemplateLoaded())
         return false;
 
-    const auto current = templateJsonText (buildLiveTemplateSnapshot());
+    pushParametersIntoLiveTemplate (ParameterPush::unlessAudioRuns);
+    const auto current = templateJsonText (snapshotOfLiveTemplate (SnapshotFor::file));
 
     if (current != savedTemplateJson
         && ! GenerativeTemplate::jsonEquivalent (juce::JSON::parse (current), juce::JSON::parse (savedTemplateJson)))

@@ -7,6 +7,7 @@
 #include "processor/LiveTemplateEdits.h"
 #include "processor/ParamIDs.h"
 #include "processor/PartParameterMirror.h"
+#include "processor/ProcessingSuspender.h"
 #include "processor/ProcessorTransport.h"
 #include "processor/TemplatePreload.h"
 #include "sampler/SamplerEngine.h"
@@ -30,6 +31,24 @@ bool keyRangeCoversEverything (const SamplerEngine::KeyRange& range)
 } // namespace
 
 GenerativeTemplate LiveTemplate::buildLiveTemplateSnapshot (SnapshotFor purpose) const
+{
+    pushParametersIntoLiveTemplate (ParameterPush::always);
+    return snapshotOfLiveTemplate (purpose);
+}
+
+void LiveTemplate::pushParametersIntoLiveTemplate (ParameterPush when) const
+{
+    // A running device has pushed them at the start of its last block; holding processing off
+    // for a check made several times a second would cost blocks of sound.
+    if (when == ParameterPush::unlessAudioRuns && siblings.suspender.isAudioRunning())
+        return;
+
+    // The audio block runs the same push; the two must never write the live template at once.
+    const ScopedProcessingSuspend suspend (siblings.suspender);
+    siblings.parameterMirror.updateEngineParameters();
+}
+
+GenerativeTemplate LiveTemplate::snapshotOfLiveTemplate (SnapshotFor purpose) const
 {
     auto snapshot = siblings.templateEdits.copyLiveTemplate();
 

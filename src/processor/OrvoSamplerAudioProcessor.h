@@ -119,7 +119,7 @@ public:
 
     /** True from prepareToPlay until releaseResources: a device (or a host) runs the audio block.
         Without one the processor keeps a nominal rate, but no block ever comes. Any thread. */
-    bool isAudioRunning() const noexcept { return audioRunning.load(); }
+    bool isAudioRunning() const noexcept override { return audioRunning.load(); }
 
     /** Records the mix before the master chain (true) or after it (false) from the next block. */
     void setRecordDry (bool dry) noexcept                 { recordDry.store (dry); }

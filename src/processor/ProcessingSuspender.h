@@ -4,8 +4,9 @@
 
 /**
     What a topic may ask of the object that runs the audio block: to hold the block off across a
-    structural change. The processor implements it; topics take it instead of the processor, so
-    that they depend on this one promise and not on every sibling the processor owns.
+    structural change, and whether a block runs at all. The processor implements it; topics take
+    it instead of the processor, so that they depend on this one promise and not on every sibling
+    the processor owns.
 
     Suspensions nest: processing resumes when the outermost one ends. Message thread.
 */
@@ -18,6 +19,9 @@ public:
     virtual void beginProcessingSuspend() = 0;
     /** Ends one suspension; the block runs again once none is left. */
     virtual void endProcessingSuspend() = 0;
+    /** True while a device (or a host) runs the audio block; without one no block ever comes.
+        Any thread. */
+    virtual bool isAudioRunning() const noexcept = 0;
 };
 
 /**

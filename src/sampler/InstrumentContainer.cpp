@@ -347,8 +347,9 @@ std::vector<AvailableInstrument> listAvailableInstruments (const juce::File& fol
     if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
         return result;
 
+    // A save that died before its rename leaves a hidden temporary file that is no instrument.
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*" + fileExtension,
-                                                            juce::File::findFiles))
+                                                            juce::File::findFiles | juce::File::ignoreHiddenFiles))
     {
         const auto file = entry.getFile();
         const auto name = readInstrumentDisplayName (file);

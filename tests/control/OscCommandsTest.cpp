@@ -461,6 +461,12 @@ TEST_F (OscTemplateCommandsTest, FindsTemplatesByNameInsideTheTemplatesFolderOnl
     EXPECT_EQ (OscCommands::findTemplateFile ("  HARBOUR DAWN "), deep);
     EXPECT_EQ (OscCommands::findTemplateFile ("Far Away"), juce::File());
     EXPECT_EQ (OscCommands::findTemplateFile ("Nowhere"), juce::File());
+
+    // Hidden leftovers: a save that died before its rename, a starter copy cut short.
+    writeTemplate ("Calm Sea/.Calm Sea_temp5f3e9a1c.otp", 1);
+    writeTemplate (".Dusk.partial/Dusk.otp", 1);
+    EXPECT_EQ (OscCommands::findTemplateFile (".Calm Sea_temp5f3e9a1c"), juce::File());
+    EXPECT_EQ (OscCommands::findTemplateFile ("Dusk"), juce::File());
     EXPECT_EQ (OscCommands::findTemplateFile ("   "), juce::File());
 }
 

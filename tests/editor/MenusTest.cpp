@@ -271,6 +271,8 @@ TEST_F (MenusTest, SkinsAreListedNaturallyAndChosenByTheirItem)
     skins.getChildFile ("No Manifest").createDirectory();
     skins.getChildFile ("Manifest Folder").getChildFile ("skin.json").createDirectory();
     writeText (skins.getChildFile ("loose.json"), "{}");
+    // A copy of a starter skin under way, or cut short.
+    writeText (skins.getChildFile (".Skin 4.partial").getChildFile ("skin.json"), "{}");
 
     const auto skinItems = [this]
     {

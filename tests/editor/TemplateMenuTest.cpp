@@ -128,6 +128,9 @@ TEST_F (TemplateMenuTest, BrowseByMoodListsEachTemplateUnderEachOfItsMoods)
     writeMoodTemplate (templates.getChildFile ("Abyss/Abyss.otp"), { "Horror" });
     writeMoodTemplate (templates.getChildFile ("Plain/Plain.otp"), {});
     writeText (templates.getChildFile ("Broken/Broken.otp"), "{ \"moods\": [\"Calm\"");
+    // Hidden leftovers: a save that died before its rename, a starter copy cut short.
+    writeMoodTemplate (templates.getChildFile ("Abyss/.Abyss_temp5f3e9a1c.otp"), { "Horror" });
+    writeMoodTemplate (templates.getChildFile (".Dusk.partial/Dusk.otp"), { "Calm" });
 
     const auto& menu = openMenu();
     const auto browse = findItem (menu, "Browse by Mood");

@@ -2,6 +2,7 @@
 // the question before replacing a template the chooser never asked about, and failed writes.
 #include "EditorFixture.h"
 
+#include "processor/ParamIDs.h"
 #include "processor/PartTestFixtures.h"
 
 #include <deque>
@@ -315,7 +316,8 @@ TEST_F (TemplateSavingTest, AFailedWriteLeavesTheOldFileAndTheBaseline)
 {
     const auto song = saveAs ("Song");
     const auto before = song.loadFileAsString();
-    processor().templateEdits.editLiveTemplate ([] (GenerativeTemplate& t) { t.tempoBpm = 97.0; });
+    processor().parameterMirror.writeParameter (ParamIDs::generativeTempo, 97.0f);
+    harness.renderBlock (harness.maxBlock);
     ASSERT_TRUE (live().isTemplateDirty());
 
     // A folder in the final file's place makes the write fail.

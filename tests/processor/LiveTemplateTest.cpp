@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace orvo::test;
 
 TEST (LiveTemplateSnapshot, withoutStatesCopiesTheTemplateWithChannelInstrumentsAndMutes)
@@ -99,6 +101,75 @@ TEST (LiveTemplateSnapshot, keepsTheTemplateTempoWhileTheHostTempoDrives)
     processor.generativeEngine.getLiveTemplate().tempoBpm = 133.0;
     processor.transport.setHostReadings (true, 133.0, false, 4, 4);
     EXPECT_NEAR (processor.liveTemplate.buildLiveTemplateSnapshot().tempoBpm, 90.0, 0.01);
+}
+
+TEST (LiveTemplateSnapshot, savesTheUnsavedMarkAndTheSavedStateTakeTheParametersWithoutABlock)
+{
+    // Settings held as parameters, set as the window's controls and remote control set them; the
+    // selected part is the second.
+    const struct
+    {
+        const char* what;
+        const juce::String& paramID;
+        float value;
+        std::function<double (const GenerativeTemplate&)> read;
+    } cases[] {
+        { "tempo", ParamIDs::generativeTempo, 133.0f, [] (const GenerativeTemplate& t) { return t.tempoBpm; } },
+        { "volume", ParamIDs::generativePartGain, -9.0f, [] (const GenerativeTemplate& t) { return (double) t.parts[1].gainDb; } },
+        { "pan", ParamIDs::generativePartPan, 0.5f, [] (const GenerativeTemplate& t) { return (double) t.parts[1].pan; } },
+        { "cutoff", ParamIDs::generativeFilterCutoff, 2500.0f, [] (const GenerativeTemplate& t) { return (double) t.parts[1].filterCutoff; } },
+        { "reverb mix", ParamIDs::generativeReverbMix, 0.8f, [] (const GenerativeTemplate& t) { return (double) t.parts[1].effects.reverbMix; } },
+    };
+
+    TemporaryFolder folder;
+    GenerativeTemplate t;
+    t.name = "Glass";
+    t.tempoBpm = 72.0;
+    t.parts = { partOnChannel ("Pad", 1), partOnChannel ("Bells", 2) };
+    const auto file = folder.getChildFile ("Glass/Glass.otp");
+    juce::String error;
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (t.writeToJsonFile (file, error)) << error;
+
+    // Without a device no block ever comes; with one, none has come since the change.
+    for (const bool deviceRuns : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (deviceRuns ? ", device running" : ", no device"));
+            ProcessorHarness harness;
+            auto& processor = *harness;
+            if (! deviceRuns)
+                processor.releaseResources();
+
+            ASSERT_TRUE (processor.liveTemplate.loadGenerativeTemplate (file, error, false)) << error;
+            processor.liveTemplate.markTemplateSaved();
+            processor.parameterMirror.selectGenerativePartAndLoad (1);
+            processor.parameterMirror.writeParameter (c.paramID, c.value);
+            const double tolerance = std::abs (c.value) * 1.0e-4 + 1.0e-4;
+
+            // A running device's next block brings the change to the unsaved mark.
+            if (! deviceRuns)
+            {
+                EXPECT_TRUE (processor.liveTemplate.isTemplateDirty());
+            }
+
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            OrvoSamplerAudioProcessor restarted (true);
+            restarted.setStateInformation (state.getData(), (int) state.getSize());
+            EXPECT_NEAR (c.read (restarted.templateEdits.copyLiveTemplate()), c.value, tolerance) << "the saved state";
+
+            const auto copy = folder.getChildFile ("Copy/Copy.otp");
+            ASSERT_TRUE (processor.liveTemplate.saveGenerativeTemplateAs (copy, error)) << error;
+            const auto written = GenerativeTemplate::loadFromJson (copy, error);
+            ASSERT_TRUE (written.has_value()) << error;
+            EXPECT_NEAR (c.read (*written), c.value, tolerance) << "the saved file";
+
+            processor.liveTemplate.markTemplateSaved();
+            EXPECT_FALSE (processor.liveTemplate.isTemplateDirty());
+        }
+    }
 }
 
 TEST (PartInstruments, missingInstrumentIsListedAndTheOtherPartsStillLoad)

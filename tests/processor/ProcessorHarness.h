@@ -162,11 +162,15 @@ inline AutomationLane loopingVolumeLane()
     return lane;
 }
 
-/** Makes the template the live one, the way a load does it: with processing suspended. */
+/** Makes the template the live one, the way a load does it: with processing suspended, and the
+    parameters showing its first part and its key, tempo and meter, so that the next push of the
+    parameters (every block, every snapshot) keeps its values. */
 inline void installTemplate (OrvoSamplerAudioProcessor& processor, GenerativeTemplate t)
 {
     ScopedProcessingSuspend suspend (processor);
     processor.generativeEngine.installTemplate (std::move (t));
+    processor.parameterMirror.selectGenerativePartAndLoad (0);
+    processor.parameterMirror.loadTemplateWideParameters();
 }
 /** Writes a Standard MIDI File of noteCount quarter notes rising by semitones from firstPitch. */
 inline juce::File writeMidiTheme (const juce::File& file, int noteCount, int firstPitch = 60)

@@ -43,7 +43,7 @@ GenerativeTemplate templateWithParts (const juce::String& name, const std::vecto
 void installWithInstruments (OrvoSamplerAudioProcessor& processor, GenerativeTemplate t)
 {
     ScopedProcessingSuspend suspend (processor);
-    processor.generativeEngine.installTemplate (std::move (t));
+    installTemplate (processor, std::move (t));
     processor.liveTemplate.loadEachPartsOwnInstrument();
 }
 

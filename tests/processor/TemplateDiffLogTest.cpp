@@ -1,6 +1,8 @@
 #include "ProcessorHarness.h"
 #include "support/TestSupport.h"
 
+#include "processor/ParamIDs.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -9,21 +11,26 @@ using namespace orvo::test;
 
 namespace
 {
-/** An interactive processor whose marker and log live in a folder of the test. */
+/** An interactive processor without a device, whose marker and log live in a folder of the
+    test. */
 struct LoggingProcessor
 {
     LoggingProcessor()
     {
         processor.liveTemplate.setTemplateDiffLogFiles (folder.getChildFile (".orvo-log-dirty"),
                                                         folder.getChildFile ("Logs/ORVO/dirty-diff.txt"));
+        processor.releaseResources();
 
         GenerativeTemplate t;
         t.name = "Night Drive";
+        t.key = 0;
         t.parts.resize (2);
-        ScopedProcessingSuspend suspend (processor);
-        processor.generativeEngine.installTemplate (t);
+        installTemplate (processor, t);
         processor.liveTemplate.markTemplateSaved();
     }
+
+    /** Sets a template-wide value as the window's control does, through its parameter. */
+    void set (const juce::String& paramID, float value) { processor.parameterMirror.writeParameter (paramID, value); }
 
     void tick() { processor.liveTemplate.checkTemplateDifferences(); }
 
@@ -51,7 +58,7 @@ struct LoggingProcessor
 TEST (TemplateDiffLog, onlyTheMarkerFileSwitchesTheLogOn)
 {
     LoggingProcessor logging;
-    logging.processor.generativeEngine.getLiveTemplate().tempoBpm = 77.0;
+    logging.set (ParamIDs::generativeTempo, 77.0f);
     ASSERT_TRUE (logging.processor.liveTemplate.isTemplateDirty());
 
     logging.tick();
@@ -76,12 +83,12 @@ TEST (TemplateDiffLog, onlyTheMarkerFileSwitchesTheLogOn)
     EXPECT_EQ (logging.logLines()[1], "  line 4:  \"tempoBpm\": 120.0,   ->   \"tempoBpm\": 77.0,");
 
     // A second change in the same episode adds nothing; after a save the next change is logged.
-    logging.processor.generativeEngine.getLiveTemplate().tempoBpm = 78.0;
+    logging.set (ParamIDs::generativeTempo, 78.0f);
     logging.tick();
     EXPECT_EQ (logging.entryCount(), 1);
 
     logging.processor.liveTemplate.markTemplateSaved();
-    logging.processor.generativeEngine.getLiveTemplate().key = 3;
+    logging.set (ParamIDs::generativeKeyRoot, 3.0f);
     logging.tick();
     EXPECT_EQ (logging.entryCount(), 2);
 

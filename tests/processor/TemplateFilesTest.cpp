@@ -335,6 +335,63 @@ TEST_F (TemplateFiles, aFailedSaveChangesNothing)
     EXPECT_TRUE (folder.getChildFile ("Song/Song.otp").isDirectory());
 }
 
+TEST_F (TemplateFiles, aFailedSaveRemovesTheFoldersAndCopiesItMadeAndNothingElse)
+{
+    // A folder name may be 252 letters long, but its file, with ".otp", not: the save makes the
+    // folder and the MIDI copy, then its write fails, as on a full disk. 256 letters make even
+    // the folder fail, after its parent was made.
+    const auto longName = juce::String::repeatedString ("a", 252);
+    const auto tooLong = juce::String::repeatedString ("b", 256);
+    const auto theme = writeMidiTheme (folder.getChildFile ("Themes/theme.mid"), 1);
+
+    GenerativeTemplate t;
+    t.parts = { midiPart ("Theme", 1, theme) };
+    load (t, "Before");
+
+    const auto songs = folder.getChildFile ("Songs");
+    ASSERT_TRUE (songs.createDirectory());
+    const auto kept = folder.getChildFile ("Kept/" + longName);
+    writeText (kept.getChildFile ("notes.txt"), "the user's own");
+
+    auto writeFailed = [] (const juce::File& written) { return "Couldn't write template to: " + written.getFullPathName(); };
+
+    const struct
+    {
+        const char* what;
+        juce::File chosen;
+        juce::String error;
+    } cases[] {
+        { "a new template folder", songs.getChildFile (longName + ".otp"), writeFailed (songs.getChildFile (longName + "/" + longName + ".otp")) },
+        { "new folders above it", folder.getChildFile ("New/Deeper/" + longName + ".otp"),
+          writeFailed (folder.getChildFile ("New/Deeper/" + longName + "/" + longName + ".otp")) },
+        { "a folder that cannot be made", folder.getChildFile ("Other/" + tooLong + ".otp"),
+          "Couldn't create folder: " + folder.getChildFile ("Other/" + tooLong).getFullPathName() },
+        { "a template folder there before", kept.getChildFile (longName + ".otp"), writeFailed (kept.getChildFile (longName + ".otp")) },
+    };
+
+    for (const auto& c : cases)
+    {
+        error = {};
+        EXPECT_FALSE (processor.liveTemplate.saveGenerativeTemplateAs (c.chosen, error)) << c.what;
+        EXPECT_EQ (error, c.error) << c.what;
+    }
+
+    auto namesIn = [] (const juce::File& f)
+    {
+        juce::StringArray names;
+        for (const auto& child : f.findChildFiles (juce::File::findFilesAndDirectories, false))
+            names.add (child.getFileName());
+        names.sort (false);
+        return names.joinIntoString (", ");
+    };
+
+    EXPECT_EQ (namesIn (folder.getFolder()), "Before.otp, Kept, Songs, Themes");
+    EXPECT_EQ (namesIn (songs), "");
+    EXPECT_EQ (namesIn (kept), "notes.txt");
+    EXPECT_EQ (namesIn (theme.getParentDirectory()), "theme.mid");
+    EXPECT_EQ (processor.generativeEngine.getLiveTemplate().parts[0].importedMidi, theme);
+}
+
 TEST_F (TemplateFiles, savingCopiesEachMidiFileOnceUnderADistinctName)
 {
 
@@ -466,7 +523,7 @@ TEST_F (TemplateFiles, aFreshProcessorsBlankTemplateIsItsSavedBaseline)
         OrvoSamplerAudioProcessor fresh (offline);
         EXPECT_FALSE (fresh.liveTemplate.isTemplateDirty()) << offline;
 
-        fresh.generativeEngine.getLiveTemplate().tempoBpm += 10.0;
+        fresh.parameterMirror.writeParameter (ParamIDs::generativeTempo, 130.0f);
         EXPECT_TRUE (fresh.liveTemplate.isTemplateDirty()) << offline;
     }
 }

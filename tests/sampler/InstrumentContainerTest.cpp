@@ -296,12 +296,15 @@ TEST_F (InstrumentContainerTest, FailedWritesReportAndLeaveTheOldFile)
     EXPECT_EQ (folder.getFolder().findChildFiles (juce::File::findFiles, false, "*.oin*").size(), 1);
 }
 
-TEST_F (InstrumentContainerTest, ListingShowsNamedContainersSortedIgnoringCase)
+TEST_F (InstrumentContainerTest, ListingShowsNamedContainersSortedIgnoringCaseAndNoHiddenFile)
 {
     auto instrument = twoZoneInstrument();
 
+    // A hidden file is no instrument of the library: a save that died before its rename leaves
+    // one, whole, under a temporary name.
     for (const auto& [fileName, name] : std::vector<std::pair<juce::String, juce::String>> {
-             { "b.oin", "bells" }, { "B2.oin", "Bells" }, { "a.oin", "Zither" }, { ".hidden.oin", "accordion" }, { "c.txt", "Cello" } })
+             { "b.oin", "bells" }, { "B2.oin", "Bells" }, { "a.oin", "Zither" }, { ".hidden.oin", "accordion" },
+             { ".a_temp5f3e9a1c.oin", "Zither" }, { "c.txt", "Cello" } })
     {
         instrument.name = name;
         ASSERT_TRUE (InstrumentContainer::writeInstrumentContainer (instrument, folder.getChildFile (fileName), error, {})) << error;
@@ -317,10 +320,9 @@ TEST_F (InstrumentContainerTest, ListingShowsNamedContainersSortedIgnoringCase)
     for (const auto& entry : InstrumentContainer::listAvailableInstruments (folder.getFolder()))
         names.add (entry.displayName);
 
-    ASSERT_EQ (names.size(), 4);
-    EXPECT_EQ (names[0], "accordion");
-    EXPECT_TRUE ((names[1] == "bells" && names[2] == "Bells") || (names[1] == "Bells" && names[2] == "bells"));
-    EXPECT_EQ (names[3], "Zither");
+    ASSERT_EQ (names.size(), 3);
+    EXPECT_TRUE ((names[0] == "bells" && names[1] == "Bells") || (names[0] == "Bells" && names[1] == "bells"));
+    EXPECT_EQ (names[2], "Zither");
 
     EXPECT_EQ (InstrumentContainer::readInstrumentDisplayName (folder.getChildFile ("a.oin")), "Zither");
     EXPECT_EQ (InstrumentContainer::readInstrumentDisplayName (folder.getChildFile ("junk.oin")), "");

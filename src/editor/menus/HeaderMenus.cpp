@@ -46,11 +46,12 @@ constexpr float longestTemplateFade = 10.0f;
 const juce::String productName { "ORVO Sampler" };
 
 /** The folders of the Skins folder that hold a "skin.json" file, by name in natural order
-    (letter case ignored, numbers by value). */
+    (letter case ignored, numbers by value). Hidden folders are a copy still under way, or one
+    that died halfway, and no skin. */
 juce::StringArray skinFolderNames (const juce::File& skinsFolder)
 {
     juce::StringArray names;
-    for (const auto& folder : skinsFolder.findChildFiles (juce::File::findDirectories, false, "*"))
+    for (const auto& folder : skinsFolder.findChildFiles (juce::File::findDirectories | juce::File::ignoreHiddenFiles, false, "*"))
         if (folder.getChildFile ("skin.json").existsAsFile())
             names.add (folder.getFileName());
     names.sortNatural();

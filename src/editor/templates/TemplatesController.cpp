@@ -125,7 +125,9 @@ TemplatesController::TemplateMoodIndex::scan (const juce::File& templatesFolder)
 
     auto& cache = moodCache();
 
-    for (const auto& file : templatesFolder.findChildFiles (juce::File::findFiles, true, "*.otp"))
+    // A save that died before its rename leaves a hidden temporary file, and an interrupted copy
+    // of the starter content a hidden folder: neither is a template.
+    for (const auto& file : templatesFolder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, true, "*.otp"))
     {
         const auto modified = fileModificationTimeMs (file);
         const auto path = file.getFullPathName();
