@@ -47,16 +47,6 @@ std::vector<ZoneView> viewOf (const Instrument& instrument)
 
     return zones;
 }
-
-std::vector<std::pair<int, int>> keyRangesOf (const Instrument& instrument)
-{
-    std::vector<std::pair<int, int>> ranges;
-
-    for (const auto& zone : instrument.zones)
-        ranges.emplace_back (zone.loNote, zone.hiNote);
-
-    return ranges;
-}
 } // namespace
 
 TEST (FolderInstrumentBuilder, SplitsTheKeyboardHalfwayBetweenRoots)
@@ -80,7 +70,7 @@ TEST (FolderInstrumentBuilder, SplitsTheKeyboardHalfwayBetweenRoots)
 
         const auto instrument = AutoMapper::buildFromResults ("Keys", results);
         ASSERT_NE (instrument, nullptr);
-        EXPECT_EQ (keyRangesOf (*instrument), c.ranges) << "first root " << c.roots.front();
+        EXPECT_EQ (orvo::test::keyRangesOf (*instrument), c.ranges) << "first root " << c.roots.front();
         EXPECT_EQ (instrument->name, "Keys");
         EXPECT_EQ (instrument->rangeLow, -1);
     }

@@ -1,6 +1,9 @@
 // Sample files written by the auto-mapper and loading tests: sines and silence as WAV through
-// JUCE's own writer, and the same through the sox command where it is installed.
+// JUCE's own writer, the same through the sox command where it is installed, and files that no
+// reader decodes.
 #pragma once
+
+#include "sampler/Instrument.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -67,6 +70,17 @@ inline std::unique_ptr<juce::AudioFormatManager> basicFormats()
     auto formats = std::make_unique<juce::AudioFormatManager>();
     formats->registerBasicFormats();
     return formats;
+}
+
+/** The key range of each zone of a mapped instrument, in zone order. */
+inline std::vector<std::pair<int, int>> keyRangesOf (const Instrument& instrument)
+{
+    std::vector<std::pair<int, int>> ranges;
+
+    for (const auto& zone : instrument.zones)
+        ranges.emplace_back (zone.loNote, zone.hiNote);
+
+    return ranges;
 }
 
 /** Sample files as people have them that no reader of the sampler decodes. The format manager

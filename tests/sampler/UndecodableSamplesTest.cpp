@@ -85,16 +85,6 @@ LoadOutcome mapFolder (SamplerEngineAsync& async, int channel, const juce::File&
     EXPECT_TRUE (orvo::test::runMessageLoopUntil ([&] { return called; }, 20000));
     return outcome;
 }
-
-std::vector<std::pair<int, int>> keyRangesOf (const Instrument& instrument)
-{
-    std::vector<std::pair<int, int>> ranges;
-
-    for (const auto& zone : instrument.zones)
-        ranges.emplace_back (zone.loNote, zone.hiNote);
-
-    return ranges;
-}
 } // namespace
 
 TEST (UndecodableSamples, NoShapeHoldsAudioThoughTheFlacAudioPlaysUnderItsOwnName)
@@ -198,14 +188,14 @@ TEST (UndecodableSamples, AMelodicAutoMapLeavesOutAFileItCannotReadAndItsKeysGoT
                                                                                unmatched, notes, error)) << what << ": " << error;
         EXPECT_EQ (unmatched, expectedLeftOut) << what;
         ASSERT_NE (engine.getLastAutoMappedInstrument(), nullptr);
-        EXPECT_EQ (keyRangesOf (*engine.getLastAutoMappedInstrument()), expectedRanges) << what;
+        EXPECT_EQ (orvo::test::keyRangesOf (*engine.getLastAutoMappedInstrument()), expectedRanges) << what;
         EXPECT_EQ (engine.getInstrumentFactsForChannel (1).zoneCount, 2) << what;
 
         SamplerEngineAsync async (engine);
         const auto imported = mapFolder (async, 2, keys, AutoMapper::Melodic);
         EXPECT_TRUE (imported.ok) << what << ": " << imported.error;
         EXPECT_EQ (imported.leftOut, expectedLeftOut) << what;
-        EXPECT_EQ (keyRangesOf (*engine.getLastAutoMappedInstrument()), expectedRanges) << what;
+        EXPECT_EQ (orvo::test::keyRangesOf (*engine.getLastAutoMappedInstrument()), expectedRanges) << what;
         EXPECT_EQ (engine.getInstrumentFactsForChannel (2).zoneCount, 2) << what;
 
         // The review shows the file as left out, and no choice of pitch source brings it back.
