@@ -2,47 +2,43 @@
 
 #include "sampler/SamplerSound.h"
 
+#include <algorithm>
+
 void UndecodableSamples::noteIfSilent (const SamplerSound& sound)
 {
-    if (sound.numFrames >= 1)
-        return;
-
-    const auto& zone = sound.zone;
-    const auto file = zone.usesContainerBlock() ? zone.containerFile : zone.sampleFile;
-
-    if (files.contains (file))
-        return;
-
-    files.add (file);
-    problems.add (sound.loadProblem);
+    if (sound.numFrames < 1)
+        note (sound.zone.usesContainerBlock() ? sound.zone.containerFile : sound.zone.sampleFile, sound.loadProblem);
 }
 
 void UndecodableSamples::add (const juce::File& file)
 {
-    if (files.contains (file))
-        return;
+    note (file, {});
+}
 
-    files.add (file);
-    problems.add ({});
+void UndecodableSamples::note (const juce::File& file, const juce::String& problem)
+{
+    if (std::none_of (samples.begin(), samples.end(), [&] (const Sample& s) { return s.file == file; }))
+        samples.push_back ({ file, problem });
 }
 
 juce::StringArray UndecodableSamples::entries() const
 {
     juce::StringArray list;
 
-    for (int i = 0; i < files.size(); ++i)
-        list.add (problems[i].isNotEmpty() ? problems[i] : entryFor (files[i].getFullPathName()));
+    for (const auto& sample : samples)
+        list.add (sample.problem.isNotEmpty() ? sample.problem : entryFor (sample.file.getFullPathName()));
 
     return list;
 }
 
 juce::String UndecodableSamples::failureText() const
 {
-    if (files.isEmpty())
+    if (samples.empty())
         return {};
 
-    const auto reason = problems[0].isNotEmpty() ? problems[0]
-                                                 : "Couldn't read " + files[0].getFullPathName() + " as audio.";
+    const auto& first = samples.front();
+    const auto reason = first.problem.isNotEmpty() ? first.problem
+                                                   : "Couldn't read " + first.file.getFullPathName() + " as audio.";
     return "None of the instrument's samples could be played. " + reason;
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 class SamplerSound;
 
 /**
@@ -26,7 +28,7 @@ public:
     /** Notes a file that holds no playable audio; a file already noted is kept once. */
     void add (const juce::File& file);
 
-    bool isEmpty() const noexcept       { return files.isEmpty(); }
+    bool isEmpty() const noexcept       { return samples.empty(); }
 
     /** One entry per file, in the order noted: the full path and why it was left out. */
     juce::StringArray entries() const;
@@ -38,6 +40,13 @@ public:
     static juce::String entryFor (const juce::String& fileName);
 
 private:
-    juce::Array<juce::File> files;
-    juce::StringArray problems;   // a sentence of the decoder's own per file (too large...), or empty
+    struct Sample
+    {
+        juce::File file;
+        juce::String problem;   // the decoder's own sentence (too large, out of memory), or empty
+    };
+
+    std::vector<Sample> samples;
+
+    void note (const juce::File& file, const juce::String& problem);
 };
