@@ -102,7 +102,8 @@ public:
     void loadEachPartsOwnInstrument (const std::function<bool()>& shouldStop = {});
     /** "Part: path" for every instrument the last template load or restore could not load. */
     const juce::StringArray& getMissingInstrumentFiles() const noexcept { return missingInstrumentFiles; }
-    /** Files of sample folders that the last template load could not map to a key. */
+    /** Files of sample folders that the last template load could not map to a key, and samples
+        of its instruments that could not be decoded while others could. */
     const juce::StringArray& getUnmatchedFiles() const noexcept { return unmatchedFiles; }
 
     //==============================================================================

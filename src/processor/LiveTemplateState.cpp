@@ -156,7 +156,10 @@ void LiveTemplate::loadEachPartsOwnInstrument (const std::function<bool()>& shou
 
         siblings.samplerEngine.setLoadKeyRange (channel, { 0, 127 });
 
-        bool loaded = siblings.templatePreload.installPreloadedSounds (part.instrument, channel);
+        // The samples an instrument file names that could not be decoded are told with the files
+        // a folder's auto-map left out.
+        juce::StringArray leftOut;
+        bool loaded = siblings.templatePreload.installPreloadedSounds (part.instrument, channel, leftOut);
 
         if (! loaded)
         {
@@ -183,9 +186,11 @@ void LiveTemplate::loadEachPartsOwnInstrument (const std::function<bool()>& shou
             }
             else
             {
-                loaded = siblings.samplerEngine.loadInstrumentForChannel (channel, part.instrument, error);
+                loaded = siblings.samplerEngine.loadInstrumentForChannel (channel, part.instrument, error, leftOut);
             }
         }
+
+        unmatchedFiles.addArray (leftOut);
 
         if (loaded)
         {

@@ -382,7 +382,7 @@ void TemplatePreload::cachePreparedTemplate (TemplatePreloadCache::Entry entry)
     preloadCache.add (std::move (entry));
 }
 
-bool TemplatePreload::installPreloadedSounds (const juce::File& instrument, int channel)
+bool TemplatePreload::installPreloadedSounds (const juce::File& instrument, int channel, juce::StringArray& leftOut)
 {
     // Only the first cached item for the channel and file is considered: when it is stale the
     // instrument is decoded afresh rather than taken from an older entry further on.
@@ -397,5 +397,6 @@ bool TemplatePreload::installPreloadedSounds (const juce::File& instrument, int 
                                          prepared.rangeLow, prepared.rangeHigh, prepared.sounds);
     samplerEngine.recordInstalledSource (channel, { prepared.decodedLow, prepared.decodedHigh },
                                          { prepared.sourcePath, prepared.modificationTime, prepared.size });
+    leftOut.addArray (prepared.leftOut);
     return true;
 }

@@ -67,8 +67,9 @@ public:
     void logPreloadTiming (const juce::String& line);
 
     /** Puts the cached sounds of the instrument into the channel when the cache holds a shareable
-        item for them; false, leaving the channel alone, when it does not. */
-    bool installPreloadedSounds (const juce::File& instrument, int channel);
+        item for them, appending to leftOut the samples its preparation could not decode; false,
+        leaving the channel alone, when it does not. */
+    bool installPreloadedSounds (const juce::File& instrument, int channel, juce::StringArray& leftOut);
     /** Marks the template's cached preload as the most recently used one, so that eviction takes
         it last; nothing when it has none. */
     void markPreloadUsed (const juce::File& templateFile);

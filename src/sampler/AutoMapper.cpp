@@ -37,10 +37,11 @@ std::unique_ptr<Instrument> AutoMapper::buildFromFolder (const juce::File& folde
     return FolderInstrumentBuilder::fromFolder (folder, formats, pitchSource, unmatched, notes, error, mode);
 }
 
-std::unique_ptr<Instrument> AutoMapper::buildDrumKit (const juce::File& folder, juce::StringArray& unmatched,
-                                                      juce::StringArray& notes, juce::String& error)
+std::unique_ptr<Instrument> AutoMapper::buildDrumKit (const juce::File& folder, juce::AudioFormatManager& formats,
+                                                      juce::StringArray& unmatched, juce::StringArray& notes,
+                                                      juce::String& error)
 {
-    return FolderInstrumentBuilder::drumKit (folder, unmatched, notes, error);
+    return FolderInstrumentBuilder::drumKit (folder, formats, unmatched, notes, error);
 }
 
 std::unique_ptr<Instrument> AutoMapper::buildFromResults (const juce::String& name, const std::vector<FileResult>& results)

@@ -47,7 +47,8 @@ public:
         NameUnchecked = 3,  // the name gives a note, the audio none
         DetectedOnly = 4,   // only the audio gives a note
         NotPlaced = 5,      // neither does
-        Duplicate = 6       // another file holds the same place
+        Duplicate = 6,      // another file holds the same place
+        Unreadable = 7      // no reader gives its audio: left out, whatever its name says
     };
 
     /** What the analysis learned about one sample file, and where it was placed. */
@@ -73,7 +74,8 @@ public:
     static int inferBareNumberFromFilename (const juce::String& name);
 
     /** Analyses every sample file directly inside the folder and returns the settled results in
-        natural name order. An empty vector means failure, with the reason in error. */
+        natural name order; a file that holds no playable audio is Unreadable and placed nowhere.
+        An empty vector means failure, with the reason in error. */
     static std::vector<FileResult> analyseFolder (const juce::File& folder, juce::AudioFormatManager& formats,
                                                   PitchSource pitchSource, juce::String& error);
 
@@ -93,9 +95,11 @@ public:
                                                         MappingMode mode);
 
     /** Maps a drum folder (subfolders included) from the file names alone, one file per key and
-        velocity layer. */
-    static std::unique_ptr<Instrument> buildDrumKit (const juce::File& folder, juce::StringArray& unmatched,
-                                                     juce::StringArray& notes, juce::String& error);
+        velocity layer; a file that would get a key but holds no playable audio is left out
+        (listed in unmatched) before it can take that key from another take. */
+    static std::unique_ptr<Instrument> buildDrumKit (const juce::File& folder, juce::AudioFormatManager& formats,
+                                                     juce::StringArray& unmatched, juce::StringArray& notes,
+                                                     juce::String& error);
 
     /** Builds a melodic instrument from the placed results; none when no result is placed. */
     static std::unique_ptr<Instrument> buildFromResults (const juce::String& name,

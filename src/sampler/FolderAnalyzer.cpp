@@ -2,7 +2,10 @@
 
 #include "sampler/PitchDetector.h"
 #include "sampler/SampleNameReader.h"
+#include "sampler/SamplerSound.h"
+#include "sampler/UndecodableSamples.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -112,10 +115,21 @@ FolderAnalyzer::FileResult FolderAnalyzer::analyseFile (const juce::File& file, 
     result.roundRobin = tokens.take;
 
     // The reader is closed before the next file is opened: a folder may hold thousands.
-    if (std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (file) })
-        result.detectedNote = PitchDetector::detectNote (*reader);
+    std::unique_ptr<juce::AudioFormatReader> reader { formats.createReaderFor (file) };
 
-    chooseRoot (result, pitchSource);
+    if (reader != nullptr && SamplerSound::readerHoldsAudio (*reader, file.getSize()))
+    {
+        result.detectedNote = PitchDetector::detectNote (*reader);
+        chooseRoot (result, pitchSource);
+    }
+    else
+    {
+        // Placed by its name, a file without audio would take its key and half the way to the
+        // neighbouring notes in silence.
+        result.rootNote = -1;
+        result.outcome = AutoMapper::Unreadable;
+    }
+
     result.autoRootNote = result.rootNote;
     result.autoOutcome = result.outcome;
     return result;
@@ -152,6 +166,15 @@ std::vector<FolderAnalyzer::FileResult> FolderAnalyzer::analyse (const juce::Fil
     if (results.empty())
     {
         error = noRootNoteText;
+        return {};
+    }
+
+    // A folder where no file holds audio is no instrument at all: the load fails and names one.
+    if (std::all_of (results.begin(), results.end(), [] (const FileResult& r) { return r.outcome == AutoMapper::Unreadable; }))
+    {
+        UndecodableSamples undecodable;
+        undecodable.add (results.front().file);
+        error = undecodable.failureText();
         return {};
     }
 
@@ -216,6 +239,10 @@ void FolderAnalyzer::summarise (const std::vector<FileResult>& results, juce::St
 
             case AutoMapper::Duplicate:
                 unmatched.add (fileName + " (duplicate root note with another file)");
+                break;
+
+            case AutoMapper::Unreadable:
+                unmatched.add (UndecodableSamples::entryFor (fileName));
                 break;
 
             default:

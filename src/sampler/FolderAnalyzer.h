@@ -24,7 +24,8 @@ public:
     static std::vector<FileResult> analyse (const juce::File& folder, juce::AudioFormatManager& formats,
                                             AutoMapper::PitchSource pitchSource, juce::String& error);
 
-    /** The result of one file, reading its name and, when a reader can be made, its audio. */
+    /** The result of one file, reading its name and its audio; a file no reader gives audio of
+        is Unreadable and placed nowhere. */
     static FileResult analyseFile (const juce::File& file, juce::AudioFormatManager& formats,
                                    AutoMapper::PitchSource pitchSource);
 

@@ -2,6 +2,8 @@
 
 #include "sampler/FolderAnalyzer.h"
 #include "sampler/SampleNameReader.h"
+#include "sampler/SamplerSound.h"
+#include "sampler/UndecodableSamples.h"
 
 #include <algorithm>
 #include <map>
@@ -93,7 +95,7 @@ std::unique_ptr<Instrument> FolderInstrumentBuilder::fromFolder (const juce::Fil
     }
 
     if (mode == AutoMapper::DrumKit)
-        return drumKit (folder, unmatched, notes, error);
+        return drumKit (folder, formats, unmatched, notes, error);
 
     const auto results = FolderAnalyzer::analyse (folder, formats, pitchSource, error);
 
@@ -109,8 +111,9 @@ std::unique_ptr<Instrument> FolderInstrumentBuilder::fromFolder (const juce::Fil
     return instrument;
 }
 
-std::unique_ptr<Instrument> FolderInstrumentBuilder::drumKit (const juce::File& folder, juce::StringArray& unmatched,
-                                                              juce::StringArray& notes, juce::String& error)
+std::unique_ptr<Instrument> FolderInstrumentBuilder::drumKit (const juce::File& folder, juce::AudioFormatManager& formats,
+                                                              juce::StringArray& unmatched, juce::StringArray& notes,
+                                                              juce::String& error)
 {
     auto files = FolderAnalyzer::listSampleFiles (folder, true);
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
@@ -119,13 +122,15 @@ std::unique_ptr<Instrument> FolderInstrumentBuilder::drumKit (const juce::File& 
     });
 
     std::map<int, std::map<int, Sample>> cells;
+    UndecodableSamples undecodable;
 
     for (const auto& file : files)
     {
         const auto name = file.getFileNameWithoutExtension();
         int key = keyFromDrumName (name);
+        const bool keyFromDrumWord = key < 0;
 
-        if (key < 0)
+        if (keyFromDrumWord)
         {
             key = SampleNameReader::drumNoteForPath (file.getRelativePathFrom (folder));
 
@@ -134,10 +139,20 @@ std::unique_ptr<Instrument> FolderInstrumentBuilder::drumKit (const juce::File& 
                 unmatched.add (file.getFileName());
                 continue;
             }
+        }
 
+        // Only the header is read. A file without audio would hold its key in silence and could
+        // push a playable take of the same drum out of its cell.
+        if (! SamplerSound::fileHoldsAudio (file, formats))
+        {
+            undecodable.add (file);
+            unmatched.add (UndecodableSamples::entryFor (file.getFileName()));
+            continue;
+        }
+
+        if (keyFromDrumWord)
             notes.add (file.getFileName() + ": no key in the name, put on " + SampleNameReader::noteName (key)
                        + " (key " + juce::String (key) + ") from its name");
-        }
 
         const auto tokens = SampleNameReader::readTokens (name, SampleNameReader::TakeRule::DrumKit);
         const Sample sample { file, tokens.velocityRank, tokens.take };
@@ -162,7 +177,8 @@ std::unique_ptr<Instrument> FolderInstrumentBuilder::drumKit (const juce::File& 
 
     if (cells.empty())
     {
-        error = noDrumKeyText;
+        // Every file that had a key was unreadable: that, not the names, is what stopped the kit.
+        error = undecodable.isEmpty() ? juce::String (noDrumKeyText) : undecodable.failureText();
         return {};
     }
 

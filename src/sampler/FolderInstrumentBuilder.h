@@ -12,8 +12,9 @@
 
     For a melodic folder it spreads the placed FileResults of FolderAnalyzer across the keyboard
     (each root reaching halfway to its neighbours), stacks velocity layers by rank and numbers
-    round-robin takes. For a drum kit it reads the names alone: each file goes on the key its
-    name gives or its drum word names, one file per key and velocity layer. The sampler engine
+    round-robin takes. For a drum kit it reads the names, and of each file only whether it holds
+    audio: each file goes on the key its name gives or its drum word names, one file per key and
+    velocity layer. The sampler engine
     uses it for folder loads and for re-applying results edited in the import review;
     AutoMapper is the face the rest of the system calls.
 */
@@ -29,8 +30,9 @@ public:
                                                    AutoMapper::MappingMode mode);
 
     /** Maps a drum folder from its file names; see AutoMapper::buildDrumKit. */
-    static std::unique_ptr<Instrument> drumKit (const juce::File& folder, juce::StringArray& unmatched,
-                                                juce::StringArray& notes, juce::String& error);
+    static std::unique_ptr<Instrument> drumKit (const juce::File& folder, juce::AudioFormatManager& formats,
+                                                juce::StringArray& unmatched, juce::StringArray& notes,
+                                                juce::String& error);
 
     /** Builds a melodic instrument from placed results; see AutoMapper::buildFromResults. */
     static std::unique_ptr<Instrument> fromResults (const juce::String& name, const std::vector<FileResult>& results);

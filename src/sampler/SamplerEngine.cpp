@@ -6,6 +6,7 @@
 #include "sampler/InstrumentLoader.h"
 #include "sampler/SamplerVoice.h"
 #include "sampler/SfzLoader.h"
+#include "sampler/UndecodableSamples.h"
 
 #include <cmath>
 
@@ -237,7 +238,8 @@ void SamplerEngine::resetEffectsChainsState (const juce::dsp::ProcessSpec& spec)
 }
 
 //==============================================================================
-bool SamplerEngine::loadInstrumentForChannel (int channel, const juce::File& file, juce::String& errorText)
+bool SamplerEngine::loadInstrumentForChannel (int channel, const juce::File& file, juce::String& errorText,
+                                              juce::StringArray& leftOut)
 {
     if (! isValidChannel (channel))
         return false;
@@ -245,24 +247,35 @@ bool SamplerEngine::loadInstrumentForChannel (int channel, const juce::File& fil
     const auto source = sourceRecordFor (file);
     auto instrument = readInstrumentFile (file, errorText);
 
-    if (instrument == nullptr)
+    if (instrument == nullptr || ! applyInstrumentForChannel (channel, std::move (instrument), errorText, leftOut))
         return false;
 
-    applyInstrumentForChannel (channel, std::move (instrument));
     channels[(size_t) channel].sources = source;
     return true;
 }
 
-void SamplerEngine::applyInstrumentForChannel (int channel, std::unique_ptr<Instrument> instrument)
+bool SamplerEngine::loadInstrumentForChannel (int channel, const juce::File& file, juce::String& errorText)
+{
+    juce::StringArray leftOut;
+    return loadInstrumentForChannel (channel, file, errorText, leftOut);
+}
+
+bool SamplerEngine::applyInstrumentForChannel (int channel, std::unique_ptr<Instrument> instrument,
+                                               juce::String& errorText, juce::StringArray& leftOut)
 {
     if (! isValidChannel (channel) || instrument == nullptr)
-        return;
+        return false;
 
     const auto wanted = channels[(size_t) channel].loadKeyRange;
+
+    // The files that failed are those of the pass whose sounds are kept: a zone out of the
+    // part's range was never tried when the range had sounds.
+    UndecodableSamples undecodable;
 
     auto buildSounds = [&] (KeyRange range)
     {
         std::vector<std::unique_ptr<SamplerSound>> sounds;
+        undecodable = {};
 
         for (const auto& zone : instrument->zones)
         {
@@ -270,6 +283,7 @@ void SamplerEngine::applyInstrumentForChannel (int channel, std::unique_ptr<Inst
                 continue;
 
             auto sound = std::make_unique<SamplerSound> (zone, formatManager, channel);
+            undecodable.noteIfSilent (*sound);
 
             if (sound->numFrames > 0)
                 sounds.push_back (std::move (sound));
@@ -293,9 +307,19 @@ void SamplerEngine::applyInstrumentForChannel (int channel, std::unique_ptr<Inst
         applied = { 0, 127 };
     }
 
+    // An instrument whose every sample failed would install as a silent success; the part keeps
+    // what it played instead, as for an instrument file that cannot be read.
+    if (sounds.empty() && ! undecodable.isEmpty())
+    {
+        errorText = undecodable.failureText();
+        return false;
+    }
+
+    leftOut.addArray (undecodable.entries());
     applySoundsForChannel (channel, instrument->name, instrument->about,
                            instrument->rangeLow, instrument->rangeHigh, std::move (sounds));
     channels[(size_t) channel].loadedKeyRange = applied;
+    return true;
 }
 
 void SamplerEngine::applySoundsForChannel (int channel, const juce::String& name, const juce::String& about,

@@ -118,12 +118,21 @@ public:
     /** Message thread. Reads the instrument (SFZ, container or JSON by the file's extension) and
         installs it in the channel, building sounds only for the channel's loadKeyRange where that
         range has zones. On failure returns false with the reader's sentence in errorText and the
-        channel keeps what it had. */
+        channel keeps what it had; an instrument none of whose samples can be decoded fails the
+        same way (see applyInstrumentForChannel). The samples that could not be decoded while
+        others could are appended to leftOut, one entry per file (UndecodableSamples). */
+    bool loadInstrumentForChannel (int channel, const juce::File& file, juce::String& errorText, juce::StringArray& leftOut);
+
+    /** The same, for a caller with no one to tell which samples were left out. */
     bool loadInstrumentForChannel (int channel, const juce::File& file, juce::String& errorText);
 
     /** Message thread. Builds the sounds of an instrument already read (for the channel's
-        loadKeyRange, falling back to every zone when that range has none) and installs them. */
-    void applyInstrumentForChannel (int channel, std::unique_ptr<Instrument> instrument);
+        loadKeyRange, falling back to every zone when that range has none) and installs them.
+        An instrument that has zones but not one that can be decoded installs nothing: false,
+        with a sentence naming a sample file in errorText, and the channel keeps what it had.
+        The files of the zones that could not be decoded are appended to leftOut. */
+    bool applyInstrumentForChannel (int channel, std::unique_ptr<Instrument> instrument,
+                                    juce::String& errorText, juce::StringArray& leftOut);
 
     /** Message thread. Replaces the channel's sounds by the given ready-made ones and records the instrument's texts and range; the source record is
         emptied, which a file load fills in afterwards. Voices sounding a replaced sound play on. */

@@ -1,6 +1,7 @@
 #include "sampler/SamplerEngineAsync.h"
 
 #include "sampler/SamplerSound.h"
+#include "sampler/UndecodableSamples.h"
 
 #include <juce_events/juce_events.h>
 
@@ -15,14 +16,16 @@ using Lifetime = std::weak_ptr<int>;
 
 const char* const invalidChannelText = "Invalid channel.";
 
-// Zones that decode to nothing are left out silently, as the synchronous load does.
-std::shared_ptr<SoundList> decodeZones (const Instrument& instrument, juce::AudioFormatManager& formats, int channel)
+// Zones that decode to nothing are left out and their files noted, as the synchronous load does.
+std::shared_ptr<SoundList> decodeZones (const Instrument& instrument, juce::AudioFormatManager& formats, int channel,
+                                        UndecodableSamples& undecodable)
 {
     auto sounds = std::make_shared<SoundList>();
 
     for (const auto& zone : instrument.zones)
     {
         auto sound = std::make_unique<SamplerSound> (zone, formats, channel);
+        undecodable.noteIfSilent (*sound);
 
         if (sound->numFrames >= 1)
             sounds->emplace_back (sound.release());
@@ -52,8 +55,9 @@ public:
     {
     }
 
-    /** Decodes every zone and returns the sounds with audio, in zone order, adding their size to totalBytes. */
-    SoundList run (int64_t& totalBytes)
+    /** Decodes every zone and returns the sounds with audio, in zone order, adding their size to
+        totalBytes and noting the files of the others in undecodable. */
+    SoundList run (int64_t& totalBytes, UndecodableSamples& undecodable)
     {
         const int n = (int) zones.size();
         const int processors = (int) juce::jmax (1u, std::thread::hardware_concurrency());
@@ -78,6 +82,9 @@ public:
 
         for (auto& slot : slots)
         {
+            if (slot != nullptr)
+                undecodable.noteIfSilent (*slot);
+
             if (slot == nullptr || slot->numFrames < 1)
                 continue;
 
@@ -164,13 +171,21 @@ void SamplerEngineAsync::loadInstrumentForChannelAsync (int channel, const juce:
         const auto source = SamplerEngine::sourceRecordFor (file);
         juce::String error;
         const auto instrument = SamplerEngine::readInstrumentFile (file, error);
-        const bool ok = instrument != nullptr;
+        UndecodableSamples undecodable;
 
-        auto sounds = ok ? decodeZones (*instrument, target->formatManager, channel) : std::make_shared<SoundList>();
+        auto sounds = instrument != nullptr ? decodeZones (*instrument, target->formatManager, channel, undecodable)
+                                            : std::make_shared<SoundList>();
+
+        // Not one sample decoded: a failure, as for a file that cannot be read, not a silent part.
+        if (instrument != nullptr && sounds->empty() && ! undecodable.isEmpty())
+            error = undecodable.failureText();
+
+        const bool ok = instrument != nullptr && error.isEmpty();
         const auto name = ok ? instrument->name : juce::String();
         const auto about = ok ? instrument->about : juce::String();
         const int rangeLow = ok ? instrument->rangeLow : -1;
         const int rangeHigh = ok ? instrument->rangeHigh : -1;
+        const auto leftOut = undecodable.entries();
 
         postToMessageThread (token, [=]
         {
@@ -188,8 +203,9 @@ void SamplerEngineAsync::loadInstrumentForChannelAsync (int channel, const juce:
             target->applySoundsForChannel (channel, name, about, rangeLow, rangeHigh, *sounds);
             target->channels[(size_t) channel].sources = source;
 
+            // The files left out travel in the list a folder load fills with the files it left out.
             if (callback != nullptr)
-                callback (true, {}, {}, {});
+                callback (true, leftOut, {}, {});
         });
     });
 }
@@ -245,8 +261,21 @@ void SamplerEngineAsync::loadInstrumentFromFolderForChannelAsync (int channel, c
 
         if (instrument != nullptr)
         {
-            copy = std::make_shared<const Instrument> (*instrument);
-            sounds = decodeZones (*instrument, target->formatManager, channel);
+            // The mapper left out the files no reader opens; what fails only while decoding
+            // (a sample too large) is left out here and listed with them.
+            UndecodableSamples undecodable;
+            sounds = decodeZones (*instrument, target->formatManager, channel, undecodable);
+            unmatched.addArray (undecodable.entries());
+
+            if (sounds->empty() && ! undecodable.isEmpty())
+            {
+                error = undecodable.failureText();
+                instrument.reset();
+            }
+            else
+            {
+                copy = std::make_shared<const Instrument> (*instrument);
+            }
         }
 
         postToMessageThread (token, [=]
@@ -325,21 +354,25 @@ void SamplerEngineAsync::prepareSoundsAsync (int channel, const juce::File& file
             prepared->rangeLow = instrument->rangeLow;
             prepared->rangeHigh = instrument->rangeHigh;
 
+            UndecodableSamples undecodable;
             PassDecoder firstPass (zonesReaching (*instrument, lowKey, highKey), target->formatManager,
                                    channel, onProgress, token);
-            prepared->sounds = firstPass.run (prepared->totalBytes);
+            prepared->sounds = firstPass.run (prepared->totalBytes, undecodable);
             prepared->decodedLow = lowKey;
             prepared->decodedHigh = highKey;
 
             // A part whose range reaches no zone still gets the whole instrument rather than silence.
             if (prepared->sounds.empty() && ! (lowKey == 0 && highKey == 127))
             {
+                undecodable = {};
                 PassDecoder everyZone (zonesReaching (*instrument, 0, 127), target->formatManager,
                                        channel, onProgress, token);
-                prepared->sounds = everyZone.run (prepared->totalBytes);
+                prepared->sounds = everyZone.run (prepared->totalBytes, undecodable);
                 prepared->decodedLow = 0;
                 prepared->decodedHigh = 127;
             }
+
+            prepared->leftOut = undecodable.entries();
 
             if (prepared->sounds.empty())
             {

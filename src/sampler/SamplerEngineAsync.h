@@ -41,9 +41,13 @@ public:
         int decodedHigh = 127;
         std::vector<juce::ReferenceCountedObjectPtr<juce::SynthesiserSound>> sounds;
         int64_t totalBytes = 0;
+        /** The samples of the decoded key range that could not be decoded (UndecodableSamples). */
+        juce::StringArray leftOut;
     };
 
-    /** ok, the files left out, the placements worth knowing about (both only for folders), error. */
+    /** ok, the files left out, the placements worth knowing about (only for folders), error. The
+        files left out of a file load are its samples that could not be decoded while others
+        could; a load where none could be decoded fails with a sentence naming one. */
     using LoadCallback = std::function<void (bool, const juce::StringArray&, const juce::StringArray&, const juce::String&)>;
     using PreparedCallback = std::function<void (std::shared_ptr<PreparedSounds>, const juce::String&)>;
     using ProgressCallback = std::function<void (float)>;
@@ -52,7 +56,8 @@ public:
     ~SamplerEngineAsync();
 
     /** Reads an instrument file (SFZ, container or JSON by extension) and decodes its zones on the
-        pool, then installs them in the channel unless a newer load was requested meanwhile. */
+        pool, then installs them in the channel unless a newer load was requested meanwhile. An
+        instrument none of whose samples can be decoded is not installed. */
     void loadInstrumentForChannelAsync (int channel, const juce::File& file, LoadCallback callback);
 
     /** Maps a sample folder on the pool and installs it like a file load; a melodic import keeps

@@ -75,12 +75,17 @@ bool SamplerEngineAutoMap::loadInstrumentFromFolderForChannel (SamplerEngine& en
     if (instrument == nullptr)
         return false;
 
-    engine.lastAutoMappedInstrument = std::make_unique<Instrument> (*instrument);
+    auto copy = std::make_unique<Instrument> (*instrument);
+
+    // The mapper left out the files no reader opens; a sample that fails only while decoding is
+    // listed with them, and a map where none decodes fails leaving the channel and record alone.
+    if (! engine.applyInstrumentForChannel (channel, std::move (instrument), error, unmatched))
+        return false;
+
+    engine.lastAutoMappedInstrument = std::move (copy);
     engine.lastAutoMappedChannel = channel;
     engine.lastAutoMapResults.clear();
     engine.lastAutoMapTranspose = 0;
-
-    engine.applyInstrumentForChannel (channel, std::move (instrument));
     return true;
 }
 

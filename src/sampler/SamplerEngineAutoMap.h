@@ -21,7 +21,8 @@ class SamplerEngineAutoMap
 public:
     /** Maps a melodic folder by its file names and installs it in the channel (1..16); the record
         becomes a copy of the instrument with no results and no shift. False with the mapper's
-        texts when nothing could be mapped; an invalid channel returns false touching nothing. */
+        texts when nothing could be mapped or decoded; an invalid channel returns false touching
+        nothing. The files left out, unreadable ones included, are in unmatched. */
     static bool loadInstrumentFromFolderForChannel (SamplerEngine& engine, int channel, const juce::File& folder,
                                                     AutoMapper::PitchSource pitchSource, juce::StringArray& unmatched,
                                                     juce::StringArray& notes, juce::String& error);

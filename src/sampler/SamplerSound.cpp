@@ -190,13 +190,30 @@ int64_t SamplerSound::framesTheSourceHolds (const juce::AudioFormatReader& reade
     return juce::jmin (claimed, sourceBytes * maxCompressedFramesPerByte);
 }
 
-void SamplerSound::decodeFrom (juce::AudioFormatReader& reader, int64_t sourceBytes, const juce::String& sourceName)
+bool SamplerSound::readerHoldsAudio (const juce::AudioFormatReader& reader, int64_t sourceBytes) noexcept
 {
     if (reader.numChannels < 1 || reader.lengthInSamples < 1 || reader.lengthInSamples > (juce::int64) std::numeric_limits<int>::max())
-        return;
+        return false;
 
     // Without a usable rate the voice could not step through the sample at all.
     if (! std::isfinite (reader.sampleRate) || reader.sampleRate <= 0.0)
+        return false;
+
+    return framesTheSourceHolds (reader, sourceBytes) >= 1;
+}
+
+bool SamplerSound::fileHoldsAudio (const juce::File& file, juce::AudioFormatManager& formats)
+{
+    if (! file.existsAsFile())
+        return false;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    return reader != nullptr && readerHoldsAudio (*reader, file.getSize());
+}
+
+void SamplerSound::decodeFrom (juce::AudioFormatReader& reader, int64_t sourceBytes, const juce::String& sourceName)
+{
+    if (! readerHoldsAudio (reader, sourceBytes))
         return;
 
     const bool use24 = reader.usesFloatingPointData || reader.bitsPerSample > 16;
@@ -204,9 +221,6 @@ void SamplerSound::decodeFrom (juce::AudioFormatReader& reader, int64_t sourceBy
     const int keptChannels = juce::jmin (2, (int) reader.numChannels);
 
     const auto frames = framesTheSourceHolds (reader, sourceBytes);
-
-    if (frames < 1)
-        return;
 
     if (frames * bytesPerSample * keptChannels > maxZoneBytes)
     {

@@ -72,6 +72,15 @@ public:
         so that a lying header makes nobody allocate more. */
     static int64_t framesTheSourceHolds (const juce::AudioFormatReader& reader, int64_t sourceBytes) noexcept;
 
+    /** True when the reader gives audio a sound can play: a channel, a usable rate and at least
+        one frame of what the sourceBytes it reads from can hold. A source without it holds no
+        playable audio, whatever its name says. */
+    static bool readerHoldsAudio (const juce::AudioFormatReader& reader, int64_t sourceBytes) noexcept;
+
+    /** True when a registered format reader opens the file (chosen by its extension, as for a
+        zone's sample file) and the reader holds audio as above. Reads the header only. */
+    static bool fileHoldsAudio (const juce::File& file, juce::AudioFormatManager& formats);
+
     /** The cache key of a container block: path, modification time (ms), size, offset, length. */
     static juce::String cacheKeyFor (const Zone& zone);
 

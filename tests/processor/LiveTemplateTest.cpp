@@ -1,7 +1,11 @@
 #include "ProcessorHarness.h"
 #include "support/TestSupport.h"
 
+#include "base/FileModificationTime.h"
 #include "processor/ParamIDs.h"
+#include "processor/TemplatePreloadCache.h"
+#include "sampler/SampleFolderFixtures.h"
+#include "sampler/SamplerEngineAsync.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +204,57 @@ TEST (PartInstruments, missingInstrumentIsListedAndTheOtherPartsStillLoad)
     EXPECT_FALSE (processor.samplerEngine.getChannel (2).instrumentLoaded);
     EXPECT_EQ (processor.liveTemplate.getMissingInstrumentFiles(), juce::StringArray ("Ghost: " + missing.getFullPathName()));
     EXPECT_EQ (processor.channelInstruments.getInstrumentFile (3), "/kept/as/it/was.json");   // empty path: untouched
+}
+
+TEST (PartInstruments, samplesThatCannotBeDecodedAreListedAsSkippedAndAnInstrumentWithoutOneIsMissing)
+{
+    TemporaryFolder folder;
+    ProcessorHarness harness;
+    auto& processor = *harness;
+
+    const auto samples = folder.getFolder();
+    const auto bad = samples.getChildFile ("Bad.wav");
+    writeSineWav (samples.getChildFile ("Good.wav"), 261.63, 44100.0, 0.1);
+    writeUndecodableSample (bad, Undecodable::Text);
+    const auto mixed = samples.getChildFile ("Mixed.json");
+    const auto broken = samples.getChildFile ("Broken.json");
+    writeText (mixed, R"({"name":"Mixed","zones":[{"file":"Good.wav","rootNote":60},{"file":"Bad.wav","rootNote":72}]})");
+    writeText (broken, R"({"name":"Broken","zones":[{"file":"Bad.wav","rootNote":72}]})");
+
+    GenerativeTemplate t;
+    auto a = partOnChannel ("Keys", 1);
+    a.instrument = mixed;
+    auto b = partOnChannel ("Pad", 2);
+    b.instrument = broken;
+    t.parts = { a, b };
+    const auto templateFile = folder.getChildFile ("Song.otp");
+    juce::String error;
+    ASSERT_TRUE (t.writeToJsonFile (templateFile, error)) << error;
+
+    const juce::StringArray skipped (bad.getFullPathName() + " (couldn't be read as audio)");
+
+    ASSERT_TRUE (processor.liveTemplate.loadGenerativeTemplate (templateFile, error, false)) << error;
+    EXPECT_EQ (processor.liveTemplate.getUnmatchedFiles(), skipped);
+    EXPECT_EQ (processor.samplerEngine.getInstrumentFactsForChannel (1).zoneCount, 1);
+    EXPECT_EQ (processor.channelInstruments.getInstrumentFile (1), mixed.getFullPathName());
+
+    // An instrument none of whose samples decode goes the way of one that cannot be read.
+    EXPECT_EQ (processor.liveTemplate.getMissingInstrumentFiles(), juce::StringArray ("Pad: " + broken.getFullPathName()));
+    EXPECT_EQ (processor.channelInstruments.getMissingInstrumentFile (2), broken.getFullPathName());
+    EXPECT_FALSE (processor.samplerEngine.getChannel (2).instrumentLoaded);
+
+    // Decoded ahead by a preload, the instrument tells the same.
+    std::shared_ptr<SamplerEngineAsync::PreparedSounds> prepared;
+    processor.samplerAsync.prepareSoundsAsync (1, mixed, [&] (auto sounds, const juce::String&) { prepared = sounds; }, 0, 127, nullptr);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return prepared != nullptr; }, 10000));
+    TemplatePreloadCache::Entry entry;
+    entry.templateFile = templateFile;
+    entry.items.push_back ({ mixed, fileModificationTimeMs (mixed), 1, prepared });
+    processor.templatePreload.cachePreparedTemplate (std::move (entry));
+
+    ASSERT_TRUE (processor.liveTemplate.loadGenerativeTemplate (templateFile, error, false)) << error;
+    EXPECT_EQ (processor.samplerEngine.synth.getSound (0).get(), prepared->sounds.front().get());
+    EXPECT_EQ (processor.liveTemplate.getUnmatchedFiles(), skipped);
 }
 
 TEST (PartInstruments, unchangedFilesAreKeptAndTouchedFilesReload)

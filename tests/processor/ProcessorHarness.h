@@ -126,7 +126,7 @@ inline juce::File writeSineInstrument (const juce::File& folder, const juce::Str
 
 /** Loads the instrument file into the channel as loadInstrumentForChannel does, after edit has
     changed what the file says (a description, a declared range the JSON format cannot hold).
-    False when the file cannot be read. */
+    False when the file cannot be read or none of its samples decoded. */
 inline bool loadEditedInstrument (SamplerEngine& engine, int channel, const juce::File& file,
                                   const std::function<void (Instrument&)>& edit)
 {
@@ -137,7 +137,11 @@ inline bool loadEditedInstrument (SamplerEngine& engine, int channel, const juce
         return false;
 
     edit (*instrument);
-    engine.applyInstrumentForChannel (channel, std::move (instrument));
+    juce::StringArray leftOut;
+
+    if (! engine.applyInstrumentForChannel (channel, std::move (instrument), error, leftOut))
+        return false;
+
     engine.recordInstalledSource (channel, engine.getChannel (channel).loadedKeyRange, SamplerEngine::sourceRecordFor (file));
     return true;
 }

@@ -66,7 +66,7 @@ TEST (FolderAnalyzer, WeighsNameAgainstAudioUnderEachPitchSource)
         { "Pad_E2.wav",    40, -1, 40, AutoMapper::NameUnchecked, 40, AutoMapper::NameUnchecked },
         { "Pad.wav",       -1, -1, -1, AutoMapper::NotPlaced,     -1, AutoMapper::NotPlaced },
         { "Blip_G3.wav",   55, -1, 55, AutoMapper::NameUnchecked, 55, AutoMapper::NameUnchecked },
-        { "Broken_C4.wav", 60, -1, 60, AutoMapper::NameUnchecked, 60, AutoMapper::NameUnchecked },
+        { "Broken_C4.wav", 60, -1, -1, AutoMapper::Unreadable,    -1, AutoMapper::Unreadable },
     };
 
     auto formats = orvo::test::basicFormats();
@@ -93,7 +93,7 @@ TEST (FolderAnalyzer, WeighsNameAgainstAudioUnderEachPitchSource)
 
         juce::StringArray unmatched, notes;
         AutoMapper::summariseResults (results, unmatched, notes);
-        EXPECT_EQ (unmatched, juce::StringArray ("Pad.wav"));
+        EXPECT_EQ (unmatched, (juce::StringArray { "Broken_C4.wav (couldn't be read as audio)", "Pad.wav" }));
 
         juce::StringArray expectedNotes { "Hum_ff.wav: no note name in filename, used detected pitch A4" };
 

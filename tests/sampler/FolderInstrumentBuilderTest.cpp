@@ -48,16 +48,6 @@ std::vector<ZoneView> viewOf (const Instrument& instrument)
 
     return zones;
 }
-
-std::vector<std::pair<int, int>> keyRangesOf (const Instrument& instrument)
-{
-    std::vector<std::pair<int, int>> ranges;
-
-    for (const auto& zone : instrument.zones)
-        ranges.emplace_back (zone.loNote, zone.hiNote);
-
-    return ranges;
-}
 } // namespace
 
 TEST (FolderInstrumentBuilder, SplitsTheKeyboardHalfwayBetweenRoots)
@@ -81,7 +71,7 @@ TEST (FolderInstrumentBuilder, SplitsTheKeyboardHalfwayBetweenRoots)
 
         const auto instrument = AutoMapper::buildFromResults ("Keys", results);
         ASSERT_NE (instrument, nullptr);
-        EXPECT_EQ (keyRangesOf (*instrument), c.ranges) << "first root " << c.roots.front();
+        EXPECT_EQ (orvo::test::keyRangesOf (*instrument), c.ranges) << "first root " << c.roots.front();
         EXPECT_EQ (instrument->name, "Keys");
         EXPECT_EQ (instrument->rangeLow, -1);
     }
@@ -167,10 +157,12 @@ TEST (FolderInstrumentBuilder, MapsADrumKitFromNamesWithTakesAndUnknownFiles)
     orvo::test::TemporaryFolder folder;
     const auto kit = folder.getChildFile ("Kit");
 
-    // The drum-kit builder never opens a file, so empty files will do.
+    // The drum-kit builder only asks whether a file holds audio, so a few frames of silence will do.
     for (auto* path : { "Kick_1.wav", "Kick_2.wav", "Snare_038.wav", "Perc_C1.wav", "Perc_12.wav", "Snare_mf.wav",
-                        "Snare_ff.wav", "Toms/Tom_Lo.wav", "Crash_a_rr2.wav", "Crash_b_rr1.wav", "readme.txt" })
-        orvo::test::writeText (kit.getChildFile (path), "");
+                        "Snare_ff.wav", "Toms/Tom_Lo.wav", "Crash_a_rr2.wav", "Crash_b_rr1.wav" })
+        orvo::test::writeSineWav (kit.getChildFile (path), 0.0, 44100.0, 0.001);
+
+    orvo::test::writeText (kit.getChildFile ("readme.txt"), "");
 
     auto formats = orvo::test::basicFormats();
     juce::StringArray unmatched, notes;

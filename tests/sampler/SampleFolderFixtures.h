@@ -1,12 +1,17 @@
 // Sample files written by the auto-mapper and loading tests: sines and silence as WAV through
-// JUCE's own writer, and the same through the sox command where it is installed.
+// JUCE's own writer, the same through the sox command where it is installed, and files that no
+// reader decodes.
 #pragma once
+
+#include "sampler/Instrument.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace orvo::test
 {
@@ -65,5 +70,99 @@ inline std::unique_ptr<juce::AudioFormatManager> basicFormats()
     auto formats = std::make_unique<juce::AudioFormatManager>();
     formats->registerBasicFormats();
     return formats;
+}
+
+/** The key range of each zone of a mapped instrument, in zone order. */
+inline std::vector<std::pair<int, int>> keyRangesOf (const Instrument& instrument)
+{
+    std::vector<std::pair<int, int>> ranges;
+
+    for (const auto& zone : instrument.zones)
+        ranges.emplace_back (zone.loNote, zone.hiNote);
+
+    return ranges;
+}
+
+/** Sample files as people have them that no reader of the sampler decodes. The format manager
+    chooses a file's reader by its extension, so FLAC audio named ".wav" is not read either. */
+enum class Undecodable
+{
+    Text,               // a text file named ".wav"
+    HeaderOnly,         // a whole WAV header and not one frame
+    TruncatedHeader,    // a WAV cut off inside its header
+    FlacNamedWav,       // a FLAC file named ".wav"
+    Empty               // no bytes at all
+};
+
+/** Every shape above with a name for the test's messages. */
+inline const std::vector<std::pair<Undecodable, const char*>>& undecodableShapes()
+{
+    static const std::vector<std::pair<Undecodable, const char*>> shapes {
+        { Undecodable::Text, "text" },
+        { Undecodable::HeaderOnly, "header only" },
+        { Undecodable::TruncatedHeader, "truncated header" },
+        { Undecodable::FlacNamedWav, "FLAC named .wav" },
+        { Undecodable::Empty, "empty" },
+    };
+    return shapes;
+}
+
+/** Writes a sample file of the given shape at file, replacing what was there. */
+inline void writeUndecodableSample (const juce::File& file, Undecodable shape)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+
+    const auto writeWith = [&] (juce::AudioFormat& format, int frames)
+    {
+        juce::AudioBuffer<float> sine (1, juce::jmax (1, frames));
+
+        for (int i = 0; i < sine.getNumSamples(); ++i)
+            sine.setSample (0, i, 0.5f * (float) std::sin (0.05 * i));
+
+        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
+
+        if (writer != nullptr)
+        {
+            stream.release();
+            writer->writeFromAudioSampleBuffer (sine, 0, frames);
+        }
+    };
+
+    switch (shape)
+    {
+        case Undecodable::Text:
+            file.replaceWithText ("These are the notes for the C4 sample, not the sample.\n");
+            break;
+
+        case Undecodable::HeaderOnly:
+        {
+            juce::WavAudioFormat wav;
+            writeWith (wav, 0);
+            break;
+        }
+
+        case Undecodable::TruncatedHeader:
+        {
+            juce::WavAudioFormat wav;
+            writeWith (wav, 4410);
+            juce::MemoryBlock bytes;
+            file.loadFileAsData (bytes);
+            file.replaceWithData (bytes.getData(), 30);
+            break;
+        }
+
+        case Undecodable::FlacNamedWav:
+        {
+            juce::FlacAudioFormat flac;
+            writeWith (flac, 4410);
+            break;
+        }
+
+        case Undecodable::Empty:
+            file.create();
+            break;
+    }
 }
 } // namespace orvo::test

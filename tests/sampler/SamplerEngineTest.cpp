@@ -245,7 +245,9 @@ TEST_F (SamplerEngineTest, ChannelsOutsideOneToSixteenAreRefused)
         EXPECT_EQ (engine.getInstrumentFactsForChannel (channel).zoneCount, 0);
     }
 
-    engine.applyInstrumentForChannel (17, std::make_unique<Instrument>());
+    juce::String ignoredError;
+    juce::StringArray ignoredLeftOut;
+    EXPECT_FALSE (engine.applyInstrumentForChannel (17, std::make_unique<Instrument>(), ignoredError, ignoredLeftOut));
     engine.clearInstrumentForChannel (0);
     engine.declickStopVoicesForChannel (17);
 
@@ -681,7 +683,8 @@ TEST_F (SamplerEngineTest, NonFiniteSoundIsReportedAndKeptFromTheOtherChannels)
     zone.rootNote = 69;
     zone.pan = std::numeric_limits<double>::quiet_NaN();
     broken->zones.push_back (zone);
-    engine.applyInstrumentForChannel (4, std::move (broken));
+    juce::StringArray leftOut;
+    ASSERT_TRUE (engine.applyInstrumentForChannel (4, std::move (broken), error, leftOut)) << error;
 
     engine.getChannelEffects (4).setReverbParameters (true, ReverbEngine::Room, 0.5f, 0.5f, 0.5f, false, false);
     engine.getChannelEffects (4).allocateLines (false, false);   // the message thread's part

@@ -53,6 +53,9 @@ ImportResultsDialogContent::Row::Row (const AutoMapper::FileResult& result, int 
     addAndMakeVisible (statusLabel);
 
     fillNoteMenu (noteMenu, result.rootNote);
+    // A file without audio would sound as silence on any key it was put on; it can only stay off.
+    noteMenu.setEnabled (result.outcome != AutoMapper::Unreadable);
+    playButton.setEnabled (result.outcome != AutoMapper::Unreadable);
     noteMenu.onChange = [this]
     {
         if (onSelected != nullptr)
@@ -226,6 +229,9 @@ juce::String ImportResultsDialogContent::rowText (const AutoMapper::FileResult& 
             text = r.detectedNote >= 0 ? "left off the keyboard (the audio sounds like " + d + ")"
                                        : juce::String ("no note in the name and the audio gave no confident pitch - NOT placed");
             break;
+        case AutoMapper::Unreadable:
+            text = "couldn't be read as audio - NOT placed";
+            break;
         case AutoMapper::Duplicate:
         {
             const auto w = noteName (r.autoRootNote);
@@ -282,7 +288,7 @@ void ImportResultsDialogContent::rebuildRows()
         const bool check = isToCheck (r);
         toCheck += check ? 1 : 0;
 
-        if (! r.placedByUser)
+        if (! r.placedByUser && r.outcome != AutoMapper::Unreadable)
         {
             nameDiffers = nameDiffers || (r.noteFromName >= 0 && r.noteFromName != r.rootNote);
             audioDiffers = audioDiffers || (r.detectedNote >= 0 && r.detectedNote != r.rootNote);
@@ -368,7 +374,7 @@ void ImportResultsDialogContent::noteChosen (int index, int note)
     {
         note = juce::jlimit (-1, 127, note);
 
-        if (index >= 0 && index < (int) stored.size())
+        if (index >= 0 && index < (int) stored.size() && stored[(size_t) index].outcome != AutoMapper::Unreadable)
         {
             auto& r = stored[(size_t) index];
             r.placedByUser = true;
@@ -405,7 +411,7 @@ void ImportResultsDialogContent::placeEveryFileOn (int AutoMapper::FileResult::*
 
     for (auto& r : stored)
     {
-        if (r.placedByUser || r.*note < 0)
+        if (r.placedByUser || r.*note < 0 || r.outcome == AutoMapper::Unreadable)
             continue;
         r.rootNote = r.*note;
         r.outcome = outcomeOnNote (r, r.rootNote);

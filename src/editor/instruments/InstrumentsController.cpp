@@ -202,12 +202,14 @@ void InstrumentsController::loadInstrumentFileWithFeedback (const juce::File& fi
 
     templateJobs.loadInstrumentAsync (file,
         [safeThis = juce::WeakReference<InstrumentsController> (this)]
-        (bool ok, const juce::StringArray&, const juce::StringArray&, const juce::String& error)
+        (bool ok, const juce::StringArray& leftOut, const juce::StringArray&, const juce::String& error)
         {
             if (safeThis == nullptr)
                 return;
             if (! ok)
                 safeThis->instrumentAlert (juce::MessageBoxIconType::WarningIcon, "Couldn't load instrument", error);
+            else
+                safeThis->window.reportSkippedSamples (leftOut);   // samples that could not be decoded
             safeThis->window.instrumentChanged();
         });
 }

@@ -59,7 +59,8 @@ public:
         virtual OrvoKeyboardComponent& onScreenKeyboard() = 0;
         /** The confirmation banner of an auto-map; the window places it. */
         virtual ImportConfirmationBanner& autoMapBanner() = 0;
-        /** Tells which sample files were left out for want of a root note; nothing for none. */
+        /** Tells which sample files were left out, for want of a root note or of audio that can
+            be decoded; nothing for none. */
         virtual void reportSkippedSamples (const juce::StringArray& files) = 0;
     };
 

@@ -122,7 +122,8 @@ public:
     /** Tells the user, in the alert a failed load shows, why a template handed to the application
         (its command line) was not opened. */
     void tellTemplateNotOpened (const juce::String& problem);
-    /** Tells which sample files were left out for want of a root note; nothing for none. */
+    /** Tells which sample files were left out, for want of a root note or of audio that can be
+        decoded; nothing for none. */
     void reportUnmatchedFiles (const juce::StringArray& files);
     /** Runs the action now, or after the user agreed to drop the unsaved changes; never on Cancel. */
     void confirmDiscardUnsavedChangesThen (std::function<void()> action);

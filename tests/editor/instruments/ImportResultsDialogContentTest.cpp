@@ -55,6 +55,7 @@ TEST (ImportResultsRows, TextAndColourOfEveryStatus)
           "another file is already the same layer and take on E4 - NOT placed [mf layer, rr2]", red },
         { layered (fileResult ("l.wav", 60, 60, 60, 0), "pp", 0), "the name and the audio agree [pp layer]", green },
         { fileResult ("m.wav", 60, 60, 60, 9), "", OrvoLookAndFeel::accentAmber },
+        { fileResult ("n.wav", 60, -1, -1, 7), "couldn't be read as audio - NOT placed", red },
     };
 
     for (const auto& c : cases)
@@ -123,6 +124,27 @@ TEST_F (InstrumentWorkflowTest, ImportResultsCorrectionsKeepHandPlacedFilesAndSe
     EXPECT_EQ (stored[0].rootNote, 60);
     EXPECT_EQ (stored[2].rootNote, -1);   // set by hand: through both
     EXPECT_TRUE (stored[2].placedByUser);
+}
+
+TEST_F (InstrumentWorkflowTest, ImportResultsKeepAFileWithoutAudioOffTheKeyboard)
+{
+    auto& stored = processor().samplerEngine.getLastAutoMapResultsForReview();
+    stored = { fileResult ("Keys_C4.wav", 60, 60, 60, AutoMapper::Agreed),
+               fileResult ("Keys_D5.wav", 74, -1, -1, AutoMapper::Unreadable) };
+
+    // Put on a key by its name, the file would sound as silence there.
+    ImportResultsDialogContent content (processor().samplerEngine, processor().templateEdits, processor().output);
+    ASSERT_EQ (content.getRows().size(), 2u);
+    EXPECT_TRUE (content.getRows()[0]->noteMenu.isEnabled());
+    EXPECT_FALSE (content.getRows()[1]->noteMenu.isEnabled());
+    EXPECT_FALSE (content.getRows()[1]->playButton.isEnabled());
+    EXPECT_FALSE (content.useFileNamesButton.isEnabled());
+
+    content.useFileNames();
+    content.noteChosen (1, 74);
+    EXPECT_EQ (stored[1].rootNote, -1);
+    EXPECT_EQ (stored[1].outcome, AutoMapper::Unreadable);
+    EXPECT_FALSE (stored[1].placedByUser);
 }
 
 TEST_F (InstrumentWorkflowTest, ImportResultsPitchStepsShowTheShiftOrTheRefusal)

@@ -131,6 +131,37 @@ TEST_F (InstrumentMenuTest, AMissingRecentFileReportsTheLoadFailure)
     EXPECT_TRUE (EditorAccess::instrumentLabel (*editor).getText().startsWith ("No instrument loaded"));
 }
 
+TEST_F (InstrumentMenuTest, SamplesThatCannotBeDecodedAreNamedAsSkippedOrFailTheLoad)
+{
+    const auto folder = samples.getFolder();
+    const auto bad = folder.getChildFile ("Bad.wav");
+    orvo::test::writeSineWav (folder.getChildFile ("Good.wav"), 261.63, 44100.0, 0.1);
+    orvo::test::writeUndecodableSample (bad, orvo::test::Undecodable::HeaderOnly);
+    const auto mixed = folder.getChildFile ("Mixed.json");
+    const auto broken = folder.getChildFile ("Broken.json");
+    orvo::test::writeText (mixed, R"({"name":"Mixed","zones":[{"file":"Good.wav","rootNote":60},{"file":"Bad.wav","rootNote":72}]})");
+    orvo::test::writeText (broken, R"({"name":"Broken","zones":[{"file":"Bad.wav","rootNote":72}]})");
+
+    processor().liveTemplate.getRecentInstruments().addFile (mixed);
+    chooseFromInstrumentMenu (1000);
+    ASSERT_TRUE (orvo::test::runMessageLoopUntil ([&] { return ! prompts.questions.empty(); }, 10000));
+    EXPECT_EQ (prompts.questions[0].title, "Some files were skipped");
+    EXPECT_TRUE (prompts.questions[0].message.endsWith ("\n\n" + bad.getFullPathName() + " (couldn't be read as audio)"))
+        << prompts.questions[0].message;
+    EXPECT_EQ (processor().samplerEngine.getChannel (1).instrumentNames, "Mixed");
+    EXPECT_TRUE (prompts.partDialogs.empty());
+
+    processor().liveTemplate.getRecentInstruments().addFile (broken);
+    chooseFromInstrumentMenu (1000);
+    ASSERT_TRUE (orvo::test::runMessageLoopUntil ([&] { return ! prompts.partDialogs.empty(); }, 10000));
+    EXPECT_EQ (prompts.partDialogs[0].dialog.title, "Couldn't load instrument");
+    EXPECT_EQ (prompts.partDialogs[0].dialog.message, "None of the instrument's samples could be played. Couldn't read "
+                                                          + bad.getFullPathName() + " as audio.");
+    EXPECT_EQ (processor().samplerEngine.getChannel (1).instrumentNames, "Mixed");
+    EXPECT_EQ (processor().channelInstruments.getInstrumentFile (1), mixed.getFullPathName());
+    EXPECT_EQ (prompts.questions.size(), 1u);
+}
+
 TEST_F (InstrumentMenuTest, UnloadWithoutPartsClearsChannelOne)
 {
     juce::String error;
