@@ -229,7 +229,7 @@ void expectDrumKeys (const std::vector<std::vector<DrumFile>>& kits)
         const auto kit = folder.getChildFile ("Kit" + juce::String (index++));
 
         for (const auto& file : files)
-            orvo::test::writeText (kit.getChildFile (file.name), "");
+            orvo::test::writeSineWav (kit.getChildFile (file.name), 0.0, 44100.0, 0.001);
 
         juce::StringArray unmatched, notes;
         juce::String error;
