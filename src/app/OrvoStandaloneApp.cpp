@@ -3,12 +3,12 @@
 #include "app/QueuedWindowEvents.h"
 #include "app/QuitSignals.h"
 #include "app/TemplateCommandLine.h"
-#include "app/WindowPlacement.h"
 #include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
 #include "base/OrvoLog.h"
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
+#include "ui/WindowPlacement.h"
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
