@@ -404,11 +404,18 @@ TEST (FramedToolWindow, OpensWithItsFrameOnALaptopScreen)
         GTEST_SKIP() << "needs a 1366 x 768 display of its own with a window manager: run it through tests/support/with-display.sh";
 
     // The application's window as it stands on this screen: framed, the frame's top at the screen's.
-    juce::DocumentWindow application ("ORVO Sampler", juce::Colours::black, 0);
+    // The toolkit learns the window's frame and place from the window manager's events, in
+    // whatever order they come; the tool window is centred on the place it has, so that must be
+    // the server's.
+    juce::DocumentWindow application ("ORVO Sampler", juce::Colours::black, 0, false);
     application.setUsingNativeTitleBar (true);
     application.setBounds (63, 0, 1240, 1000);
+    application.addToDesktop();
     application.setVisible (true);
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return (bool) application.getPeer()->getFrameSizeIfPresent(); }, 30000));
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+    {
+        return application.getPeer()->getFrameSizeIfPresent() && application.getBounds() == onServer (application);
+    }, 30000));
 
     const auto window = importResultsOver (application);
     window->setVisible (true);
