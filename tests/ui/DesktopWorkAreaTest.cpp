@@ -60,7 +60,7 @@ TEST (DesktopWorkArea, TheWorkAreaCarriesIntoEachDisplayAtItsScale)
 TEST (DesktopWorkArea, ReadsTheWorkAreaOfTheDesktopShownFromTheRootWindow)
 {
     if (! onOwnLaptopScreen())
-        GTEST_SKIP() << "needs a 1366 x 768 display of its own: run it through tests/support/with-display.sh";
+        GTEST_SKIP() << needsOwnLaptopScreen;
 
     const auto centre = laptop.withSizeKeepingCentre (10, 10);
     EXPECT_FALSE (DesktopWorkArea::published().has_value());
@@ -69,22 +69,21 @@ TEST (DesktopWorkArea, ReadsTheWorkAreaOfTheDesktopShownFromTheRootWindow)
     struct Case
     {
         const char* what;
-        juce::Array<int> areas;
+        std::initializer_list<juce::Rectangle<int>> desktops;
         int shownDesktop;
-        juce::Rectangle<int> usable;
     };
 
     const Case cases[] {
-        { "one desktop, a panel along the top",           { 0, 30, 1366, 738 },                  -1, belowTopPanel },
-        { "the second of two desktops shown",             { 0, 0, 1366, 768, 0, 30, 1366, 738 }, 1,  belowTopPanel },
-        { "a desktop shown that has no area of its own",  { 0, 30, 1366, 738 },                  3,  belowTopPanel },
+        { "one desktop, a panel along the top",          { belowTopPanel },         -1 },
+        { "the second of two desktops shown",            { laptop, belowTopPanel }, 1 },
+        { "a desktop shown that has no area of its own", { belowTopPanel },         3 },
     };
 
     for (const auto& c : cases)
     {
-        ScopedWorkArea panel (c.areas, c.shownDesktop);
-        EXPECT_EQ (DesktopWorkArea::published(), std::optional<juce::Rectangle<int>> (c.usable)) << c.what;
-        EXPECT_EQ (DesktopWorkArea::usableAreaAround (centre), c.usable) << c.what;
+        ScopedWorkArea panel (c.desktops, c.shownDesktop);
+        EXPECT_EQ (DesktopWorkArea::published(), std::optional<juce::Rectangle<int>> (belowTopPanel)) << c.what;
+        EXPECT_EQ (DesktopWorkArea::usableAreaAround (centre), belowTopPanel) << c.what;
     }
 
     EXPECT_EQ (DesktopWorkArea::usableAreaAround (centre), laptop) << "once the panel is gone, the whole screen again";
@@ -93,9 +92,9 @@ TEST (DesktopWorkArea, ReadsTheWorkAreaOfTheDesktopShownFromTheRootWindow)
 TEST (DesktopWorkArea, TheApplicationsWindowAndItsFrameComeBelowATopPanel)
 {
     if (! onOwnLaptopScreen())
-        GTEST_SKIP() << "needs a 1366 x 768 display of its own: run it through tests/support/with-display.sh";
+        GTEST_SKIP() << needsOwnLaptopScreen;
 
-    ScopedWorkArea panel ({ 0, 30, 1366, 738 });
+    ScopedWorkArea panel (belowTopPanel);
 
     // The editor's fixed window, centred on the screen, as the application's placer finds its display.
     const juce::Rectangle<int> centred (63, -116, 1240, 1000);

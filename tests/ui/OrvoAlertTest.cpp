@@ -315,12 +315,12 @@ TEST (OrvoAlert, MessageBoxesAnswerAsTheToolkitsOwnDo)
 TEST (AlertUnderAPanel, StaysInsideTheDesktopsWorkArea)
 {
     if (! onOwnLaptopScreen())
-        GTEST_SKIP() << "needs a 1366 x 768 display of its own: run it through tests/support/with-display.sh";
+        GTEST_SKIP() << needsOwnLaptopScreen;
 
     struct Case
     {
         const char* what;
-        juce::Array<int> workArea;
+        juce::Rectangle<int> workArea;
         juce::Rectangle<int> over; // the component the toolkit centres the alert on
     };
 
@@ -333,7 +333,6 @@ TEST (AlertUnderAPanel, StaysInsideTheDesktopsWorkArea)
     for (const auto& c : cases)
     {
         ScopedWorkArea panel (c.workArea);
-        const juce::Rectangle<int> strip (c.workArea[0], c.workArea[1], c.workArea[2], c.workArea[3]);
         juce::Component over;
         over.setBounds (c.over);
 
@@ -345,10 +344,10 @@ TEST (AlertUnderAPanel, StaysInsideTheDesktopsWorkArea)
             juce::Component::SafePointer<juce::AlertWindow> safe (window);
 
             OrvoAlert::fitToScreen (*window, message);
-            EXPECT_TRUE (strip.contains (window->getBounds())) << window->getBounds().toString();
+            EXPECT_TRUE (c.workArea.contains (window->getBounds())) << window->getBounds().toString();
 
             OrvoAlert::runModal (*window, nullptr);
-            EXPECT_TRUE (strip.contains (window->getBounds())) << "shown: " << window->getBounds().toString();
+            EXPECT_TRUE (c.workArea.contains (window->getBounds())) << "shown: " << window->getBounds().toString();
             window->exitModalState (0);
             EXPECT_TRUE (runMessageLoopUntil ([&] { return safe == nullptr; }, 2000));
         }

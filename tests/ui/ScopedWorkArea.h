@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 
 namespace orvo::test
 {
@@ -20,6 +21,9 @@ inline bool onOwnLaptopScreen()
     return own != nullptr && display != nullptr && display->totalArea == juce::Rectangle<int> (0, 0, 1366, 768);
 }
 
+/** Why a test that is not onOwnLaptopScreen() skips. */
+inline const char* const needsOwnLaptopScreen = "needs a 1366 x 768 display of its own: run it through tests/support/with-display.sh";
+
 /** Runs xprop on the root window with the arguments; true once it ended well, by which time the
     server has made the change. */
 inline bool xpropRoot (const juce::StringArray& arguments)
@@ -31,16 +35,19 @@ inline bool xpropRoot (const juce::StringArray& arguments)
 }
 
 /** For as long as it lives, the root window says what a window manager with a panel says: the
-    work area of each virtual desktop (four numbers each) and, when given, which desktop is shown.
-    Removes both again when it goes. Build it only where onOwnLaptopScreen(). */
+    work area of each virtual desktop and, when given, which desktop is shown. Removes both again
+    when it goes. Build it only where onOwnLaptopScreen(). */
 class ScopedWorkArea
 {
 public:
-    explicit ScopedWorkArea (const juce::Array<int>& areas, int shownDesktop = -1)
+    explicit ScopedWorkArea (juce::Rectangle<int> area) : ScopedWorkArea ({ area }) {}
+
+    ScopedWorkArea (std::initializer_list<juce::Rectangle<int>> desktops, int shownDesktop = -1)
     {
         juce::StringArray numbers;
-        for (auto n : areas)
-            numbers.add (juce::String (n));
+        for (const auto& area : desktops)
+            for (auto n : { area.getX(), area.getY(), area.getWidth(), area.getHeight() })
+                numbers.add (juce::String (n));
 
         EXPECT_TRUE (xpropRoot ({ "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA", numbers.joinIntoString (",") }));
         if (shownDesktop >= 0)

@@ -352,12 +352,12 @@ std::unique_ptr<ModelessToolWindow> importResultsOver (juce::Component& opener)
 TEST (ToolWindowUnderAPanel, OpensInsideTheDesktopsWorkArea)
 {
     if (! onOwnLaptopScreen())
-        GTEST_SKIP() << "needs a 1366 x 768 display of its own: run it through tests/support/with-display.sh";
+        GTEST_SKIP() << needsOwnLaptopScreen;
 
     struct Case
     {
         const char* what;
-        juce::Array<int> workArea;
+        juce::Rectangle<int> workArea;
         juce::Rectangle<int> opener;
     };
 
@@ -370,12 +370,11 @@ TEST (ToolWindowUnderAPanel, OpensInsideTheDesktopsWorkArea)
     for (const auto& c : cases)
     {
         ScopedWorkArea panel (c.workArea);
-        const juce::Rectangle<int> strip (c.workArea[0], c.workArea[1], c.workArea[2], c.workArea[3]);
         juce::Component opener;
         opener.setBounds (c.opener);
 
         const auto window = importResultsOver (opener);
-        EXPECT_TRUE (strip.contains (window->getBounds())) << c.what << ": " << window->getBounds().toString();
+        EXPECT_TRUE (c.workArea.contains (window->getBounds())) << c.what << ": " << window->getBounds().toString();
     }
 }
 
@@ -401,7 +400,7 @@ juce::Rectangle<int> onServer (juce::Component& window)
 TEST (FramedToolWindow, OpensWithItsFrameOnALaptopScreen)
 {
     if (! onOwnLaptopScreen() || std::getenv ("ORVO_TEST_WINDOW_MANAGER") == nullptr)
-        GTEST_SKIP() << "needs a 1366 x 768 display of its own with a window manager: run it through tests/support/with-display.sh";
+        GTEST_SKIP() << needsOwnLaptopScreen << ", with a window manager";
 
     // The application's window as it stands on this screen: framed, the frame's top at the screen's.
     // The toolkit learns the window's frame and place from the window manager's events, in
