@@ -45,11 +45,14 @@ if ! start_xvfb "$screen"; then
     exit 1
 fi
 wm_pid=""
-trap 'kill $wm_pid "$xvfb_pid" 2>/dev/null' EXIT
+wm_home=""
+trap 'kill $wm_pid "$xvfb_pid" 2>/dev/null; [ -z "$wm_home" ] || rm -rf "$wm_home"' EXIT
 export DISPLAY="$xvfb_display" ORVO_TEST_OWN_DISPLAY=1
 
 if $needs_window_manager && command -v openbox >/dev/null; then
-    openbox >/dev/null 2>&1 &
+    # In a home of its own, as the tests have: openbox reads its settings and keeps its sessions there.
+    wm_home="$(mktemp -d)"
+    HOME="$wm_home" XDG_CONFIG_HOME="$wm_home/.config" XDG_CACHE_HOME="$wm_home/.cache" openbox >/dev/null 2>&1 &
     wm_pid=$!
     # From the moment openbox names itself on the root window, it is the one that maps new windows.
     until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
