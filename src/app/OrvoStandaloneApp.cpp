@@ -3,12 +3,13 @@
 #include "app/QueuedWindowEvents.h"
 #include "app/QuitSignals.h"
 #include "app/TemplateCommandLine.h"
-#include "app/WindowPlacement.h"
 #include "base/AppFolders.h"
 #include "base/OrvoLibrary.h"
 #include "base/OrvoLog.h"
 #include "editor/OrvoSamplerAudioProcessorEditor.h"
 #include "processor/OrvoSamplerAudioProcessor.h"
+#include "ui/DesktopWorkArea.h"
+#include "ui/WindowPlacement.h"
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
@@ -130,7 +131,7 @@ private:
     {
         // A position saved beside a display that is no longer there goes to the nearest one.
         if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (frame.addedTo (askedFor).getCentre()))
-            window->setBounds (WindowPlacement::place (askedFor, frame, display->userArea));
+            window->setBounds (WindowPlacement::place (askedFor, frame, DesktopWorkArea::usableArea (*display)));
     }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindowPlacer)

@@ -1,6 +1,8 @@
 #include "ui/ModelessToolWindow.h"
 
+#include "ui/DesktopWorkArea.h"
 #include "ui/NoScrollWheel.h"
+#include "ui/WindowPlacement.h"
 
 ModelessToolWindow::ModelessToolWindow (juce::DialogWindow::LaunchOptions& options)
     : juce::DialogWindow (options.dialogTitle, options.dialogBackgroundColour, options.escapeKeyTriggersCloseButton, true, 1.0f)
@@ -19,6 +21,26 @@ ModelessToolWindow::ModelessToolWindow (juce::DialogWindow::LaunchOptions& optio
     NoScrollWheel::apply (*this);
     listenToTextFields (true);
     centreAroundComponent (options.componentToCentreAround, getWidth(), getHeight());
+    keepInUsableArea (options.componentToCentreAround);
+}
+
+void ModelessToolWindow::keepInUsableArea (juce::Component* opener)
+{
+    // The window manager frames this window only once it is shown, and until it has, takes the
+    // position asked for as the frame's. It frames it as it framed the window it opens over, the
+    // one the toolkit centres it around, or nearly: a resizable window may get a grip along its
+    // bottom edge, which the margin leaves room for.
+    if (opener == nullptr)
+        opener = juce::TopLevelWindow::getActiveTopLevelWindow();
+
+    auto* openerPeer = opener != nullptr ? opener->getPeer() : nullptr;
+    const auto openerFrame = openerPeer != nullptr ? openerPeer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+    const auto frame = openerFrame ? *openerFrame : juce::BorderSize<int>();
+    const juce::Point<int> insideFrame (frame.getLeft(), frame.getTop());
+
+    const auto shown = getBounds() + insideFrame;
+    const auto area = DesktopWorkArea::usableAreaAround (shown).reduced (WindowPlacement::centringMargin);
+    setTopLeftPosition (WindowPlacement::place (shown, frame, area).getPosition() - insideFrame);
 }
 
 ModelessToolWindow::~ModelessToolWindow()

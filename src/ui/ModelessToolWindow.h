@@ -24,7 +24,9 @@ class ModelessToolWindow : public juce::DialogWindow
 public:
     /** Takes the content out of the options (they no longer hold it afterwards), sizes the window
         to it, switches off wheel changes of its sliders and centres it around the options'
-        component, or on the screen when there is none. The window is not yet visible. */
+        component, or on the screen when there is none, as far as the usable area of the display
+        (DesktopWorkArea) lets it: the window and the frame the window manager will draw around
+        it lie there. The window is not yet visible. */
     explicit ModelessToolWindow (juce::DialogWindow::LaunchOptions& options);
     ~ModelessToolWindow() override;
 
@@ -67,6 +69,7 @@ private:
     EscapeFromTextFields escapeFromTextFields { *this };
 
     void listenToTextFields (bool listen);
+    void keepInUsableArea (juce::Component* opener);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModelessToolWindow)
 };

@@ -1,6 +1,8 @@
 #include "ui/OrvoAlert.h"
 
+#include "ui/DesktopWorkArea.h"
 #include "ui/OrvoLookAndFeel.h"
+#include "ui/WindowPlacement.h"
 
 #include <limits>
 
@@ -331,11 +333,23 @@ void OrvoAlert::highlightReturnButton (juce::AlertWindow& window)
     juce::Desktop::getInstance().addFocusChangeListener (tracker);
 }
 
+namespace
+{
+/** Moves a window that is not yet showing, which has no frame, into the usable area of the display
+    it stands on. The toolkit centres it afresh whenever it lays it out, inside the whole display. */
+void keepInUsableArea (juce::AlertWindow& window)
+{
+    const auto area = DesktopWorkArea::usableAreaAround (window.getScreenBounds()).reduced (WindowPlacement::centringMargin);
+    window.setTopLeftPosition (WindowPlacement::place (window.getBounds(), {}, area).getPosition());
+}
+} // namespace
+
 void OrvoAlert::fitToScreen (juce::AlertWindow& window, const juce::String& message)
 {
     // Not yet showing, the window stands where the toolkit centred it: over its associated
     // component, else over the active window.
-    fitWithin (window, message, window.getParentMonitorArea());
+    fitWithin (window, message, DesktopWorkArea::usableAreaAround (window.getScreenBounds()));
+    keepInUsableArea (window);
 }
 
 void OrvoAlert::fitWithin (juce::AlertWindow& window, const juce::String& message, juce::Rectangle<int> usableArea)
@@ -395,7 +409,9 @@ void OrvoAlert::showAsync (const juce::MessageBoxOptions& options, std::function
 
 void OrvoAlert::runModal (juce::AlertWindow& window, std::function<void (int)> onResult)
 {
+    // A new look lays the window out again, centred afresh.
     window.setLookAndFeel (&fieldAwareAlertLook());
+    keepInUsableArea (window);
     highlightReturnButton (window);
 
     auto* field = firstTextField (window);

@@ -16,7 +16,10 @@
     caps an alert's height 50 pixels short of the screen's but still draws the whole message, under
     the buttons and past the window's edge, and stacks its fields and panels over the buttons once
     the window is taller than about 600 pixels. A message that would not fit moves into a
-    scrolling view inside a window that does.
+    scrolling view inside a window that does. The screen is the usable area of the display,
+    clear of the desktop's panels (DesktopWorkArea), which the toolkit does not know on Linux:
+    a window it centres over a panel, fitting or not, moves off the panel, and moves again
+    after runModal gives it its look, with which the toolkit centres it afresh.
 
     Message thread only.
 */

@@ -1,5 +1,6 @@
-# Starts a virtual X server of its own (sourced by with-display.sh and by ./orvo test). On success
-# sets xvfb_pid and xvfb_display (":N") and returns 0; the caller stops the server.
+# Starts a virtual X server of its own (sourced by with-display.sh and by ./orvo test), with a
+# screen of the size given as WIDTHxHEIGHTxDEPTH (1920x1200x24 by default). On success sets
+# xvfb_pid and xvfb_display (":N") and returns 0; the caller stops the server.
 #
 # Display numbers start high: without DISPLAY the toolkit connects to display 0, so a test server
 # there would give a program that is meant to find no display a window. The server writes its
@@ -7,13 +8,13 @@
 # ends when the server is ready, or ends without a word when it could not take the number (another
 # server has it), however long a loaded machine takes.
 start_xvfb() {
-    local fifo_folder fifo number written
+    local screen="${1:-1920x1200x24}" fifo_folder fifo number written
     fifo_folder="$(mktemp -d)"
     fifo="$fifo_folder/displayfd"
     mkfifo "$fifo"
     for number in $(seq 91 299); do
         [ -e "/tmp/.X$number-lock" ] && continue
-        Xvfb ":$number" -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+        Xvfb ":$number" -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
         xvfb_pid=$!
         written=""
         read -r written <"$fifo" || true

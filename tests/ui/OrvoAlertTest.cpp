@@ -1,10 +1,12 @@
 // Alert windows on the screen: a message too long for it scrolls inside a window that fits, a
-// window that fits is left as it is, and message boxes answer as the toolkit's own do.
+// window that fits is left as it is, message boxes answer as the toolkit's own do, and every
+// alert stays clear of a desktop panel.
 #include "ui/OrvoAlert.h"
 
 #include "support/TestSupport.h"
 #include "ui/MouseEvents.h"
 #include "ui/PaintProbe.h"
+#include "ui/ScopedWorkArea.h"
 
 #include <gtest/gtest.h>
 
@@ -327,4 +329,46 @@ TEST (OrvoAlert, MessageBoxesAnswerAsTheToolkitsOwnDo)
     EXPECT_EQ (view->getText(), skippedFiles().fromFirstOccurrenceOf ("\n\n", false, false));
     window->exitModalState (0);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return safe == nullptr; }, 2000));
+}
+
+TEST (AlertUnderAPanel, StaysInsideTheDesktopsWorkArea)
+{
+    if (! onOwnLaptopScreen())
+        GTEST_SKIP() << needsOwnLaptopScreen;
+
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<int> workArea;
+        juce::Rectangle<int> over; // the component the toolkit centres the alert on
+    };
+
+    // The toolkit would centre each alert over the panel, or keep it 12 pixels off the screen's edge.
+    const Case cases[] {
+        { "a panel along the top, an alert over the top of the screen",       { 0, 30, 1366, 738 }, { 63, 0, 1240, 60 } },
+        { "a panel along the bottom, an alert over the bottom of the screen", { 0, 0, 1366, 738 },  { 63, 708, 1240, 60 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScopedWorkArea panel (c.workArea);
+        juce::Component over;
+        over.setBounds (c.over);
+
+        for (const auto& message : { juce::String ("This cannot be undone."), skippedFiles() })
+        {
+            SCOPED_TRACE (juce::String (c.what) + ", " + (message == skippedFiles() ? "a message too long for it" : "a short message"));
+            auto* window = new juce::AlertWindow (skippedTitle, message, juce::MessageBoxIconType::InfoIcon, &over);
+            window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+            juce::Component::SafePointer<juce::AlertWindow> safe (window);
+
+            OrvoAlert::fitToScreen (*window, message);
+            EXPECT_TRUE (c.workArea.contains (window->getBounds())) << window->getBounds().toString();
+
+            OrvoAlert::runModal (*window, nullptr);
+            EXPECT_TRUE (c.workArea.contains (window->getBounds())) << "shown: " << window->getBounds().toString();
+            window->exitModalState (0);
+            EXPECT_TRUE (runMessageLoopUntil ([&] { return safe == nullptr; }, 2000));
+        }
+    }
 }

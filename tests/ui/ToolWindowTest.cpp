@@ -1,8 +1,10 @@
-// The non-modal tool window, the switch-off of slider wheels and the default-button mark of alerts.
+// The non-modal tool window and where it opens, the switch-off of slider wheels and the
+// default-button mark of alerts.
 #include "ui/ModelessToolWindow.h"
 #include "ui/NoScrollWheel.h"
 #include "ui/OrvoAlert.h"
 #include "ui/OrvoLookAndFeel.h"
+#include "ui/ScopedWorkArea.h"
 
 #include "support/TestSupport.h"
 
@@ -331,6 +333,96 @@ TEST (OrvoAlert, TheNameQuestionHandsOverTheTypedNameOnlyWhenConfirmed)
         ASSERT_TRUE (runMessageLoopUntil ([&] { return window == nullptr; }, 1000)) << "the window deletes itself";
         EXPECT_EQ (named.joinIntoString ("|"), answer == 1 ? "String" : "");
     }
+}
+
+/** Content of the size of "Auto-Map Import Results", which the editor opens centred over itself. */
+struct ImportResultsSized : juce::Component
+{
+    ImportResultsSized() { setSize (760, 520); }
+};
+
+std::unique_ptr<ModelessToolWindow> importResultsOver (juce::Component& opener)
+{
+    juce::DialogWindow::LaunchOptions options;
+    ModelessToolWindow::setUpOptions (options, "Auto-Map Import Results", OrvoLookAndFeel::panelBg,
+                                      std::make_unique<ImportResultsSized>(), &opener, true);
+    return std::make_unique<ModelessToolWindow> (options);
+}
+
+TEST (ToolWindowUnderAPanel, OpensInsideTheDesktopsWorkArea)
+{
+    if (! onOwnLaptopScreen())
+        GTEST_SKIP() << needsOwnLaptopScreen;
+
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<int> workArea;
+        juce::Rectangle<int> opener;
+    };
+
+    // Centred over its opener, the window would lie over the panel, or 12 pixels off the screen's edge.
+    const Case cases[] {
+        { "a panel along the top, over an opener at the top of the screen", { 0, 30, 1366, 738 }, { 63, 0, 1240, 200 } },
+        { "a panel along the bottom, over the application's window",        { 0, 0, 1366, 738 },  { 63, 0, 1240, 1000 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScopedWorkArea panel (c.workArea);
+        juce::Component opener;
+        opener.setBounds (c.opener);
+
+        const auto window = importResultsOver (opener);
+        EXPECT_TRUE (c.workArea.contains (window->getBounds())) << c.what << ": " << window->getBounds().toString();
+    }
+}
+
+/** The position and size of a window as the X server has it, read with xwininfo. */
+juce::Rectangle<int> onServer (juce::Component& window)
+{
+    juce::ChildProcess xwininfo;
+    const auto id = "0x" + juce::String::toHexString ((juce::pointer_sized_int) window.getPeer()->getNativeHandle());
+    if (! xwininfo.start (juce::StringArray { "xwininfo", "-id", id }))
+        return {};
+
+    const auto info = juce::StringArray::fromLines (xwininfo.readAllProcessOutput());
+    const auto value = [&info] (const char* label)
+    {
+        for (const auto& line : info)
+            if (line.trim().startsWith (label))
+                return line.fromFirstOccurrenceOf (label, false, false).trim().getIntValue();
+        return -1;
+    };
+    return { value ("Absolute upper-left X:"), value ("Absolute upper-left Y:"), value ("Width:"), value ("Height:") };
+}
+
+TEST (FramedToolWindow, OpensWithItsFrameOnALaptopScreen)
+{
+    if (! onOwnLaptopScreen() || std::getenv ("ORVO_TEST_WINDOW_MANAGER") == nullptr)
+        GTEST_SKIP() << needsOwnLaptopScreen << ", with a window manager";
+
+    // The application's window as it stands on this screen: framed, the frame's top at the screen's.
+    // The toolkit learns the window's frame and place from the window manager's events, in
+    // whatever order they come; the tool window is centred on the place it has, so that must be
+    // the server's.
+    juce::DocumentWindow application ("ORVO Sampler", juce::Colours::black, 0, false);
+    application.setUsingNativeTitleBar (true);
+    application.setBounds (63, 0, 1240, 1000);
+    application.addToDesktop();
+    application.setVisible (true);
+    ASSERT_TRUE (runMessageLoopUntil ([&]
+    {
+        return application.getPeer()->getFrameSizeIfPresent() && application.getBounds() == onServer (application);
+    }, 30000));
+
+    const auto window = importResultsOver (application);
+    window->setVisible (true);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return (bool) window->getPeer()->getFrameSizeIfPresent(); }, 30000));
+
+    const auto frame = *window->getPeer()->getFrameSizeIfPresent();
+    const auto framed = frame.addedTo (onServer (*window));
+    EXPECT_TRUE (juce::Rectangle<int> (0, 0, 1366, 768).contains (framed)) << "the window in a frame at " << framed.toString();
 }
 
 } // namespace ToolWindowTest
