@@ -1,5 +1,13 @@
+// The toolkit declares its X11 layer (where the display server has a window, what the window
+// manager supports) only with the X headers, which its gui module includes when asked to here.
+// Their macros (None among them) would break juce_dsp's declarations, which therefore come first.
+// This file is compiled without the precompiled header, which has the gui module without them.
+#include <juce_dsp/juce_dsp.h>
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "app/OrvoStandaloneApp.h"
 
+#include "app/MainWindowPlacer.h"
 #include "app/QueuedWindowEvents.h"
 #include "app/QuitSignals.h"
 #include "app/TemplateCommandLine.h"
@@ -73,69 +81,87 @@ private:
 };
 
 //==============================================================================
+namespace
+{
 /**
-    Keeps the main window's top, its title bar and the editor's header above all, on its display,
-    with WindowPlacement.
-
-    The window is placed before it is shown, inside the frame the window manager draws around it
-    when its size is known by then; without a window manager it never is, and that placement is
-    the last. A window manager may say how large its frame is only once it has framed the shown
-    window, and until then it takes the place asked for as the frame's, which puts the window a
-    title bar lower. JUCE's peer reads the frame before it reports the window moved or mapped; the
-    place first asked for, centred or saved, is then placed once more, inside the frame, so that
-    the window comes where it would have with the frame known at once. From there on only the
-    user moves it.
+    Answers MainWindowPlacer about the main window: its frame as the toolkit knows it, its bounds
+    as the X server has them (which trail the toolkit's while the window manager still carries out
+    earlier moves), whether the window manager says how large its frames are, and the usable area
+    of the display it is on.
 */
-class OrvoStandaloneApp::MainWindowPlacer : private juce::ComponentListener
+class X11MainWindow : public MainWindowPlacer::WindowSystem
 {
 public:
-    explicit MainWindowPlacer (juce::Component& windowToPlace)
-        : window (&windowToPlace), askedFor (windowToPlace.getBounds())
+    explicit X11MainWindow (juce::Component& mainWindow)
+        : window (mainWindow), managerTellsFrames (windowManagerTellsFrames())
     {
-        const auto frame = knownFrame();
-        place (frame ? *frame : juce::BorderSize<int>());
-
-        if (! frame)
-            window->addComponentListener (this);
     }
 
-    ~MainWindowPlacer() override
+    juce::ComponentPeer::OptionalBorderSize frame() override
     {
-        if (window != nullptr)
-            window->removeComponentListener (this);
-    }
-
-private:
-    juce::Component::SafePointer<juce::Component> window;
-    const juce::Rectangle<int> askedFor;
-
-    juce::ComponentPeer::OptionalBorderSize knownFrame() const
-    {
-        auto* peer = window->getPeer();
+        auto* peer = window.getPeer();
         return peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
     }
 
-    void componentMovedOrResized (juce::Component&, bool, bool) override { placeOnceFramed(); }
-    void componentBroughtToFront (juce::Component&) override { placeOnceFramed(); }
+    bool frameToCome() override { return managerTellsFrames; }
 
-    void placeOnceFramed()
+    std::optional<juce::Rectangle<int>> shownBounds() override
     {
-        if (const auto frame = knownFrame())
-        {
-            window->removeComponentListener (this);
-            place (*frame);
-        }
+        auto* peer = window.getPeer();
+        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+
+        if (peer == nullptr || windowSystem == nullptr)
+            return std::nullopt;
+
+        const auto physical = windowSystem->getWindowBounds ((::Window) peer->getNativeHandle(), 0);
+        return juce::Desktop::getInstance().getDisplays().physicalToLogical (physical);
     }
 
-    void place (juce::BorderSize<int> frame)
+    std::optional<juce::Rectangle<int>> usableAreaFor (juce::Rectangle<int> framed) override
     {
         // A position saved beside a display that is no longer there goes to the nearest one.
-        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (frame.addedTo (askedFor).getCentre()))
-            window->setBounds (WindowPlacement::place (askedFor, frame, DesktopWorkArea::usableArea (*display)));
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (framed.getCentre()))
+            return DesktopWorkArea::usableArea (*display);
+
+        return std::nullopt;
     }
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindowPlacer)
+private:
+    juce::Component& window;
+    const bool managerTellsFrames;
+
+    // A window manager that keeps the desktop's conventions lists on the root window what it
+    // supports, among it the property that says how large its frame around a window is.
+    static bool windowManagerTellsFrames()
+    {
+        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+        auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+
+        if (display == nullptr)
+            return false;
+
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        const auto supported = juce::XWindowSystemUtilities::Atoms::getIfExists (display, "_NET_SUPPORTED");
+        const auto frameExtents = juce::XWindowSystemUtilities::Atoms::getIfExists (display, "_NET_FRAME_EXTENTS");
+
+        if (supported == None || frameExtents == None)
+            return false;
+
+        auto& xlib = *juce::X11Symbols::getInstance();
+        const juce::XWindowSystemUtilities::GetXProperty list (display, xlib.xDefaultRootWindow (display), supported,
+                                                              0, 4096, false, XA_ATOM);
+
+        if (! list.success || list.actualFormat != 32)
+            return false;
+
+        // Xlib hands items of format 32 over as longs.
+        const auto* atoms = juce::unalignedPointerCast<const long*> (list.data);
+        return std::find (atoms, atoms + list.numItems, (long) frameExtents) != atoms + list.numItems;
+    }
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (X11MainWindow)
 };
+} // namespace
 
 //==============================================================================
 OrvoStandaloneApp::OrvoStandaloneApp()
@@ -203,7 +229,7 @@ void OrvoStandaloneApp::initialise (const juce::String& commandLine)
 
         // Centred on a screen less tall than the window, or at a position saved on a larger
         // screen, its title bar and the header would be out of reach.
-        mainWindowPlacer = std::make_unique<MainWindowPlacer> (*mainWindow);
+        mainWindowPlacer = std::make_unique<MainWindowPlacer> (*mainWindow, std::make_unique<X11MainWindow> (*mainWindow));
 
         mainWindow->setVisible (true);
 

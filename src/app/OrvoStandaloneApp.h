@@ -13,6 +13,7 @@ class StandaloneFilterWindow;
 class StandalonePluginHolder;
 }
 
+class MainWindowPlacer;
 class QuitSignals;
 class QueuedWindowEvents;
 
@@ -76,7 +77,6 @@ public:
 
 private:
     class AudioStartReport;
-    class MainWindowPlacer;
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
