@@ -1,6 +1,7 @@
 #include "sampler/PitchDetector.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -10,12 +11,85 @@ constexpr double crossingThreshold = 0.85;
 constexpr double confidentPeak = 0.93;
 constexpr double octaveGain = 0.08;
 
+/** Lags either side whose correlations are interpolated to read the correlation between lags. */
+constexpr int interpolationReach = 8;
+
+/** Points per lag at which a peak is looked for between its neighbouring lags. */
+constexpr int stepsPerLag = 64;
+
+/** How far a refined period may lie from the true one, in lags. The interpolation finds the
+    correlation peak of sines, sawtooth-like, decaying and noisy tones to within a tenth of a lag
+    as long as their partials stay below about nine tenths of the Nyquist frequency; an eighth
+    leaves room for that. */
+constexpr double lagUncertainty = 0.125;
+
+/** A correlation peak placed between lags, with the correlation it reaches there. */
+struct Peak
+{
+    double lag = 0.0;
+    double height = 0.0;
+};
+
+/** Windowed-sinc (Lanczos) weights that read the correlation at a fraction of the way from one
+    lag to the next, one row per fraction in steps of 1 / stepsPerLag. Each row is normalised, so
+    that a flat correlation reads flat and a peak is not shifted by the window's ripple. */
+class BetweenLagWeights
+{
+public:
+    static constexpr int taps = 2 * interpolationReach;
+
+    static const BetweenLagWeights& table()
+    {
+        static const BetweenLagWeights weights;
+        return weights;
+    }
+
+    /** The weights of the lags below - interpolationReach + 1 .. below + interpolationReach. */
+    const std::array<double, taps>& row (int step) const noexcept { return rows[(size_t) step]; }
+
+private:
+    BetweenLagWeights()
+    {
+        for (int step = 0; step < stepsPerLag; ++step)
+        {
+            auto& row = rows[(size_t) step];
+            const double fraction = (double) step / stepsPerLag;
+            double sum = 0.0;
+
+            for (int tap = 0; tap < taps; ++tap)
+            {
+                row[(size_t) tap] = lanczos (fraction + interpolationReach - 1 - tap);
+                sum += row[(size_t) tap];
+            }
+
+            for (auto& weight : row)
+                weight /= sum;
+        }
+    }
+
+    static double lanczos (double offset) noexcept
+    {
+        if (std::abs (offset) < 1e-12)
+            return 1.0;
+
+        const double a = juce::MathConstants<double>::pi * offset;
+        const double b = a / interpolationReach;
+        return std::sin (a) / a * std::sin (b) / b;
+    }
+
+    std::array<std::array<double, taps>, stepsPerLag> rows {};
+};
+
 /** Normalised autocorrelation of a mean-free signal, one lag at a time: the walk usually stops
-    after a few hundred lags, so computing every lag up front would be wasted work. */
+    after a few hundred lags, so computing every lag up front would be wasted work. Each lag is
+    computed once, as the refinement around a peak asks again for lags the walk has passed. */
 class Correlation
 {
 public:
-    explicit Correlation (const std::vector<double>& signal) : x (signal) {}
+    Correlation (const std::vector<double>& signal, int lagsToKeep)
+        : x (signal), known ((size_t) std::max (0, lagsToKeep), std::nan (""))
+    {
+    }
 
     double at (int lag) const noexcept
     {
@@ -23,6 +97,9 @@ public:
 
         if (lag < 1 || lag >= n)
             return 0.0;
+
+        if (lag < (int) known.size() && ! std::isnan (known[(size_t) lag]))
+            return known[(size_t) lag];
 
         double sxy = 0.0, sxx = 0.0, syy = 0.0;
 
@@ -36,12 +113,121 @@ public:
         }
 
         const double norm = std::sqrt (sxx * syy);
-        return norm > 1e-9 ? sxy / norm : 0.0;
+        const double value = norm > 1e-9 ? sxy / norm : 0.0;
+
+        if (lag < (int) known.size())
+            known[(size_t) lag] = value;
+
+        return value;
+    }
+
+    /** The correlation as the even function it is, so that a peak near the shortest lags can be
+        interpolated through lag 0 (where a signal matches itself) and beyond. */
+    double mirrored (int lag) const noexcept
+    {
+        return lag == 0 ? 1.0 : at (std::abs (lag));
+    }
+
+    /** The correlation step / stepsPerLag of the way from lag below to the next. The correlation
+        of a sampled (band-limited) signal is itself band-limited, so a windowed sinc through the
+        lags around restores it; a parabola through three lags would not, as the peaks of tones
+        rich in partials are only a few lags wide and the top octave's periods ten to twenty lags. */
+    double between (int below, int step) const noexcept
+    {
+        const auto& weights = BetweenLagWeights::table().row (step);
+        const int first = below - interpolationReach + 1;
+        double sum = 0.0;
+
+        for (int tap = 0; tap < BetweenLagWeights::taps; ++tap)
+            sum += weights[(size_t) tap] * mirrored (first + tap);
+
+        return sum;
+    }
+
+    /** The highest point of the correlation within a lag either side of the whole lag given. */
+    Peak peakAround (int lag) const noexcept
+    {
+        Peak peak { (double) lag, mirrored (lag) };
+
+        for (int below = lag - 1; below <= lag; ++below)
+        {
+            for (int step = 1; step < stepsPerLag; ++step)
+            {
+                const double height = between (below, step);
+
+                if (height > peak.height)
+                    peak = { below + (double) step / stepsPerLag, height };
+            }
+        }
+
+        return peak;
+    }
+
+    /** The lag that a climb from the lag given reaches, staying within the bounds. */
+    int climb (int lag, int lowest, int highest) const noexcept
+    {
+        lag = juce::jlimit (lowest, highest, lag);
+
+        while (lag < highest && mirrored (lag + 1) > mirrored (lag))
+            ++lag;
+
+        while (lag > lowest && mirrored (lag - 1) > mirrored (lag))
+            --lag;
+
+        return lag;
+    }
+
+    bool isPeak (int lag) const noexcept
+    {
+        return mirrored (lag - 1) <= mirrored (lag) && mirrored (lag + 1) <= mirrored (lag);
     }
 
 private:
     const std::vector<double>& x;
+    mutable std::vector<double> known;
 };
+
+/** The shortest period that the correlation supports as well as the one found. The walk stops at
+    the first lag to cross the threshold, so when a short period's whole lags fall either side of
+    its peak and stay under the threshold (a tone rich in partials in the top octave), it stops at
+    twice or three times the period; the octave check, comparing whole lags, can also move there.
+    A peak at half or a third of the lag whose refined height comes within the octave check's gain
+    of the refined peak found marks the shorter period, as the octave check would have kept it had
+    the walk stopped there. */
+Peak shortestPeriod (const Correlation& r, Peak found)
+{
+    for (bool shortened = true; shortened;)
+    {
+        shortened = false;
+
+        for (const int divisor : { 2, 3 })
+        {
+            const double target = found.lag / divisor;
+            const int nearest = (int) std::lround (target);
+            const int lag = r.climb (nearest, std::max (1, nearest - 2), nearest + 2);
+
+            if (! r.isPeak (lag))
+                continue;
+
+            const auto candidate = r.peakAround (lag);
+
+            if (std::abs (candidate.lag - target) > 1.0 || candidate.lag >= found.lag
+                || candidate.height < found.height - octaveGain)
+                continue;
+
+            found = candidate;
+            shortened = true;
+            break;
+        }
+    }
+
+    return found;
+}
+
+double noteOfLag (double lag, double sampleRate)
+{
+    return 12.0 * std::log2 (sampleRate / lag / 440.0) + 69.0;
+}
 
 int detectFromMeanFree (const std::vector<double>& x, double sampleRate)
 {
@@ -52,7 +238,7 @@ int detectFromMeanFree (const std::vector<double>& x, double sampleRate)
     if (maxLag <= minLag)
         return -1;
 
-    const Correlation r (x);
+    const Correlation r (x, std::min (n, maxLag + interpolationReach + 2));
 
     int lag = -1;
     double previous = r.at (minLag);
@@ -111,13 +297,26 @@ int detectFromMeanFree (const std::vector<double>& x, double sampleRate)
         best = candidateValue;
     }
 
-    const double frequency = sampleRate / peak;
+    // Above about 2,800 Hz at 48 kHz a semitone spans less than a lag, so the period is read
+    // between lags. The climb first finds the top of the peak, as the octave check's window may
+    // end on its slope.
+    const auto period = shortestPeriod (r, r.peakAround (r.climb (peak, 1, maxLag)));
 
-    if (! (frequency > 0.0))
+    // A period shorter than the shortest lag walked is a pitch above the range listened for;
+    // the walk could only have found a multiple of it.
+    if (period.lag < minLag)
+        return -1;
+
+    // A note is given only when every lag within the period's uncertainty falls on it: a pitch
+    // nearer than that to the edge between two notes (at 44.1 kHz about 2 cents at A4, 17 cents
+    // at A7) is no pitch, and the file's name decides.
+    const double note = std::nearbyint (noteOfLag (period.lag, sampleRate));
+
+    if (std::nearbyint (noteOfLag (period.lag - lagUncertainty, sampleRate)) != note
+        || std::nearbyint (noteOfLag (period.lag + lagUncertainty, sampleRate)) != note)
         return -1;
 
     // Halves round to even, as the processor's default rounding does.
-    const double note = std::nearbyint (12.0 * std::log2 (frequency / 440.0) + 69.0);
     return (int) juce::jlimit (0.0, 127.0, note);
 }
 
