@@ -7,6 +7,10 @@
 # number to descriptor 3 once it accepts clients; the descriptor is a pipe read here, so the wait
 # ends when the server is ready, or ends without a word when it could not take the number (another
 # server has it), however long a loaded machine takes.
+#
+# The server keeps running as it is when its last client leaves (-noreset): otherwise it resets
+# then, and a program that connects during the reset, such as a window manager started just after
+# the application that was alone on the display quit, is refused ("Failed to open the display").
 start_xvfb() {
     local screen="${1:-1920x1200x24}" fifo_folder fifo number written
     fifo_folder="$(mktemp -d)"
@@ -14,7 +18,7 @@ start_xvfb() {
     mkfifo "$fifo"
     for number in $(seq 91 299); do
         [ -e "/tmp/.X$number-lock" ] && continue
-        Xvfb ":$number" -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+        Xvfb ":$number" -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
         xvfb_pid=$!
         written=""
         read -r written <"$fifo" || true
