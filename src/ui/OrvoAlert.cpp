@@ -335,21 +335,27 @@ void OrvoAlert::highlightReturnButton (juce::AlertWindow& window)
 
 namespace
 {
-/** Moves a window that is not yet showing, which has no frame, into the usable area of the display
-    it stands on. The toolkit centres it afresh whenever it lays it out, inside the whole display. */
+/** Moves a window that is not yet showing, which has no frame, into the usable area given. The
+    toolkit centres it afresh whenever it lays it out, inside the whole display. */
+void keepInUsableArea (juce::AlertWindow& window, juce::Rectangle<int> usableArea)
+{
+    const auto area = usableArea.reduced (WindowPlacement::centringMargin);
+    window.setTopLeftPosition (WindowPlacement::place (window.getBounds(), {}, area).getPosition());
+}
+
 void keepInUsableArea (juce::AlertWindow& window)
 {
-    const auto area = DesktopWorkArea::usableAreaAround (window.getScreenBounds()).reduced (WindowPlacement::centringMargin);
-    window.setTopLeftPosition (WindowPlacement::place (window.getBounds(), {}, area).getPosition());
+    keepInUsableArea (window, DesktopWorkArea::usableAreaAround (window.getScreenBounds()));
 }
 } // namespace
 
 void OrvoAlert::fitToScreen (juce::AlertWindow& window, const juce::String& message)
 {
     // Not yet showing, the window stands where the toolkit centred it: over its associated
-    // component, else over the active window.
-    fitWithin (window, message, DesktopWorkArea::usableAreaAround (window.getScreenBounds()));
-    keepInUsableArea (window);
+    // component, else over the active window. Fitting keeps it centred there, on that display.
+    const auto usableArea = DesktopWorkArea::usableAreaAround (window.getScreenBounds());
+    fitWithin (window, message, usableArea);
+    keepInUsableArea (window, usableArea);
 }
 
 void OrvoAlert::fitWithin (juce::AlertWindow& window, const juce::String& message, juce::Rectangle<int> usableArea)
