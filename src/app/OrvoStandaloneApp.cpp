@@ -93,7 +93,8 @@ class X11MainWindow : public MainWindowPlacer::WindowSystem
 {
 public:
     explicit X11MainWindow (juce::Component& mainWindow)
-        : window (mainWindow), managerTellsFrames (windowManagerTellsFrames())
+        : window (mainWindow), managerTellsFrames (windowManagerTellsFrames()),
+          workArea (DesktopWorkArea::published())
     {
     }
 
@@ -121,7 +122,7 @@ public:
     {
         // A position saved beside a display that is no longer there goes to the nearest one.
         if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (framed.getCentre()))
-            return DesktopWorkArea::usableArea (*display);
+            return DesktopWorkArea::usableArea (*display, workArea);
 
         return std::nullopt;
     }
@@ -129,6 +130,9 @@ public:
 private:
     juce::Component& window;
     const bool managerTellsFrames;
+    // Read once from the display server: the placer asks for the usable area on every look while
+    // it holds the window, each frame's time, and the panels do not change in that moment.
+    const std::optional<juce::Rectangle<int>> workArea;
 
     // A window manager that keeps the desktop's conventions lists on the root window what it
     // supports, among it the property that says how large its frame around a window is.
